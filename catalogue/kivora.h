@@ -1,0 +1,142 @@
+// MyKivora: the catalogue, the one model object of the program.  It holds every
+// photo record and category, the lists derived from them, the work queues that
+// the idle step drains, the queue of file-system changes, the category styles
+// and icons, the special-category slots, and the counters and flags by which
+// the rest of the program learns of changes (holders poll the counters).
+//
+// Error policy of the catalogue: int or bool results and modified flags; it
+// never shows a message and includes no window header.  Everything runs on the
+// GUI thread; nothing locks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "catalogue/iconlist.h"
+#include "catalogue/records.h"
+#include "catalogue/sortedarray.h"
+#include "catalogue/styles.h"
+
+class MyWatch;
+class wxTextFile;
+
+using MyKivoraItemArray = SortedPtrArray<MyKivoraItem>;
+using MyCategorySortedArray = SortedPtrArray<MyCategory>;
+using MyCategoryArray = std::vector<MyCategory *>;
+
+// Bit of MyKivora::m_flags: the program folder is missing or not writable.
+enum : uint32_t { KV_PROGDIR_READONLY = 0x80000000u };
+
+// The special-category slots.
+enum {
+  SPECIAL_LOST,
+  SPECIAL_NEW,
+  SPECIAL_MODIFIED,
+  SPECIAL_COMMENTS,
+  SPECIAL_DATE,
+  SPECIAL_FILE_TYPE,
+  SPECIAL_FILE_DATE,
+  SPECIAL_FILE_SIZE,
+  SPECIAL_EXIF,
+  SPECIAL_COUNT
+};
+extern const char *const g_specialNames[SPECIAL_COUNT]; // untranslated
+extern const char *const g_specialKeys[SPECIAL_COUNT];  // key prefixes
+
+// Results of DoIdleWork.
+enum {
+  IDLE_NOTHING_LEFT = -1,
+  IDLE_RELAYOUT = -2,
+  IDLE_WORK_DONE = -3
+};
+
+class MyKivora {
+ public:
+  MyKivora();
+  virtual ~MyKivora();
+  MyKivora(const MyKivora &) = delete;
+  MyKivora &operator=(const MyKivora &) = delete;
+
+  // Filter of shown photos.
+  bool FilterItem(MyKivoraItem *photo);
+  int ApplyFilter();
+
+  // Category tree operations.
+  int FindItem(const wxString &folder, const wxString &name);
+  int FindOrAddCategory(const wxString &key, bool scanSubfolders, MyCategory *link);
+  MyCategory *GetSpecialCategory(int slot);
+  int AssignCategory(MyCategory *category, MyKivoraItem *photo, bool quiet);
+  int UnassignCategory(MyCategory *category, MyKivoraItem *photo);
+  int CopyCategories(MyKivoraItem *source, MyKivoraItem *target, bool quiet);
+  int PutIntoCategory(MyCategory *parent, MyCategory *category, MyKivoraItem *photo);
+  int RemoveCategory(MyCategory *category, bool deleteRecord);
+  int RenameCategory(MyCategory *category, const wxString &newName);
+  int UpdateSubtreePaths(int n);
+  int SetSubtreeFlags(int n, uint32_t set, uint32_t clear);
+  int PropagateSubtreeFlags(int n, uint32_t set, uint32_t clear);
+
+  // The category file.
+  int LoadCategories(const wxString &path);
+  int SaveCategories(const wxString &path);
+
+  // Folder databases.
+  int ReadFolderDatabase(MyCategory *location);
+  int WriteFileRecord(wxTextFile &file, MyKivoraItem *photo);
+  int SaveDatabases(const wxString &fileName);
+
+  // Styles and icons.
+  static void LoadStyles(CategoryStyle styles[STYLE_COUNT]);
+  static void ScanIcons(const wxString &programDir, const wxString &subfolder);
+  int UpdateCategoryIcon(int n);
+  int ReloadIcons(int n);
+
+  // Background work, one unit per call (IDLE_* or the cell to redraw).
+  int DoIdleWork();
+
+  // Thumbnails.
+  int UpdateThumbnail(MyKivoraItem *photo, bool load);
+
+  // Automatic categories.
+  int ApplyAutoSettings();
+  int FileIntoDateCategory(MyCategory *parent, long day, long month, long year, MyKivoraItem *photo);
+  void FileIntoFileCategories(MyKivoraItem *photo);
+  void FileIntoExifCategories(MyKivoraItem *photo);
+
+  // Photo operations.
+  int RemoveItem(MyKivoraItem *photo, bool deleteFiles);
+  int TransformItem(MyKivoraItem *photo, int transform);
+  int RenamePhoto(MyKivoraItem *photo, const wxString &newName);
+
+  MyKivoraItemArray m_photos{CompareItemsByName}; // owns the records
+  MyKivoraItemArray m_shownPhotos{CompareItemsByName};
+  MyKivoraItemArray m_visibleThumbQueue{CompareItemsByNameReverse};
+  MyKivoraItemArray m_thumbQueue{CompareItemsByNameReverse};
+  MyKivoraItemArray m_selectedPhotos{CompareItemsByName};
+  MyKivoraItemArray m_autoQueue{CompareItemsByNameReverse};
+  MyCategoryArray m_categories; // pre-order; owns the categories
+  MyCategorySortedArray m_sortedCategories{CompareCategoriesByName};
+  MyCategoryArray m_folderQueue;
+  MyCategoryArray m_selectedCategories;
+  MyCategoryArray m_specialCategories; // always SPECIAL_COUNT slots
+  wxString m_exifTemplates;
+  CategoryStyle m_styles[STYLE_COUNT];
+  MyWatch *m_watch = nullptr; // owned
+  wxArrayString m_changes;
+  int m_changeIndex = 0;
+  CategoryIconList m_icons;
+  uint32_t m_flags = 0;
+  int m_rootIcon = -1;
+  int m_filterVersion = -1;
+  int m_currentPhoto = -1;
+  int m_dataVersion = 0;
+  int m_viewVersion = 0;
+  int m_needsRelayout = 0;
+  bool m_showAll = true;
+  bool m_excludeAll = false;
+  bool m_filterModified = false;
+  bool m_dataModified = false;
+  int m_slideDelay = 4000;
+};

@@ -1,0 +1,205 @@
+#include "catalogue/records.h"
+
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+
+namespace {
+
+// '/' replaced by the platform's separator, when that is not '/'.
+wxString ToNativeSeparators(wxString path)
+{
+  wxChar separator = wxFileName::GetPathSeparators()[0];
+  if (separator != '/')
+    path.Replace("/", wxString(separator));
+  return path;
+}
+
+// `path`, "/" (only when `path` is not empty), then `name`.
+wxString JoinPath(const wxString &path, const wxString &name)
+{
+  return path.empty() ? name : path + "/" + name;
+}
+
+} // namespace
+
+MyKivoraItem::MyKivoraItem(const wxString &folder, const wxString &name)
+    : m_folder(folder), m_name(name), m_thumbTime(wxLongLong(0)), m_fileTime(wxLongLong(0))
+{
+}
+
+MyKivoraItem::~MyKivoraItem() { delete m_thumbnail; }
+
+wxString MyKivoraItem::GetPath(const wxString *otherName) const
+{
+  return JoinPath(m_folder, otherName ? *otherName : m_name);
+}
+
+wxString MyKivoraItem::GetFilePath(const wxString *otherName) const
+{
+  return ToNativeSeparators(GetPath(otherName));
+}
+
+wxString MyKivoraItem::ExpandCaption(const wxString &pattern) const
+{
+  // Literal text and fields alternate: text, %field%, text, %field%, ...
+  size_t percent = pattern.find('%');
+  if (percent == wxString::npos)
+    return pattern;
+  wxString result = pattern.substr(0, percent);
+  wxString rest = pattern.substr(percent + 1);
+  while (!rest.empty()) {
+    size_t close = rest.find('%');
+    wxString field = rest.substr(0, close);
+    if (field.empty()) {
+      result += m_name.Lower();
+    } else {
+      bool first = true;
+      for (const MyCategory *category : m_categories) {
+        // The field is compared with the PARENT path, so "Places/" names the
+        // categories two or more levels below Places.
+        if (!category->m_path.StartsWith(field))
+          continue;
+        if (!first)
+          result += ", ";
+        first = false;
+        if (field.EndsWith("/")) {
+          result += category->m_name;
+        } else {
+          wxString remainder = category->m_path.substr(field.length());
+          result += remainder.AfterLast('/');
+        }
+      }
+    }
+    rest = close == wxString::npos ? wxString() : rest.substr(close + 1);
+    size_t next = rest.find('%');
+    result += rest.substr(0, next);
+    rest = next == wxString::npos ? wxString() : rest.substr(next + 1);
+  }
+  return result;
+}
+
+MyCategory::MyCategory(const wxString &key, MyCategory *parent) : m_parent(parent)
+{
+  // The path part follows the last '|', the kind precedes the first one.
+  wxString pathPart = key.AfterLast('|');
+  int slash = pathPart.Find('/', true);
+  if (slash == wxNOT_FOUND) {
+    m_name = pathPart;
+  } else {
+    m_path = pathPart.substr(0, slash);
+    m_name = pathPart.substr(slash + 1);
+  }
+  size_t leading = m_path.find_first_not_of('/');
+  m_path.erase(0, leading == wxString::npos ? m_path.length() : leading);
+
+  wxString kind = key.BeforeFirst('|');
+  if (kind.StartsWith("+")) {
+    m_flags |= CAT_FILTER;
+    kind.erase(0, 1);
+  } else if (kind.StartsWith("-")) {
+    m_flags |= CAT_EXCLUDE;
+    kind.erase(0, 1);
+  } else if (kind.StartsWith("=")) {
+    kind.erase(0, 1);
+  }
+  if (kind.StartsWith("%")) {
+    m_flags |= CAT_SORTED;
+    kind.erase(0, 1);
+  }
+
+  if (kind.CmpNoCase("dirs") == 0) {
+    m_flags |= CAT_SYSTEM | CAT_LOCATIONS;
+    m_name = _("Locations");
+  } else if (kind.CmpNoCase("dir") == 0 || kind.CmpNoCase("cds") == 0) {
+    m_flags |= CAT_SYSTEM | CAT_FOLDER;
+    if (kind.CmpNoCase("cds") == 0)
+      m_flags |= CAT_CD;
+    // The first component names the locations root in whatever language wrote
+    // the key; show it in the current one.
+    if (m_path.empty()) {
+      m_name = _("Locations");
+    } else {
+      int first = m_path.Find('/');
+      m_path = first == wxNOT_FOUND ? _("Locations") : _("Locations") + m_path.substr(first);
+    }
+  } else if (kind.CmpNoCase("lost") == 0) {
+    m_flags |= CAT_SPECIAL | CAT_SYSTEM | CAT_LOST | CAT_AUTO;
+    m_name = _("Lost");
+  } else if (kind.CmpNoCase("new") == 0) {
+    m_flags |= CAT_SPECIAL | CAT_SYSTEM | CAT_NEW | CAT_AUTO;
+    m_name = _("New");
+  } else if (kind.CmpNoCase("modified") == 0) {
+    m_flags |= CAT_SPECIAL | CAT_SYSTEM | CAT_MODIFIED | CAT_AUTO;
+    m_name = _("Modified");
+  } else if (kind.CmpNoCase("comments") == 0) {
+    m_flags |= CAT_SPECIAL | CAT_SYSTEM | CAT_COMMENTS | CAT_AUTO;
+    m_name = _("Comments");
+  } else if (kind.CmpNoCase("auto") == 0) {
+    m_flags |= CAT_SYSTEM | CAT_AUTO;
+  }
+}
+
+wxString MyCategory::GetKey(bool withPrefix) const
+{
+  wxString key;
+  if (withPrefix)
+    key = (m_flags & CAT_FILTER) ? "+" : (m_flags & CAT_EXCLUDE) ? "-" : "=";
+  if (m_flags & CAT_SORTED)
+    key += "%";
+  if (m_flags & CAT_LOCATIONS)
+    key += "dirs";
+  else if (m_flags & CAT_FOLDER)
+    key += (m_flags & CAT_CD) ? "cds" : "dir";
+  else if (m_flags & CAT_LOST)
+    key += "lost";
+  else if (m_flags & CAT_NEW)
+    key += "new";
+  else if (m_flags & CAT_MODIFIED)
+    key += "modified";
+  else if (m_flags & CAT_COMMENTS)
+    key += "comments";
+  else if (m_flags & CAT_AUTO)
+    key += "auto";
+  key += "||";
+  key += GetPath();
+  return key;
+}
+
+wxString MyCategory::GetPath(const wxString *otherName) const
+{
+  return JoinPath(m_path, otherName ? *otherName : m_name);
+}
+
+wxString MyCategory::GetFolderPath(const wxString *otherName) const
+{
+  wxString path = GetPath(otherName);
+  int first = path.Find('/');
+  if (first == wxNOT_FOUND)
+    return wxString();
+  return ToNativeSeparators(CategoryPathToFolder(path.substr(first + 1), (m_flags & CAT_CD) != 0));
+}
+
+int CompareItemsByName(MyKivoraItem *a, MyKivoraItem *b)
+{
+  int byName = a->m_name.CmpNoCase(b->m_name);
+  return byName != 0 ? byName : a->m_folder.CmpNoCase(b->m_folder);
+}
+
+int CompareItemsByNameReverse(MyKivoraItem *a, MyKivoraItem *b) { return CompareItemsByName(b, a); }
+
+int CompareCategoriesByName(MyCategory *a, MyCategory *b)
+{
+  int byName = a->m_name.CmpNoCase(b->m_name);
+  return byName != 0 ? byName : a->m_path.CmpNoCase(b->m_path);
+}
+
+wxString FolderToCategoryPath(const wxString &folder)
+{
+  return folder.StartsWith("/") ? folder.substr(1) : folder;
+}
+
+wxString CategoryPathToFolder(const wxString &path, bool cdDatabase)
+{
+  return cdDatabase ? path : "/" + path;
+}

@@ -1,0 +1,106 @@
+// The two record types of the catalogue: MyKivoraItem, one picture file, and
+// MyCategory, one node of the category tree, with what is computed from one
+// record alone: the category key (parser and writer), paths, the two orders,
+// and caption templates.  The records know nothing of the catalogue that owns
+// them; keeping counts and lists consistent is MyKivora's work.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+#include <wx/treebase.h>
+
+class wxImage;
+class MyCategory;
+
+// Photo flags.
+enum : uint32_t {
+  ITEM_READONLY = 0x80000000u, // folder cannot be written: thumbnail lies elsewhere
+  ITEM_CDRECORD = 0x40000000u  // record of a CD database: not looked for on disk
+};
+
+// Category flags.
+enum : uint32_t {
+  CAT_FILTER = 0x00000001u,    // in the show list ("+")
+  CAT_EXCLUDE = 0x00000002u,   // in the excluding list ("-")
+  CAT_SORTED = 0x00000400u,    // children kept sorted ("%")
+  CAT_AUTO = 0x00000800u,      // photos are filed here by the program
+  CAT_LOCATIONS = 0x00100000u, // root of all locations ("dirs")
+  CAT_FOLDER = 0x00200000u,    // a folder location ("dir", or "cds" with CAT_CD)
+  CAT_READONLY = 0x00400000u,  // folder cannot be written
+  CAT_CD = 0x00800000u,        // a CD database location ("cds")
+  CAT_LOST = 0x01000000u,      // special: file missing ("lost")
+  CAT_NEW = 0x02000000u,       // special: found since start ("new")
+  CAT_MODIFIED = 0x04000000u,  // special: changed since the last save ("modified")
+  CAT_COMMENTS = 0x08000000u,  // special: has a comment ("comments")
+  CAT_SYSTEM = 0x10000000u,    // made and managed by the program
+  CAT_SPECIAL = 0x20000000u    // lost, new, modified, comments: never stored
+};
+
+class MyKivoraItem {
+ public:
+  MyKivoraItem(const wxString &folder, const wxString &name);
+  virtual ~MyKivoraItem();
+  MyKivoraItem(const MyKivoraItem &) = delete;
+  MyKivoraItem &operator=(const MyKivoraItem &) = delete;
+
+  // The folder, "/" (when the folder is not empty), then `otherName` or the
+  // record's own name; '/' separators.
+  wxString GetPath(const wxString *otherName = nullptr) const;
+  // GetPath with the platform's separator.
+  wxString GetFilePath(const wxString *otherName = nullptr) const;
+  // Fills a caption template ("%Places/% %Films%", "%%") for this photo.
+  wxString ExpandCaption(const wxString &pattern) const;
+
+  uint32_t m_flags = 0;
+  wxString m_folder;  // '/' separators, no trailing '/'
+  wxString m_name;    // file name with extension
+  wxString m_comment; // lines joined with '\n'
+  wxImage *m_thumbnail = nullptr; // owned; null until loaded
+  wxDateTime m_thumbTime;         // thumbnail file's time; 0 until read
+  wxDateTime m_fileTime;          // photo file's time when the thumbnail was made
+  uint64_t m_thumbSize = 0;
+  uint64_t m_fileSize = 0;
+  std::vector<MyCategory *> m_categories; // given directly, in order; not owned
+};
+
+class MyCategory : public wxTreeItemData {
+ public:
+  // Parses a category key ("+%dir||Locations/home/u/Photos").
+  MyCategory(const wxString &key, MyCategory *parent);
+  ~MyCategory() override = default;
+
+  // The key, with the filter prefix ("+", "-", "=") when asked for.
+  wxString GetKey(bool withPrefix) const;
+  // Parent path, "/" (when not empty), then `otherName` or the name.
+  wxString GetPath(const wxString *otherName = nullptr) const;
+  // For a location: its folder on disk (GetPath without its first component,
+  // mapped back to a file-system path).
+  wxString GetFolderPath(const wxString *otherName = nullptr) const;
+
+  uint32_t m_flags = 0;
+  int m_icon = -1;
+  int m_count = 0;    // photos that carry this category directly
+  int m_selCount = 0; // scratch counter of the information pane
+  int m_subCount = 0; // assignments of the categories below this one
+  wxString m_path;    // the PARENT path
+  wxString m_name;
+  MyCategory *m_parent = nullptr;
+  MyCategory *m_link = nullptr; // read-only CD mirror: its CD database location
+};
+
+int CompareItemsByName(MyKivoraItem *a, MyKivoraItem *b);
+int CompareItemsByNameReverse(MyKivoraItem *a, MyKivoraItem *b);
+int CompareCategoriesByName(MyCategory *a, MyCategory *b);
+
+// Folders and category paths.  A Linux folder is absolute ("/home/u/Photos");
+// below "Locations" it stands without its leading "/" ("Locations/home/u/Photos")
+// so that no path component is empty.  These two are the only places where a
+// folder becomes a path component or back.  The folders of CD database
+// locations are relative to the program folder ("CDs/LABEL#SERIAL") and pass
+// through unchanged: FolderToCategoryPath keeps any relative folder as it is,
+// and CategoryPathToFolder adds the "/" only when `cdDatabase` is false.
+wxString FolderToCategoryPath(const wxString &folder);
+wxString CategoryPathToFolder(const wxString &path, bool cdDatabase);

@@ -1,0 +1,91 @@
+// A sorted array of non-owning pointers with a comparison function: the form
+// in which the catalogue keeps its photo lists, work queues and sorted
+// category list.  Insertion puts the pointer at its sorted place (after the
+// equal ones); lookup is a binary search in the array's order.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+template <typename T>
+class SortedPtrArray {
+ public:
+  using Compare = int (*)(T *, T *);
+
+  explicit SortedPtrArray(Compare compare) : m_compare(compare) {}
+
+  size_t GetCount() const { return m_items.size(); }
+  bool IsEmpty() const { return m_items.empty(); }
+  T *operator[](size_t i) const { return m_items[i]; }
+  T *Item(size_t i) const { return m_items[i]; }
+  T *Last() const { return m_items.back(); }
+  Compare GetCompare() const { return m_compare; }
+
+  // Inserts `item` after every item that compares equal; returns its index.
+  size_t Add(T *item)
+  {
+    auto at = std::upper_bound(m_items.begin(), m_items.end(), item,
+                               [this](T *a, T *b) { return m_compare(a, b) < 0; });
+    return static_cast<size_t>(m_items.insert(at, item) - m_items.begin());
+  }
+
+  // Index of the first item that compares equal to `key`, or -1.
+  int Index(T *key) const
+  {
+    auto at = LowerBound(key);
+    if (at == m_items.end() || m_compare(*at, key) != 0)
+      return -1;
+    return static_cast<int>(at - m_items.begin());
+  }
+
+  // Index where `key` would be inserted before every equal item.
+  size_t IndexForInsert(T *key) const { return static_cast<size_t>(LowerBound(key) - m_items.begin()); }
+
+  // Index of exactly this pointer (searching among the equal items), or -1.
+  int IndexOfPointer(T *item) const
+  {
+    for (auto at = LowerBound(item); at != m_items.end() && m_compare(*at, item) == 0; ++at)
+      if (*at == item)
+        return static_cast<int>(at - m_items.begin());
+    return -1;
+  }
+
+  void RemoveAt(size_t i, size_t count = 1) { m_items.erase(m_items.begin() + i, m_items.begin() + i + count); }
+
+  // Removes this pointer if present; returns whether it was.
+  bool Remove(T *item)
+  {
+    int i = IndexOfPointer(item);
+    if (i < 0)
+      return false;
+    RemoveAt(static_cast<size_t>(i));
+    return true;
+  }
+
+  T *PopLast()
+  {
+    T *item = m_items.back();
+    m_items.pop_back();
+    return item;
+  }
+
+  void Empty() { m_items.clear(); }
+  void Reserve(size_t n) { m_items.reserve(n); }
+
+  // Replaces the contents with `items`, which the caller has sorted in this
+  // array's order (bulk rebuilds without one insertion per item).
+  void AssignSorted(std::vector<T *> items) { m_items = std::move(items); }
+
+  const std::vector<T *> &Items() const { return m_items; }
+
+ private:
+  typename std::vector<T *>::const_iterator LowerBound(T *key) const
+  {
+    return std::lower_bound(m_items.begin(), m_items.end(), key,
+                            [this](T *a, T *b) { return m_compare(a, b) < 0; });
+  }
+
+  Compare m_compare;
+  std::vector<T *> m_items;
+};
