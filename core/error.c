@@ -1,5 +1,7 @@
 #include "core/error.h"
 
+#include <string.h>
+
 #include "core/store.h"
 
 /* The process-wide error record. */
@@ -38,8 +40,8 @@ int EVSetError(int code, const char *format, va_list args)
     return SwitchMessages(code);
   s_lastCode = code;
   /* Formatting may grow the message and that growth may fail and record its
-   * own error: such a nested call only records its code, so the chain ends,
-   * and the message keeps its previous text. */
+   * own error: such a nested call only records its code, so the chain ends;
+   * the message then holds its previous text or the new one cut off. */
   if (format != NULL && s_message != NULL && !s_formatting) {
     s_formatting = 1;
     EStringVPrintf(&s_message, 0, format, args);
@@ -56,8 +58,10 @@ int EGetError(void *messageAddr)
     /* Replace the destination's text whole: copying over index 0 keeps the
      * amount of a longer old text, so set the amount to the message's. */
     if (EStoreCopy(messageAddr, 0, s_message, 0, E_NPOS) == 0) {
-      void *dest = *(void **)messageAddr;
-      EStoreHead(dest)->amount = EStoreHead(s_message)->amount;
+      void *dest;
+      memcpy(&dest, messageAddr, sizeof dest);
+      EStoreHeader *head = EStoreHead(dest);
+      head->amount = EStoreHead(s_message)->amount / head->itemSize;
     }
   }
   return code;

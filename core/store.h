@@ -43,6 +43,11 @@ typedef struct EStoreHeader {
                       compare function here; otherwise 0 */
 } EStoreHeader;
 
+/* The link in the first four bytes of a deleted item (and the type of the
+ * free-list links): the index of the next deleted item, or E_STORE_LINK_END
+ * after the last one.  Links are 32 bits wide, stored unaligned. */
+#define E_STORE_LINK_END UINT32_MAX
+
 /* The header of the storage whose handle is `handle` (not null). */
 static inline EStoreHeader *EStoreHead(const void *handle)
 {
