@@ -64,6 +64,7 @@ static int SeekTo(FILE *stream, size_t position)
 {
   if (position > (size_t)INT64_MAX)
     return -1;
+  clearerr(stream); /* a refused transfer must not fail every later one */
   return fseeko(stream, (off_t)position, SEEK_SET);
 }
 
