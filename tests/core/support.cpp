@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "core/random.h"
 #include "core/store.h"
 
 namespace kivora::test {
@@ -8,6 +9,7 @@ static void ResetCoreState()
 {
   ECoreFailAllocation(0);
   ESetError(0, E_MESSAGES);
+  ERandomReset();  // every test starts from the generators' start state
 }
 
 void CoreTest::SetUp() { ResetCoreState(); }
