@@ -9,53 +9,67 @@ static inline EHeapCompare CompareOf(const EStoreHeader *h)
   return (EHeapCompare)h->spare;
 }
 
-/* Whole-item copy.  The common small sizes get fixed-size copies, which the
- * compiler turns into plain moves instead of a call. */
-static inline void CopyItem(char *to, const char *from, size_t size)
-{
-  switch (size) {
-  case 4: memcpy(to, from, 4); break;
-  case 8: memcpy(to, from, 8); break;
-  case 16: memcpy(to, from, 16); break;
-  default: memcpy(to, from, size); break;
-  }
-}
+/* The sift loops are written once and instantiated (SiftUp, SiftDown) for the
+ * common small item sizes, so that their whole-item copies become plain moves
+ * instead of calls to memcpy. */
 
 /* Sift up from slot i, which must hold an item; returns its final slot. */
-static size_t SiftUp(char *heap, const EStoreHeader *h, size_t i)
+static inline __attribute__((always_inline)) size_t SiftUpSized(char *heap,
+                                                                const EStoreHeader *h,
+                                                                size_t i, size_t size)
 {
-  size_t size = h->itemSize;
   EHeapCompare compare = CompareOf(h);
-  CopyItem(heap, heap + i * size, size);
+  memcpy(heap, heap + i * size, size);
   while (i >= 2) {
     size_t p = i / 2;
     if (compare(heap, heap + p * size) >= 0)
       break;
-    CopyItem(heap + i * size, heap + p * size, size);
+    memcpy(heap + i * size, heap + p * size, size);
     i = p;
   }
-  CopyItem(heap + i * size, heap, size);
+  memcpy(heap + i * size, heap, size);
   return i;
 }
 
 /* Sift down from slot i, which must hold an item; returns its final slot. */
-static size_t SiftDown(char *heap, const EStoreHeader *h, size_t i)
+static inline __attribute__((always_inline)) size_t SiftDownSized(char *heap,
+                                                                  const EStoreHeader *h,
+                                                                  size_t i, size_t size)
 {
-  size_t size = h->itemSize;
   EHeapCompare compare = CompareOf(h);
   size_t last = h->amount - 1, half = last / 2;
-  CopyItem(heap, heap + i * size, size);
+  memcpy(heap, heap + i * size, size);
   while (i <= half) {
     size_t c = 2 * i;
     if (c < last && compare(heap + (c + 1) * size, heap + c * size) < 0)
       ++c;
     if (compare(heap, heap + c * size) <= 0)
       break;
-    CopyItem(heap + i * size, heap + c * size, size);
+    memcpy(heap + i * size, heap + c * size, size);
     i = c;
   }
-  CopyItem(heap + i * size, heap, size);
+  memcpy(heap + i * size, heap, size);
   return i;
+}
+
+static size_t SiftUp(char *heap, const EStoreHeader *h, size_t i)
+{
+  switch (h->itemSize) {
+  case 4: return SiftUpSized(heap, h, i, 4);
+  case 8: return SiftUpSized(heap, h, i, 8);
+  case 16: return SiftUpSized(heap, h, i, 16);
+  default: return SiftUpSized(heap, h, i, h->itemSize);
+  }
+}
+
+static size_t SiftDown(char *heap, const EStoreHeader *h, size_t i)
+{
+  switch (h->itemSize) {
+  case 4: return SiftDownSized(heap, h, i, 4);
+  case 8: return SiftDownSized(heap, h, i, 8);
+  case 16: return SiftDownSized(heap, h, i, 16);
+  default: return SiftDownSized(heap, h, i, h->itemSize);
+  }
 }
 
 void *EHeapInit(size_t itemSize, EHeapCompare compare)
@@ -79,7 +93,7 @@ int EHeapAdd(void *heapAddr, const void *item)
     return -1;
   char *heap = *(char **)heapAddr;
   const EStoreHeader *h = EStoreHead(heap);
-  CopyItem(heap + slot * h->itemSize, item, h->itemSize);
+  memcpy(heap + slot * h->itemSize, item, h->itemSize);
   SiftUp(heap, h, slot);
   return 0;
 }
@@ -96,7 +110,7 @@ int EHeapRemove(void *heapAddr, void *out)
   if (out != NULL)
     memcpy(out, heap + size, size);
   if (last > 1)
-    CopyItem(heap + size, heap + last * size, size);
+    memcpy(heap + size, heap + last * size, size);
   /* Deleting the last index of a storage without deleted items only lowers
    * its amount: it cannot fail and does not move the block. */
   EStoreDelete(heapAddr, last);
