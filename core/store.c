@@ -244,7 +244,11 @@ size_t EStringVPrintf(void *charStoreAddr, size_t offset, const char *format, va
     if (__builtin_add_overflow(offset, give, &need))
       return ESetError(E_NOMEM, E_MSG_ALLOC, E_NPOS, E_STORE_UNIT, LINE_ROOM_ALLOC), E_NPOS;
     if (head->room < need) {
-      if (EStoreNewRoom(charStoreAddr, need) != 0)
+      /* Grow by at least 1.4 times the room, so that appending line after
+       * line costs amortised constant time even when other blocks stand
+       * behind this one and every growth has to move it. */
+      size_t grown = head->room > E_NPOS / 14 ? E_NPOS : head->room * 14 / 10;
+      if (EStoreNewRoom(charStoreAddr, grown > need ? grown : need) != 0)
         return E_NPOS;
       text = EStoreLoadHandle(charStoreAddr);
       head = EStoreHead(text);

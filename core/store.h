@@ -102,10 +102,19 @@ size_t EStoreNew(void *handleAddr);
  * the free list (item size at least 4).  Returns 0 or a negative code. */
 int EStoreDelete(void *handleAddr, size_t index);
 
-/* Formats into a char storage at `offset` (E_NPOS: append at the terminating
- * zero), cutting off what stood behind.  The block may move: the old handle is
- * invalid after the call; use the one written back.  Returns the length of the
- * text written, or E_NPOS on failure. */
+/* Formats (printf conventions, C99 vsnprintf semantics) into a char storage
+ * at `offset` (E_NPOS: append at the terminating zero), cutting off what stood
+ * behind; the amount becomes offset + length + 1.  The first try gives the
+ * formatter strlen(format) + 128 bytes, a longer text is formatted again with
+ * its exact length; the room grows to at least 1.4 times itself, so appending
+ * line by line costs amortised constant time.  The block may move: the old
+ * handle is invalid after the call; use the one written back.
+ * Returns the length of the text written; 0 for a null address; E_NPOS with
+ * -3 for a null handle or format, -6 for a storage that is not a text (item
+ * size not 1, a file, no terminating zero) or an offset past the zero, -6 for
+ * an encoding error (the text then ends at the offset), -4 when the room
+ * could not grow (the text is then unchanged, or, when a second try could not
+ * grow, holds the new text cut off; it stays terminated either way). */
 size_t EStringVPrintf(void *charStoreAddr, size_t offset, const char *format, va_list args);
 size_t EStringPrintf(void *charStoreAddr, size_t offset, const char *format, ...)
     __attribute__((format(printf, 3, 4)));

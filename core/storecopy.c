@@ -54,6 +54,9 @@ static int OpenForWriting(const char *path, EStoreHeader *head)
     stream = fopen(path, "w+b");
   if (stream == NULL)
     return ESetError(E_ARG, E_MSG_OPEN, path);
+  /* Unbuffered: each copy reaches the file at once and fwrite counts the items
+   * that really arrived, so the amount never runs ahead of the file. */
+  setvbuf(stream, NULL, _IONBF, 0);
   head->spare = (uintptr_t)stream;
   return 0;
 }
@@ -249,8 +252,6 @@ int EStoreCopy(void *destAddr, size_t destIndex, const void *source, size_t srcI
       if (SeekTo(out, destIndex * destSize) == 0)
         put = fwrite(from, srcSize, count, out);
       moved = put * srcSize;
-      /* Flush now, so that a failing write is reported by this copy and the
-       * file holds what the amount says. */
       if (put < count || fflush(out) != 0)
         result = ESetError(E_ARG, E_MSG_WRITE, (const char *)dest);
     } else {

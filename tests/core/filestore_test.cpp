@@ -257,6 +257,37 @@ TEST_F(FileStoreTest, WriteThroughAReadingStreamFails)
   EStoreFree(file);
 }
 
+TEST_F(FileStoreTest, FailedWriteRaisesAmountOnlyByItemsWritten)
+{
+  // Every write to /dev/full fails with "no space left".
+  if (access("/dev/full", W_OK) != 0)
+    GTEST_SKIP() << "no /dev/full";
+  MessagesOn();
+  void *file = EFile("/dev/full", 1);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(EStoreCopy(&file, E_NPOS, "abc", E_NPOS, 3), -3);
+  EXPECT_EQ(LastMessage(), "Can't write file /dev/full.");
+  EXPECT_EQ(EStoreHead(file)->amount, 0u);
+  EStoreFree(file);
+}
+
+TEST_F(FileStoreTest, ReadIntoADestinationThatCannotGrowChangesNothing)
+{
+  Write(Path("n"), Words(0, 10));
+  void *file = EFile(Path("n").c_str(), 4);
+  char *dest = static_cast<char *>(EStoreInit(4, 2, 2));
+  std::memcpy(dest, "abcdefgh", 8);
+  ECoreFailAllocation(1);
+  EXPECT_EQ(EStoreCopy(&dest, E_NPOS, file, 0, E_NPOS), -4);
+  EXPECT_EQ(EStoreHead(dest)->amount, 2u);
+  EXPECT_EQ(EStoreHead(dest)->room, 2u);
+  EXPECT_EQ(std::string(dest, 8), "abcdefgh");
+  ASSERT_EQ(EStoreCopy(&dest, E_NPOS, file, 0, E_NPOS), 0);
+  EXPECT_EQ(Contents(dest), "abcdefgh" + Words(0, 10));
+  EStoreFree(dest);
+  EStoreFree(file);
+}
+
 // Runs `check` in a child process without root's rights (nobody), so that
 // permission bits count.  Returns the child's exit code, 77 when the rights
 // could not be dropped.

@@ -520,6 +520,18 @@ TEST_F(StoreTest, PrintfGrowsForLongText)
   EStoreFree(s);
 }
 
+TEST_F(StoreTest, PrintfAppendingLinesGrowsGeometrically)
+{
+  char *s = EString("");
+  size_t before = ECoreAllocationCount();
+  for (size_t i = 0; i < 10000; ++i)
+    ASSERT_EQ(EStringPrintf(&s, E_NPOS, "%05zu line of a database\r\n", i), 26u);
+  EXPECT_EQ(EStoreHead(s)->amount, 260001u);
+  EXPECT_LT(ECoreAllocationCount() - before, 60u) << "a growth per line would be quadratic";
+  EXPECT_EQ(std::string(s + 259974), "09999 line of a database\r\n");
+  EStoreFree(s);
+}
+
 TEST_F(StoreTest, PrintfRefusals)
 {
   MessagesOn();
