@@ -583,8 +583,8 @@ TEST_P(TreeDifferential, MatchesMultiset)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TreeDifferential, ::testing::Values(1u, 2u, 3u, 4u));
 
-// Rising and falling indexes with distinct keys drive every rotation case of
-// both retraces many times; the validator checks each step.
+// A tree of 20,000 random keys stays within the AVL height bound, and
+// removing every second item keeps it valid.
 TEST_F(TreeTest, LargeRunKeepsHeightWithinAvlBound)
 {
   const size_t n = 20000;
