@@ -54,52 +54,83 @@ static inline EStoreHeader *EStoreHead(const void *handle)
   return (EStoreHeader *)((char *)(uintptr_t)handle - sizeof(EStoreHeader));
 }
 
-/* Makes a storage of `amount` items (not cleared) with room for
- * max(room, amount).  Item size 0 is refused (-6).  Returns the handle, or
- * null (-4 when the block could not be had). */
+/* Makes a memory storage of `amount` items (not cleared) with room for
+ * max(room, amount) items; a room of E_NPOS makes the block of a file storage
+ * (`amount` items, the flag kept).  Returns the handle, owned by the caller
+ * and freed with EStoreFree; null with -6 for item size 0, -4 when the block
+ * (sizeof(EStoreHeader) + room * itemSize bytes) could not be had or its size
+ * does not fit in a size_t. */
 void *EStoreInit(size_t itemSize, size_t amount, size_t room);
 
 /* Frees a storage of any kind, closing a file storage's stream.  Null does
  * nothing.  Returns 0. */
 int EStoreFree(void *handle);
 
-/* A new char storage holding a copy of `text`, or null. */
+/* A new char storage holding a copy of `text` with its zero (amount and room
+ * strlen + 1).  Returns null with -3 for a null text, -4 without memory. */
 char *EString(const char *text);
 
-/* A file storage for the file at the UTF-8 `path`, whose amount is the file's
- * length / itemSize.  A missing file is an empty file storage and no error; a
- * length that is not a whole number of items is -6; any other failure to read
- * the file's status is -3.  The file is not opened here.  Returns the handle or
- * null. */
+/* A file storage for the file at the UTF-8 `path`: the block holds a copy of
+ * the path, the amount is the file's length / itemSize.  A missing file (or a
+ * missing folder on its path) is an empty file storage and no error.  Returns
+ * null with -3 for a null path or any other failure to read the file's status
+ * ("Can't open file %s."), -6 for item size 0 or a length that is not a whole
+ * number of items, -4 without memory.  The file is not opened here; the first
+ * EStoreCopy that touches it opens it and EStoreFree closes it. */
 void *EFile(const char *path, size_t itemSize);
 
 /* Copies, inserts or removes items; the one transfer operation of storages.
  *   destAddr  address of the destination handle, or null (removal from source)
- *   destIndex where to write (E_NPOS: at the end); without a destination, 0
- *             lets a removal fill the hole from the end (order not kept)
+ *   destIndex where to write (E_NPOS or past the amount: at the end); without
+ *             a destination, 0 lets a removal fill the hole with the last
+ *             items (order not kept), any other value keeps the order
  *   source    a storage handle, a plain buffer (srcIndex E_NPOS), or null (open
- *             a gap of `count` items in the destination)
- *   srcIndex  first source item; E_NPOS marks a plain buffer; with a null
- *             source, 0 lets the gap be made without keeping order
- *   count     items to move; E_NPOS: all from srcIndex on
- * The destination grows to exactly what the copy needs and may move: the old
- * handle is invalid after the call; use the one written back.  Returns 0 or a
- * negative code. */
+ *             a gap of `count` items in the destination, bytes not cleared)
+ *   srcIndex  first source item (lowered to the source amount); E_NPOS marks a
+ *             plain buffer, which must not lie inside the destination; with a
+ *             null source, 0 lets the gap be made without keeping order
+ *   count     source items to move; E_NPOS: all from srcIndex on; with a
+ *             buffer or a gap, counted in destination items
+ * Items of another size are converted by bytes: the bytes must be a whole
+ * number of destination items.  A memory destination grows to exactly what
+ * the copy needs and may move: the old handle is invalid after the call; use
+ * the one written back.  A file storage is opened at its first copy ("rb" to
+ * read; to write, update mode, creating a missing file) and every transfer is
+ * positioned at index * item size; a write never cuts off the items behind it.
+ * Returns 0, or: -6 for a storage with deleted items on either side, an
+ * infinite count from a buffer, bytes that are not whole destination items,
+ * a gap in or removal from a file; -4 when the destination cannot grow
+ * (nothing changed); -3 for a null destination handle or a file that cannot
+ * be opened, read or written.  A failed or short file transfer raises the
+ * destination's amount only by the items that arrived. */
 int EStoreCopy(void *destAddr, size_t destIndex, const void *source, size_t srcIndex,
                size_t count);
 
-/* Sets the room to exactly `room` items (E_NPOS: shrink to fit).  The block may
- * move: the old handle is invalid after the call; use the one written back.
- * Returns 0 or a negative code. */
+/* Sets the room to exactly `room` items (E_NPOS: shrink to fit, that is to the
+ * amount, or to the slot count while items are deleted).  The block may move:
+ * the old handle is invalid after the call; use the one written back.
+ * Returns 0; -3 for a null address or handle; -6 for a file storage or a room
+ * below the items in use; -4 without memory (the old block stays). */
 int EStoreNewRoom(void *handleAddr, size_t room);
 
-/* Adds one item (reusing the most recently deleted one first) and returns its
- * index, or E_NPOS.  The block may move: the old handle is invalid after the
- * call; use the one written back. */
+/* Adds one item and returns its index: the most recently deleted item when
+ * there is one (its first four bytes still hold the free-list link), else the
+ * amount.  The bytes are not cleared.  A full storage grows to
+ * max(amount, 32) * 14 / 10 items, so filling it one item at a time costs
+ * amortised constant time; the block may move: the old handle is invalid
+ * after the call; use the one written back.  Returns E_NPOS for a null
+ * address or handle (nothing recorded), with -6 for a file storage, with -4
+ * without memory (the storage unchanged). */
 size_t EStoreNew(void *handleAddr);
 
-/* Deletes item `index`: the last item only lowers the amount; any other joins
- * the free list (item size at least 4).  Returns 0 or a negative code. */
+/* Deletes item `index`.  Without deleted items, the last item only lowers the
+ * amount; any other item joins the free list (its first four bytes receive
+ * the link, `freeHead` the index; the first deletion saves the slot count in
+ * `spare`).  Deleting an item that is already deleted is the caller's error.
+ * Returns 0 (also for a null address or handle); -6 for a file storage, an
+ * index that was never live (at or beyond the amount, or the slot count while
+ * items are deleted; any index of an empty storage), or an item size below 4;
+ * a refused deletion changes nothing.  The block does not move. */
 int EStoreDelete(void *handleAddr, size_t index);
 
 /* Formats (printf conventions, C99 vsnprintf semantics) into a char storage
