@@ -132,6 +132,7 @@ void ExpectSameItems(const std::vector<unsigned char> &sorted, const std::vector
   if (itemSize < 8)
     return;  // no room for a tag: the key comparison with qsort covers the multiset
   std::vector<bool> seen(keys.size());
+  std::vector<unsigned char> filler(itemSize);
   for (size_t i = 0; i < keys.size(); i++) {
     const unsigned char *item = &sorted[i * itemSize];
     uint32_t tag;
@@ -141,7 +142,8 @@ void ExpectSameItems(const std::vector<unsigned char> &sorted, const std::vector
     seen[tag] = true;
     ASSERT_EQ(KeyOf(item, 4), keys[tag]) << "item " << i;
     for (size_t k = 8; k < itemSize; k++)
-      ASSERT_EQ(item[k], static_cast<unsigned char>(tag * 31 + k)) << "item " << i << " byte " << k;
+      filler[k] = static_cast<unsigned char>(tag * 31 + k);
+    ASSERT_EQ(std::memcmp(item + 8, filler.data() + 8, itemSize - 8), 0) << "item " << i;
   }
 }
 
@@ -177,7 +179,8 @@ TEST_P(SortFamilyTest, AgreesWithQsortOnEveryShapeAndItemSize)
         std::vector<uint32_t> keys = MakeKeys(shape, n, keyBytes, random);
         std::vector<unsigned char> items = MakeItems(keys, itemSize);
         std::vector<unsigned char> expected = items;
-        qsort(expected.data(), n, itemSize, keyBytes == 1 ? QsortCompareByte : QsortCompareWord);
+        if (n > 0)  // the runtime's qsort wants a base even for no items
+          qsort(expected.data(), n, itemSize, keyBytes == 1 ? QsortCompareByte : QsortCompareWord);
 
         Counter counter{keyBytes};
         sort(items.data(), n, itemSize, &counter, CountingCompare);
