@@ -1,0 +1,355 @@
+// File and folder utilities on POSIX.  The trees are walked through folder
+// descriptors (openat, unlinkat, O_NOFOLLOW) rather than joined path names, so
+// a folder swapped for a symbolic link while a tree is being deleted or copied
+// cannot lead the walk outside it.
+#include "catalogue/fileutil.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The path in the file system's encoding; empty when it cannot be converted.
+std::string Narrow(const wxString &path)
+{
+  const wxCharBuffer buffer = path.fn_str();
+  return buffer.data() ? std::string(buffer.data()) : std::string();
+}
+
+// A file name from the file system as a wide string, for matching a mask; a
+// name that is not in the file system's encoding is taken byte by byte.
+wxString Widen(const char *name)
+{
+  wxString wide(name, *wxConvFileName);
+  if (wide.empty() && *name)
+    wide = wxString::From8BitData(name);
+  return wide;
+}
+
+// Removes trailing separators, keeping a lone "/".
+void StripTrailingSeparators(std::string &path)
+{
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+}
+
+// The names in an open folder other than "." and "..", in listing order.
+// Takes over `fd` (closed on return).  False when the folder cannot be read.
+bool ListFolder(int fd, std::vector<std::string> &names)
+{
+  DIR *dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return false;
+  }
+  errno = 0;
+  while (struct dirent *entry = readdir(dir)) {
+    const char *name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+      continue;
+    names.emplace_back(name);
+  }
+  const bool ok = errno == 0;
+  closedir(dir);
+  return ok;
+}
+
+bool MakeDirPathNarrow(std::string path)
+{
+  StripTrailingSeparators(path);
+  if (path.empty())
+    return false;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0)
+    return S_ISDIR(st.st_mode);
+  // A file in the way (ENOTDIR), a folder we may not search (EACCES) and the
+  // like cannot be mended by making ancestors.
+  if (errno != ENOENT)
+    return false;
+  const size_t slash = path.rfind('/');
+  // A relative path whose first folder is missing has no ancestor to start
+  // from; "/x" has the root.  The parent is always shorter, so this ends.
+  if (slash == std::string::npos)
+    return false;
+  if (!MakeDirPathNarrow(slash == 0 ? std::string("/") : path.substr(0, slash)))
+    return false;
+  if (mkdir(path.c_str(), 0777) == 0)
+    return true;
+  // Someone else may have made it in the meantime.
+  return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Deletes the folder `name` (relative to the folder `parentFd`) with its
+// contents, never following a symbolic link.  True when it is gone.
+bool RemoveTreeAt(int parentFd, const char *name)
+{
+  const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  // Deleting an entry needs write and search permission on its folder (the
+  // file's own mode does not matter); a read-only folder of ours is opened up.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR))
+    (void)fchmod(fd, (st.st_mode & 07777) | S_IWUSR | S_IXUSR);
+  const int listFd = dup(fd);
+  std::vector<std::string> names;
+  if (listFd < 0 || !ListFolder(listFd, names)) {
+    close(fd);
+    return false;
+  }
+  for (const std::string &entry : names) {
+    struct stat es;
+    if (fstatat(fd, entry.c_str(), &es, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    // Whatever resists is passed over; the folder's own removal then fails.
+    if (S_ISDIR(es.st_mode))
+      (void)RemoveTreeAt(fd, entry.c_str());
+    else
+      (void)unlinkat(fd, entry.c_str(), 0);
+  }
+  close(fd);
+  return unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+}
+
+bool WriteAll(int fd, const char *data, size_t size)
+{
+  while (size > 0) {
+    const ssize_t put = write(fd, data, size);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      return false;
+    data += put;
+    size -= (size_t)put;
+  }
+  return true;
+}
+
+// Copies the open regular file `sourceFd` (whose status is `st`) to `target`
+// through a temporary file beside it.  Closes nothing of the caller's.
+bool CopyOpenFile(int sourceFd, const struct stat &st, const std::string &target, bool overwrite)
+{
+  struct stat ts;
+  if (!overwrite && lstat(target.c_str(), &ts) == 0)
+    return false;
+  const size_t slash = target.rfind('/');
+  std::string temp = slash == std::string::npos ? std::string(".")
+                     : slash == 0               ? std::string()
+                                                : target.substr(0, slash);
+  // A short name of our own, so that a long target name cannot make the
+  // temporary one too long for the file system.
+  temp += "/.kivora-copy-XXXXXX";
+  const int fd = mkstemp(&temp[0]);
+  if (fd < 0)
+    return false;
+  bool ok = true;
+  std::vector<char> buffer(1 << 17);
+  for (;;) {
+    const ssize_t got = read(sourceFd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      ok = false;
+    if (got <= 0 || !(ok = WriteAll(fd, buffer.data(), (size_t)got)))
+      break;
+  }
+  if (ok) {
+    // Permission bits and the modification time are carried over where the
+    // file system keeps them; a FAT medium refuses the mode, which is no
+    // reason to fail the copy.
+    (void)fchmod(fd, st.st_mode & 0777);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    (void)futimens(fd, times);
+  }
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok)
+    unlink(temp.c_str());
+  return ok;
+}
+
+// The absolute form of a path with symbolic links resolved as far as the
+// path exists; the missing rest is appended with "." and ".." applied.
+std::string CanonicalPath(const std::string &path)
+{
+  std::string absolute = path;
+  if (absolute.empty() || absolute[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd))
+      return std::string();
+    absolute = std::string(cwd) + "/" + absolute;
+  }
+  std::vector<std::string> parts;
+  for (size_t start = 0; start < absolute.size();) {
+    size_t end = absolute.find('/', start);
+    if (end == std::string::npos)
+      end = absolute.size();
+    if (end > start)
+      parts.push_back(absolute.substr(start, end - start));
+    start = end + 1;
+  }
+  // The longest leading part that exists, resolved by the system.
+  size_t known = parts.size();
+  std::string base;
+  for (;; --known) {
+    std::string prefix;
+    for (size_t i = 0; i < known; ++i)
+      prefix += "/" + parts[i];
+    if (prefix.empty())
+      prefix = "/";
+    char resolved[PATH_MAX];
+    if (realpath(prefix.c_str(), resolved)) {
+      base = resolved;
+      break;
+    }
+    if (known == 0)
+      return std::string();
+  }
+  for (size_t i = known; i < parts.size(); ++i) {
+    if (parts[i] == ".")
+      continue;
+    if (parts[i] == "..") {
+      const size_t slash = base.rfind('/');
+      base.erase(slash == 0 ? 1 : slash);
+      continue;
+    }
+    if (base.size() > 1)
+      base += "/";
+    base += parts[i];
+  }
+  return base;
+}
+
+bool CopyTreeAt(int sourceFd, const wxString &maskLower, const std::string &target)
+{
+  const int listFd = dup(sourceFd);
+  std::vector<std::string> names;
+  if (listFd < 0 || !ListFolder(listFd, names))
+    return false;
+  std::vector<const std::string *> files;
+  std::vector<const std::string *> folders;
+  for (const std::string &name : names) {
+    struct stat st;
+    // Symbolic links, devices, FIFOs and sockets are left out.
+    if (fstatat(sourceFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if (S_ISDIR(st.st_mode))
+      folders.push_back(&name);
+    else if (S_ISREG(st.st_mode) &&
+             (maskLower.empty() || wxMatchWild(maskLower, Widen(name.c_str()).Lower(), false)))
+      files.push_back(&name);
+  }
+  if (!files.empty() && !MakeDirPathNarrow(target))
+    return false;
+  for (const std::string *name : files) {
+    const int fd = openat(sourceFd, name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    struct stat st;
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    CopyOpenFile(fd, st, target + "/" + *name, true);
+    close(fd);
+    if (!ok)
+      return false;
+  }
+  for (const std::string *name : folders) {
+    const int fd = openat(sourceFd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    const bool ok = CopyTreeAt(fd, maskLower, target + "/" + *name);
+    close(fd);
+    if (!ok)
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+wxString GetProgramDir()
+{
+  const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+  return exe.GetPath(wxPATH_GET_VOLUME, wxPATH_NATIVE);
+}
+
+bool MakeDirPath(const wxString &path)
+{
+  return MakeDirPathNarrow(Narrow(path));
+}
+
+bool DeleteDirTree(const wxString &folder)
+{
+  if (folder.empty())
+    return true;
+  std::string name = Narrow(folder);
+  StripTrailingSeparators(name);
+  // Refuse the root: a path built from an empty folder name must not wipe the
+  // file system.
+  if (name.empty() || name == "/")
+    return false;
+  struct stat st;
+  if (lstat(name.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR;
+  if (S_ISLNK(st.st_mode)) {
+    // A link to a folder: the link goes, what it points to stays.
+    struct stat target;
+    if (stat(name.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
+      return true;
+    return unlink(name.c_str()) == 0;
+  }
+  if (!S_ISDIR(st.st_mode))
+    return true;
+  return RemoveTreeAt(AT_FDCWD, name.c_str());
+}
+
+bool CopyFileWithTimes(const wxString &source, const wxString &target, bool overwrite)
+{
+  const std::string from = Narrow(source);
+  const std::string to = Narrow(target);
+  if (from.empty() || to.empty())
+    return false;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const int fd = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat st;
+  const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && CopyOpenFile(fd, st, to, overwrite);
+  close(fd);
+  return ok;
+}
+
+bool CopyDirTree(const wxString &source, const wxString &mask, const wxString &target)
+{
+  const std::string from = Narrow(source);
+  const std::string to = Narrow(target);
+  if (from.empty() || to.empty())
+    return false;
+  // A target inside the source would be listed while it is being filled.
+  const std::string canonicalFrom = CanonicalPath(from);
+  const std::string canonicalTo = CanonicalPath(to);
+  if (canonicalFrom.empty() || canonicalTo.empty())
+    return false;
+  if (canonicalTo == canonicalFrom || canonicalFrom == "/" ||
+      canonicalTo.compare(0, canonicalFrom.size() + 1, canonicalFrom + "/") == 0)
+    return false;
+  const int fd = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  std::string top = to;
+  StripTrailingSeparators(top);
+  const bool ok = CopyTreeAt(fd, mask.Lower(), top);
+  close(fd);
+  return ok;
+}

@@ -1,0 +1,51 @@
+// File and folder utilities: the program's folder, and creating, deleting and
+// copying folder trees and files.  Paths are native ("/" separators).  None of
+// these shows a message, logs or throws: every failure is a false result and
+// the caller decides what to tell the user.
+//
+// Trees are walked without following symbolic links: a link inside a tree is
+// removed (never what it points to) when deleting, and left out when copying,
+// so neither operation can reach outside the tree or loop.
+#pragma once
+
+#include <wx/string.h>
+
+// The folder that holds the running executable, without a trailing
+// separator.  Asks the system on every call.
+wxString GetProgramDir();
+// Another name of GetProgramDir.
+inline wxString GetProgramFolder() { return GetProgramDir(); }
+
+// Creates the folder `path` and every missing ancestor, outermost first, each
+// with mode 0777 (less the process's umask).  True when the folder exists
+// afterwards (also when it existed before).  Ends on every input: an empty
+// path, a relative path whose first folder is missing, or a path through an
+// existing file gives false.  A failure part-way leaves the ancestors made.
+bool MakeDirPath(const wxString &path);
+
+// Deletes the folder `folder` with everything in it.  True when the folder is
+// gone or never existed (also when `folder` names something that is not a
+// folder, which is left alone).  Entries that resist deletion are passed over
+// and the rest goes on; false then means that the folder itself still exists.
+// A folder that cannot be listed gives false with nothing deleted.  Folders
+// inside are made writable by their owner before their entries are deleted;
+// files are never changed, since deleting them depends only on the folder.  A
+// symbolic link is deleted as a link, also when `folder` itself is one.
+bool DeleteDirTree(const wxString &folder);
+
+// Copies the regular file `source` to `target`, then gives the target the
+// source's modification time (access time as the copy left it); a failure to
+// set the time is ignored.  With `overwrite` false an existing target gives
+// false.  The bytes go to a temporary file beside the target that is renamed
+// into place, so a failed copy leaves the old target, or none, never part of
+// one.  The target gets the source's permission bits.  False on any failure.
+bool CopyFileWithTimes(const wxString &source, const wxString &target, bool overwrite);
+
+// Copies the files of the tree `source` whose names match the wildcard `mask`
+// ('*' and '?', compared without regard to case; an empty mask matches every
+// name, hidden ones included) into the tree `target`, overwriting files there
+// and keeping modification times.  A target folder is made only for a source
+// folder that holds a matching file, so a tree without matches gives true and
+// makes nothing.  Stops at the first failure (false) and leaves what it copied.
+// A `target` equal to or inside `source` gives false before anything is made.
+bool CopyDirTree(const wxString &source, const wxString &mask, const wxString &target);

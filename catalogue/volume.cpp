@@ -1,0 +1,201 @@
+// Volume identifiers on Linux: the mount table, the kernel's block devices in
+// sysfs and udev's links, all read below a root folder so that tests can give
+// a fake system.
+#include "catalogue/volume.h"
+
+#include "catalogue/volume_detail.h"
+#include "catalogue/volume_probe.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+using volume_detail::MountEntry;
+
+std::string Narrow(const wxString &text)
+{
+  const wxCharBuffer buffer = text.fn_str();
+  return buffer.data() ? std::string(buffer.data()) : std::string();
+}
+
+wxString WideFileName(const std::string &bytes)
+{
+  wxString wide(bytes.c_str(), *wxConvFileName);
+  if (wide.empty() && !bytes.empty())
+    wide = wxString::From8BitData(bytes.c_str());
+  return wide;
+}
+
+// The components of an absolute path with "", "." and ".." applied.
+std::vector<std::string> PathComponents(const std::string &path)
+{
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos)
+      end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool ReadFirstLine(const std::string &file, std::string *line)
+{
+  std::ifstream in(file);
+  return in && std::getline(in, *line);
+}
+
+// The kernel's name of a block device ("sdb1", "sr0"): the last part of the
+// sysfs link /sys/dev/block/MAJ:MIN, else of the mount's source in /dev.
+std::string KernelName(const std::string &sysBlock, const MountEntry &mount)
+{
+  char target[PATH_MAX];
+  const ssize_t size = readlink(sysBlock.c_str(), target, sizeof target - 1);
+  if (size > 0) {
+    const std::string link(target, (size_t)size);
+    return link.substr(link.rfind('/') + 1);
+  }
+  if (mount.source.compare(0, 5, "/dev/") == 0)
+    return mount.source.substr(mount.source.rfind('/') + 1);
+  return std::string();
+}
+
+bool IsRemovable(const std::string &sysBlock)
+{
+  std::string flag;
+  if (ReadFirstLine(sysBlock + "/removable", &flag))
+    return flag == "1";
+  // A partition keeps the flag in its whole disk, the folder above it.
+  struct stat st;
+  if (stat((sysBlock + "/partition").c_str(), &st) == 0 &&
+      ReadFirstLine(sysBlock + "/../removable", &flag))
+    return flag == "1";
+  return false;
+}
+
+bool IsOpticalName(const std::string &name)
+{
+  return name.size() > 2 && name.compare(0, 2, "sr") == 0 &&
+         name.find_first_not_of("0123456789", 2) == std::string::npos;
+}
+
+// The unescaped name of the first link (in name order) in `folder` that
+// points at the device `deviceName`; empty when there is none.
+std::string LinkNameFor(const std::string &folder, const std::string &deviceName)
+{
+  std::vector<std::string> names;
+  if (DIR *dir = opendir(folder.c_str())) {
+    while (struct dirent *entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..")
+        names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string &name : names) {
+    char target[PATH_MAX];
+    const ssize_t size = readlink((folder + "/" + name).c_str(), target, sizeof target - 1);
+    if (size <= 0)
+      continue;
+    const std::string link(target, (size_t)size);
+    if (link.substr(link.rfind('/') + 1) == deviceName)
+      return volume_detail::UnescapeUdev(name);
+  }
+  return std::string();
+}
+
+wxString FromUtf8OrBytes(const std::string &bytes)
+{
+  wxString text = wxString::FromUTF8(bytes.c_str());
+  if (text.empty() && !bytes.empty())
+    text = wxString::From8BitData(bytes.c_str());
+  return text;
+}
+
+} // namespace
+
+wxString GetVolumeIdUnder(const wxString &systemRoot, const wxString &path, wxString *drive)
+{
+  const std::string narrowPath = Narrow(path);
+  if (narrowPath.empty() || narrowPath[0] != '/')
+    return wxString();
+  const std::vector<std::string> parts = PathComponents(narrowPath);
+  std::string root = Narrow(systemRoot);
+  while (!root.empty() && root.back() == '/')
+    root.pop_back();
+
+  // The mount that holds the path: the longest mount point that is a whole
+  // leading part of it; of equal ones the last mounted, which hides the others.
+  std::ifstream table(root + "/proc/self/mountinfo");
+  MountEntry best, entry;
+  size_t bestDepth = 0;
+  bool found = false;
+  for (std::string line; std::getline(table, line);) {
+    if (!volume_detail::ParseMountInfoLine(line, entry))
+      continue;
+    const std::vector<std::string> mountParts = PathComponents(entry.mountPoint);
+    if (mountParts.size() > parts.size() || (found && mountParts.size() < bestDepth) ||
+        !std::equal(mountParts.begin(), mountParts.end(), parts.begin()))
+      continue;
+    best = entry;
+    bestDepth = mountParts.size();
+    found = true;
+  }
+  if (!found)
+    return wxString();
+  if (drive)
+    *drive = WideFileName(best.mountPoint);
+
+  const std::string sysBlock =
+      root + "/sys/dev/block/" + std::to_string(best.major) + ":" + std::to_string(best.minor);
+  const std::string device = KernelName(sysBlock, best);
+  const bool optical =
+      best.fsType == "iso9660" || best.fsType == "udf" || IsOpticalName(device);
+  if (!optical && !IsRemovable(sysBlock))
+    return wxString();
+
+  std::string label, uuid;
+  if (!device.empty()) {
+    label = LinkNameFor(root + "/dev/disk/by-label", device);
+    uuid = LinkNameFor(root + "/dev/disk/by-uuid", device);
+  }
+  if (label.empty() && uuid.empty()) {
+    // No udev links (a system without udev): read the medium itself.
+    if (best.source.compare(0, 1, "/") != 0 ||
+        !volume_probe::ProbeLabelAndUuid(root + best.source, &label, &uuid)) {
+      if (!device.empty())
+        volume_probe::ProbeLabelAndUuid(root + "/dev/" + device, &label, &uuid);
+    }
+  }
+  if (label.empty() && uuid.empty())
+    return wxString();
+
+  wxString id = volume_detail::CleanVolumeLabel(FromUtf8OrBytes(label));
+  id += wxString::Format("#%08X", (unsigned)volume_detail::VolumeSerial(best.fsType, uuid));
+  std::string rest;
+  for (size_t i = bestDepth; i < parts.size(); ++i)
+    rest += "/" + parts[i];
+  if (!rest.empty())
+    id += WideFileName(rest);
+  return id;
+}
+
+wxString GetVolumeId(const wxString &path, wxString *drive)
+{
+  return GetVolumeIdUnder(wxString(), path, drive);
+}

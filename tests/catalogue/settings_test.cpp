@@ -1,0 +1,451 @@
+// The settings keys and their defaults, the stored forms of each kind of
+// value, the file's loading and saving, and the interface-language numbering.
+#include "support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <wx/dir.h>
+#include <wx/intl.h>
+#include <wx/mstream.h>
+
+#include "catalogue/settings.h"
+#include "run_as_nobody.h"
+
+namespace {
+
+using kivora::test::TempDir;
+
+std::string ReadFile(const wxString &path)
+{
+  std::ifstream in(path.utf8_str().data(), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const wxString &path, const std::string &text)
+{
+  std::ofstream out(path.utf8_str().data(), std::ios::binary);
+  out << text;
+}
+
+// An empty configuration read from a settings file that did not exist.
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    m_path = m_dir.File("kivora.cfg");
+    m_config = settings::LoadSettingsFile(m_path);
+  }
+
+  // Saves the configuration and reads the file back into a new one.
+  void Reload()
+  {
+    ASSERT_TRUE(settings::SaveSettingsFile(*m_config, m_path));
+    m_config = settings::LoadSettingsFile(m_path);
+  }
+
+  TempDir m_dir;
+  wxString m_path;
+  std::unique_ptr<wxFileConfig> m_config;
+};
+
+struct LongCase {
+  settings::LongKey key;
+  const char *path;
+  long def;
+};
+
+// The defaults as the settings table gives them, written out here rather than
+// taken from the header so that a wrong constant shows.
+TEST_F(SettingsTest, EveryLongKeyGivesItsDefaultFromAnEmptyFile)
+{
+  const LongCase cases[] = {
+      {settings::kFrameShowState, "Frame/ShowState", 0},
+      {settings::kFirstStartShowState, "Frame/ShowState", -1},
+      {settings::kFrameX, "Frame/X", -1},
+      {settings::kFrameY, "Frame/Y", -1},
+      {settings::kFrameWidth, "Frame/Width", 800},
+      {settings::kFrameHeight, "Frame/Height", 600},
+      {settings::kFrameSashVert, "Frame/Sash/Vert", 210},
+      {settings::kFrameSashHorz, "Frame/Sash/Horz", 310},
+      {settings::kFrameSliderDelay, "Frame/Slider/Delay", 4},
+      {settings::kFrameSliderThumb, "Frame/Slider/Thumb", 7},
+      {settings::kDefaultLanguage, "Default/Language", 57},
+      {settings::kExportWhat, "DlgExport/What", 1},
+      {settings::kExportHtmlTemplate, "DlgExport/HtmlTemplate", 0},
+  };
+  EXPECT_TRUE(wxFileExists(m_path)) << "a missing settings file is created empty";
+  for (const LongCase &c : cases) {
+    EXPECT_STREQ(c.key.path, c.path);
+    EXPECT_EQ(settings::Read(*m_config, c.key), c.def) << c.path;
+  }
+  for (long state : {1L, 2L}) {
+    EXPECT_EQ(settings::ReadSash(*m_config, settings::kFrameSashVert, state), 210);
+    EXPECT_EQ(settings::ReadSash(*m_config, settings::kFrameSashHorz, state), 310);
+  }
+  EXPECT_EQ(settings::SashKeyPath(settings::kFrameSashVert, 0), "Frame/Sash/Vert");
+  EXPECT_EQ(settings::SashKeyPath(settings::kFrameSashHorz, 2), "Frame/Sash/Horz2");
+}
+
+TEST_F(SettingsTest, EveryBooleanKeyGivesItsDefaultFromAnEmptyFile)
+{
+  const struct {
+    settings::BoolKey key;
+    const char *path;
+    bool def;
+  } cases[] = {
+      {settings::kAutoDate, "Auto/Date", true},
+      {settings::kAutoFileType, "Auto/File/Type", false},
+      {settings::kAutoFileDate, "Auto/File/Date", false},
+      {settings::kAutoFileSize, "Auto/File/Size", false},
+      {settings::kAutoExif, "Auto/EXIF", false},
+      {settings::kExportWithDB, "DlgExport/WithDB", false},
+      {settings::kExportResample, "DlgExport/Resample", false},
+      {settings::kExportStrip, "DlgExport/Strip", false},
+      {settings::kExportSplit, "DlgExport/Split", false},
+      {settings::kExportAddKivora, "DlgExport/AddKivora", false},
+      {settings::kExportAddAutorun, "DlgExport/AddAutorun", false},
+      {settings::kExportAddHtml, "DlgExport/AddHtml", false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_STREQ(c.key.path, c.path);
+    EXPECT_EQ(settings::Read(*m_config, c.key), c.def) << c.path;
+  }
+}
+
+TEST_F(SettingsTest, EveryStringKeyGivesItsDefaultFromAnEmptyFile)
+{
+  const struct {
+    settings::StringKey key;
+    const char *path;
+    const char *def;
+  } cases[] = {
+      {settings::kDefaultNumber, "Default/Number", "C"},
+      {settings::kDefaultTime, "Default/Time", "C"},
+      {settings::kDefaultCurrency, "Default/Currency", ""},
+      {settings::kDefaultImageExt, "Default/ImageExt", "jpg;jpeg"},
+      {settings::kThumbViewUpLeft, "ThumbView/UpLeft", "%Places/% %Films%"},
+      {settings::kThumbViewLowRight, "ThumbView/LowRight", "%%"},
+      {settings::kPhotoViewUpLeft, "PhotoView/UpLeft", "%Places/% %Films%"},
+      {settings::kPhotoViewUpRight, "PhotoView/UpRight", ""},
+      {settings::kPhotoViewLowLeft, "PhotoView/LowLeft", "%People/%"},
+      {settings::kPhotoViewLowRight, "PhotoView/LowRight", "%%"},
+      {settings::kAutoExifCategories, "Auto/EXIFCategories",
+       "Camera/%Manufacturer%/%Model%\nExposure/%Exposure Time%\nISO/%ISO Speed Ratings%"},
+      {settings::kExportFolder, "DlgExport/Folder", ""},
+      {settings::kExportResampleSize, "DlgExport/ResampleSize", "120 pixel"},
+      {settings::kExportSplitSize, "DlgExport/SplitSize", "600 MB CD"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_STREQ(c.key.path, c.path);
+    EXPECT_EQ(settings::Read(*m_config, c.key), wxString::FromUTF8(c.def)) << c.path;
+  }
+  // Only the texts of the interface are translated.
+  EXPECT_TRUE(settings::kThumbViewUpLeft.translated);
+  EXPECT_TRUE(settings::kAutoExifCategories.translated);
+  EXPECT_TRUE(settings::kExportSplitSize.translated);
+  EXPECT_FALSE(settings::kThumbViewLowRight.translated);
+  EXPECT_FALSE(settings::kDefaultImageExt.translated);
+}
+
+TEST_F(SettingsTest, EveryStyleKeyGivesItsDefaultFromAnEmptyFile)
+{
+  const struct {
+    const char *kind;
+    bool bold;
+    unsigned long foreground, background;
+  } cases[] = {
+      {"Location", false, 0xA0A0A0, 0xFFFFFF}, {"Filter", true, 0xFFFF00, 0x00A080},
+      {"Normal", false, 0x000000, 0xFFFFFF},   {"Exclude", true, 0xFFFFFF, 0xE00080},
+      {"Auto", false, 0x80A0E0, 0xFFFFFF},     {"Lost", false, 0xFF4040, 0xFFFFFF},
+  };
+  ASSERT_EQ(settings::kStyleKindCount, 6);
+  for (int i = 0; i < settings::kStyleKindCount; ++i) {
+    const settings::StyleKeys &keys = settings::kStyleKeys[i];
+    const wxString group = wxString("Styles/") + cases[i].kind + "/";
+    EXPECT_STREQ(keys.kind, cases[i].kind);
+    EXPECT_EQ(wxString(keys.bold.path), group + "Bold");
+    EXPECT_EQ(wxString(keys.foreground.path), group + "Foreground");
+    EXPECT_EQ(wxString(keys.background.path), group + "Background");
+    EXPECT_EQ(settings::Read(*m_config, keys.bold), cases[i].bold) << cases[i].kind;
+    const wxColour fg = settings::Read(*m_config, keys.foreground);
+    const wxColour bg = settings::Read(*m_config, keys.background);
+    EXPECT_EQ(fg, wxColour(cases[i].foreground >> 16, cases[i].foreground >> 8 & 0xFF,
+                           cases[i].foreground & 0xFF))
+        << cases[i].kind;
+    EXPECT_EQ(bg, wxColour(cases[i].background >> 16, cases[i].background >> 8 & 0xFF,
+                           cases[i].background & 0xFF))
+        << cases[i].kind;
+  }
+}
+
+TEST_F(SettingsTest, ValuesSurviveASaveAndANewStart)
+{
+  const wxString multiLine = "Camera/%Model%\nISO/%ISO Speed Ratings%\n\tTabbed";
+  const wxString awkward = "  \"quoted\" C:\\Photos\\ and $HOME/${USER} %Films%  ";
+  settings::Write(*m_config, settings::kFrameX, -37L);
+  settings::Write(*m_config, settings::kAutoExif, true);
+  settings::Write(*m_config, settings::kAutoDate, false);
+  settings::Write(*m_config, settings::kAutoExifCategories, multiLine);
+  settings::Write(*m_config, settings::kExportFolder, awkward);
+  settings::Write(*m_config, settings::kStyleKeys[1].foreground, wxColour(0x12, 0xAB, 0x0F));
+  settings::WriteSash(*m_config, settings::kFrameSashVert, 2, 444);
+  Reload();
+
+  const std::string text = ReadFile(m_path);
+  EXPECT_NE(text.find("X=-37"), std::string::npos) << text;
+  EXPECT_NE(text.find("EXIF=1"), std::string::npos) << "booleans are stored as 1 and 0";
+  EXPECT_NE(text.find("Date=0"), std::string::npos);
+  EXPECT_NE(text.find("Foreground=#12AB0F"), std::string::npos) << text;
+  EXPECT_NE(text.find("Vert2=444"), std::string::npos);
+  EXPECT_EQ(text.find("Camera/%Model%\n"), std::string::npos)
+      << "a multi-line value takes one line of the file";
+
+  EXPECT_EQ(settings::Read(*m_config, settings::kFrameX), -37);
+  EXPECT_TRUE(settings::Read(*m_config, settings::kAutoExif));
+  EXPECT_FALSE(settings::Read(*m_config, settings::kAutoDate));
+  EXPECT_EQ(settings::Read(*m_config, settings::kAutoExifCategories), multiLine);
+  EXPECT_EQ(settings::Read(*m_config, settings::kExportFolder), awkward)
+      << "no environment variable is expanded and no blank lost";
+  EXPECT_EQ(settings::Read(*m_config, settings::kStyleKeys[1].foreground),
+            wxColour(0x12, 0xAB, 0x0F));
+  EXPECT_EQ(settings::ReadSash(*m_config, settings::kFrameSashVert, 2), 444);
+  EXPECT_EQ(settings::ReadSash(*m_config, settings::kFrameSashVert, 1), 210);
+}
+
+TEST_F(SettingsTest, StoredTextsThatDoNotFitTheirKindGiveTheDefault)
+{
+  WriteFile(m_path, "[Frame]\nX=12abc\nY= 33 \nWidth=\n[Auto]\nDate=7\nEXIF=yes\n"
+                    "[Styles/Normal]\nForeground=#12345\nBackground=#a0b0c0\n"
+                    "[Styles/Lost]\nForeground=red\nBackground=#GGGGGG\n");
+  m_config = settings::LoadSettingsFile(m_path);
+  EXPECT_EQ(settings::Read(*m_config, settings::kFrameX), -1);
+  EXPECT_EQ(settings::Read(*m_config, settings::kFrameY), 33);
+  EXPECT_EQ(settings::Read(*m_config, settings::kFrameWidth), 800);
+  EXPECT_TRUE(settings::Read(*m_config, settings::kAutoDate)) << "any non-zero number is true";
+  settings::Write(*m_config, settings::kAutoDate, false);
+  EXPECT_FALSE(settings::Read(*m_config, settings::kAutoDate));
+  EXPECT_FALSE(settings::Read(*m_config, settings::kAutoExif)) << "a word gives the default";
+  EXPECT_EQ(settings::Read(*m_config, settings::kStyleKeys[2].foreground), wxColour(0, 0, 0));
+  EXPECT_EQ(settings::Read(*m_config, settings::kStyleKeys[2].background),
+            wxColour(0xA0, 0xB0, 0xC0));
+  EXPECT_EQ(settings::Read(*m_config, settings::kStyleKeys[5].foreground),
+            wxColour(0xFF, 0x40, 0x40));
+  EXPECT_EQ(settings::Read(*m_config, settings::kStyleKeys[5].background), wxColour(255, 255, 255));
+  EXPECT_FALSE(settings::Write(*m_config, settings::kStyleKeys[5].background, wxColour()));
+}
+
+TEST_F(SettingsTest, UnknownGroupsAndKeysSurviveUnchanged)
+{
+  WriteFile(m_path, "; written by hand\n[Frame]\nX=5\nMine=keep me\n[Plugins/Extra]\n"
+                    "Path=C:\\\\Tools\\\\x.exe\nSpaced= a b \n");
+  m_config = settings::LoadSettingsFile(m_path);
+  settings::Write(*m_config, settings::kFrameX, 6L);
+  Reload();
+  EXPECT_EQ(settings::ReadString(*m_config, "Frame/Mine", ""), "keep me");
+  EXPECT_EQ(settings::ReadString(*m_config, "Plugins/Extra/Path", ""), "C:\\Tools\\x.exe");
+  EXPECT_EQ(settings::Read(*m_config, settings::kFrameX), 6);
+  const std::string text = ReadFile(m_path);
+  EXPECT_NE(text.find("; written by hand"), std::string::npos) << text;
+  EXPECT_NE(text.find("Spaced= a b \n"), std::string::npos) << "an untouched line is kept as it was";
+}
+
+TEST_F(SettingsTest, IconPathsAreReadWithEitherSeparator)
+{
+  // As a settings file written where the separator is the backslash holds
+  // them (the toolkit doubles the backslash), and as written here.
+  WriteFile(m_path, "[Icons]\nPlaces=icons\\\\Places.ico\nFrance=icons\\\\flags\\\\France.ico\n"
+                    "People=icons/People.ico\n");
+  m_config = settings::LoadSettingsFile(m_path);
+  EXPECT_EQ(settings::ReadIconPath(*m_config, "Places"), "icons/Places.ico");
+  EXPECT_EQ(settings::ReadIconPath(*m_config, "France"), "icons/flags/France.ico");
+  EXPECT_EQ(settings::ReadIconPath(*m_config, "People"), "icons/People.ico");
+  EXPECT_EQ(settings::ReadIconPath(*m_config, "Films"), "");
+  EXPECT_EQ(settings::IconKeyPath("Places"), "Icons/Places");
+}
+
+TEST_F(SettingsTest, GuardReturnsTheCurrentGroupToTheRoot)
+{
+  {
+    settings::RootPathGuard guard(*m_config);
+    m_config->SetPath("/Styles/Location");
+    EXPECT_EQ(m_config->GetPath(), "/Styles/Location");
+  }
+  EXPECT_EQ(m_config->GetPath(), "");
+  settings::Write(*m_config, settings::kFrameX, 9L);
+  EXPECT_TRUE(m_config->Exists("/Frame/X"));
+}
+
+TEST_F(SettingsTest, SavingNeedsAnExistingFileAndKeepsItsMode)
+{
+  settings::Write(*m_config, settings::kFrameX, 1L);
+  ASSERT_EQ(chmod(m_path.fn_str(), 0640), 0);
+  ASSERT_TRUE(settings::SaveSettingsFile(*m_config, m_path));
+  struct stat st;
+  ASSERT_EQ(stat(m_path.fn_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // Saved through a symbolic link: the link stays and its file is written.
+  const wxString real = m_dir.File("real.cfg");
+  WriteFile(real, "");
+  const wxString link = m_dir.File("link.cfg");
+  ASSERT_EQ(symlink(real.fn_str(), link.fn_str()), 0);
+  ASSERT_TRUE(settings::SaveSettingsFile(*m_config, link));
+  ASSERT_EQ(lstat(link.fn_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(ReadFile(real).find("X=1"), std::string::npos);
+
+  // A file deleted during the run is not made again.
+  ASSERT_EQ(unlink(m_path.fn_str()), 0);
+  EXPECT_FALSE(settings::SaveSettingsFile(*m_config, m_path));
+  EXPECT_FALSE(wxFileExists(m_path));
+  // No temporary file is left behind by any of this.
+  wxArrayString left;
+  wxDir::GetAllFiles(m_dir.Path(), &left, "*", wxDIR_FILES | wxDIR_HIDDEN);
+  EXPECT_EQ(left.size(), 2u);
+}
+
+TEST_F(SettingsTest, ReadOnlyFileIsReadButNotWritten)
+{
+  WriteFile(m_path, "[Frame]\nX=3\n");
+  ASSERT_EQ(chmod(m_path.fn_str(), 0444), 0);
+  ASSERT_EQ(chmod(m_dir.Path().fn_str(), 0777), 0);
+  const std::string path(m_path.fn_str());
+  const int result = kivora::test::RunAsNobody([&] {
+    std::unique_ptr<wxFileConfig> config = settings::LoadSettingsFile(path);
+    if (settings::Read(*config, settings::kFrameX) != 3)
+      return 1;
+    settings::Write(*config, settings::kFrameX, 4L);
+    if (settings::SaveSettingsFile(*config, path))
+      return 2;
+    // A settings file that cannot be read gives the defaults.
+    const std::string own = path + ".own";
+    FILE *f = fopen(own.c_str(), "w");
+    if (!f)
+      return 3;
+    fputs("[Frame]\nX=8\n", f);
+    fclose(f);
+    chmod(own.c_str(), 0);
+    config = settings::LoadSettingsFile(own);
+    return settings::Read(*config, settings::kFrameX) == -1 ? 0 : 4;
+  });
+  if (result == kivora::test::kCannotDropRoot)
+    GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(m_path), "[Frame]\nX=3\n");
+}
+
+TEST(SettingsInstall, InstalledConfigurationIsTheProcessWideOne)
+{
+  wxMemoryInputStream empty("", 0);
+  wxFileConfig config(empty);
+  wxConfigBase *before = settings::InstallSettings(&config);
+  EXPECT_EQ(wxConfigBase::Get(false), &config);
+  settings::InstallSettings(before);
+  // With none installed, asking for it makes no default one.
+  wxConfigBase *none = settings::InstallSettings(nullptr);
+  EXPECT_EQ(wxConfigBase::Get(), nullptr);
+  settings::InstallSettings(none);
+}
+
+// ---------------------------------------------------------------------------
+// Language numbering.
+
+struct LanguageCase {
+  long stored;
+  int language;
+  const char *canonical; // the toolkit's code name of the language
+};
+
+const LanguageCase kLanguages[] = {
+    {0, wxLANGUAGE_DEFAULT, nullptr},
+    {1, wxLANGUAGE_UNKNOWN, nullptr},
+    {2, wxLANGUAGE_ABKHAZIAN, "ab"},
+    {27, wxLANGUAGE_ASTURIAN, "ast"},
+    {28, wxLANGUAGE_AYMARA, "ay"},
+    {55, wxLANGUAGE_DUTCH, "nl"},
+    {57, wxLANGUAGE_ENGLISH, "en"},
+    {58, wxLANGUAGE_ENGLISH_UK, "en_GB"},
+    {59, wxLANGUAGE_ENGLISH_US, "en_US"},
+    {79, wxLANGUAGE_FRENCH, "fr"},
+    {88, wxLANGUAGE_GERMAN, "de"},
+    {109, wxLANGUAGE_ITALIAN, "it"},
+    {111, wxLANGUAGE_JAPANESE, "ja"},
+    {150, wxLANGUAGE_POLISH, "pl"},
+    {152, wxLANGUAGE_PORTUGUESE_BRAZILIAN, "pt_BR"},
+    {157, wxLANGUAGE_RUSSIAN, "ru"},
+    {177, wxLANGUAGE_SPANISH, "es"},
+    {232, wxLANGUAGE_ZULU, "zu"},
+    {233, wxLANGUAGE_KABYLE, "kab"},
+};
+
+TEST(SettingsLanguage, StoredCodesAndToolkitLanguagesTranslateBothWays)
+{
+  for (const LanguageCase &c : kLanguages) {
+    EXPECT_EQ(settings::LanguageFromStoredCode(c.stored), c.language) << c.stored;
+    EXPECT_EQ(settings::StoredCodeFromLanguage(c.language), c.stored) << c.stored;
+    if (c.canonical) {
+      const wxLanguageInfo *info = wxLocale::GetLanguageInfo(c.language);
+      ASSERT_NE(info, nullptr) << c.stored;
+      EXPECT_EQ(info->CanonicalName, c.canonical) << c.stored;
+    }
+  }
+  // Outside the stored table.
+  EXPECT_EQ(settings::LanguageFromStoredCode(-1), wxLANGUAGE_UNKNOWN);
+  EXPECT_EQ(settings::LanguageFromStoredCode(234), wxLANGUAGE_UNKNOWN);
+  // 57 is English in the stored numbering, not the toolkit's 57.
+  EXPECT_NE(settings::LanguageFromStoredCode(57), 57);
+}
+
+TEST(SettingsLanguage, EveryStoredCodeComesBackExceptMergedNames)
+{
+  // Two pairs of old names became one language each; a language gives the
+  // first code of its pair.
+  std::set<int> seen;
+  int merged = 0;
+  for (long code = 0; code < 234; ++code) {
+    const int language = settings::LanguageFromStoredCode(code);
+    if (code != 1) {
+      EXPECT_NE(language, wxLANGUAGE_UNKNOWN) << code;
+    }
+    const long back = settings::StoredCodeFromLanguage(language);
+    if (!seen.insert(language).second) {
+      ++merged;
+      EXPECT_LT(back, code);
+    } else {
+      EXPECT_EQ(back, code);
+    }
+  }
+  EXPECT_EQ(merged, 2);
+  EXPECT_EQ(settings::StoredCodeFromLanguage(wxLANGUAGE_CHINESE_TAIWAN), 46);
+  EXPECT_EQ(settings::LanguageFromStoredCode(50), wxLANGUAGE_CHINESE_TAIWAN);
+  EXPECT_EQ(settings::StoredCodeFromLanguage(wxLANGUAGE_SPANISH_MODERN), 177);
+}
+
+TEST(SettingsLanguage, NewerRegionalLanguagesAreStoredAsTheirBaseLanguage)
+{
+  EXPECT_EQ(settings::StoredCodeFromLanguage(wxLANGUAGE_ENGLISH_INDIA), 57);
+  EXPECT_EQ(settings::StoredCodeFromLanguage(wxLANGUAGE_GERMAN_GERMANY), 88);
+  // A language the stored table never knew, and no language at all.
+  EXPECT_EQ(settings::StoredCodeFromLanguage(wxLANGUAGE_AGHEM), -1);
+  EXPECT_EQ(settings::StoredCodeFromLanguage(-5), -1);
+}
+
+TEST_F(SettingsTest, LanguageIsReadAndWrittenInTheStoredNumbering)
+{
+  EXPECT_EQ(settings::ReadLanguage(*m_config), wxLANGUAGE_ENGLISH);
+  EXPECT_TRUE(settings::WriteLanguage(*m_config, wxLANGUAGE_GERMAN));
+  EXPECT_EQ(settings::Read(*m_config, settings::kDefaultLanguage), 88);
+  EXPECT_EQ(settings::ReadLanguage(*m_config), wxLANGUAGE_GERMAN);
+  EXPECT_FALSE(settings::WriteLanguage(*m_config, wxLANGUAGE_AGHEM));
+  EXPECT_EQ(settings::Read(*m_config, settings::kDefaultLanguage), 88);
+}
+
+} // namespace

@@ -1,0 +1,517 @@
+// Volume identifiers over fake mount tables, sysfs and udev trees, the
+// boot-record readers on real and hand-made images, and the month names.
+#include "support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/monthname.h"
+#include "catalogue/volume.h"
+#include "catalogue/volume_detail.h"
+#include "catalogue/volume_probe.h"
+
+namespace {
+
+using kivora::test::TempDir;
+
+std::string N(const wxString &path) { return std::string(path.fn_str()); }
+
+void MakePath(const std::string &path)
+{
+  for (size_t at = 1; at != std::string::npos; at = path.find('/', at + 1))
+    mkdir(path.substr(0, at).c_str(), 0755);
+  mkdir(path.c_str(), 0755);
+}
+
+void PutFile(const std::string &path, const std::string &bytes)
+{
+  MakePath(path.substr(0, path.rfind('/')));
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << bytes;
+}
+
+// A fake system below a temporary folder: /proc/self/mountinfo, the block
+// devices of /sys/dev/block and udev's /dev/disk links.
+class FakeSystem {
+ public:
+  FakeSystem() : m_root(N(m_dir.Path())) { PutFile(m_root + "/proc/self/mountinfo", ""); }
+
+  const std::string &Root() const { return m_root; }
+
+  // One mount; `mountPoint` as the kernel writes it (octal escapes).
+  void Mount(const std::string &devno, const std::string &mountPoint, const std::string &fsType,
+             const std::string &source)
+  {
+    ++m_mountId;
+    PutFile(m_root + "/proc/self/mountinfo",
+            std::to_string(m_mountId) + " 1 " + devno + " / " + mountPoint +
+                " rw,nosuid,relatime shared:" + std::to_string(m_mountId) + " - " + fsType + " " +
+                source + " rw\n");
+  }
+
+  // A block device: the whole disk `disk` with its removable flag, and, when
+  // `partition` is given, that partition of it as the device `devno`.
+  void Block(const std::string &devno, const std::string &disk, const std::string &partition,
+             bool removable)
+  {
+    const std::string diskDir = m_root + "/sys/devices/pci0000:00/block/" + disk;
+    MakePath(diskDir);
+    PutFile(diskDir + "/removable", removable ? "1\n" : "0\n");
+    std::string target = "../../devices/pci0000:00/block/" + disk;
+    if (!partition.empty()) {
+      PutFile(diskDir + "/" + partition + "/partition", "1\n");
+      target += "/" + partition;
+    }
+    MakePath(m_root + "/sys/dev/block");
+    symlink(target.c_str(), (m_root + "/sys/dev/block/" + devno).c_str());
+  }
+
+  // A udev link /dev/disk/by-<kind>/<name> -> ../../<device>.
+  void Link(const std::string &kind, const std::string &name, const std::string &device)
+  {
+    const std::string folder = m_root + "/dev/disk/by-" + kind;
+    MakePath(folder);
+    symlink(("../../" + device).c_str(), (folder + "/" + name).c_str());
+  }
+
+  wxString Id(const std::string &path, wxString *drive = nullptr) const
+  {
+    return GetVolumeIdUnder(wxString(m_root), wxString::FromUTF8(path.c_str()), drive);
+  }
+
+ private:
+  TempDir m_dir;
+  std::string m_root;
+  int m_mountId = 20;
+};
+
+// One fake system with every kind of mount the cases below ask about.
+class VolumeIdTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    FakeSystem &s = m_system;
+    s.Block("8:1", "sda", "sda1", false);
+    s.Mount("8:1", "/", "ext4", "/dev/sda1");
+    s.Block("8:2", "sda", "sda2", false);
+    s.Mount("8:2", "/home", "ext4", "/dev/sda2");
+    // A CD in a drive that does not call itself removable: its file system
+    // says what it is.
+    s.Block("11:0", "sr0", "", false);
+    s.Mount("11:0", "/media/u/CD", "iso9660", "/dev/sr0");
+    s.Link("label", "HOLIDAY", "sr0");
+    s.Link("uuid", "2023-01-01-12-00-00-00", "sr0");
+    // A stick whose flag is on the whole disk; its name begins like the CD's.
+    s.Block("8:17", "sdb", "sdb1", true);
+    s.Mount("8:17", "/media/u/CD2", "vfat", "/dev/sdb1");
+    s.Link("label", "STICK", "sdb1");
+    s.Link("uuid", "00AB-0C0D", "sdb1");
+    s.Block("8:33", "sdc", "sdc1", true);
+    s.Mount("8:33", "/media/u/MY\\040DISK", "vfat", "/dev/sdc1");
+    s.Link("label", "MY\\x20DISK", "sdc1");
+    s.Link("uuid", "1a2b-3c4d", "sdc1");
+    s.Block("8:49", "sdd", "sdd1", true);
+    s.Mount("8:49", "/media/u/slash", "vfat", "/dev/sdd1");
+    s.Link("label", "A\\x2fB", "sdd1");
+    s.Link("uuid", "0000-0001", "sdd1");
+    s.Block("8:65", "sde", "sde1", true);
+    s.Mount("8:65", "/media/u/dots", "vfat", "/dev/sde1");
+    s.Link("label", ".hidden", "sde1");
+    s.Link("uuid", "0000-0002", "sde1");
+    s.Block("8:81", "sdf", "sdf1", true);
+    s.Mount("8:81", "/media/u/nolabel", "vfat", "/dev/sdf1");
+    s.Link("uuid", "FFFF-0000", "sdf1");
+    // Removable, but neither udev nor the device can tell label or UUID.
+    s.Block("8:97", "sdg", "sdg1", true);
+    s.Mount("8:97", "/media/u/bare", "vfat", "/dev/sdg1");
+    s.Block("8:113", "sdh", "sdh1", true);
+    s.Mount("8:113", "/media/u/ntfs", "ntfs3", "/dev/sdh1");
+    s.Link("label", "Backup", "sdh1");
+    s.Link("uuid", "0123456789ABCDEF", "sdh1");
+    // An optical drive known only by its name.
+    s.Block("11:1", "sr1", "", false);
+    s.Mount("11:1", "/media/u/hfs", "hfsplus", "/dev/sr1");
+    s.Link("label", "Mac", "sr1");
+    // A stick mounted over by a fixed disk: the last mount is the one seen.
+    s.Block("8:129", "sdi", "sdi1", true);
+    s.Mount("8:129", "/media/u/over", "vfat", "/dev/sdi1");
+    s.Link("label", "FIRST", "sdi1");
+    s.Link("uuid", "1111-1111", "sdi1");
+    s.Block("8:3", "sda", "sda3", false);
+    s.Mount("8:3", "/media/u/over", "ext4", "/dev/sda3");
+    s.Block("8:145", "sdj", "sdj1", true);
+    s.Mount("8:145", "/media/u/ext", "ext4", "/dev/sdj1");
+    s.Link("label", "Data", "sdj1");
+    s.Link("uuid", "0f3c1a4e-1111-2222-3333-444455556666", "sdj1");
+    s.Block("8:161", "sdk", "sdk1", true);
+    s.Mount("8:161", "/media/u/long", "vfat", "/dev/sdk1");
+    s.Link("label", std::string(100, 'L'), "sdk1");
+    s.Link("uuid", "ABCD-0001", "sdk1");
+    s.Block("8:177", "sdl", "sdl1", true);
+    s.Mount("8:177", "/media/u/tab", "vfat", "/dev/sdl1");
+    s.Link("label", "Tab\\x09X", "sdl1");
+    s.Link("uuid", "ABCD-0002", "sdl1");
+    // A card without partitions: the whole disk is the device.
+    s.Block("179:0", "mmcblk0", "", true);
+    s.Mount("179:0", "/media/u/card", "exfat", "/dev/mmcblk0");
+    s.Link("label", "CARD", "mmcblk0");
+    s.Link("uuid", "64D2-1A0F", "mmcblk0");
+    // A network file system.
+    s.Mount("0:55", "/mnt/share", "nfs4", "server:/export");
+  }
+
+  FakeSystem m_system;
+};
+
+struct IdCase {
+  const char *path;
+  const char *id;
+  const char *drive;
+};
+
+const IdCase kIdCases[] = {
+    {"/media/u/CD", "HOLIDAY#0D9F974D", "/media/u/CD"},
+    {"/media/u/CD/", "HOLIDAY#0D9F974D", "/media/u/CD"},
+    {"/media/u/CD/a/b", "HOLIDAY#0D9F974D/a/b", "/media/u/CD"},
+    {"/media/u/CD//a/./c/../b", "HOLIDAY#0D9F974D/a/b", "/media/u/CD"},
+    {"/media/u/CD2/p", "STICK#00AB0C0D/p", "/media/u/CD2"},
+    {"/media/u/CDX/p", "", "/"},
+    {"/media/u/MY DISK/x", "MY DISK#1A2B3C4D/x", "/media/u/MY DISK"},
+    {"/media/u/slash", "A_B#00000001", "/media/u/slash"},
+    {"/media/u/dots", ".hidden#00000002", "/media/u/dots"},
+    {"/media/u/nolabel/f", "#FFFF0000/f", "/media/u/nolabel"},
+    {"/media/u/bare/f", "", "/media/u/bare"},
+    {"/media/u/ntfs", "Backup#89ABCDEF", "/media/u/ntfs"},
+    {"/media/u/hfs/x", "Mac#D0192C90/x", "/media/u/hfs"},
+    {"/media/u/over/x", "", "/media/u/over"},
+    {"/media/u/ext", "Data#5342FA09", "/media/u/ext"},
+    {"/media/u/tab", "Tab_X#ABCD0002", "/media/u/tab"},
+    {"/media/u/card/DCIM/100", "CARD#64D21A0F/DCIM/100", "/media/u/card"},
+    {"/home/u/photos", "", "/home"},
+    {"/homework", "", "/"},
+    {"/", "", "/"},
+    {"/mnt/share/p", "", "/mnt/share"},
+};
+
+TEST_F(VolumeIdTest, IdsAndDrivesOverAFakeSystem)
+{
+  for (const IdCase &c : kIdCases) {
+    wxString drive = "untouched";
+    EXPECT_EQ(m_system.Id(c.path, &drive), wxString::FromUTF8(c.id)) << c.path;
+    EXPECT_EQ(drive, wxString::FromUTF8(c.drive)) << c.path;
+    EXPECT_EQ(m_system.Id(c.path), wxString::FromUTF8(c.id)) << "without a drive: " << c.path;
+  }
+}
+
+TEST_F(VolumeIdTest, LongLabelsAreCut)
+{
+  EXPECT_EQ(m_system.Id("/media/u/long"), wxString(79, 'L') + "#ABCD0001");
+}
+
+TEST_F(VolumeIdTest, RelativePathsGiveNothingAndLeaveTheDrive)
+{
+  for (const char *path : {"", "media/u/CD", "./x"}) {
+    wxString drive = "untouched";
+    EXPECT_EQ(m_system.Id(path, &drive), "") << path;
+    EXPECT_EQ(drive, "untouched") << path;
+  }
+}
+
+TEST(VolumeId, NoMountTableGivesNothing)
+{
+  TempDir empty;
+  wxString drive = "untouched";
+  EXPECT_EQ(GetVolumeIdUnder(empty.Path(), "/media/u/CD", &drive), "");
+  EXPECT_EQ(drive, "untouched");
+}
+
+TEST(VolumeId, TheRealSystemAnswersWithoutHarm)
+{
+  // Whatever the machine, the program's own folder is found on some mount.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  wxString drive;
+  GetVolumeId(wxString(cwd, *wxConvFileName), &drive);
+  EXPECT_TRUE(drive.StartsWith("/")) << drive.utf8_str();
+}
+
+// ---------------------------------------------------------------------------
+// The pieces.
+
+TEST(MountInfo, LinesAreParsedWithTheirEscapes)
+{
+  volume_detail::MountEntry e;
+  ASSERT_TRUE(volume_detail::ParseMountInfoLine(
+      "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue", e));
+  EXPECT_EQ(e.major, 98u);
+  EXPECT_EQ(e.minor, 0u);
+  EXPECT_EQ(e.mountPoint, "/mnt2");
+  EXPECT_EQ(e.fsType, "ext3");
+  EXPECT_EQ(e.source, "/dev/root");
+
+  ASSERT_TRUE(volume_detail::ParseMountInfoLine(
+      "40 1 8:17 / /media/u/My\\040Photos\\011\\134x rw - vfat /dev/sdb1 rw", e));
+  EXPECT_EQ(e.mountPoint, "/media/u/My Photos\t\\x");
+  EXPECT_EQ(e.major, 8u);
+  EXPECT_EQ(e.minor, 17u);
+
+  ASSERT_TRUE(volume_detail::ParseMountInfoLine(
+      "41 1 0:40 / /run/a rw shared:5 master:7 propagate_from:2 - tmpfs tmpfs rw", e));
+  EXPECT_EQ(e.fsType, "tmpfs");
+
+  for (const char *bad : {"", "36 35 98:0 /mnt1 /mnt2 rw ext3 /dev/root rw",
+                          "36 35 98-0 / /x rw - ext3 /dev/root rw", "36 35 98:0 / x rw - ext3 a b",
+                          "36 35 98:0 / /x rw -"})
+    EXPECT_FALSE(volume_detail::ParseMountInfoLine(bad, e)) << "'" << bad << "'";
+}
+
+TEST(MountInfo, OctalAndUdevEscapes)
+{
+  const struct {
+    const char *in, *octal, *udev;
+  } cases[] = {
+      {"a\\040b", "a b", "a\\040b"},    {"\\134", "\\", "\\134"},    {"end\\04", "end\\04", "end\\04"},
+      {"\\400", "\\400", "\\400"},      {"x\\x20y", "x\\x20y", "x y"}, {"\\x2f", "\\x2f", "/"},
+      {"\\xZZ", "\\xZZ", "\\xZZ"},      {"tail\\x2", "tail\\x2", "tail\\x2"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(volume_detail::UnescapeOctal(c.in), c.octal) << c.in;
+    EXPECT_EQ(volume_detail::UnescapeUdev(c.in), c.udev) << c.in;
+  }
+}
+
+TEST(VolumeLabel, IsCleanedForAFolderName)
+{
+  const struct {
+    wxString in, out;
+  } cases[] = {
+      {"HOLIDAY", "HOLIDAY"}, {".", "_"},          {"..", "__"},       {"...", "..."},
+      {"a/b", "a_b"},         {"x\ty\n", "x_y_"},   {wxString("n\0l", 3), "n_l"},
+      {"", ""},               {wxString::FromUTF8("Fotos 2024 \xc3\xa9t\xc3\xa9"),
+                               wxString::FromUTF8("Fotos 2024 \xc3\xa9t\xc3\xa9")},
+      {wxString(80, 'x'), wxString(79, 'x')},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(volume_detail::CleanVolumeLabel(c.in), c.out) << c.in.utf8_str();
+}
+
+TEST(VolumeSerial, FollowsTheFileSystemsForm)
+{
+  const struct {
+    const char *type, *uuid;
+    uint32_t serial;
+  } cases[] = {
+      {"vfat", "1A2B-3C4D", 0x1A2B3C4Du},
+      {"vfat", "00ab-0c0d", 0x00AB0C0Du},
+      {"exfat", "64D2-1A0F", 0x64D21A0Fu},
+      {"fuseblk", "64D2-1A0F", 0x64D21A0Fu},
+      {"ntfs", "0123456789ABCDEF", 0x89ABCDEFu},
+      {"fuseblk", "0123456789abcdef", 0x89ABCDEFu},
+      // Stable digests: these values name folders on users' disks and must
+      // never change.
+      {"iso9660", "2023-01-01-12-00-00-00", 0x0D9F974Du},
+      {"ext4", "0F3C1A4E-1111-2222-3333-444455556666", 0x5342FA09u},
+      {"hfsplus", "", 0xD0192C90u},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(volume_detail::VolumeSerial(c.type, c.uuid), c.serial) << c.type << " " << c.uuid;
+  // A FAT type with a UUID of another form falls back to the digest.
+  EXPECT_EQ(volume_detail::VolumeSerial("vfat", "1A2B3C4D"),
+            volume_detail::VolumeSerial("vfat", "1a2b3c4d"));
+  EXPECT_NE(volume_detail::VolumeSerial("vfat", "1A2B3C4D"), 0x1A2B3C4Du);
+}
+
+// ---------------------------------------------------------------------------
+// Media read directly, where udev keeps no links.
+
+// A fake system whose only removable mount is backed by the image `image`.
+wxString IdOfImage(const std::string &imagePath, const std::string &fsType,
+                   std::string *label = nullptr)
+{
+  FakeSystem s;
+  s.Block("7:0", "loop0", "", true);
+  s.Mount("7:0", "/media/u/img", fsType, "/images/medium.img");
+  MakePath(s.Root() + "/images");
+  if (rename(imagePath.c_str(), (s.Root() + "/images/medium.img").c_str()) != 0)
+    return "rename failed";
+  if (label) {
+    std::string uuid;
+    if (!volume_probe::ProbeLabelAndUuid(s.Root() + "/images/medium.img", label, &uuid))
+      *label = "probe failed";
+  }
+  return s.Id("/media/u/img/DCIM");
+}
+
+bool HaveMkfsVfat()
+{
+  return access("/usr/sbin/mkfs.vfat", X_OK) == 0 || access("/sbin/mkfs.vfat", X_OK) == 0;
+}
+
+TEST(VolumeProbe, RealFatImagesMadeByMkfs)
+{
+  if (!HaveMkfsVfat())
+    GTEST_SKIP() << "mkfs.vfat (dosfstools) is not installed";
+  TempDir tmp;
+  const struct {
+    const char *options, *id;
+  } cases[] = {
+      {"-C %s 1440 -n KIVORA -i 00AB0C0D", "KIVORA#00AB0C0D/DCIM"},
+      {"-F 16 -C %s 20000 -n 'TRIP 2024' -i 1A2B3C4D", "TRIP 2024#1A2B3C4D/DCIM"},
+      {"-F 32 -C %s 40000 -n 'BIG DISK' -i DEADBEEF", "BIG DISK#DEADBEEF/DCIM"},
+      {"-C %s 1440 -i 0000ABCD", "#0000ABCD/DCIM"},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    const std::string image = N(tmp.Path()) + "/fat" + std::to_string(n++) + ".img";
+    char options[256];
+    snprintf(options, sizeof options, c.options, image.c_str());
+    const std::string command = std::string("PATH=$PATH:/usr/sbin:/sbin mkfs.vfat ") + options +
+                                " >/dev/null 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+    EXPECT_EQ(IdOfImage(image, "vfat"), c.id) << options;
+  }
+}
+
+std::vector<unsigned char> ExfatImage(const std::u16string &label, uint32_t serial)
+{
+  std::vector<unsigned char> image(8192, 0);
+  memcpy(&image[3], "EXFAT   ", 8);
+  image[88] = 8;   // cluster heap at sector 8
+  image[96] = 2;   // root folder in cluster 2, the first of the heap
+  for (int i = 0; i < 4; ++i)
+    image[100 + i] = (unsigned char)(serial >> (8 * i));
+  image[108] = 9;  // 512-byte sectors
+  image[109] = 0;  // one sector per cluster
+  image[510] = 0x55;
+  image[511] = 0xAA;
+  unsigned char *entry = &image[8 * 512];
+  entry[0] = 0x81; // an allocation bitmap entry before the label
+  entry += 32;
+  entry[0] = 0x83;
+  entry[1] = (unsigned char)label.size();
+  for (size_t i = 0; i < label.size(); ++i) {
+    entry[2 + 2 * i] = (unsigned char)(label[i] & 0xFF);
+    entry[3 + 2 * i] = (unsigned char)(label[i] >> 8);
+  }
+  return image;
+}
+
+std::vector<unsigned char> IsoImage(const std::string &label, const char *created,
+                                    const char *modified)
+{
+  std::vector<unsigned char> image(18 * 2048, 0);
+  unsigned char *pvd = &image[16 * 2048];
+  pvd[0] = 1;
+  memcpy(pvd + 1, "CD001", 5);
+  pvd[6] = 1;
+  memset(pvd + 40, ' ', 32);
+  memcpy(pvd + 40, label.data(), label.size());
+  memcpy(pvd + 813, created, 16);
+  memcpy(pvd + 830, modified, 16);
+  return image;
+}
+
+std::string WriteImage(const TempDir &tmp, const std::vector<unsigned char> &bytes)
+{
+  const std::string path = N(tmp.Path()) + "/made.img";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write((const char *)bytes.data(), (std::streamsize)bytes.size());
+  return path;
+}
+
+TEST(VolumeProbe, HandMadeExfatAndIsoImages)
+{
+  TempDir tmp;
+  std::string label;
+  EXPECT_EQ(IdOfImage(WriteImage(tmp, ExfatImage(u"Reise \u00e9", 0x0012ABCD)), "exfat", &label),
+            wxString::FromUTF8("Reise \xc3\xa9#0012ABCD/DCIM"));
+  EXPECT_EQ(label, "Reise \xc3\xa9");
+  EXPECT_EQ(IdOfImage(WriteImage(tmp, IsoImage("HOLIDAY", "2023010112000000", "0000000000000000")),
+                      "iso9660"),
+            wxString::Format("HOLIDAY#%08X/DCIM", (unsigned)volume_detail::VolumeSerial(
+                                                      "iso9660", "2023-01-01-12-00-00-00")));
+  // The modification date wins over the creation date.
+  std::string uuid;
+  const std::string iso =
+      WriteImage(tmp, IsoImage("X", "2023010112000000", "2024020314151600"));
+  ASSERT_TRUE(volume_probe::ProbeLabelAndUuid(iso, &label, &uuid));
+  EXPECT_EQ(label, "X");
+  EXPECT_EQ(uuid, "2024-02-03-14-15-16-00");
+}
+
+// A lone FAT12 boot record with `label` in it (its root folder is missing).
+std::vector<unsigned char> FatBootRecord(const std::string &label, uint32_t serial)
+{
+  std::vector<unsigned char> fat(512, 0);
+  fat[12] = 2;   // 512-byte sectors
+  fat[13] = 1;   // one sector per cluster
+  fat[14] = 1;   // one reserved sector
+  fat[16] = 2;   // two FATs
+  fat[17] = 224; // root entries
+  fat[22] = 9;   // FAT size
+  fat[38] = 0x29;
+  for (int i = 0; i < 4; ++i)
+    fat[39 + i] = (unsigned char)(serial >> (8 * i));
+  memset(&fat[43], ' ', 11);
+  memcpy(&fat[43], label.data(), std::min<size_t>(label.size(), 11));
+  fat[510] = 0x55;
+  fat[511] = 0xAA;
+  return fat;
+}
+
+TEST(VolumeProbe, LabelsThatAreNoFolderNamesAreMapped)
+{
+  // udev cannot make a link named "." or "..", so these come from the medium.
+  const struct {
+    const char *label, *id;
+  } cases[] = {
+      {"..", "__#00000002/DCIM"}, {".", "_#00000002/DCIM"}, {"A/B", "A_B#00000002/DCIM"},
+      {"NO NAME", "#00000002/DCIM"},
+  };
+  for (const auto &c : cases) {
+    TempDir tmp;
+    EXPECT_EQ(IdOfImage(WriteImage(tmp, FatBootRecord(c.label, 2)), "vfat"), c.id) << c.label;
+  }
+}
+
+TEST(VolumeProbe, ShortAndForeignImagesGiveNothing)
+{
+  TempDir tmp;
+  std::string label = "kept", uuid = "kept";
+  const std::vector<std::vector<unsigned char>> images = {
+      {},
+      std::vector<unsigned char>(100, 0xFF),
+      std::vector<unsigned char>(40000, 0),
+  };
+  for (const auto &bytes : images) {
+    EXPECT_FALSE(volume_probe::ProbeLabelAndUuid(WriteImage(tmp, bytes), &label, &uuid));
+    EXPECT_EQ(label, "kept");
+  }
+  // A FAT boot record whose root folder lies beyond the end of the image
+  // still gives its serial and boot-record label.
+  ASSERT_TRUE(volume_probe::ProbeLabelAndUuid(WriteImage(tmp, FatBootRecord("SHORT", 0x11223344)),
+                                              &label, &uuid));
+  EXPECT_EQ(label, "SHORT");
+  EXPECT_EQ(uuid, "1122-3344");
+  EXPECT_FALSE(volume_probe::ProbeLabelAndUuid(N(tmp.Path()), &label, &uuid)) << "a folder";
+  EXPECT_FALSE(volume_probe::ProbeLabelAndUuid(N(tmp.Path()) + "/missing", &label, &uuid));
+}
+
+TEST(MonthName, TwelveNamesAndNothingElse)
+{
+  const char *const names[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+  for (int m = 0; m < 12; ++m)
+    EXPECT_EQ(GetMonthName(m), names[m]);
+  for (int m : {12, -1, 1000, INT32_MIN})
+    EXPECT_EQ(GetMonthName(m), "") << m;
+}
+
+} // namespace
