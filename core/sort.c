@@ -106,8 +106,12 @@ void ESortReference(char *base, size_t n, const ESortJob *job)
         }
         pc--;
       }
-      if (pb > pc)
+      if (pb >= pc) {
+        /* pb == pc only when a comparator contradicted itself about one item;
+         * count it with the items above, so the runs stay disjoint. */
+        pc = pb - 1;
         break;
+      }
       ESortSwap(ESortItem(base, pb, job), ESortItem(base, pc, job), size);
       pb++;
       pc--;

@@ -258,6 +258,26 @@ TEST_P(SortFamilyTest, LooksOnlyAtTheSignOfTheComparison)
   EXPECT_EQ(keys, expected);
 }
 
+// A comparator that contradicts itself (a caller's bug) must not make a sort
+// leave the array, lose an item or loop forever; the order is then undefined.
+int InconsistentCompare(void *context, const void *, const void *)
+{
+  return static_cast<int>((*static_cast<std::mt19937 *>(context))() % 3) - 1;
+}
+
+TEST_P(SortFamilyTest, SurvivesAnInconsistentComparator)
+{
+  std::mt19937 random(9);
+  for (size_t n : {9u, 10u, 41u, 300u, 2000u}) {
+    std::vector<uint32_t> keys(n);
+    for (size_t i = 0; i < n; i++)
+      keys[i] = static_cast<uint32_t>(i);
+    std::vector<unsigned char> items = MakeItems(keys, 12);
+    GetParam().sort(items.data(), n, 12, &random, InconsistentCompare);
+    ExpectSameItems(items, keys, 12);
+  }
+}
+
 // The context lets a caller sort by keys held elsewhere: here indexes by the
 // texts they name.
 int CompareIndexedTexts(void *context, const void *a, const void *b)
