@@ -23,7 +23,8 @@ extern "C" {
  * The two products of the cross product are compared relative to each vertex
  * in turn (i, j, then k), the first clear answer winning; "clear" means they
  * differ by more than 2^-62 of the larger magnitude, which absorbs the
- * rounding of extended-precision arithmetic. */
+ * rounding of extended-precision arithmetic.  `points`, both arrays and the
+ * three indexes must be valid; nothing is checked. */
 int ECCW(const long double *const points[2], size_t i, size_t j, size_t k);
 
 /* n! / (n - k)!, the number of ordered selections of k of n, modulo 2^32; 1

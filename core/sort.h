@@ -86,9 +86,20 @@ void ESwap(void *a, void *b, size_t size);
  * items of any size sort.  Fewer than 2 items, item size 0, or a total size
  * that does not fit in a size_t leave the array untouched.  The stack depth
  * stays logarithmic, and many equal keys do not make the running time
- * quadratic.  They differ only in their partition step:
+ * quadratic.  A comparator that contradicts itself leaves the order undefined
+ * but never makes a sort step outside the array or lose an item.
  *
- * EQSort    median of three moved to the last position; Bentley-McIlroy
+ * Pivot, shared by all: the median of the first, middle (n / 2) and last items
+ * of the range; on ranges of more than 40 items, the median of three such
+ * medians of samples spread over the first, middle and last quarters (Tukey's
+ * ninther), so that sorted and reversed input, whose partitions would
+ * otherwise keep a small item at the end of every range, stay at n log n.
+ * Ranges of at most 8 items (9 for EQSort1 to EQSort4) are finished by an
+ * exchange sort.  After each partition one part goes to EQSort and the member
+ * loops over the other.
+ * They differ in their partition step:
+ *
+ * EQSort    pivot moved to the last position; Bentley-McIlroy
  *           three-way partition: items equal to the pivot are set aside at
  *           both ends as the scans meet them, then swapped to the middle.
  *           The reference member; the others hand one part on to it.
@@ -101,7 +112,7 @@ void ESwap(void *a, void *b, size_t size);
  * EQSort1   Lomuto's forward scan with the pivot at the end; the equal items
  *           are gathered next to the pivot when they are at least
  *           (upper part length) / 16 + 1.
- * EQSort2   as EQSort1, but the pivot stays where the median of three found it
+ * EQSort2   as EQSort1, but the pivot stays where the median search found it
  *           and its position is followed through the swaps.
  * EQSort3   one-pass three-way partition (less, equal, greater); the larger
  *           part goes to EQSort and the loop goes on with the smaller.

@@ -76,8 +76,9 @@ static inline int ESortStart(ESortJob *job, const void *base, size_t count, size
  * greater. */
 E_INTERNAL void ESortExchange(char *base, size_t n, const ESortJob *job);
 
-/* Index of the median of the first, middle (n / 2) and last items of the
- * range, found with at most three comparisons; n >= 3. */
+/* Index of the pivot of a range of n >= 3 items: the median of its first,
+ * middle (n / 2) and last items (at most three comparisons), or above 40
+ * items the median of three such medians (at most twelve). */
 E_INTERNAL size_t ESortMedian3(char *base, size_t n, const ESortJob *job);
 
 /* Exchanges `items` consecutive items at `a` with those at `b` (the two runs
