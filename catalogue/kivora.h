@@ -110,6 +110,36 @@ class MyKivora {
   int TransformItem(MyKivoraItem *photo, int transform);
   int RenamePhoto(MyKivoraItem *photo, const wxString &newName);
 
+  // Special-category slots.  A slot is empty (null), detached (it owns a
+  // category that is not in the tree; CAT_AUTO clear) or in the tree (it points
+  // at a category owned by m_categories; CAT_AUTO set).  The state is kept
+  // explicitly beside m_specialCategories rather than read from CAT_AUTO, so a
+  // plain tree category that bears a special name is never taken for the
+  // slot's own object and deleted twice.  Change slots only through these.
+
+  // A new detached category of `slot`: its key prefix (g_specialKeys) and the
+  // translated name (g_specialNames), CAT_AUTO cleared.  The caller owns it.
+  // Null for a slot out of range.
+  static MyCategory *MakeSpecialCategory(int slot);
+  // Whether the slot points into the tree (false for empty and detached).
+  bool IsSpecialInTree(int slot) const { return m_specialInTree[slot]; }
+  // Makes the slot point at `category`, a category of m_categories: deletes
+  // the slot's detached object, if any, and gives `category` the slot's kind
+  // flags (CAT_SYSTEM, CAT_AUTO, and for slots 0 to 3 CAT_SPECIAL with its
+  // CAT_LOST ... CAT_COMMENTS bit), so a plain category found under the
+  // special name becomes the special one.  The tree keeps owning it.  Slot 8
+  // (EXIF) never enters the tree: for it, or a null category, nothing changes
+  // (and debug builds assert).
+  void SetSpecialInTree(int slot, MyCategory *category);
+  // Makes the slot detached with `category` (taken over; CAT_AUTO cleared), or
+  // empty when `category` is null.  A detached object held before is deleted;
+  // an in-tree category is only let go.
+  void SetSpecialDetached(int slot, MyCategory *category);
+  // To be called before a tree category is deleted: every slot that points at
+  // it goes back to detached with a fresh object (MakeSpecialCategory), so no
+  // slot is left dangling and the category can enter the tree again on use.
+  void ReleaseSpecialCategory(const MyCategory *category);
+
   MyKivoraItemArray m_photos{CompareItemsByName}; // owns the records
   MyKivoraItemArray m_shownPhotos{CompareItemsByName};
   MyKivoraItemArray m_visibleThumbQueue{CompareItemsByNameReverse};
@@ -120,7 +150,7 @@ class MyKivora {
   MyCategorySortedArray m_sortedCategories{CompareCategoriesByName};
   MyCategoryArray m_folderQueue;
   MyCategoryArray m_selectedCategories;
-  MyCategoryArray m_specialCategories; // always SPECIAL_COUNT slots
+  MyCategoryArray m_specialCategories; // always SPECIAL_COUNT slots; change via SetSpecial*
   wxString m_exifTemplates;
   CategoryStyle m_styles[STYLE_COUNT];
   MyWatch *m_watch = nullptr; // owned
@@ -139,4 +169,9 @@ class MyKivora {
   bool m_filterModified = false;
   bool m_dataModified = false;
   int m_slideDelay = 4000;
+
+ private:
+  // Per slot of m_specialCategories: true when it points into the tree (not
+  // owned), false when it is empty or owns a detached category.
+  bool m_specialInTree[SPECIAL_COUNT] = {};
 };
