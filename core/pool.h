@@ -1,0 +1,138 @@
+/* Kivora core library: the block pool (EStock).
+ *
+ * A block pool hands out variable-length blocks inside one relocatable heap
+ * block and addresses them by byte offsets from the start of that block, so the
+ * whole pool can grow by reallocation without invalidating what the caller
+ * keeps.  The patricia trie (core/patrie.h) keeps all its keys in one pool.
+ *
+ * Layout.  The handle is the address of the pool block itself, an EStock
+ * header of 16 bytes followed by the payload; the first payload byte has
+ * offset E_STOCK_FIRST (16).  Offsets, block sizes and the pool's total are
+ * 32-bit quantities, so a pool is capped at E_STOCK_MAX_TOTAL bytes (just
+ * under 4 GiB).
+ *
+ * A used block starting at offset s: the uint32_t at s (unaligned) holds the
+ * block's size in bytes, that is the data length + 4; the data follow at s + 4,
+ * which is the offset the caller receives.  Data are not aligned beyond what
+ * the sizes give.
+ *
+ * Free space is a set of free blocks {offset, size} (EStockSpan records in a
+ * storage, core/store.h) indexed twice by balanced trees (core/tree.h): by size
+ * (ECmpNat1), for the best fit, and by offset (ECmpNat), for merging a freed
+ * block with its free neighbours.  The storage and the two trees hang from the
+ * header's `index` record.  Free-space records live outside the payload: the
+ * payload holds nothing but the callers' blocks.
+ *
+ * Invariants between calls: every byte from E_STOCK_FIRST to total - 1 lies in
+ * exactly one used block or exactly one free block (a user of the pool may
+ * reserve bytes at the front with EStockReserveFront; those then lie in
+ * neither); every free block is in both trees; no free block ends where another
+ * begins.  Free blocks may have size 0 (a pool made with size 0).
+ *
+ * Errors follow core/error.h.  The pool's own blocks (the pool block and its
+ * index record) record nothing when they cannot be had: EStockInit gives null
+ * and EStockNew -1.  The storage and tree operations inside record -4 with
+ * their own messages.  Every failure leaves the pool consistent and usable and
+ * its blocks as they were.  A pool is used by one thread at a time.
+ */
+#ifndef KIVORA_CORE_POOL_H
+#define KIVORA_CORE_POOL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "core/error.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One free block of a pool: an item of the index storage. */
+typedef struct EStockSpan {
+  uint32_t offset; /* pool offset of the first free byte */
+  uint32_t size;   /* free bytes, 0 allowed */
+} EStockSpan;
+
+/* The free-space index of a pool, kept in a small heap record of its own so
+ * that the header stays 16 bytes and offsets start where callers expect. */
+typedef struct EStockIndex {
+  EStockSpan *spans;  /* storage of EStockSpan records, with deleted items */
+  uint32_t *bySize;   /* ETree over spans ordered by size (ECmpNat1) */
+  uint32_t *byOffset; /* ETree over spans ordered by offset (ECmpNat) */
+  void *user;         /* one word for the pool's user, null at first and never
+                         looked at by the pool (the trie keeps its node storage
+                         handle here) */
+} EStockIndex;
+
+/* The header at the start of a pool block. */
+typedef struct EStock {
+  size_t total;        /* bytes of the whole block, header included; at most
+                          E_STOCK_MAX_TOTAL */
+  EStockIndex *index;  /* the free-space index; owned by the pool */
+} EStock;
+
+/* Offset of the first payload byte. */
+#define E_STOCK_FIRST ((size_t)sizeof(EStock))
+/* Bytes in front of each block's data (its size word). */
+#define E_STOCK_WORD ((size_t)4)
+/* The largest pool block: offsets and sizes are 32 bits wide. */
+#define E_STOCK_MAX_TOTAL ((size_t)UINT32_MAX)
+
+/* The address of the byte at `offset` of the pool. */
+static inline void *EStockAt(const EStock *pool, size_t offset)
+{
+  return (char *)(uintptr_t)pool + offset;
+}
+
+/* Makes a pool with `size` payload bytes in one free block {16, size}.
+ * Returns the pool, or null when memory could not be had or 16 + size passes
+ * E_STOCK_MAX_TOTAL (then everything made so far is freed). */
+EStock *EStockInit(size_t size);
+
+/* Frees the pool, its free-block storage and both trees.  Null does nothing.
+ * Every offset of the pool is meaningless afterwards.  Returns 0. */
+int EStockFree(EStock *pool);
+
+/* Hands out a block for `length` bytes of data and returns the offset of its
+ * data, or E_NPOS.
+ *   poolAddr  address of the caller's EStock pointer
+ *   data      bytes copied into the block, or null (the block is not cleared);
+ *             may point into the pool itself
+ *   length    data bytes; E_NPOS: `data` is a text, its length + 1 (the
+ *             terminating zero is copied too)
+ * The smallest free block that fits is carved (of equal ones, the one whose
+ * record has the lowest index); without one, the pool grows to
+ * max(total + length + 4, 32) * 14 / 10 + 16 bytes (clipped to
+ * E_STOCK_MAX_TOTAL when the block still fits), extending a free block that
+ * ends at the old total or adding a new one.  The pool may move: the old
+ * handle is invalid after the call; use the one written back.  Offsets stay
+ * valid.  Length 0, a null text, a length that cannot fit, a failed growth or
+ * a failed free-record allocation give E_NPOS with the blocks unchanged (only
+ * the storage and tree operations record -4). */
+size_t EStockNew(void *poolAddr, const void *data, size_t length);
+
+/* Gives back the block whose data start at `offset`, merging it with a free
+ * block that ends where it starts and one that starts where it ends.  The
+ * pool never shrinks.  Does not move the pool (the address is taken for
+ * symmetry with EStockNew).  Returns 0; -3 without a pool; -6 (recorded) for an
+ * offset that does not lead to a plausible used block (outside the payload, a
+ * size word that runs past the end, or a block overlapping free space, which
+ * catches most double frees); when a new free record is needed and cannot be
+ * made, the code recorded by that failure (-4), the block staying used. */
+int EStockDelete(void *poolAddr, size_t offset);
+
+/* For the pool's users: takes `bytes` from the front of the free block that
+ * starts at offset E_STOCK_FIRST, so that no block ever covers them (the trie
+ * keeps its node storage handle there).  Returns 0, or -6 (nothing changed,
+ * nothing recorded) when no free block starts there or it is too small. */
+int EStockReserveFront(EStock *pool, size_t bytes);
+
+/* Test hook: the largest total a pool may grow to or be made with (0 restores
+ * E_STOCK_MAX_TOTAL), so that tests can reach the cap without 4 GiB. */
+__attribute__((visibility("hidden"))) void EStockSetLimit(size_t total);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,309 @@
+// Block pool: the documented layouts of small pools, merging, growth, refusals,
+// the 4 GiB cap (through the test limit), every allocation failure, and a long
+// randomised run against a model with the whole structure checked each step.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "core/pool.h"
+#include "pool_check.h"
+#include "support.h"
+
+namespace kivora::test {
+namespace {
+
+using Spans = std::vector<std::pair<size_t, size_t>>;
+
+class PoolTest : public CoreTest {
+ protected:
+  void TearDown() override
+  {
+    EStockFree(pool);
+    EStockSetLimit(0);
+    CoreTest::TearDown();
+  }
+  PoolLayout Layout()
+  {
+    PoolLayout layout;
+    std::string why = CheckPool(pool, E_STOCK_FIRST, &layout);
+    EXPECT_EQ(why, "");
+    return layout;
+  }
+  uint32_t SizeWord(size_t dataOffset)
+  {
+    uint32_t word;
+    std::memcpy(&word, static_cast<char *>(EStockAt(pool, dataOffset - 4)), 4);
+    return word;
+  }
+  EStock *pool = nullptr;
+};
+
+TEST_F(PoolTest, SmallPoolCarvesATextAndGetsItBack)
+{
+  pool = EStockInit(100);
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(pool->total, 116u);
+  EXPECT_EQ(Layout().spans, (Spans{{16, 100}}));
+  size_t at = EStockNew(&pool, "abc", E_NPOS);
+  EXPECT_EQ(at, 20u);
+  EXPECT_EQ(SizeWord(at), 8u);
+  EXPECT_STREQ(static_cast<char *>(EStockAt(pool, at)), "abc");
+  EXPECT_EQ(Layout().spans, (Spans{{24, 92}}));
+  EXPECT_EQ(EStockDelete(&pool, at), 0);
+  EXPECT_EQ(Layout().spans, (Spans{{16, 100}}));
+}
+
+TEST_F(PoolTest, EmptyPoolGrowsByExtendingItsZeroSpan)
+{
+  pool = EStockInit(0);
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(Layout().spans, (Spans{{16, 0}}));
+  EXPECT_EQ(EStockNew(&pool, nullptr, 4), 20u);
+  // max(16 + 8, 32) * 1.4 = 44, + 16.
+  EXPECT_EQ(pool->total, 60u);
+  EXPECT_EQ(Layout().spans, (Spans{{24, 36}}));
+}
+
+TEST_F(PoolTest, GrowthAfterAUsedEndAddsANewSpan)
+{
+  pool = EStockInit(100);
+  size_t a = EStockNew(&pool, nullptr, 96); // takes the whole span
+  EXPECT_EQ(a, 20u);
+  EXPECT_TRUE(Layout().spans.empty());
+  size_t b = EStockNew(&pool, nullptr, 10);
+  // max(116 + 14, 32) * 1.4 = 182, + 16.
+  EXPECT_EQ(pool->total, 198u);
+  EXPECT_EQ(b, 120u);
+  EXPECT_EQ(Layout().spans, (Spans{{130, 68}}));
+}
+
+TEST_F(PoolTest, RefusalsChangeNothing)
+{
+  pool = EStockInit(100);
+  size_t a = EStockNew(&pool, "xy", E_NPOS);
+  PoolLayout before = Layout();
+  EXPECT_EQ(EStockNew(&pool, "data", 0), E_NPOS);
+  EXPECT_EQ(EStockNew(&pool, nullptr, E_NPOS), E_NPOS);
+  EXPECT_EQ(EStockNew(&pool, nullptr, E_STOCK_MAX_TOTAL), E_NPOS);
+  EXPECT_EQ(EStockNew(nullptr, "x", 1), E_NPOS);
+  EXPECT_EQ(Layout(), before);
+  struct Case {
+    size_t offset;
+    const char *what;
+  } bad[] = {{0, "the header"}, {19, "before the payload"}, {a + 200, "past the end"},
+             {a + 4, "free space"}, {a + 1, "inside a block"}};
+  for (const Case &c : bad) {
+    ESetError(0, nullptr);
+    EXPECT_EQ(EStockDelete(&pool, c.offset), E_INVALID) << c.what;
+    EXPECT_EQ(LastCode(), E_INVALID) << c.what;
+    EXPECT_EQ(Layout(), before) << c.what;
+  }
+  EXPECT_EQ(EStockDelete(&pool, a), 0);
+  PoolLayout freed = Layout();
+  EXPECT_EQ(EStockDelete(&pool, a), E_INVALID) << "a second free";
+  EXPECT_EQ(Layout(), freed);
+  EXPECT_EQ(EStockDelete(nullptr, 20), E_ARG);
+  EXPECT_EQ(EStockFree(nullptr), 0);
+}
+
+// Frees the middle one of five blocks after freeing the given neighbours of
+// it: the four merge cases of EStockDelete.
+TEST_F(PoolTest, FreeingMergesWithFreeNeighbours)
+{
+  struct Case {
+    bool left, right;
+    Spans after;
+  } cases[] = {
+      {false, false, {{48, 16}, {85, 31}}},
+      {true, false, {{32, 32}, {85, 31}}},
+      {false, true, {{48, 32}, {85, 31}}},
+      {true, true, {{32, 48}, {85, 31}}},
+  };
+  for (const Case &c : cases) {
+    EStockFree(pool);
+    pool = EStockInit(100);
+    ASSERT_EQ(EStockNew(&pool, nullptr, 12), 20u);   // [16, 32) stays used
+    size_t left = EStockNew(&pool, nullptr, 12);     // [32, 48)
+    size_t mid = EStockNew(&pool, nullptr, 12);      // [48, 64)
+    size_t right = EStockNew(&pool, nullptr, 12);    // [64, 80)
+    ASSERT_EQ(EStockNew(&pool, nullptr, 1), 84u);    // [80, 85) stays used
+    if (c.left) {
+      EXPECT_EQ(EStockDelete(&pool, left), 0);
+    }
+    if (c.right) {
+      EXPECT_EQ(EStockDelete(&pool, right), 0);
+    }
+    EXPECT_EQ(EStockDelete(&pool, mid), 0);
+    EXPECT_EQ(Layout().spans, c.after) << c.left << c.right;
+  }
+}
+
+TEST_F(PoolTest, BestFitTakesTheSmallestSpanThenTheLowestRecord)
+{
+  pool = EStockInit(200);
+  std::vector<size_t> blocks;
+  for (int i = 0; i < 8; ++i)
+    blocks.push_back(EStockNew(&pool, nullptr, 16)); // 20 bytes each from 16 on
+  // Free spans of 20, 20 and 40 bytes, made in this order, plus the end span.
+  EXPECT_EQ(EStockDelete(&pool, blocks[5]), 0);
+  EXPECT_EQ(EStockDelete(&pool, blocks[1]), 0);
+  EXPECT_EQ(EStockDelete(&pool, blocks[3]), 0);
+  EXPECT_EQ(EStockDelete(&pool, blocks[4]), 0); // joins blocks[3] and [5]: 60 bytes
+  EXPECT_EQ(Layout().spans, (Spans{{36, 20}, {76, 60}, {176, 40}}));
+  // 16 + 4 fits the 20-byte span exactly and removes it.
+  EXPECT_EQ(EStockNew(&pool, nullptr, 16), blocks[1]);
+  // 30 + 4 goes to the 40-byte end span, the smallest that fits.
+  EXPECT_EQ(EStockNew(&pool, nullptr, 30), 180u);
+  EXPECT_EQ(Layout().spans, (Spans{{76, 60}, {210, 6}}));
+}
+
+TEST_F(PoolTest, DataFromInsideThePoolSurviveItsGrowth)
+{
+  pool = EStockInit(0);
+  size_t a = EStockNew(&pool, "a text that lives in the pool", E_NPOS);
+  ASSERT_NE(a, E_NPOS);
+  for (int i = 0; i < 20; ++i) {
+    size_t total = pool->total;
+    size_t b = EStockNew(&pool, EStockAt(pool, a), E_NPOS);
+    ASSERT_NE(b, E_NPOS);
+    EXPECT_STREQ(static_cast<char *>(EStockAt(pool, b)), "a text that lives in the pool");
+    if (pool->total != total)
+      a = b; // copy the copy next, so the source moves around
+  }
+  EXPECT_EQ(CheckPool(pool), "");
+}
+
+TEST_F(PoolTest, CapRefusesGrowthPastItAndClipsGrowthNearIt)
+{
+  EStockSetLimit(200);
+  EXPECT_EQ(EStockInit(185), nullptr);
+  pool = EStockInit(100);
+  ASSERT_NE(pool, nullptr);
+  size_t a = EStockNew(&pool, nullptr, 90);
+  ASSERT_NE(a, E_NPOS);
+  PoolLayout before = Layout();
+  // 116 + 104 passes 200: refused, nothing changed.
+  EXPECT_EQ(EStockNew(&pool, nullptr, 100), E_NPOS);
+  EXPECT_EQ(Layout(), before);
+  // 116 + 54 fits; 1.4 times it would not: the pool takes exactly the cap.
+  size_t b = EStockNew(&pool, nullptr, 50);
+  EXPECT_NE(b, E_NPOS);
+  EXPECT_EQ(pool->total, 200u);
+  EXPECT_EQ(CheckPool(pool), "");
+}
+
+// Runs `op` with the n-th allocation failing, for n = 1, 2, ... until it
+// succeeds; after every failure the pool must be as it was.
+template <typename Op>
+void EveryFailure(EStock **pool, Op op)
+{
+  for (size_t n = 1;; ++n) {
+    PoolLayout before;
+    ASSERT_EQ(CheckPool(*pool, E_STOCK_FIRST, &before), "");
+    ECoreFailAllocation(n);
+    bool done = op();
+    ECoreFailAllocation(0);
+    PoolLayout after;
+    ASSERT_EQ(CheckPool(*pool, E_STOCK_FIRST, &after), "") << "failure " << n;
+    if (done)
+      return;
+    EXPECT_EQ(after, before) << "failure " << n;
+    ASSERT_LT(n, 50u);
+  }
+}
+
+TEST_F(PoolTest, EveryFailedAllocationLeavesThePoolAsItWas)
+{
+  for (size_t n = 1; n < 10; ++n) {
+    ECoreFailAllocation(n);
+    EStock *p = EStockInit(64);
+    ECoreFailAllocation(0);
+    EStockFree(p); // a success or null; either way nothing leaks
+  }
+  pool = EStockInit(0);
+  std::mt19937 random(7);
+  std::vector<size_t> live;
+  for (int step = 0; step < 600; ++step) {
+    bool add = live.empty() || random() % 3 != 0;
+    if (add) {
+      size_t length = 1 + random() % 64;
+      EveryFailure(&pool, [&] {
+        size_t at = EStockNew(&pool, nullptr, length);
+        if (at != E_NPOS)
+          live.push_back(at);
+        return at != E_NPOS;
+      });
+    } else {
+      size_t pick = random() % live.size();
+      EveryFailure(&pool, [&] {
+        int code = EStockDelete(&pool, live[pick]);
+        EXPECT_TRUE(code == 0 || code == E_NOMEM) << code;
+        return code == 0;
+      });
+      live.erase(live.begin() + static_cast<ptrdiff_t>(pick));
+    }
+  }
+}
+
+// The record index and size of the span EStockNew must carve for `need`
+// bytes: the smallest size, then the lowest record index.
+size_t PredictBestFit(const EStock *pool, size_t need)
+{
+  std::vector<size_t> records;
+  EXPECT_TRUE(TreeItems(pool->index->byOffset, EStoreHead(pool->index->spans)->amount, &records));
+  size_t best = E_NPOS;
+  for (size_t r : records) {
+    const EStockSpan &s = pool->index->spans[r];
+    if (s.size >= need &&
+        (best == E_NPOS || s.size < pool->index->spans[best].size ||
+         (s.size == pool->index->spans[best].size && r < best)))
+      best = r;
+  }
+  return best == E_NPOS ? E_NPOS : pool->index->spans[best].offset + 4;
+}
+
+TEST_F(PoolTest, RandomRunMatchesAModel)
+{
+  pool = EStockInit(0);
+  std::mt19937 random(20240611);
+  std::map<size_t, std::vector<unsigned char>> model; // data offset -> bytes
+  for (int step = 0; step < 10000; ++step) {
+    bool add = model.empty() || random() % 100 < 55 - static_cast<int>(model.size() > 150) * 20;
+    if (add) {
+      size_t length = random() % 16 == 0 ? 1 + random() % 2000 : 1 + random() % 256;
+      std::vector<unsigned char> data(length);
+      for (auto &byte : data)
+        byte = static_cast<unsigned char>(random());
+      size_t expected = PredictBestFit(pool, length + 4);
+      size_t at = EStockNew(&pool, data.data(), length);
+      ASSERT_NE(at, E_NPOS);
+      if (expected != E_NPOS) {
+        ASSERT_EQ(at, expected) << "step " << step;
+      }
+      ASSERT_TRUE(model.emplace(at, std::move(data)).second) << "handed out twice: " << at;
+    } else {
+      auto it = model.begin();
+      std::advance(it, random() % model.size());
+      ASSERT_EQ(EStockDelete(&pool, it->first), 0);
+      model.erase(it);
+    }
+    PoolLayout layout;
+    ASSERT_EQ(CheckPool(pool, E_STOCK_FIRST, &layout), "") << "step " << step;
+    ASSERT_EQ(layout.used.size(), model.size());
+    if (step % 64 == 0) {
+      for (const auto &[at, data] : model)
+        ASSERT_EQ(std::memcmp(EStockAt(pool, at), data.data(), data.size()), 0) << "at " << at;
+    }
+  }
+  for (const auto &[at, data] : model)
+    ASSERT_EQ(EStockDelete(&pool, at), 0);
+  PoolLayout layout;
+  ASSERT_EQ(CheckPool(pool, E_STOCK_FIRST, &layout), "");
+  EXPECT_EQ(layout.spans, (Spans{{16, pool->total - 16}})) << "everything merges back";
+}
+
+}  // namespace
+}  // namespace kivora::test
