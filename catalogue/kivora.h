@@ -87,10 +87,29 @@ class MyKivora {
   int WriteFileRecord(wxTextFile &file, MyKivoraItem *photo);
   int SaveDatabases(const wxString &fileName);
 
-  // Styles and icons.
+  // Styles and icons.  All four use the process-wide configuration
+  // (wxConfigBase::Get); without one, styles get their defaults and no icon
+  // setting is read or written.
+  //
+  // Fills the six styles from the group "Styles"; a missing value gives the
+  // default of its kind, a colour text that is not "#RRGGBB" too.
   static void LoadStyles(CategoryStyle styles[STYLE_COUNT]);
+  // Walks the folder programDir/subfolder and its subfolders (hidden ones
+  // included; a folder reached twice through links is walked once) and, for
+  // every file whose name ends in ".ico" in any case, writes "Icons/<base
+  // name>" (and the key of the base name's translation) = subfolder/file name
+  // when that key holds nothing yet.  Existing keys never change; a missing
+  // folder changes nothing.
   static void ScanIcons(const wxString &programDir, const wxString &subfolder);
+  // Sets m_icon of m_categories[n]: the parent's icon (m_rootIcon for a top
+  // category); the "CD" image for a CAT_READONLY location; else, except for
+  // plain folder locations, the .ico file named by "Icons/<name>" (found
+  // without regard to case), added to m_icons, when it loads.  0, or -1 for
+  // an index out of range.
   int UpdateCategoryIcon(int n);
+  // n = -1: empties m_icons, adds "root" (m_rootIcon) and "CD", then updates
+  // every category in order.  n >= 0: updates category n and its subtree.
+  // 0, or -1 for another n.
   int ReloadIcons(int n);
 
   // Background work, one unit per call (IDLE_* or the cell to redraw).
