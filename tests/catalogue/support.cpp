@@ -48,6 +48,15 @@ void FailOnAssert(const wxString &file, int line, const wxString &func, const wx
                 << func.utf8_str() << ": " << cond.utf8_str() << " " << msg.utf8_str();
 }
 
+// Whether the executable is a GUI test, by the naming rule of the test build.
+bool IsGuiTest(const char *program)
+{
+  const std::string name(program);
+  const std::string suffix = "_gui_test";
+  return name.size() >= suffix.size() &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 }  // namespace
 
 }  // namespace kivora::test
@@ -58,9 +67,18 @@ int main(int argc, char **argv)
   wxSetAssertHandler(kivora::test::FailOnAssert);
   // GUI tests (named *_gui_test) need the toolkit's GUI side; the others only
   // its base, so they run without a display.
+  const bool gui = kivora::test::IsGuiTest(argc > 0 ? argv[0] : "");
+  if (gui) {
+    // A GUI application object makes wxInitializer start GTK, which needs a
+    // display (scripts/test gives one through xvfb-run).  Without the
+    // accessibility bridge GTK prints nothing about a missing session bus.
+    setenv("NO_AT_BRIDGE", "1", 0);
+    wxApp::SetInstance(new wxApp);
+  }
   wxInitializer init(argc, argv);
   if (!init.IsOk()) {
-    fprintf(stderr, "could not initialise wxWidgets\n");
+    fprintf(stderr, gui ? "could not initialise wxWidgets with GTK: is DISPLAY set (xvfb-run)?\n"
+                        : "could not initialise wxWidgets\n");
     return 2;
   }
   delete wxLog::SetActiveTarget(new kivora::test::FailingLog);

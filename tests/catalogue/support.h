@@ -1,6 +1,7 @@
 // Shared support for the catalogue's tests: the test main installs a wx
 // assert handler and a log target that turn a stray assertion or error message
-// into a test failure (never a dialog), and initialises the toolkit headless.
+// into a test failure (never a dialog), and initialises the toolkit headless
+// (with GTK for the executables named *_gui_test, which need a display).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,0 +1,87 @@
+// JPEG file work: shrinking a picture into a square box and encoding it again
+// (thumbnails, resampled export copies), and lossless flips and rotations.
+// Both operations go from one file to another, never show or log a message,
+// and report failure by the result -1; the caller decides what to tell the
+// user.  A failed operation leaves the target as it was (or absent): the
+// result is written to a temporary file beside the target, which is renamed
+// into place only once it is complete.
+//
+// Errors of the JPEG library are recovered by a non-local jump to one
+// process-wide recovery point, so the operations are not reentrant: run them on
+// one thread (the GUI thread), one at a time.
+#pragma once
+
+#include <wx/string.h>
+
+#include <csetjmp>
+
+struct jpeg_common_struct;
+
+// Transform codes of TransformJpegFile, the values of the lossless transform
+// module's JXFORM_CODE (the views and the photo transform share them).
+enum JpegTransformCode {
+  JXFORM_NONE = 0,        // copy unchanged
+  JXFORM_FLIP_H = 1,      // mirror left to right
+  JXFORM_FLIP_V = 2,      // mirror top to bottom
+  JXFORM_TRANSPOSE = 3,   // across the upper-left to lower-right diagonal
+  JXFORM_TRANSVERSE = 4,  // across the upper-right to lower-left diagonal
+  JXFORM_ROT_90 = 5,      // rotate right, 90 degrees clockwise
+  JXFORM_ROT_180 = 6,
+  JXFORM_ROT_270 = 7      // rotate left, 270 degrees clockwise
+};
+
+// Marker-copy options of TransformJpegFile (the module's JCOPY_OPTION).
+enum JpegCopyOption {
+  JCOPYOPT_NONE = 0,      // only what the encoder writes itself
+  JCOPYOPT_COMMENTS = 1,  // plus the source's COM segments
+  JCOPYOPT_ALL = 2        // plus every COM and APPn segment (EXIF included)
+};
+
+// Decodes `source`, fits it into a box of `size` x `size` pixels and writes it
+// to `target` as a baseline JPEG of the given quality (0 to 100, libjpeg's
+// scale; 95 for thumbnails).  The picture is decoded at the strongest of the
+// library's reductions 1/2, 1/4 and 1/8 that keeps its longer side at least
+// `size`, then scaled with nearest-neighbour sampling so that its longer side
+// is exactly `size` (a smaller picture is enlarged); the shorter side is
+// rounded to the nearest pixel and never less than 1.  With `copyMarkers` the
+// source's COM and APP0 to APP15 segments (EXIF included) are copied, except a
+// JFIF APP0, which the encoder writes itself, and an Adobe APP14 that does not
+// describe the re-encoded YCbCr data.
+//
+// Result: the length in bytes of the written target, or -1 when the source
+// cannot be read or is not a JPEG the library decodes as RGB (CMYK is not),
+// when `size` is 0 or the picture too large to hold, when the target cannot be
+// written (its folder is not writable; an existing target is not a writable
+// regular file), or when source and target are the same file.  Warnings of the
+// library (a truncated stream) are not failures: the operation goes on with
+// what the library delivers.  A progressive stream of more than 500 scans is
+// refused, so a crafted file cannot keep the GUI thread busy for minutes.  An
+// existing target is replaced and keeps its permission bits.
+int ResampleJpegFile(const wxString &source, const wxString &target, unsigned size, int quality,
+                     bool copyMarkers);
+
+// Flips, transposes or rotates `source` into `target` without decoding the
+// pixels (the quality does not change).  `transform` is a JpegTransformCode;
+// partial blocks at the edges that the transform cannot move are dropped, so
+// the result can be narrower or lower by less than one block (at most 15
+// pixels).  `copyMarkers` is a JpegCopyOption; grayscale is never forced.
+//
+// Result: 0 on success, -1 when `transform` or `copyMarkers` is out of range,
+// the source cannot be read or is not a JPEG stream the transformer accepts
+// (also one of unusual chroma sampling, such as 4:4:1), a progressive stream
+// has more than 500 scans, the target cannot be written (as for
+// ResampleJpegFile), or source and target are the same file.  Warnings of the
+// library are not failures.  Replacing a photo with the result and carrying
+// its times over are the caller's business.
+int TransformJpegFile(const wxString &source, const wxString &target, int transform,
+                      int copyMarkers);
+
+// The recovery point of ResampleJpegFile: each of its phases sets it right
+// after preparing its error manager, so it always belongs to the phase that is
+// running.  Nothing outside this module jumps to it.
+extern std::jmp_buf g_jpegJmpBuf;
+
+// The error manager's error_exit routine of the JPEG work: jumps to
+// g_jpegJmpBuf with the value 1 without formatting the library's message, and
+// so never returns to the library.
+[[noreturn]] void JpegErrorExit(jpeg_common_struct *cinfo);

@@ -1,0 +1,178 @@
+// TransformJpegFile on the TurboJPEG transform interface (tjTransform): the
+// lossless transform module of libjpeg is not shipped by Debian's library, and
+// TurboJPEG carries the same module inside.  Its transform codes are the
+// module's, one to one; `trim` is TJXOPT_TRIM.  TurboJPEG copies either no
+// marker or all of them, so "comments only" is a copy of none with the
+// source's COM segments put back where the module would write them: right
+// after the encoder's own header segments (SOI and the JFIF APP0 or Adobe
+// APP14), which gives the same bytes as `jpegtran -copy comments`.
+#include "catalogue/jpegfile.h"
+#include "catalogue/jpegio.h"
+
+#include <wx/log.h>
+
+#include <limits.h>
+#include <stddef.h>
+
+#include <turbojpeg.h>
+
+#include <new>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// The transformed picture, owned by TurboJPEG's allocator.
+class TransformedJpeg {
+ public:
+  TransformedJpeg() : m_handle(tjInitTransform()) {}
+  ~TransformedJpeg()
+  {
+    tjFree(m_data);
+    if (m_handle != nullptr)
+      tjDestroy(m_handle);
+  }
+  TransformedJpeg(const TransformedJpeg &) = delete;
+  TransformedJpeg &operator=(const TransformedJpeg &) = delete;
+
+  // Runs the transform on `source`.  A warning (recoverable damage, such as a
+  // stream that ends early) still gives a complete picture and counts as
+  // success; TurboJPEG reports it as -1 with the error code TJERR_WARNING.
+  bool Run(const Bytes &source, int transform, int copyMarkers)
+  {
+    if (m_handle == nullptr || source.empty() || source.size() > ULONG_MAX)
+      return false;
+    tjtransform request = {};
+    request.op = transform;
+    request.options = TJXOPT_TRIM;
+    if (copyMarkers != JCOPYOPT_ALL)
+      request.options |= TJXOPT_COPYNONE;
+    const int result = tjTransform(m_handle, source.data(), source.size(), 1, &m_data, &m_size,
+                                   &request, TJFLAG_LIMITSCANS);
+    if (result != 0 && tjGetErrorCode(m_handle) != TJERR_WARNING)
+      return false;
+    return m_data != nullptr && m_size >= 4;
+  }
+
+  const unsigned char *Data() const { return m_data; }
+  size_t Size() const { return m_size; }
+
+ private:
+  tjhandle m_handle;
+  unsigned char *m_data = nullptr;
+  unsigned long m_size = 0;
+};
+
+unsigned SegmentLength(const unsigned char *at) { return (at[2] << 8) | at[3]; }
+
+// Appends every COM segment of the JPEG stream `data` (marker and length
+// included) to `comments`, in stream order, also those between the scans of a
+// multi-scan stream, as the library's marker reader sees them.  Stops at EOI
+// or at a segment that runs past the end.
+void CollectComments(const Bytes &data, Bytes &comments)
+{
+  const size_t size = data.size();
+  size_t at = 2;  // after SOI
+  while (at + 1 < size) {
+    // Inside a scan a 0xFF data byte is always followed by a stuffed zero,
+    // so any other 0xFF pair is a marker, in a scan or between segments.
+    if (data[at] != 0xFF) {
+      at++;  // entropy-coded data, or garbage the reader would skip too
+      continue;
+    }
+    const unsigned char marker = data[at + 1];
+    if (marker == 0xFF) {
+      at++;  // fill byte
+      continue;
+    }
+    if (marker == 0xD9)
+      return;  // EOI
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += 2;  // stuffed zero, restart or other marker without a length
+      continue;
+    }
+    if (at + 4 > size)
+      return;
+    const unsigned length = SegmentLength(&data[at]);
+    if (length < 2 || length > size - at - 2)
+      return;
+    if (marker == 0xFE)
+      comments.insert(comments.end(), data.begin() + at, data.begin() + at + 2 + length);
+    at += 2 + length;
+  }
+}
+
+// The offset just past SOI and the APPn segments that follow it directly:
+// with no marker copied, those are the encoder's own.  0 when the stream is
+// malformed.
+size_t HeaderEnd(const unsigned char *data, size_t size)
+{
+  if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)
+    return 0;
+  size_t at = 2;
+  while (at + 4 <= size && data[at] == 0xFF && data[at + 1] >= 0xE0 && data[at + 1] <= 0xEF) {
+    const unsigned length = SegmentLength(data + at);
+    if (length < 2 || length > size - at - 2)
+      return 0;
+    at += 2 + length;
+  }
+  return at;
+}
+
+// The whole of `file`, read from its current position.  False when its
+// length is unknown, it is empty, it cannot be held or a read falls short.
+bool ReadWhole(wxFFile &file, Bytes &data)
+{
+  const wxFileOffset length = file.Length();
+  if (length <= 0 || static_cast<unsigned long long>(length) > SIZE_MAX)
+    return false;
+  try {
+    data.resize(static_cast<size_t>(length));
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return file.Read(data.data(), data.size()) == data.size();
+}
+
+}  // namespace
+
+int TransformJpegFile(const wxString &source, const wxString &target, int transform,
+                      int copyMarkers)
+{
+  wxLogNull quiet;
+  if (transform < JXFORM_NONE || transform > JXFORM_ROT_270 || copyMarkers < JCOPYOPT_NONE ||
+      copyMarkers > JCOPYOPT_ALL)
+    return -1;
+  wxFFile input;
+  if (!OpenJpegSource(source, input))
+    return -1;
+  JpegTarget file;
+  if (!file.Open(target, input.fp()))
+    return -1;
+  Bytes data;
+  if (!ReadWhole(input, data))
+    return -1;
+  input.Close();
+
+  TransformedJpeg result;
+  if (!result.Run(data, transform, copyMarkers))
+    return -1;
+  bool written;
+  if (copyMarkers == JCOPYOPT_COMMENTS) {
+    Bytes comments;
+    CollectComments(data, comments);
+    const size_t split = HeaderEnd(result.Data(), result.Size());
+    if (split == 0)
+      return -1;
+    written = file.Write(result.Data(), split) &&
+              (comments.empty() || file.Write(comments.data(), comments.size())) &&
+              file.Write(result.Data() + split, result.Size() - split);
+  } else {
+    written = file.Write(result.Data(), result.Size());
+  }
+  long length = 0;
+  if (!written || !file.Commit(LONG_MAX, &length))
+    return -1;
+  return 0;
+}

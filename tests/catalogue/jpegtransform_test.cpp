@@ -1,0 +1,294 @@
+// TransformJpegFile: sizes after trimming, pixels and markers against
+// `jpegtran -trim` (the library's own transcoder), and the lossless round trip.
+#include "catalogue/jpegfile.h"
+
+#include "support.h"
+#include "support_jpeg.h"
+
+#include <string>
+#include <vector>
+
+namespace kivora::test {
+namespace {
+
+// jpegtran's option for each transform code.
+const char *JpegtranOption(int code)
+{
+  static const char *const options[] = {
+      "",         "-flip horizontal", "-flip vertical", "-transpose",
+      "-transverse", "-rotate 90",    "-rotate 180",    "-rotate 270"};
+  return options[code];
+}
+
+#define REQUIRE_JPEGTRAN()                                   \
+  do {                                                       \
+    if (!HaveProgram("jpegtran"))                            \
+      GTEST_SKIP() << "jpegtran (libjpeg-turbo-progs) is missing"; \
+  } while (0)
+
+struct TrimCase {
+  int code;
+  int width;
+  int height;
+};
+
+class TransformTrim : public ::testing::TestWithParam<TrimCase> {};
+
+// 100 x 75 in 4:2:0 has 16 x 16 blocks of chroma: 4 columns and 11 rows of
+// partial blocks at the right and bottom edges.
+TEST_P(TransformTrim, DropsThePartialEdgeBlocksThatWouldMove)
+{
+  const TrimCase &c = GetParam();
+  TempDir dir;
+  JpegFixture fixture;
+  fixture.width = 100;
+  fixture.height = 75;
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+
+  ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), c.code, JCOPYOPT_ALL), 0);
+
+  const DecodedJpeg out = DecodeJpeg(ReadBytes(dir.File("out.jpg")));
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.width, c.width);
+  EXPECT_EQ(out.height, c.height);
+  EXPECT_EQ(out.hSampling, 2);
+  EXPECT_EQ(out.vSampling, 2);
+  EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"in.jpg", "out.jpg"}));
+
+  REQUIRE_JPEGTRAN();
+  ASSERT_TRUE(RunJpegtran(std::string("-trim -copy all ") + JpegtranOption(c.code),
+                          dir.File("in.jpg"), dir.File("oracle.jpg")));
+  const DecodedJpeg oracle = DecodeJpeg(ReadBytes(dir.File("oracle.jpg")));
+  ASSERT_TRUE(oracle.ok);
+  EXPECT_EQ(out.width, oracle.width);
+  EXPECT_EQ(out.height, oracle.height);
+  EXPECT_TRUE(out.pixels == oracle.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TransformTrim,
+                         ::testing::Values(TrimCase{JXFORM_NONE, 100, 75},
+                                           TrimCase{JXFORM_FLIP_H, 96, 75},
+                                           TrimCase{JXFORM_FLIP_V, 100, 64},
+                                           TrimCase{JXFORM_TRANSPOSE, 75, 100},
+                                           TrimCase{JXFORM_TRANSVERSE, 64, 96},
+                                           TrimCase{JXFORM_ROT_90, 64, 100},
+                                           TrimCase{JXFORM_ROT_180, 96, 64},
+                                           TrimCase{JXFORM_ROT_270, 75, 96}));
+
+TEST(TransformJpegFile, MatchesJpegtranForEveryLayoutAndCode)
+{
+  REQUIRE_JPEGTRAN();
+  TempDir dir;
+  const struct {
+    const char *name;
+    JpegColour colour;
+    int hSampling, vSampling;
+    JpegScans scans;
+  } layouts[] = {{"4:4:4", JpegColour::Ycc, 1, 1, JpegScans::Baseline},
+                 {"4:2:2", JpegColour::Ycc, 2, 1, JpegScans::Baseline},
+                 {"4:4:0", JpegColour::Ycc, 1, 2, JpegScans::Baseline},
+                 {"grey", JpegColour::Grey, 1, 1, JpegScans::Baseline},
+                 {"cmyk", JpegColour::Cmyk, 1, 1, JpegScans::Baseline},
+                 {"progressive", JpegColour::Ycc, 2, 2, JpegScans::Progressive}};
+  for (const auto &layout : layouts) {
+    JpegFixture fixture;
+    fixture.width = 61;
+    fixture.height = 37;
+    fixture.colour = layout.colour;
+    fixture.hSampling = layout.hSampling;
+    fixture.vSampling = layout.vSampling;
+    fixture.scans = layout.scans;
+    ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+    for (int code = JXFORM_NONE; code <= JXFORM_ROT_270; code++) {
+      SCOPED_TRACE(std::string(layout.name) + " code " + std::to_string(code));
+      ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), code, JCOPYOPT_ALL), 0);
+      ASSERT_TRUE(RunJpegtran(std::string("-trim -copy all ") + JpegtranOption(code),
+                              dir.File("in.jpg"), dir.File("oracle.jpg")));
+      const DecodedJpeg out = DecodeJpeg(ReadBytes(dir.File("out.jpg")));
+      const DecodedJpeg oracle = DecodeJpeg(ReadBytes(dir.File("oracle.jpg")));
+      ASSERT_TRUE(out.ok && oracle.ok);
+      EXPECT_EQ(out.width, oracle.width);
+      EXPECT_EQ(out.height, oracle.height);
+      EXPECT_EQ(out.components, oracle.components);
+      EXPECT_TRUE(out.pixels == oracle.pixels);
+    }
+  }
+}
+
+TEST(TransformJpegFile, RightThenLeftGivesBackTheSourceOnWholeBlocks)
+{
+  TempDir dir;
+  JpegFixture fixture;
+  fixture.width = 64;
+  fixture.height = 48;
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+  ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("right.jpg"), JXFORM_ROT_90,
+                              JCOPYOPT_ALL),
+            0);
+  ASSERT_EQ(TransformJpegFile(dir.File("right.jpg"), dir.File("back.jpg"), JXFORM_ROT_270,
+                              JCOPYOPT_ALL),
+            0);
+  const DecodedJpeg source = DecodeJpeg(ReadBytes(dir.File("in.jpg")));
+  const DecodedJpeg right = DecodeJpeg(ReadBytes(dir.File("right.jpg")));
+  const DecodedJpeg back = DecodeJpeg(ReadBytes(dir.File("back.jpg")));
+  ASSERT_TRUE(source.ok && right.ok && back.ok);
+  EXPECT_EQ(right.width, 48);
+  EXPECT_EQ(right.height, 64);
+  EXPECT_FALSE(right.pixels == source.pixels);
+  EXPECT_EQ(back.width, 64);
+  EXPECT_EQ(back.height, 48);
+  EXPECT_TRUE(back.pixels == source.pixels);
+}
+
+TEST(TransformJpegFile, RightThenLeftLosesOnlyTheTrimmedEdge)
+{
+  TempDir dir;
+  JpegFixture fixture;
+  fixture.width = 100;
+  fixture.height = 75;
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+  ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("right.jpg"), JXFORM_ROT_90,
+                              JCOPYOPT_ALL),
+            0);
+  ASSERT_EQ(TransformJpegFile(dir.File("right.jpg"), dir.File("back.jpg"), JXFORM_ROT_270,
+                              JCOPYOPT_ALL),
+            0);
+  const DecodedJpeg source = DecodeJpeg(ReadBytes(dir.File("in.jpg")));
+  const DecodedJpeg back = DecodeJpeg(ReadBytes(dir.File("back.jpg")));
+  ASSERT_TRUE(source.ok && back.ok);
+  ASSERT_EQ(back.width, 100);
+  ASSERT_EQ(back.height, 64);
+  // The kept blocks are the same; only the chroma upsampling of the last rows
+  // sees a different neighbour below, so compare the rows above them.
+  const size_t kept = 100 * 3 * 48;
+  EXPECT_TRUE(Bytes(back.pixels.begin(), back.pixels.begin() + kept) ==
+              Bytes(source.pixels.begin(), source.pixels.begin() + kept));
+}
+
+struct MarkerCase {
+  int option;
+  const char *jpegtranCopy;
+  std::vector<int> expected;  // indexes into the source's segments
+};
+
+class TransformMarkers : public ::testing::TestWithParam<MarkerCase> {};
+
+TEST_P(TransformMarkers, CopiesWhatTheOptionAsks)
+{
+  const MarkerCase &c = GetParam();
+  TempDir dir;
+  const std::vector<JpegSegment> segments = {
+      ExifSegment({"Kivora Optics", "K-1", "2021:06:30 12:34:56", 1}), CommentSegment("one"),
+      AppSegment(2, std::string("ICC_PROFILE\0\x01\x01", 14)), CommentSegment("two")};
+  JpegFixture fixture;
+  fixture.segments = segments;
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+
+  ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), JXFORM_ROT_90, c.option), 0);
+
+  std::vector<JpegSegment> written = ListSegments(ReadBytes(dir.File("out.jpg")));
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written[0].marker, 0xE0);  // the encoder's JFIF APP0, only once
+  written.erase(written.begin());
+  std::vector<JpegSegment> expected;
+  for (int index : c.expected)
+    expected.push_back(segments[index]);
+  EXPECT_EQ(written, expected);
+
+  REQUIRE_JPEGTRAN();
+  ASSERT_TRUE(RunJpegtran(std::string("-trim -rotate 90 -copy ") + c.jpegtranCopy,
+                          dir.File("in.jpg"), dir.File("oracle.jpg")));
+  EXPECT_TRUE(ReadBytes(dir.File("out.jpg")) == ReadBytes(dir.File("oracle.jpg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TransformMarkers,
+                         ::testing::Values(MarkerCase{JCOPYOPT_NONE, "none", {}},
+                                           MarkerCase{JCOPYOPT_COMMENTS, "comments", {1, 3}},
+                                           MarkerCase{JCOPYOPT_ALL, "all", {0, 1, 2, 3}}));
+
+// Inserts a COM segment in front of the second SOS of a progressive stream.
+// Inside entropy-coded data 0xFF is always followed by 0, so the byte pair
+// FF DA occurs only as a marker.
+Bytes WithCommentBetweenScans(const Bytes &jpeg, const std::string &text)
+{
+  int seen = 0;
+  for (size_t at = 0; at + 1 < jpeg.size(); at++) {
+    if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA && ++seen == 2) {
+      Bytes result(jpeg.begin(), jpeg.begin() + at);
+      const size_t length = text.size() + 2;
+      result.insert(result.end(), {0xFF, 0xFE, static_cast<unsigned char>(length >> 8),
+                                   static_cast<unsigned char>(length & 0xFF)});
+      result.insert(result.end(), text.begin(), text.end());
+      result.insert(result.end(), jpeg.begin() + at, jpeg.end());
+      return result;
+    }
+  }
+  ADD_FAILURE() << "no second scan";
+  return jpeg;
+}
+
+TEST(TransformJpegFile, CommentsOnlyTakesCommentsBetweenScansAndAfterAnAdobeHeader)
+{
+  REQUIRE_JPEGTRAN();
+  TempDir dir;
+  JpegFixture progressive;
+  progressive.scans = JpegScans::Progressive;
+  progressive.segments = {CommentSegment("before"), AppSegment(1, "not exif")};
+  JpegFixture cmyk;
+  cmyk.colour = JpegColour::Cmyk;
+  cmyk.segments = {AppSegment(13, "Photoshop"), CommentSegment("cmyk comment")};
+  const Bytes sources[] = {WithCommentBetweenScans(MakeJpeg(progressive), "between"),
+                           MakeJpeg(cmyk)};
+  for (const Bytes &source : sources) {
+    ASSERT_TRUE(WriteBytes(dir.File("in.jpg"), source));
+    ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), JXFORM_FLIP_H,
+                                JCOPYOPT_COMMENTS),
+              0);
+    ASSERT_TRUE(RunJpegtran("-trim -flip horizontal -copy comments", dir.File("in.jpg"),
+                            dir.File("oracle.jpg")));
+    const Bytes out = ReadBytes(dir.File("out.jpg"));
+    EXPECT_TRUE(out == ReadBytes(dir.File("oracle.jpg")));
+    int comments = 0;
+    for (const JpegSegment &segment : ListSegments(out))
+      comments += segment.marker == 0xFE;
+    EXPECT_EQ(comments, &source == &sources[0] ? 2 : 1);
+  }
+}
+
+TEST(TransformJpegFile, TruncatedSourceGoesOnQuietly)
+{
+  TempDir dir;
+  JpegFixture fixture;
+  fixture.width = 320;
+  fixture.height = 240;
+  Bytes bytes = MakeJpeg(fixture);
+  bytes.resize(bytes.size() * 2 / 3);
+  ASSERT_TRUE(WriteBytes(dir.File("in.jpg"), bytes));
+
+  ::testing::internal::CaptureStderr();
+  const int result =
+      TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), JXFORM_ROT_180, JCOPYOPT_ALL);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(printed, "");
+  const DecodedJpeg out = DecodeJpeg(ReadBytes(dir.File("out.jpg")));
+  EXPECT_EQ(out.width, 320);
+  EXPECT_EQ(out.height, 240);
+}
+
+TEST(TransformJpegFile, RefusesCodesAndOptionsOutOfRange)
+{
+  TempDir dir;
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), JpegFixture()));
+  const int calls[][2] = {{-1, JCOPYOPT_ALL}, {8, JCOPYOPT_ALL}, {JXFORM_ROT_90, -1},
+                          {JXFORM_ROT_90, 3}};
+  for (const auto &call : calls) {
+    EXPECT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), call[0], call[1]), -1)
+        << call[0] << " " << call[1];
+  }
+  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"in.jpg"});
+}
+
+}  // namespace
+}  // namespace kivora::test
