@@ -27,7 +27,10 @@ class SortedPtrArray {
   {
     auto at = std::upper_bound(m_items.begin(), m_items.end(), item,
                                [this](T *a, T *b) { return m_compare(a, b) < 0; });
-    return static_cast<size_t>(m_items.insert(at, item) - m_items.begin());
+    // Two statements: the insertion may move the items, and the operands of
+    // one '-' may be evaluated in either order.
+    const auto inserted = m_items.insert(at, item);
+    return static_cast<size_t>(inserted - m_items.begin());
   }
 
   // Index of the first item that compares equal to `key`, or -1.
