@@ -1,0 +1,152 @@
+// Where a photo's thumbnail lies: in the photo's own "_kivora_", in a linked
+// CD database, or below the private temporary folder.
+#include "catalogue/thumbnails.h"
+
+#include "catalogue/programdir.h"
+#include "catalogue/records.h"
+#include "catalogue/tempfolder.h"
+#include "catalogue/volume.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include <vector>
+
+const char kCatalogueFolderName[] = "_kivora_";
+
+namespace {
+
+// Whether `c` separates path components here ('/' always, since catalogue
+// paths use it, and the platform's own separators).
+bool IsSeparator(wxUniChar c)
+{
+  return c == '/' || wxFileName::GetPathSeparators().Find(c) != wxNOT_FOUND;
+}
+
+// A path of the catalogue made absolute: the folders of CD database records
+// are relative to the program folder, which the program makes its working
+// folder; resolving them here keeps the result independent of it.
+wxString AbsolutePath(const wxString &path)
+{
+  if (path.empty() || wxIsAbsolutePath(path))
+    return path;
+  return CatalogueProgramDir() + wxFILE_SEP_PATH + path;
+}
+
+// The components of `path` with empty ones and "." left out and ".." taking
+// away the one before it (none at the top): the path as the kernel walks an
+// absolute one, when no symbolic link is involved.
+std::vector<wxString> Components(const wxString &path)
+{
+  std::vector<wxString> parts;
+  wxString part;
+  const auto flush = [&]() {
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  };
+  for (wxUniChar c : path) {
+    if (IsSeparator(c))
+      flush();
+    else
+      part += c;
+  }
+  flush();
+  return parts;
+}
+
+// Whether `name` names a file directly inside a folder.
+bool IsPlainFileName(const wxString &name)
+{
+  if (name.empty() || name == "." || name == "..")
+    return false;
+  for (wxUniChar c : name)
+    if (IsSeparator(c) || c == '\0')
+      return false;
+  return true;
+}
+
+// The native folder of a photo, absolute.
+wxString PhotoFolder(const MyKivoraItem &photo)
+{
+  wxString folder = photo.m_folder;
+  if (wxFILE_SEP_PATH != '/')
+    folder.Replace("/", wxString(wxFILE_SEP_PATH));
+  return AbsolutePath(folder);
+}
+
+wxString InCatalogueFolder(const wxString &folder, const wxString &name)
+{
+  return folder + wxFILE_SEP_PATH + kCatalogueFolderName + wxFILE_SEP_PATH + name;
+}
+
+} // namespace
+
+wxString PhotoFilePath(const MyKivoraItem &photo)
+{
+  return AbsolutePath(photo.GetFilePath());
+}
+
+wxString LocalThumbnailPath(const MyKivoraItem &photo)
+{
+  if (!IsPlainFileName(photo.m_name))
+    return wxString();
+  const wxString inFolder = wxString(kCatalogueFolderName) + "/" + photo.m_name;
+  return AbsolutePath(photo.GetFilePath(&inFolder));
+}
+
+wxString TemporaryThumbnailPath(const wxString &privateDir, const wxString &folder,
+                                const wxString &volumeId, const wxString &name)
+{
+  if (privateDir.empty() || name.empty())
+    return wxString();
+  std::vector<wxString> parts;
+  if (!volumeId.empty()) {
+    parts = Components(volumeId);
+  } else {
+    // Folders off removable media have no volume id: their own path keeps
+    // them apart, below a first component that no volume id has.
+    parts = Components(folder);
+    parts.insert(parts.begin(), kCatalogueFolderName);
+  }
+  wxString path = privateDir;
+  while (path.length() > 1 && IsSeparator(path.Last()))
+    path.RemoveLast();
+  if (path.length() == 1 && IsSeparator(path[0]))
+    path.clear();
+  for (const wxString &part : parts)
+    path << wxFILE_SEP_PATH << part;
+  return InCatalogueFolder(path, name);
+}
+
+wxString ThumbnailPath(const MyKivoraItem &photo)
+{
+  if (!(photo.m_flags & ITEM_READONLY))
+    return LocalThumbnailPath(photo);
+  if (!IsPlainFileName(photo.m_name))
+    return wxString();
+
+  // The photo's folder location comes first among its categories that are
+  // read-only locations.
+  const MyCategory *location = nullptr;
+  for (const MyCategory *category : photo.m_categories) {
+    if (category && (category->m_flags & CAT_READONLY)) {
+      location = category;
+      break;
+    }
+  }
+  if (location && location->m_link)
+    return InCatalogueFolder(AbsolutePath(location->m_link->GetFolderPath()), photo.m_name);
+
+  // Read-only folders get no temporary thumbnails when the private folder is
+  // unusable (a link or another user's folder in its place).
+  const wxString privateDir = GetPrivateTempDir();
+  if (privateDir.empty())
+    return wxString();
+  const wxString folder = PhotoFolder(photo);
+  return TemporaryThumbnailPath(privateDir, folder, GetVolumeId(folder, nullptr), photo.m_name);
+}

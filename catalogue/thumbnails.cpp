@@ -1,0 +1,173 @@
+// MyKivora::UpdateThumbnail: keeps a photo's thumbnail file fresh against the
+// photo file and, on request, loads it into the photo record.
+//
+// Freshness is decided from the times and sizes kept in the record, never
+// from the pictures: one check costs a few file-status calls.  Times are
+// milliseconds since 1970 made from whole seconds; 0 means "not known yet" and
+// the invalid date-time stands for a time that could not be read.
+#include "catalogue/kivora.h"
+
+#include "catalogue/fileutil.h"
+#include "catalogue/jpegfile.h"
+#include "catalogue/thumbnails.h"
+
+#include <wx/datetime.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <limits>
+#include <set>
+
+namespace {
+
+// The result for "nothing to redraw".
+constexpr int kNoCell = -3;
+
+// The invalid date-time's value: the smallest 64-bit number.
+constexpr int64_t kInvalidTime = std::numeric_limits<int64_t>::min();
+
+struct FileStatus {
+  bool exists = false;    // a regular file (links followed)
+  int64_t time = 0;       // modification time in ms, or kInvalidTime
+  uint64_t size = 0;
+};
+
+FileStatus StatFile(const wxString &path)
+{
+  FileStatus status;
+  const wxCharBuffer name = path.fn_str();
+  struct stat st;
+  if (!name.data() || stat(name.data(), &st) != 0 || !S_ISREG(st.st_mode))
+    return status;
+  status.exists = true;
+  status.size = static_cast<uint64_t>(st.st_size);
+  // A time whose milliseconds do not fit counts as unreadable.
+  const int64_t seconds = static_cast<int64_t>(st.st_mtime);
+  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
+  status.time = (seconds > kLimit || seconds < -kLimit) ? kInvalidTime : seconds * 1000;
+  return status;
+}
+
+// wxDateTime::GetValue asserts on the invalid date-time, which the record may
+// hold: read and write the raw value through these two.
+int64_t TimeValue(const wxDateTime &time)
+{
+  return time.IsValid() ? time.GetValue().GetValue() : kInvalidTime;
+}
+
+wxDateTime MakeTime(int64_t value)
+{
+  return value == kInvalidTime ? wxInvalidDateTime : wxDateTime(wxLongLong(value));
+}
+
+// Thumbnails deleted because they would not load, so that the next request
+// made them again from the photo.  A second failure of the same thumbnail
+// then leaves it alone: the remade file is what the photo gives, and
+// deleting it again would only remake it at every request.  A successful
+// load takes the path out.  Process-wide, like the one catalogue; used on the
+// GUI thread only.
+std::set<wxString> &RemadeThumbnails()
+{
+  static std::set<wxString> paths;
+  return paths;
+}
+
+bool LoadThumbnailImage(const wxString &path, wxImage &image)
+{
+  // The image handlers log what they cannot read; the catalogue shows no
+  // message, and the caller handles the failure.
+  wxLogNull quiet;
+  return image.LoadFile(path, wxBITMAP_TYPE_ANY, -1);
+}
+
+} // namespace
+
+int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load)
+{
+  if (!photo)
+    return kNoCell;
+  // A name that cannot be a file of its folder has no thumbnail anywhere.
+  const wxString local = LocalThumbnailPath(*photo);
+  if (local.empty())
+    return kNoCell;
+
+  // The photo as it is now; a record that knows no photo time adopts it.  A
+  // missing photo counts as time 0 and size 0.
+  const wxString photoPath = PhotoFilePath(*photo);
+  const FileStatus picture = StatFile(photoPath);
+  if (picture.exists && TimeValue(photo->m_fileTime) == 0) {
+    photo->m_fileTime = MakeTime(picture.time);
+    photo->m_fileSize = picture.size;
+  }
+
+  wxString thumbPath = local;
+  FileStatus thumb = StatFile(local);
+  std::set<wxString> &remade = RemadeThumbnails();
+  if (photo->m_flags & ITEM_READONLY) {
+    // The folder cannot be written: the thumbnail lies elsewhere, and starts
+    // as a copy of the one the medium may carry in its own "_kivora_".
+    thumbPath = ThumbnailPath(*photo);
+    if (thumbPath.empty())
+      return kNoCell;
+    const FileStatus placed = StatFile(thumbPath);
+    // A copy that would not load is not copied again: it is remade from the
+    // photo instead.
+    if (!placed.exists && thumb.exists && !remade.count(thumbPath) &&
+        MakeDirPath(thumbPath.BeforeLast(wxFILE_SEP_PATH)))
+      CopyFileWithTimes(local, thumbPath, true);
+    thumb = placed.exists ? placed : StatFile(thumbPath);
+  }
+
+  bool stale = true;
+  if (thumb.exists) {
+    if (TimeValue(photo->m_thumbTime) == 0)
+      photo->m_thumbTime = MakeTime(thumb.time);
+    // Compared as raw values: the invalid time is the smallest, so an
+    // unreadable thumbnail time makes any known photo time later.
+    const int64_t fileTime = TimeValue(photo->m_fileTime);
+    stale = fileTime > TimeValue(photo->m_thumbTime) || fileTime != picture.time ||
+            photo->m_fileSize != picture.size;
+  }
+
+  if (stale) {
+    if (!picture.exists)
+      return kNoCell;
+    if (!MakeDirPath(thumbPath.BeforeLast(wxFILE_SEP_PATH)))
+      return kNoCell;
+    if (ResampleJpegFile(photoPath, thumbPath, THUMBNAIL_SIZE, THUMBNAIL_QUALITY, false) < 0)
+      return kNoCell;
+    thumb = StatFile(thumbPath);
+    photo->m_thumbTime = thumb.exists ? MakeTime(thumb.time) : wxInvalidDateTime;
+    photo->m_fileTime = MakeTime(picture.time);
+    photo->m_fileSize = picture.size;
+    // A loaded image shows the old picture.
+    delete photo->m_thumbnail;
+    photo->m_thumbnail = nullptr;
+  }
+  photo->m_thumbSize = thumb.size;
+
+  if (!load || photo->m_thumbnail)
+    return kNoCell;
+  auto *image = new wxImage;
+  if (!LoadThumbnailImage(thumbPath, *image)) {
+    delete image;
+    photo->m_thumbTime = wxDateTime(wxLongLong(0));
+    photo->m_thumbSize = 0;
+    // A thumbnail that will not load is deleted once, so that the next
+    // request makes it again from the photo.  Without the photo it could not
+    // be made again, so it is kept.
+    if (picture.exists && remade.insert(thumbPath).second) {
+      wxLogNull quiet;
+      wxRemoveFile(thumbPath);
+    }
+    return kNoCell;
+  }
+  photo->m_thumbnail = image;
+  remade.erase(thumbPath);
+  const int shown = m_shownPhotos.IndexOfPointer(photo);
+  return shown >= 0 ? shown : kNoCell;
+}

@@ -1,0 +1,82 @@
+// Where the thumbnail of a photo lies.  Every photo has one small JPEG
+// (THUMBNAIL_SIZE pixels on its longer side) under the photo's own file name,
+// made once by MyKivora::UpdateThumbnail and kept on disk between runs:
+//
+//  - normally in the folder "_kivora_" inside the photo's folder, beside the
+//    folder database;
+//  - for a photo of a read-only folder (ITEM_READONLY) that is the mirror of a
+//    CD database, in that database's "_kivora_" below the program folder;
+//  - for any other read-only photo, below the user's private temporary folder
+//    (GetPrivateTempDir), which is deleted when the catalogue ends.  There a
+//    photo of a removable or CD/DVD medium goes to "<volume id>/_kivora_",
+//    any other to "_kivora_/<its folder>/_kivora_", so two photos of one name
+//    in different folders never share a thumbnail.
+//
+// MyKivora::UpdateThumbnail(photo, load) (kivora.h) keeps that file fresh:
+// it is made again from the photo when the record's photo time is later than
+// its thumbnail time, or the photo's present time or size differ from those
+// recorded (a record that knows no photo time, 0, adopts the present one; a
+// missing photo counts as time and size 0, so a lost photo whose record was
+// reset keeps showing its thumbnail).  A read-only photo's thumbnail starts
+// as a copy of the one in the photo's own "_kivora_", when there is one.  A
+// thumbnail is written to a temporary file and renamed into place, so a
+// failure leaves the old one.  With `load` set and no image loaded yet, the
+// file is loaded into photo->m_thumbnail (owned by the record).  Result: the
+// photo's index in m_shownPhotos when this call loaded the image and the
+// photo is shown; -3 otherwise (nothing loaded, not shown, or a failure,
+// which leaves the record's times as they were).  A thumbnail that will not
+// load is deleted, when its photo is there to make it again, and made anew
+// at the next request; if that one fails to load too it is kept, and the
+// record forgets its time and size.  Nothing is reported to the user.
+//
+// These functions only name paths; none of them shows a message.  They are
+// shared by the thumbnail work, the views and the export, so that all of them
+// look in the same place.
+#pragma once
+
+#include <wx/string.h>
+
+class MyKivoraItem;
+
+// How thumbnails are made: fitted into a square of THUMBNAIL_SIZE pixels,
+// JPEG quality THUMBNAIL_QUALITY, none of the photo's markers copied.
+enum { THUMBNAIL_SIZE = 240, THUMBNAIL_QUALITY = 95 };
+
+// The name of the catalogue's folder inside a photo folder, which holds the
+// folder database and the thumbnails.
+extern const char kCatalogueFolderName[]; // "_kivora_"
+
+// The photo's file as a native absolute path: MyKivoraItem::GetFilePath,
+// with the folders of CD database records, which are relative to the program
+// folder, resolved against CatalogueProgramDir (so the result does not
+// depend on the working folder).
+wxString PhotoFilePath(const MyKivoraItem &photo);
+
+// The thumbnail path of `photo` inside its own folder: the folder, "_kivora_",
+// the photo's file name, made absolute as PhotoFilePath does.  Empty when the
+// photo's name cannot name a file of its folder (empty, ".", "..", or holding
+// a separator), since such a name would lead outside the folder.
+wxString LocalThumbnailPath(const MyKivoraItem &photo);
+
+// The path of the thumbnail of a read-only photo below the private temporary
+// folder `privateDir`: privateDir/<volumeId>/_kivora_/<name> when `volumeId`
+// is not empty, else privateDir/_kivora_/<folder>/_kivora_/<name>, with the
+// folder's leading "/" dropped.  Empty, "." and ".." components of the folder
+// and of the volume id are resolved in the text (".." never climbs above
+// privateDir), so the result always lies below privateDir.  The volume id's
+// first component holds a "#" and the other form's first component is
+// "_kivora_", so the two forms cannot meet.  Empty when `privateDir` or
+// `name` is empty.  Names nothing on disk and makes nothing.
+wxString TemporaryThumbnailPath(const wxString &privateDir, const wxString &folder,
+                                const wxString &volumeId, const wxString &name);
+
+// Where the thumbnail of `photo` lies (its file may be missing yet):
+// LocalThumbnailPath for a photo without ITEM_READONLY; for a read-only one,
+// the first of its categories with CAT_READONLY decides: with a linked CD
+// database (m_link), the program folder, the database's folder, "_kivora_",
+// the name; otherwise TemporaryThumbnailPath below GetPrivateTempDir with the
+// volume id of the photo's folder.  Empty when there is no such place: a name
+// LocalThumbnailPath refuses, or no usable private temporary folder (it is
+// then made when missing, and refused when it is a link or another user's).
+// Looks up the volume id, and so reads the mount table, for read-only photos.
+wxString ThumbnailPath(const MyKivoraItem &photo);
