@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <wx/file.h>
+#include <wx/translation.h>
 
 #include "catalogue/icofile.h"
 #include "catalogue/iconresource.h"
@@ -241,6 +242,54 @@ TEST_F(ScanIconsTest, FindsUpperCaseExtensions)
 {
   MyKivora::ScanIcons(Program().Path(), "icons");
   EXPECT_EQ(Config().Read("Icons/People", ""), "icons/People.ICO");
+}
+
+// The bytes of a message catalogue (.mo) translating each `pairs` original.
+std::string MoBytes(std::vector<std::pair<std::string, std::string>> pairs)
+{
+  pairs.insert(pairs.begin(), {"", "Content-Type: text/plain; charset=UTF-8\n"});
+  const uint32_t count = static_cast<uint32_t>(pairs.size());
+  const uint32_t originals = 28, translations = originals + 8 * count;
+  uint32_t at = translations + 8 * count;
+  std::vector<uint32_t> words = {0x950412de, 0, count, originals, translations, 0, at};
+  std::string strings;
+  std::vector<uint32_t> table[2];
+  for (int side = 0; side < 2; ++side)
+    for (const auto &pair : pairs) {
+      const std::string &text = side == 0 ? pair.first : pair.second;
+      table[side].push_back(static_cast<uint32_t>(text.size()));
+      table[side].push_back(at + static_cast<uint32_t>(strings.size()));
+      strings += text;
+      strings += '\0';
+    }
+  words.insert(words.end(), table[0].begin(), table[0].end());
+  words.insert(words.end(), table[1].begin(), table[1].end());
+  std::string bytes(reinterpret_cast<const char *>(words.data()), words.size() * 4);
+  return bytes + strings;
+}
+
+TEST_F(ScanIconsTest, AlsoAssignsTheTranslatedName)
+{
+  const wxString locales = Program().File("locales");
+  ASSERT_TRUE(wxFileName::Mkdir(locales + "/de", 0755, wxPATH_MKDIR_FULL));
+  const std::string mo = MoBytes({{"Places", "Orte"}});
+  wxFile file(locales + "/de/kivora.mo", wxFile::write);
+  ASSERT_TRUE(file.Write(mo.data(), mo.size()));
+  file.Close();
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(locales);
+  auto *translations = new wxTranslations;
+  wxTranslations::Set(translations);
+  translations->SetLanguage("de");
+  ASSERT_TRUE(translations->AddCatalog("kivora"));
+  ASSERT_EQ(wxGetTranslation("Places"), "Orte");
+
+  MyKivora::ScanIcons(Program().Path(), "icons");
+  wxTranslations::Set(nullptr);
+  EXPECT_EQ(Config().Read("Icons/Places", ""), "icons/Places.ico");
+  EXPECT_EQ(Config().Read("Icons/Orte", ""), "icons/Places.ico");
+  Config().SetPath("/Icons");
+  EXPECT_EQ(Config().GetNumberOfEntries(), 5u) << "an untranslated name is written once";
+  Config().SetPath("/");
 }
 
 TEST_F(ScanIconsTest, MissingFolderChangesNothing)
