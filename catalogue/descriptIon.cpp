@@ -1,0 +1,206 @@
+// The reader of "descript.ion" comment files and the look-up in its map.
+#include "catalogue/descriptIon.h"
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/strconv.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/scan.h"
+#include "core/store.h"
+
+namespace {
+
+const char kFileName[] = "descript.ion";
+
+// The comment item stored for an empty comment.
+constexpr uint32_t kNoComment = UINT32_MAX;
+
+// The path of the comment file of `folder`, or an empty text when it has none:
+// "descript.ion" itself, else the first (in byte order) file whose name
+// matches it without regard to case.
+wxString FindCommentFile(const wxString &folder)
+{
+  const wxFileName exact(folder, kFileName);
+  if (wxFileExists(exact.GetFullPath()))
+    return exact.GetFullPath();
+  wxLogNull quiet; // a folder that cannot be opened simply has no comments
+  wxDir dir;
+  if (!wxDirExists(folder) || !dir.Open(folder))
+    return wxString();
+  wxString best;
+  wxString name;
+  for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
+       more = dir.GetNext(&name)) {
+    if (name.IsSameAs(kFileName, false) && (best.empty() || name < best))
+      best = name;
+  }
+  return best.empty() ? wxString() : wxFileName(folder, best).GetFullPath();
+}
+
+// The whole file at `path` as a zero-terminated char storage, or null when it
+// cannot be read.  The caller frees it with EStoreFree.
+char *ReadText(const wxString &path)
+{
+  // The file name's bytes as the file system knows them.
+  const wxCharBuffer name = path.fn_str();
+  if (!name.data() || !*name.data())
+    return nullptr;
+  void *file = EFile(name.data(), 1);
+  char *text = static_cast<char *>(EStoreInit(1, 0, 0));
+  const char zero = '\0';
+  const bool read = file && text && EStoreCopy(&text, E_NPOS, file, 0, E_NPOS) == 0 &&
+                    EStoreCopy(&text, E_NPOS, &zero, E_NPOS, 1) == 0;
+  EStoreFree(file);
+  if (read)
+    return text;
+  EStoreFree(text);
+  return nullptr;
+}
+
+// Decodes the names and comments of one file, piece by piece in file order:
+// UTF-8, until a piece is not valid UTF-8; from then on Windows code page
+// 1251, unless the file began with the UTF-8 byte-order mark.  This is what
+// the toolkit's wxConvAuto with the fallback 1251 does, without two of its
+// traps: a first piece made of the mark alone fails and makes it cut the
+// mark's length off the next piece, and a 1251 text that begins with the
+// bytes of another mark ("\xFF\xFE" is "яю") would be read as UTF-16.
+class PieceDecoder {
+ public:
+  explicit PieceDecoder(bool markedUtf8) : m_markedUtf8(markedUtf8) {}
+
+  // The bytes [begin, end) as UTF-8; empty when they cannot be decoded.
+  std::string ToUtf8(const char *begin, const char *end)
+  {
+    if (begin >= end)
+      return std::string();
+    const size_t length = (size_t)(end - begin);
+    if (!m_fallback) {
+      // wxMBConvUTF8 refuses invalid sequences, so a non-empty result means
+      // the bytes were valid UTF-8 and can be kept as they are.
+      if (!wxString(begin, m_utf8, length).empty())
+        return std::string(begin, length);
+      if (m_markedUtf8)
+        return std::string();
+      m_fallback = true;
+    }
+    // The buffer of utf8_str() may live inside the string: keep the string.
+    const wxString decoded(begin, m_cp1251, length);
+    const wxScopedCharBuffer utf8 = decoded.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+  }
+
+ private:
+  const bool m_markedUtf8; // the file began with the UTF-8 byte-order mark
+  bool m_fallback = false; // a piece was not UTF-8: the rest is code page 1251
+  wxMBConvUTF8 m_utf8;
+  wxCSConv m_cp1251{wxFONTENCODING_CP1251};
+};
+
+// Builds the map from the zero-terminated `text`, changing it only for the
+// time of one line.  Returns false when memory ran out; `map` then holds what
+// was made so far.
+bool ParseText(char *text, DescriptIonMap &map)
+{
+  static const char kMark[] = "\xEF\xBB\xBF";
+  const bool marked = strncmp(text, kMark, 3) == 0;
+  PieceDecoder decoder(marked);
+  char *p = EScanSkip(marked ? text + 3 : text, "\t\n\r ");
+  while (*p != '\0') {
+    char *lineEnd = EScanFind(p, "\n\r");
+    char *end = lineEnd;
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t'))
+      --end;
+    // Cut the line at its end for the time of the entry, so no scan of the
+    // name or the separators can pass it (an unquoted name without comment,
+    // a quoted name without its closing quote).
+    const char saved = *end;
+    *end = '\0';
+    const char *nameBegin = p;
+    char *nameEnd;
+    if (*p == '"') {
+      ++nameBegin;
+      nameEnd = EScanFind(nameBegin, "\"");
+    } else {
+      nameEnd = EScanFind(p, "\t ");
+    }
+    const char *comment = EScanSkip(nameEnd, "\t \"");
+    const std::string name = decoder.ToUtf8(nameBegin, nameEnd);
+    const std::string remark = decoder.ToUtf8(comment, end);
+    *end = saved;
+    p = EScanSkip(lineEnd, "\t\n\r ");
+
+    // An empty name (a pair of quotes, or bytes the converter refused) names
+    // no file.
+    if (name.empty())
+      continue;
+    const ptrdiff_t n = EPatrieAdd(&map.names, name.data(), name.size());
+    if (n < 0)
+      return false;
+    while (EStoreHead(map.commentOf)->amount <= (size_t)n) {
+      const size_t slot = EStoreNew(&map.commentOf);
+      if (slot == E_NPOS)
+        return false;
+      map.commentOf[slot] = kNoComment;
+    }
+    uint32_t c = kNoComment;
+    if (!remark.empty()) {
+      const ptrdiff_t added = EPatrieAdd(&map.comments, remark.data(), remark.size());
+      if (added < 0)
+        return false;
+      c = (uint32_t)added;
+    }
+    map.commentOf[n] = c;
+  }
+  return true;
+}
+
+} // namespace
+
+DescriptIonMap ReadDescriptIon(const wxString &folder)
+{
+  DescriptIonMap map;
+  const wxString path = FindCommentFile(folder);
+  if (path.empty())
+    return map;
+  char *text = ReadText(path);
+  if (text == nullptr)
+    return map;
+  map.names = EPatrieInit(1024);
+  map.comments = EPatrieInit(1024);
+  map.commentOf = static_cast<uint32_t *>(EStoreInit(sizeof(uint32_t), 0, 0));
+  const bool made = map.names && map.comments && map.commentOf;
+  if (!made || !ParseText(text, map))
+    FreeDescriptIonMap(map); // out of memory: as if the file could not be read
+  EStoreFree(text);
+  return map;
+}
+
+wxString FindDescriptIonComment(const DescriptIonMap &map, const wxString &name)
+{
+  if (map.names == nullptr)
+    return wxString();
+  const wxScopedCharBuffer key = name.utf8_str();
+  const size_t n = EPatrieFind(map.names, key.data(), key.length());
+  if (n == E_NPOS || n >= EStoreHead(map.commentOf)->amount)
+    return wxString();
+  const uint32_t c = map.commentOf[n];
+  if (c == kNoComment)
+    return wxString();
+  // Item c of the comment trie is its node c + 1.
+  const uint32_t at = EPatrieNodes(map.comments)[c + 1].key;
+  return wxString::FromUTF8(reinterpret_cast<const char *>(EPatrieKeyBytes(map.comments, at)),
+                            EPatrieKeyLength(map.comments, at));
+}
+
+void FreeDescriptIonMap(DescriptIonMap &map)
+{
+  EPatrieFree(map.names);
+  EPatrieFree(map.comments);
+  EStoreFree(map.commentOf);
+  map = DescriptIonMap();
+}

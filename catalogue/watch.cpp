@@ -1,0 +1,278 @@
+// The file-system watcher: folder listing, the watched set and the change
+// strings made from the toolkit's notifications.
+#include "catalogue/watch.h"
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "catalogue/programdir.h"
+#include "core/store.h"
+
+wxBEGIN_EVENT_TABLE(MyWatch, wxFileSystemWatcher)
+  EVT_FSWATCHER(wxID_ANY, MyWatch::OnFileSystemEvent)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// The events that the watcher asks for: create | delete | rename | modify.
+constexpr int kWatchedEvents =
+    wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE | wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY;
+
+// `path` resolved against the program folder when it is relative.  The
+// program folder is the working directory of the program, but resolving here
+// keeps the listing, the toolkit's watch, the file tests and the relative
+// look-up of the notifications on one base.
+wxString Absolute(const wxString &path)
+{
+  if (path.empty() || wxIsAbsolutePath(path))
+    return path;
+  return CatalogueProgramDir() + wxFILE_SEP_PATH + path;
+}
+
+// The toolkit's name of the watch of `folder`: a folder name, absolute.
+wxFileName WatchName(const wxString &folder)
+{
+  return wxFileName::DirName(Absolute(folder) + wxFILE_SEP_PATH);
+}
+
+// Whether a notification path names an existing folder: changes of folders are
+// not followed.
+bool IsFolder(const wxFileName &path)
+{
+  return wxFileName::DirExists(
+      Absolute(path.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) + path.GetFullName()));
+}
+
+} // namespace
+
+bool IsChangeSafePath(const wxString &path)
+{
+  for (wxUniChar c : path) {
+    if (c == '<' || c == '>' || c == '|' || c == '\r' || c == '\n')
+      return false;
+  }
+  return true;
+}
+
+MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions)
+    : m_changes(changes), m_folders(EPatrieInit(1024))
+{
+  wxString rest = extensions;
+  while (!rest.empty()) {
+    m_extensions.Add(rest.BeforeFirst(';'));
+    rest = rest.AfterFirst(';');
+  }
+}
+
+MyWatch::~MyWatch()
+{
+  // A watch whose folder went away (an unmounted medium) may fail to go; the
+  // toolkit would log that.
+  wxLogNull quiet;
+  RemoveAll();
+  EPatrieFree(m_folders);
+}
+
+bool MyWatch::IsPictureExtension(const wxString &extension) const
+{
+  for (const wxString &known : m_extensions) {
+    if (known.IsSameAs(extension, false))
+      return true;
+  }
+  return false;
+}
+
+bool MyWatch::IsPictureFile(const wxFileName &path) const
+{
+  return IsPictureExtension(path.GetExt()) && IsChangeSafePath(path.GetFullPath());
+}
+
+size_t MyWatch::FindFolder(const wxString &folder) const
+{
+  const wxScopedCharBuffer key = folder.utf8_str();
+  return EPatrieFind(m_folders, key.data(), key.length());
+}
+
+bool MyWatch::FindFolderOf(wxFileName &path) const
+{
+  if (FindFolder(path.GetPath(wxPATH_GET_VOLUME)) != E_NPOS)
+    return true;
+  if (!path.IsAbsolute())
+    return false;
+  wxFileName relative(path);
+  if (!relative.MakeRelativeTo(CatalogueProgramDir()) ||
+      FindFolder(relative.GetPath(wxPATH_GET_VOLUME)) == E_NPOS)
+    return false;
+  path = relative;
+  return true;
+}
+
+void MyWatch::ListFolder(const wxString &folder)
+{
+  if (m_extensions.empty())
+    return;
+  const wxString absolute = Absolute(folder);
+  // A folder that cannot be opened lists nothing; the toolkit would log it.
+  wxLogNull quiet;
+  wxDir dir;
+  if (absolute.empty() || !wxDirExists(absolute) || !dir.Open(absolute))
+    return;
+  wxString name;
+  for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
+       more = dir.GetNext(&name)) {
+    // The text after the last '.', the whole name when it has none: a file
+    // named exactly "jpeg" counts as a picture.
+    const wxString path = folder + wxFILE_SEP_PATH + name;
+    if (IsPictureExtension(name.AfterLast('.')) && IsChangeSafePath(path))
+      m_changes->Add(">" + path);
+  }
+}
+
+int MyWatch::AddFolder(const wxString &folder, int flags)
+{
+  if (FindFolder(folder) != E_NPOS)
+    return flags;
+  int result = flags;
+  const wxString absolute = Absolute(folder);
+  if (!(result & WATCH_UNWATCHED) &&
+      (absolute.empty() || !wxDirExists(absolute) || !wxIsWritable(absolute)))
+    result |= WATCH_UNWATCHED;
+  ListFolder(folder);
+  if (result & WATCH_UNWATCHED)
+    return result;
+  const wxScopedCharBuffer key = folder.utf8_str();
+  if (m_folders == nullptr || EPatrieAdd(&m_folders, key.data(), key.length()) < 0)
+    return result | WATCH_UNWATCHED; // the set could not take it: nothing watches it
+  // A failure of the toolkit to watch is not reported; the folder stays in the
+  // set, so it is not listed twice.  The toolkit's log output is suppressed.
+  wxLogNull quiet;
+  Add(WatchName(folder), kWatchedEvents);
+  return result;
+}
+
+void MyWatch::RemoveFolder(const wxString &folder)
+{
+  const size_t item = FindFolder(folder);
+  if (item == E_NPOS)
+    return;
+  // The toolkit drops the watch of a deleted folder by itself and asserts on
+  // removing a path it no longer watches.
+  const wxFileName name = WatchName(folder);
+  if (m_watches.find(GetCanonicalPath(name)) != m_watches.end()) {
+    wxLogNull quiet;
+    Remove(name);
+  }
+  EPatrieRemove(&m_folders, item);
+}
+
+void MyWatch::ForgetFolder(const wxFileName &dir)
+{
+  // A folder given both absolute and relative to the program folder is in the
+  // set twice; both entries go.
+  const wxString absolute = dir.GetPath(wxPATH_GET_VOLUME);
+  RemoveFolder(absolute);
+  wxFileName relative(dir);
+  if (dir.IsAbsolute() && relative.MakeRelativeTo(CatalogueProgramDir()))
+    RemoveFolder(relative.GetPath(wxPATH_GET_VOLUME));
+}
+
+void MyWatch::ListAllFolders()
+{
+  if (m_folders == nullptr)
+    return;
+  // Every live node of the trie holds one folder; node 0 is the root and
+  // deleted nodes have count 0.
+  const EPatrieNode *nodes = EPatrieNodes(m_folders);
+  const EStoreHeader *head = EStoreHead(nodes);
+  const size_t slots = head->freeHead != E_NPOS ? (size_t)head->spare : head->amount;
+  wxArrayString folders;
+  for (size_t n = 1; n < slots; ++n) {
+    if (nodes[n].refs == 0)
+      continue;
+    const uint32_t key = nodes[n].key;
+    folders.Add(wxString::FromUTF8((const char *)EPatrieKeyBytes(m_folders, key),
+                                   EPatrieKeyLength(m_folders, key)));
+  }
+  for (const wxString &folder : folders)
+    ListFolder(folder);
+}
+
+void MyWatch::Append(const wxString &change)
+{
+  if (m_changes->empty() || m_changes->Last() != change)
+    m_changes->Add(change);
+}
+
+void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
+{
+  const int kind = event.GetChangeType();
+  if (kind == wxFSW_EVENT_WARNING) {
+    if (event.GetWarningType() == wxFSW_WARNING_OVERFLOW)
+      ListAllFolders();
+    return;
+  }
+  wxFileName path = event.GetPath();
+  if (!path.HasName() && !path.HasExt()) {
+    // A folder name: the toolkit reports a watched folder that was deleted or
+    // moved away as the deletion of its own folder name.
+    if (kind == wxFSW_EVENT_DELETE || kind == wxFSW_EVENT_RENAME || kind == wxFSW_EVENT_UNMOUNT)
+      ForgetFolder(path);
+    return;
+  }
+  if (kind == wxFSW_EVENT_UNMOUNT) {
+    ForgetFolder(wxFileName::DirName(path.GetFullPath()));
+    return;
+  }
+  if (IsFolder(path) || m_extensions.empty())
+    return;
+  const bool oldPicture = IsPictureFile(path);
+  if (kind != wxFSW_EVENT_RENAME && !oldPicture)
+    return;
+  if (!FindFolderOf(path))
+    return;
+  const wxString folder = path.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+  const wxString name = path.GetFullName();
+  switch (kind) {
+  case wxFSW_EVENT_CREATE:
+    Append(">" + folder + name);
+    return;
+  case wxFSW_EVENT_DELETE:
+    Append(folder + name + ">");
+    return;
+  case wxFSW_EVENT_MODIFY:
+    Append("<" + folder + name);
+    return;
+  case wxFSW_EVENT_RENAME:
+    break;
+  default: // access, attributes, errors
+    return;
+  }
+
+  wxFileName newPath = event.GetNewPath();
+  if (IsFolder(newPath))
+    return;
+  const bool newPicture = IsPictureFile(newPath);
+  if ((!oldPicture && !newPicture) || !FindFolderOf(newPath))
+    return;
+  const wxString newFolder = newPath.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+  const wxString newName = newPath.GetFullName();
+  if (!newPicture) {
+    Append(folder + name + ">"); // renamed to something that is no picture
+  } else if (!oldPicture) {
+    Append(">" + newFolder + newName); // e.g. a temporary file renamed to a picture
+  } else if (folder != newFolder) {
+    // Moved between two watched folders: gone from one, appeared in the other.
+    m_changes->Add(folder + name + ">");
+    Append(">" + newFolder + newName);
+  } else if (name != newName) {
+    Append(folder + name + ">" + newFolder + newName);
+  } else if (wxFileExists(Absolute(path.GetFullPath()))) {
+    // Moved in from an unwatched folder: the system pairs nothing, so both
+    // paths are the one of the watched side.
+    Append(">" + folder + name);
+  } else {
+    Append(folder + name + ">"); // moved out to an unwatched folder
+  }
+}
