@@ -6,11 +6,7 @@
 #include "catalogue/programdir.h"
 #include "catalogue/settings.h"
 #include "catalogue/tempfolder.h"
-
-#if __has_include("catalogue/watch.h")
 #include "catalogue/watch.h"
-#define KIVORA_HAS_WATCH 1
-#endif
 
 #include <wx/confbase.h>
 #include <wx/filename.h>
@@ -81,9 +77,7 @@ MyKivora::MyKivora()
 
 MyKivora::~MyKivora()
 {
-#ifdef KIVORA_HAS_WATCH
   delete m_watch; // stops all watching
-#endif
   m_watch = nullptr;
 
   // The thumbnails of read-only photos; the result does not matter here.

@@ -10,10 +10,12 @@
 #include <map>
 
 #include <wx/file.h>
+#include <wx/evtloop.h>
 #include <wx/filefn.h>
 
 #include "catalogue/kivora.h"
 #include "catalogue/tempfolder.h"
+#include "catalogue/watch.h"
 #include "run_as_nobody.h"
 
 namespace {
@@ -328,6 +330,19 @@ TEST_F(KivoraTest, DestructionRemovesThePrivateTemporaryFolder)
   }
   EXPECT_FALSE(wxFileName::Exists(temp, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW));
   EXPECT_TRUE(wxFileName::FileExists(outside));
+}
+
+TEST_F(KivoraTest, DestructionDeletesTheWatcher)
+{
+  // The toolkit's watcher wants an active event loop while it exists.
+  wxConsoleEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  const wxString folder = Program().File("photos");
+  ASSERT_TRUE(wxMkdir(folder, 0755));
+  MyKivora kivora;
+  kivora.m_watch = new MyWatch(&kivora.m_changes, "jpg");
+  EXPECT_EQ(kivora.m_watch->AddFolder(folder, 0), 0);
+  // Leaving the scope deletes it; the sanitizer build reports a leak if not.
 }
 
 TEST_F(KivoraTest, DestructionWithoutATemporaryFolderIsQuiet)
