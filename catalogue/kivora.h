@@ -82,9 +82,32 @@ class MyKivora {
   int LoadCategories(const wxString &path);
   int SaveCategories(const wxString &path);
 
-  // Folder databases.
+  // Folder databases, `_kivora_/_kivora_.ini` (format in catalogue/folderdb.h).
+  //
+  // Reads the database of the folder location `location` into photo records:
+  // a listed picture not in the catalogue yet becomes a photo of the
+  // location (under "Lost" when its file is missing, flagged ITEM_CDRECORD
+  // in a CD database), every key is found or made and given quietly, and
+  // the folder's "descript.ion" comments are merged in (a merged comment
+  // files the photo under "Modified").  Names that are empty, "." or "..",
+  // or hold a separator, and keys of locations and special categories, are
+  // ignored.  Sets CAT_LOADED on the location when the database was read or
+  // is missing.  0 when it was read; -1 when it is missing or cannot be read
+  // whole (then nothing is read), or `location` is no folder location.
   int ReadFolderDatabase(MyCategory *location);
+  // Adds the record of `photo` to `file` (in memory, every line CR LF), then
+  // takes the photo out of "Modified" and sets m_needsRelayout.  A photo
+  // whose name cannot be written as one line gets no record and stays in
+  // "Modified".  Always 0.
   int WriteFileRecord(wxTextFile &file, MyKivoraItem *photo);
+  // Writes the database `fileName` (a plain name, "_kivora_.ini") of every
+  // writable folder location, each replaced atomically; an emptied location
+  // that was loaded loses its whole `_kivora_` folder.  A location without
+  // CAT_LOADED keeps whatever database it has (never deleted or replaced).
+  // The photos written leave "Modified".  0 and m_dataModified cleared; -1
+  // at the first failed write (the databases written so far stay, the
+  // failing one keeps its old file) or when a location's photos could not
+  // be saved because its database was never read; m_dataModified then stays.
   int SaveDatabases(const wxString &fileName);
 
   // Styles and icons.  All four use the process-wide configuration

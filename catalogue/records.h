@@ -25,6 +25,12 @@ enum : uint32_t {
 enum : uint32_t {
   CAT_FILTER = 0x00000001u,    // in the show list ("+")
   CAT_EXCLUDE = 0x00000002u,   // in the excluding list ("-")
+  // Runtime only, never stored or parsed: every record of this location is in
+  // the catalogue, because its database was read (or found missing) or written
+  // in this run.  Set by MyKivora::ReadFolderDatabase and SaveDatabases; a
+  // location without it has a database the catalogue must not replace or
+  // delete (catalogue/folderdb.cpp).
+  CAT_LOADED = 0x00000004u,
   CAT_SORTED = 0x00000400u,    // children kept sorted ("%")
   CAT_AUTO = 0x00000800u,      // photos are filed here by the program
   CAT_LOCATIONS = 0x00100000u, // root of all locations ("dirs")

@@ -1,0 +1,266 @@
+// The writers of the folder databases (format in catalogue/folderdb.h): one
+// picture's record (MyKivora::WriteFileRecord, also used by the export) and
+// the database of every writable location (MyKivora::SaveDatabases).
+#include "catalogue/folderdb.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/textfile.h>
+
+#include "catalogue/atomicfile.h"
+#include "catalogue/categoryops.h"
+#include "catalogue/fileutil.h"
+#include "catalogue/kivora.h"
+
+const char kDatabaseFolder[] = "_kivora_";
+const char kDatabaseFile[] = "_kivora_.ini";
+
+namespace {
+
+// Categories that a record never lists: locations are implied by where the
+// file lies; lost, new, modified and comments are states.
+constexpr uint32_t kNotWritten = CAT_SPECIAL | CAT_FOLDER | CAT_LOCATIONS;
+
+// Whether a text would not stay one line of the file.
+bool HasLineBreak(const wxString &text) { return text.find_first_of(wxS("\r\n")) != wxString::npos; }
+
+// Whether a character is no Unicode scalar value (a lone surrogate, or beyond
+// U+10FFFF): the toolkit would write it as bytes that are not UTF-8, and the
+// reader would then lose the whole line.
+bool IsUnencodable(wxUniChar c)
+{
+  const wxUint32 code = c.GetValue();
+  return (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF;
+}
+
+bool IsEncodable(const wxString &text)
+{
+  for (wxUniChar c : text)
+    if (IsUnencodable(c))
+      return false;
+  return true;
+}
+
+// Whether a text can be written as one line of the file and read back.
+bool IsWritableLine(const wxString &text) { return !HasLineBreak(text) && IsEncodable(text); }
+
+// The comment with every character that UTF-8 cannot encode replaced by
+// U+FFFD, so that the rest of it survives.
+wxString EncodableComment(const wxString &comment)
+{
+  if (IsEncodable(comment))
+    return comment;
+  wxString result;
+  result.reserve(comment.length());
+  for (wxUniChar c : comment)
+    result += IsUnencodable(c) ? wxUniChar(0xFFFD) : c;
+  return result;
+}
+
+// Adds the record of `photo` to `file`, each line ended by CR LF, and changes
+// nothing else.  A name that cannot be written as one line of UTF-8 (a line
+// break, a lone surrogate) gets no record (false).
+bool AddRecordLines(wxTextFile &file, const MyKivoraItem *photo)
+{
+  if (!IsWritableLine(photo->m_name))
+    return false;
+  const wxTextFileType dos = wxTextFileType_Dos;
+  file.AddLine(wxS("<file>"), dos);
+  file.AddLine(wxS("<name>"), dos);
+  file.AddLine(photo->m_name, dos);
+  file.AddLine(wxS("</name>"), dos);
+  file.AddLine(wxS("<categories>"), dos);
+  for (MyCategory *category : photo->m_categories) {
+    if (category->m_flags & kNotWritten)
+      continue;
+    // Automatic categories are stored as plain ones; they become automatic
+    // again when the program files photos into them.
+    const uint32_t autoBit = category->m_flags & CAT_AUTO;
+    category->m_flags &= ~CAT_AUTO;
+    const wxString key = category->GetKey(false);
+    category->m_flags |= autoBit;
+    // A name with a line break (an EXIF text can hold one) would read back as
+    // two bogus keys; the program files the photo there again anyway.
+    if (IsWritableLine(key))
+      file.AddLine(key, dos);
+  }
+  file.AddLine(wxS("</categories>"), dos);
+  file.AddLine(wxS("<comment>"), dos);
+  // One line: the comment's own line breaks stay bare line feeds inside it,
+  // which the reader takes as line ends and joins again with '\n'.
+  file.AddLine(EncodableComment(photo->m_comment), dos);
+  file.AddLine(wxS("</comment>"), dos);
+  file.AddLine(wxS("</file>"), dos);
+  return true;
+}
+
+// Takes `photo` out of the category of special slot 2 ("Modified") as it is
+// now, without putting the slot into the tree; sets m_needsRelayout when the
+// photo held it.
+void LeaveModified(MyKivora &kivora, MyKivoraItem *photo)
+{
+  if (kivora.m_specialCategories.size() <= SPECIAL_MODIFIED)
+    return;
+  MyCategory *modified = kivora.m_specialCategories[SPECIAL_MODIFIED];
+  if (modified && kivora.UnassignCategory(modified, photo) >= 0)
+    kivora.m_needsRelayout = 1;
+}
+
+// The bytes that end a line of this type.
+std::string LineEnd(wxTextFileType type)
+{
+  switch (type) {
+  case wxTextFileType_None:
+    return std::string();
+  case wxTextFileType_Unix:
+    return "\n";
+  case wxTextFileType_Mac:
+    return "\r";
+  default:
+    return "\r\n";
+  }
+}
+
+// Appends the lines of `file` in UTF-8, each with the line end of its type,
+// to `bytes`.  False when the size would overflow.
+bool EncodeLines(const wxTextFile &file, std::string &bytes)
+{
+  for (size_t i = 0; i < file.GetLineCount(); ++i) {
+    const wxScopedCharBuffer utf8 = file.GetLine(i).utf8_str();
+    const std::string eol = LineEnd(file.GetLineType(i));
+    if (utf8.length() > bytes.max_size() - bytes.size() ||
+        eol.size() > bytes.max_size() - bytes.size() - utf8.length())
+      return false;
+    bytes.append(utf8.data(), utf8.length());
+    bytes += eol;
+  }
+  return true;
+}
+
+// What one location's save came to.
+enum class Saved { Done, Skipped, Failed };
+
+} // namespace
+
+bool IsPlainFileName(const wxString &name)
+{
+  if (name.empty() || name == wxS(".") || name == wxS(".."))
+    return false;
+  if (name.find('/') != wxString::npos)
+    return false;
+  return name.find_first_of(wxFileName::GetPathSeparators()) == wxString::npos;
+}
+
+bool MergeComment(MyKivoraItem *photo, const wxString &addition)
+{
+  if (!photo || addition.empty() || photo->m_comment.Contains(addition))
+    return false;
+  if (!photo->m_comment.empty())
+    photo->m_comment += '\n';
+  photo->m_comment += addition;
+  return true;
+}
+
+int MyKivora::WriteFileRecord(wxTextFile &file, MyKivoraItem *photo)
+{
+  if (photo && AddRecordLines(file, photo))
+    LeaveModified(*this, photo);
+  return 0;
+}
+
+namespace {
+
+// The photos of every folder location that they hold directly, each list in
+// the order of m_photos: one pass over the photos instead of one per folder.
+using PhotosByLocation = std::unordered_map<const MyCategory *, std::vector<MyKivoraItem *>>;
+
+PhotosByLocation GroupByLocation(const MyKivoraItemArray &photos)
+{
+  PhotosByLocation groups;
+  for (MyKivoraItem *photo : photos.Items())
+    for (const MyCategory *category : photo->m_categories)
+      if (category->m_flags & CAT_FOLDER)
+        groups[category].push_back(photo);
+  return groups;
+}
+
+// Saves the database `name` of the writable location `location`, whose photos
+// are `photos`.
+Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyKivoraItem *> &photos,
+                   const wxString &name)
+{
+  const wxString folder = AbsoluteCataloguePath(location->GetFolderPath());
+  if (folder.empty() || !wxFileName::DirExists(folder))
+    return Saved::Done;
+  const wxString databaseFolder = folder + wxFILE_SEP_PATH + kDatabaseFolder;
+  const wxString target = databaseFolder + wxFILE_SEP_PATH + name;
+  // A location whose folder this run has not loaded (still queued, or its
+  // database unreadable) counts no photos only because none were read: its
+  // database and thumbnails stay, and so does a database that would be
+  // replaced by the few records the catalogue holds of it.
+  const bool loaded = (location->m_flags & CAT_LOADED) != 0;
+
+  std::vector<MyKivoraItem *> written;
+  wxTextFile file;
+  if (location->m_count > 0) {
+    for (MyKivoraItem *photo : photos)
+      if (AddRecordLines(file, photo))
+        written.push_back(photo);
+  }
+  if (written.empty()) {
+    // An emptied folder loses its database folder, thumbnails included.
+    if (loaded)
+      DeleteDirTree(databaseFolder);
+    return Saved::Done;
+  }
+  if (!loaded && wxFileName::Exists(target, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+    return Saved::Skipped;
+
+  std::string bytes;
+  if (!EncodeLines(file, bytes))
+    return Saved::Failed;
+  if (!wxFileName::DirExists(databaseFolder) && !MakeDirPath(databaseFolder))
+    return Saved::Failed;
+  // Written beside the old file and renamed over it: a failed save keeps the
+  // old database whole.
+  if (!ReplaceFileAtomically(target, bytes.data(), bytes.size()))
+    return Saved::Failed;
+  location->m_flags |= CAT_LOADED; // the file now holds what the catalogue holds
+  // Only a record that reached the disk leaves "Modified".
+  for (MyKivoraItem *photo : written)
+    LeaveModified(kivora, photo);
+  return Saved::Done;
+}
+
+} // namespace
+
+int MyKivora::SaveDatabases(const wxString &fileName)
+{
+  // The name of a file inside `_kivora_`, never a path.
+  if (!IsPlainFileName(fileName))
+    return -1;
+  const PhotosByLocation groups = GroupByLocation(m_photos);
+  const std::vector<MyKivoraItem *> none;
+  bool complete = true;
+  for (size_t i = 0; i < m_categories.size(); ++i) {
+    MyCategory *location = m_categories[i];
+    if (!(location->m_flags & CAT_FOLDER) || (location->m_flags & CAT_READONLY))
+      continue;
+    const auto group = groups.find(location);
+    const Saved saved = SaveLocation(*this, location, group == groups.end() ? none : group->second, fileName);
+    if (saved == Saved::Failed)
+      return -1;
+    // A skipped database keeps the photos of this run unsaved: the save goes
+    // on with the other folders but does not count as done.
+    if (saved == Saved::Skipped)
+      complete = false;
+  }
+  if (!complete)
+    return -1;
+  m_dataModified = false;
+  return 0;
+}

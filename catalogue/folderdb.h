@@ -1,0 +1,34 @@
+// The per-folder database `_kivora_/_kivora_.ini`: the rules that its reader
+// (MyKivora::ReadFolderDatabase) and its writers (MyKivora::WriteFileRecord,
+// MyKivora::SaveDatabases, in folderdb_read.cpp and folderdb.cpp) share with
+// the rest of the catalogue.
+//
+// File format: UTF-8, every line ended by CR LF, no header; one record per
+// picture, in the order of MyKivora::m_photos:
+//   <file> / <name> / file name / </name> / <categories> / one key per line /
+//   </categories> / <comment> / the comment as one line (its line breaks
+//   written as bare line feeds) / </comment> / </file>
+// Keys have no filter prefix and no "auto" kind; locations, the locations
+// root and the special categories are never written.
+#pragma once
+
+#include <wx/string.h>
+
+class MyKivoraItem;
+
+// The database folder below a catalogued folder, and the database's name in it.
+extern const char kDatabaseFolder[]; // "_kivora_"
+extern const char kDatabaseFile[];   // "_kivora_.ini"
+
+// Whether `name` may name a picture of a database's own folder: not empty, not
+// "." or "..", and holding no path separator ('/' or the platform's own).  A
+// record under any other name would make transforms, renames, deletions and
+// exports act outside the folder, so the reader ignores it.
+bool IsPlainFileName(const wxString &name);
+
+// Appends `addition` to the comment of `photo`, after a line feed when the
+// comment is not empty, unless `addition` is empty or the comment already
+// contains it (compared with case).  Returns whether the comment changed.
+// The rule by which a "descript.ion" comment joins a photo's comment; the
+// caller files the photo under "Comments" (not quietly) when it changed.
+bool MergeComment(MyKivoraItem *photo, const wxString &addition);

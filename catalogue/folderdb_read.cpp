@@ -1,0 +1,430 @@
+// The reader of a folder's database `_kivora_/_kivora_.ini` (format in
+// catalogue/folderdb.h): its records become photo records of the catalogue,
+// with their categories and comments, and the folder's "descript.ion"
+// comments are merged in.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include "catalogue/categoryops.h"
+#include "catalogue/descriptIon.h"
+#include "catalogue/folderdb.h"
+#include "catalogue/kivora.h"
+#include "core/scan.h"
+#include "core/store.h"
+
+namespace {
+
+// Where the state machine stands between two lines.
+enum class State { Outside, Record, Name, Categories, Comment };
+
+// Whether [p, p + length) is UTF-8 as RFC 3629 has it: shortest forms only,
+// no encoded surrogates, nothing above U+10FFFF.  The toolkit's converter
+// lets encoded surrogates through, and a lone surrogate in a name or key
+// would then be written back as bytes that are not UTF-8.
+bool IsValidUtf8(const unsigned char *p, size_t length)
+{
+  const unsigned char *end = p + length;
+  while (p < end) {
+    const unsigned char c = *p++;
+    if (c < 0x80)
+      continue;
+    size_t more;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0)
+        low = 0xA0; // shorter forms
+      else if (c == 0xED)
+        high = 0x9F; // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0)
+        low = 0x90; // shorter forms
+      else if (c == 0xF4)
+        high = 0x8F; // above U+10FFFF
+    } else {
+      return false;
+    }
+    if (static_cast<size_t>(end - p) < more || *p < low || *p > high)
+      return false;
+    for (size_t i = 1; i < more; ++i)
+      if (p[i] < 0x80 || p[i] > 0xBF)
+        return false;
+    p += more;
+  }
+  return true;
+}
+
+// One trimmed line of the text: [begin, begin + length).
+struct Line {
+  const char *begin;
+  size_t length;
+
+  // Tags are compared with the line byte for byte.
+  template <size_t N>
+  bool Is(const char (&tag)[N]) const
+  {
+    return length == N - 1 && memcmp(begin, tag, N - 1) == 0;
+  }
+  // The line converted from UTF-8; empty when it is not valid UTF-8.
+  wxString Text() const
+  {
+    if (!IsValidUtf8(reinterpret_cast<const unsigned char *>(begin), length))
+      return wxString();
+    return wxString::FromUTF8(begin, length);
+  }
+};
+
+// The whole file at the native `path` as a zero-terminated char storage, or
+// null when it cannot be read whole.  The caller frees it with EStoreFree.
+char *ReadWholeFile(const wxString &path)
+{
+  const wxCharBuffer name = path.fn_str();
+  if (!name.data() || !*name.data())
+    return nullptr;
+  void *file = EFile(name.data(), 1);
+  char *text = static_cast<char *>(EStoreInit(1, 0, 0));
+  const char zero = '\0';
+  const bool read = file && text && EStoreCopy(&text, 0, file, 0, E_NPOS) == 0 &&
+                    EStoreCopy(&text, E_NPOS, &zero, E_NPOS, 1) == 0;
+  EStoreFree(file);
+  if (read)
+    return text;
+  EStoreFree(text);
+  return nullptr;
+}
+
+// Whether a key names a location, the locations root or a special category,
+// by its kind ("dirs", "dir", "cds", "lost", "new", "modified", "comments") or
+// by a path below the locations root.  The writer never writes such keys; read
+// back, one could add any folder of the disk as a location, or move a photo
+// into another folder's database.
+bool IsReservedKey(const wxString &key)
+{
+  const MyCategory parsed(key, nullptr);
+  if (parsed.m_flags & (CAT_LOCATIONS | CAT_FOLDER | CAT_SPECIAL))
+    return true;
+  const wxString path = parsed.m_path.empty() ? parsed.m_name : parsed.m_path;
+  return path.BeforeFirst('/').CmpNoCase(_("Locations")) == 0;
+}
+
+// Which picture files of one folder exist, as wxFileName::FileExists says
+// (a regular file, links followed).  The first few questions ask the file
+// system one by one; after that the folder is listed once, because a stat
+// per record of a database of 20,000 pictures costs more than the rest of
+// reading it.
+class FolderFiles {
+ public:
+  explicit FolderFiles(const wxString &folder) : m_folder(folder) {}
+
+  bool Exists(const wxString &name)
+  {
+    if (m_asked < kSingleQuestions) {
+      ++m_asked;
+      return wxFileName::FileExists(m_folder + wxFILE_SEP_PATH + name);
+    }
+    if (!m_listed)
+      List();
+    if (!m_usable)
+      return wxFileName::FileExists(m_folder + wxFILE_SEP_PATH + name);
+    const wxCharBuffer bytes = name.fn_str();
+    return bytes.data() && m_files.count(bytes.data()) != 0;
+  }
+
+ private:
+  static constexpr int kSingleQuestions = 64;
+
+  void List()
+  {
+    m_listed = true;
+    const wxCharBuffer path = m_folder.fn_str();
+    DIR *dir = path.data() ? opendir(path.data()) : nullptr;
+    if (!dir)
+      return; // not listable: ask one by one
+    while (const struct dirent *entry = readdir(dir)) {
+      bool regular = entry->d_type == DT_REG;
+      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        struct stat status;
+        regular = fstatat(dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+      }
+      if (regular)
+        m_files.insert(entry->d_name);
+    }
+    closedir(dir);
+    m_usable = true;
+  }
+
+  const wxString m_folder;
+  int m_asked = 0;
+  bool m_listed = false, m_usable = false;
+  std::unordered_set<std::string> m_files; // names as the file system has them
+};
+
+
+// The work of one ReadFolderDatabase call.
+class DatabaseReader {
+ public:
+  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder,
+                 const wxString &diskFolder)
+      : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder),
+        m_files(diskFolder)
+  {
+    m_comments = ReadDescriptIon(diskFolder);
+  }
+  ~DatabaseReader() { FreeDescriptIonMap(m_comments); }
+  DatabaseReader(const DatabaseReader &) = delete;
+  DatabaseReader &operator=(const DatabaseReader &) = delete;
+
+  // Walks the zero-terminated `text` line by line through the state machine.
+  void Parse(const char *text);
+  // Puts the photos made by Parse into m_photos.
+  void AddNewPhotos();
+
+ private:
+  void Handle(const Line &line);
+  void TakeName(const Line &line);
+  void TakeKey(const Line &line);
+  void TakeCommentLine(const Line &line);
+  void MergeDescriptIon();
+  MyCategory *CategoryOfKey(const Line &line);
+
+  MyKivora &m_kivora;
+  MyCategory *m_location;
+  const wxString m_folder;     // the records' folder, '/' separators
+  const wxString m_diskFolder; // the same on disk, native
+  DescriptIonMap m_comments;
+  FolderFiles m_files;
+  State m_state = State::Outside;
+  MyKivoraItem *m_current = nullptr;
+  // Photos made by this read, not in m_photos until AddNewPhotos: one sorted
+  // insertion each would move the whole list every time, quadratic in the
+  // catalogue's size.  All lie in m_folder, so the name finds them.
+  std::vector<MyKivoraItem *> m_made;
+  // By name.Lower(): wxString::CmpNoCase, and so CompareItemsByName, finds
+  // two names equal when their characters folded one by one as Lower folds
+  // them are equal.
+  std::unordered_map<wxString, MyKivoraItem *> m_madeByName;
+  // The category of each key line met (null: ignored).  Nothing is removed
+  // during a read and a second look-up of a key changes nothing, so the
+  // answer of the first one stands for every repetition.
+  std::unordered_map<std::string, MyCategory *> m_keys;
+  std::string m_keyBytes; // the key line being looked up, its room reused
+};
+
+void DatabaseReader::Parse(const char *text)
+{
+  const char *p = EScanSkip(text, "\t ");
+  // Files saved by some editors start with a UTF-8 byte-order mark; without
+  // this, the first "<file>" would not be seen and its record would be lost.
+  if (strncmp(p, "\xEF\xBB\xBF", 3) == 0)
+    p = EScanSkip(p + 3, "\t ");
+  while (*p != '\0') {
+    const char *end = EScanFind(p, "\n\r");
+    const char *last = end;
+    while (last > p && (last[-1] == ' ' || last[-1] == '\t'))
+      --last;
+    Handle(Line{p, static_cast<size_t>(last - p)});
+    p = EScanSkip(end, "\t\n\r ");
+  }
+}
+
+void DatabaseReader::Handle(const Line &line)
+{
+  switch (m_state) {
+  case State::Outside:
+    if (line.Is("<file>"))
+      m_state = State::Record;
+    break;
+  case State::Record:
+    if (line.Is("<name>")) {
+      m_state = State::Name;
+    } else if (line.Is("<categories>")) {
+      m_state = State::Categories;
+    } else if (line.Is("<comment>")) {
+      m_state = State::Comment;
+    } else if (line.Is("</file>")) {
+      m_current = nullptr;
+      m_state = State::Outside;
+    }
+    break;
+  case State::Name:
+    if (line.Is("</name>"))
+      m_state = State::Record;
+    else
+      TakeName(line);
+    break;
+  case State::Categories:
+    if (line.Is("</categories>"))
+      m_state = State::Record;
+    else if (m_current)
+      TakeKey(line);
+    break;
+  case State::Comment:
+    if (line.Is("</comment>")) {
+      MergeDescriptIon();
+      m_state = State::Record;
+    } else if (m_current) {
+      TakeCommentLine(line);
+    }
+    break;
+  }
+}
+
+void DatabaseReader::TakeName(const Line &line)
+{
+  const wxString name = line.Text();
+  // A name the folder cannot hold (empty, invalid UTF-8, ".", "..", with a
+  // separator) makes no photo, and the lines that follow go to no photo
+  // rather than to the one before.
+  if (!IsPlainFileName(name)) {
+    m_current = nullptr;
+    return;
+  }
+  const int known = m_kivora.FindItem(m_folder, name);
+  if (known >= 0) {
+    m_current = m_kivora.m_photos[static_cast<size_t>(known)];
+    return;
+  }
+  const wxString folded = name.Lower();
+  const auto made = m_madeByName.find(folded);
+  if (made != m_madeByName.end()) {
+    m_current = made->second;
+    return;
+  }
+  auto *photo = new MyKivoraItem(m_folder, name);
+  m_made.push_back(photo);
+  m_madeByName.emplace(folded, photo);
+  // The location always comes first among the photo's categories.
+  m_kivora.AssignCategory(m_location, photo, true);
+  if (m_location->m_flags & CAT_CD) {
+    photo->m_flags |= ITEM_CDRECORD; // a record of a medium: not looked for
+  } else if (!m_files.Exists(name)) {
+    if (MyCategory *lost = m_kivora.GetSpecialCategory(SPECIAL_LOST))
+      m_kivora.AssignCategory(lost, photo, true);
+  }
+  m_current = photo;
+}
+
+MyCategory *DatabaseReader::CategoryOfKey(const Line &line)
+{
+  m_keyBytes.assign(line.begin, line.length);
+  const auto cached = m_keys.find(m_keyBytes);
+  if (cached != m_keys.end())
+    return cached->second;
+  MyCategory *category = nullptr;
+  const wxString key = line.Text();
+  if (!key.empty() && !IsReservedKey(key)) {
+    const int index = m_kivora.FindOrAddCategory(key, false, nullptr);
+    if (index >= 0)
+      category = m_kivora.m_sortedCategories[static_cast<size_t>(index)];
+    // A plain key can still find a category of the program's own ("||Lost"
+    // once the special one is in the tree).
+    if (category && (category->m_flags & (CAT_LOCATIONS | CAT_FOLDER | CAT_SPECIAL)))
+      category = nullptr;
+  }
+  m_keys.emplace(m_keyBytes, category);
+  return category;
+}
+
+void DatabaseReader::TakeKey(const Line &line)
+{
+  if (MyCategory *category = CategoryOfKey(line))
+    m_kivora.AssignCategory(category, m_current, true);
+}
+
+void DatabaseReader::TakeCommentLine(const Line &line)
+{
+  // An invalid line converts to nothing and adds only the line break.
+  wxString &comment = m_current->m_comment;
+  if (!comment.empty())
+    comment += '\n';
+  comment += line.Text();
+  if (comment.empty())
+    return;
+  if (MyCategory *comments = m_kivora.GetSpecialCategory(SPECIAL_COMMENTS))
+    m_kivora.AssignCategory(comments, m_current, true);
+}
+
+void DatabaseReader::MergeDescriptIon()
+{
+  if (!m_current || !MergeComment(m_current, FindDescriptIonComment(m_comments, m_current->m_name)))
+    return;
+  // Not quietly: the photo is filed under "Modified", so the merged comment
+  // reaches the database at the next save.  A photo that holds "Comments"
+  // already (its record had another comment) is filed there all the same.
+  MyCategory *comments = m_kivora.GetSpecialCategory(SPECIAL_COMMENTS);
+  if (!comments || m_kivora.AssignCategory(comments, m_current, false) != -1)
+    FileUnderModified(m_kivora, m_current);
+}
+
+void DatabaseReader::AddNewPhotos()
+{
+  if (m_made.empty())
+    return;
+  const auto less = [](MyKivoraItem *a, MyKivoraItem *b) { return CompareItemsByName(a, b) < 0; };
+  // A database is written in this order, so the sort finds it done.
+  if (!std::is_sorted(m_made.begin(), m_made.end(), less))
+    std::stable_sort(m_made.begin(), m_made.end(), less);
+  // One merge: the new photos go after the equal ones, as MyKivoraItemArray::Add
+  // puts them; the old ones are copied in runs between binary searches.
+  const std::vector<MyKivoraItem *> &old = m_kivora.m_photos.Items();
+  std::vector<MyKivoraItem *> merged;
+  merged.reserve(old.size() + m_made.size());
+  auto from = old.begin();
+  for (MyKivoraItem *photo : m_made) {
+    const auto at = std::upper_bound(from, old.end(), photo, less);
+    merged.insert(merged.end(), from, at);
+    merged.push_back(photo);
+    from = at;
+  }
+  merged.insert(merged.end(), from, old.end());
+  m_kivora.m_photos.AssignSorted(std::move(merged));
+  m_made.clear();
+  m_madeByName.clear();
+}
+
+} // namespace
+
+int MyKivora::ReadFolderDatabase(MyCategory *location)
+{
+  if (!location || !(location->m_flags & CAT_FOLDER))
+    return -1;
+  const bool cd = (location->m_flags & CAT_CD) != 0;
+  // The records' folder is the location's path without "Locations", as a
+  // folder; the disk folder is the same, native and (for a CD database,
+  // whose folder is relative to the program folder) absolute.
+  const wxString folder = CategoryPathToFolder(location->GetPath().AfterFirst('/'), cd);
+  const wxString diskFolder = AbsoluteCataloguePath(location->GetFolderPath());
+  if (diskFolder.empty())
+    return -1;
+  const wxString path = diskFolder + wxFILE_SEP_PATH + kDatabaseFolder + wxFILE_SEP_PATH + kDatabaseFile;
+
+  if (!wxFileName::FileExists(path)) {
+    // Nothing on disk to lose: the location's records are all in memory.
+    location->m_flags |= CAT_LOADED;
+    return -1;
+  }
+  char *text = ReadWholeFile(path);
+  if (!text)
+    return -1; // CAT_LOADED stays clear: the file must not be replaced
+  DatabaseReader reader(*this, location, folder, diskFolder);
+  reader.Parse(text);
+  EStoreFree(text);
+  reader.AddNewPhotos();
+  location->m_flags |= CAT_LOADED;
+  return 0;
+}

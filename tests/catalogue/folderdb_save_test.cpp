@@ -1,0 +1,243 @@
+// SaveDatabases: what it writes for each kind of location, what it deletes
+// and what it must never touch (locations not loaded in this run), and saves
+// whose write fails (the target made a folder, a file-size limit, a read-only
+// folder): the old file stays byte-identical, the modified flag stays set and
+// the photos stay filed under "Modified".
+#include "folderdb_fixture.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "run_as_nobody.h"
+
+namespace {
+
+using kivora::test::CatalogueIsConsistent;
+using kivora::test::FolderDbTest;
+using kivora::test::Listing;
+using kivora::test::ReadBytes;
+using kivora::test::Record;
+using kivora::test::WriteBytes;
+
+TEST_F(FolderDbTest, SavesEveryWritableLocationInPhotoOrder)
+{
+  const wxString first = MakeFolder("first"), second = MakeFolder("second"), disc = MakeFolder("disc");
+  auto kivora = NewCatalogue();
+  MyCategory *a = AddLocation(*kivora, first);
+  MyCategory *b = AddLocation(*kivora, second);
+  MyCategory *readOnly = AddLocation(*kivora, disc);
+  readOnly->m_flags |= CAT_READONLY;
+  for (MyCategory *location : {a, b, readOnly})
+    EXPECT_EQ(kivora->ReadFolderDatabase(location), -1); // loaded, no database yet
+  MyCategory *paris = Category(*kivora, "||Places/Paris");
+  MyCategory *anna = Category(*kivora, "%||People/Anna");
+  MyKivoraItem *later = AddPhoto(*kivora, a, "b.jpg", {paris});
+  MyKivoraItem *earlier = AddPhoto(*kivora, a, "A.jpg", {anna, paris});
+  earlier->m_comment = "two\nlines";
+  MyKivoraItem *alone = AddPhoto(*kivora, b, "c.jpg");
+  MyKivoraItem *onDisc = AddPhoto(*kivora, readOnly, "d.jpg", {paris});
+  kivora->m_needsRelayout = 0;
+  ASSERT_TRUE(kivora->m_dataModified);
+
+  EXPECT_EQ(kivora->SaveDatabases("../elsewhere.ini"), -1) << "a name, never a path";
+  EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+  EXPECT_EQ(ReadBytes(DatabasePath(first)),
+            Record("A.jpg", {"%||People/Anna", "||Places/Paris"}, "two\nlines") +
+                Record("b.jpg", {"||Places/Paris"}, ""));
+  EXPECT_EQ(ReadBytes(DatabasePath(second)), Record("c.jpg", {}, ""));
+  EXPECT_EQ(Listing(disc), "") << "no database for a read-only location";
+  EXPECT_FALSE(kivora->m_dataModified);
+  for (MyKivoraItem *photo : {later, earlier})
+    EXPECT_FALSE(IsModified(*kivora, photo));
+  EXPECT_TRUE(IsModified(*kivora, onDisc));
+  EXPECT_TRUE(Holds(alone, kivora->GetSpecialCategory(SPECIAL_NEW)));
+  EXPECT_EQ(kivora->m_needsRelayout, 1);
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+}
+
+TEST_F(FolderDbTest, EmptiedLoadedLocationLosesItsDatabaseFolder)
+{
+  const wxString folder = MakeFolder("photos", {"a.jpg"});
+  WriteBytes(DatabasePath(folder), Record("a.jpg", {"||X"}, ""));
+  WriteBytes(folder + "/_kivora_/a.jpg", "thumbnail");
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, folder);
+  ASSERT_EQ(kivora->ReadFolderDatabase(location), 0);
+  // The photo leaves the catalogue as a removal does.
+  MyKivoraItem *photo = kivora->m_photos[0];
+  while (!photo->m_categories.empty())
+    kivora->UnassignCategory(photo->m_categories.back(), photo);
+  kivora->m_photos.Remove(photo);
+  delete photo;
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+
+  EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+  EXPECT_EQ(Listing(folder), "a.jpg");
+}
+
+TEST_F(FolderDbTest, SaveRightAfterStartUpDeletesNothing)
+{
+  // Databases and thumbnails of folders that are queued but not loaded yet,
+  // of a folder that was never queued, and of a CD database.
+  const wxString queued = MakeFolder("queued"), later = MakeFolder("later");
+  const wxString cd = Program().Path() + "/CDs/DISK#00000001";
+  for (const wxString &folder : {queued, later, cd}) {
+    WriteBytes(DatabasePath(folder), Record("a.jpg", {"||Years/Of/Work"}, "keep"));
+    WriteBytes(folder + "/_kivora_/a.jpg", "thumbnail");
+  }
+  auto kivora = NewCatalogue();
+  AddLocation(*kivora, queued);
+  Category(*kivora, "cds||Locations/CDs/DISK#00000001");
+  ASSERT_FALSE(kivora->m_folderQueue.empty());
+  AddLocation(*kivora, later);
+  kivora->m_folderQueue.pop_back(); // as if its folder had been missing then
+
+  EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+  for (const wxString &folder : {queued, later, cd}) {
+    SCOPED_TRACE(std::string(folder.utf8_str()));
+    EXPECT_EQ(ReadBytes(DatabasePath(folder)), Record("a.jpg", {"||Years/Of/Work"}, "keep"));
+    EXPECT_EQ(ReadBytes(folder + "/_kivora_/a.jpg"), "thumbnail");
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+}
+
+TEST_F(FolderDbTest, UnloadedLocationWithPhotosKeepsItsDatabaseButNotTheOthers)
+{
+  const wxString unread = MakeFolder("unread"), loaded = MakeFolder("loaded");
+  const std::string old = Record("x.jpg", {"||Kept"}, "");
+  WriteBytes(DatabasePath(unread), old);
+  auto kivora = NewCatalogue();
+  MyCategory *stranger = AddLocation(*kivora, unread);
+  MyCategory *location = AddLocation(*kivora, loaded);
+  ASSERT_EQ(kivora->ReadFolderDatabase(location), -1);
+  MyCategory *tag = Category(*kivora, "||Tag");
+  MyKivoraItem *kept = AddPhoto(*kivora, stranger, "y.jpg", {tag});
+  MyKivoraItem *saved = AddPhoto(*kivora, location, "z.jpg", {tag});
+
+  // The few records held of a database never read must not replace it; the
+  // other folder is saved all the same, and the save reports that it is not
+  // complete.
+  EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile), -1);
+  EXPECT_EQ(ReadBytes(DatabasePath(unread)), old);
+  EXPECT_EQ(ReadBytes(DatabasePath(loaded)), Record("z.jpg", {"||Tag"}, ""));
+  EXPECT_TRUE(kivora->m_dataModified);
+  EXPECT_TRUE(IsModified(*kivora, kept));
+  EXPECT_FALSE(IsModified(*kivora, saved));
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+}
+
+TEST_F(FolderDbTest, NewCdDatabaseIsWrittenThoughNeverLoaded)
+{
+  // The database folder of a new medium does not exist when its location is
+  // made, so the location is never queued; it appears with the first
+  // thumbnail.
+  auto kivora = NewCatalogue();
+  MyCategory *location = Category(*kivora, "cds||Locations/CDs/NEW#0000ABCD");
+  EXPECT_TRUE(kivora->m_folderQueue.empty());
+  const wxString folder = Program().Path() + "/CDs/NEW#0000ABCD";
+  WriteBytes(folder + "/_kivora_/a.jpg", "thumbnail");
+  MyKivoraItem *photo = AddPhoto(*kivora, location, "a.jpg", {Category(*kivora, "||Sea")});
+  photo->m_flags |= ITEM_CDRECORD;
+
+  EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+  EXPECT_EQ(ReadBytes(DatabasePath(folder)), Record("a.jpg", {"||Sea"}, ""));
+  // Written by this run, it holds what the catalogue holds: emptied, it goes.
+  while (!photo->m_categories.empty())
+    kivora->UnassignCategory(photo->m_categories.back(), photo);
+  kivora->m_photos.Remove(photo);
+  delete photo;
+  EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+  EXPECT_EQ(Listing(folder), "");
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+}
+
+// Runs `body` in a forked child and gives its result (0..127), or -1 when the
+// child died.
+int InChild(const std::function<int()> &body)
+{
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0)
+    return -1;
+  if (pid == 0)
+    _exit(body());
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
+}
+
+// One failing save: how the write is made to fail, and where the save runs.
+struct FailingSave {
+  const char *what;
+  // Prepares the folder (the database folder and its old file are there).
+  std::function<void(const wxString &folder)> prepare;
+  // Runs the save (a function of the catalogue's state, giving a result code)
+  // where the fault applies; kivora::test::kCannotDropRoot skips the row.
+  std::function<int(const std::function<int()> &save)> run;
+};
+
+TEST_F(FolderDbTest, FailedWriteKeepsTheOldFileTheFlagAndModified)
+{
+  ASSERT_EQ(chmod(Root().Path().fn_str(), 0755), 0); // nobody may look inside
+  const std::string old = Record("a.jpg", {"||Old"}, "years of work");
+  const std::vector<FailingSave> rows = {
+      {"the target is a folder",
+       [](const wxString &folder) {
+         wxRemoveFile(DatabasePath(folder));
+         WriteBytes(DatabasePath(folder) + "/inside", "x");
+       },
+       [](const std::function<int()> &save) { return save(); }},
+      {"a file-size limit, SIGXFSZ ignored", [](const wxString &) {},
+       [](const std::function<int()> &save) {
+         return InChild([&] {
+           signal(SIGXFSZ, SIG_IGN);
+           const struct rlimit limit = {64, 64}; // the new file needs more
+           if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+             return 100;
+           return save();
+         });
+       }},
+      {"a read-only folder, not root", [](const wxString &) {},
+       [](const std::function<int()> &save) { return kivora::test::RunAsNobody(save); }},
+  };
+  bool skipped = false;
+  int number = 0;
+  for (const FailingSave &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString folder = MakeFolder(wxString::Format("case %d", ++number), {"a.jpg"});
+    WriteBytes(DatabasePath(folder), old);
+    auto kivora = NewCatalogue();
+    MyCategory *location = AddLocation(*kivora, folder);
+    ASSERT_EQ(kivora->ReadFolderDatabase(location), 0);
+    MyKivoraItem *photo = kivora->m_photos[0];
+    kivora->AssignCategory(Category(*kivora, "||Fresh"), photo, false);
+    ASSERT_TRUE(kivora->m_dataModified);
+    row.prepare(folder);
+    const std::string before = ReadBytes(DatabasePath(folder));
+    const std::string listing = Listing(folder + "/_kivora_");
+
+    // Bit 0: the save failed; bit 1: the flag is still set; bit 2: the
+    // photo is still filed under "Modified".
+    const int result = row.run([&] {
+      const int saved = kivora->SaveDatabases(kDatabaseFile);
+      return (saved == -1 ? 1 : 0) | (kivora->m_dataModified ? 2 : 0) | (IsModified(*kivora, photo) ? 4 : 0);
+    });
+    if (result == kivora::test::kCannotDropRoot) {
+      skipped = true; // needs root to run a part as nobody
+      continue;
+    }
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(ReadBytes(DatabasePath(folder)), before);
+    EXPECT_EQ(Listing(folder + "/_kivora_"), listing) << "no temporary file left";
+    EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+  }
+  if (skipped)
+    GTEST_SKIP() << "the read-only row needs root to run a part as nobody";
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+// The folder database's record writer and reader: the exact bytes of a
+// record, the reader's handling of well-formed and malformed texts (tags out
+// of place, a record without "</file>", invalid UTF-8, a picture listed twice,
+// names and keys it must refuse), the merge of "descript.ion" comments, CD
+// database records, and round trips through SaveDatabases.
+#include "folderdb_fixture.h"
+
+#include <unistd.h>
+
+#include <wx/textfile.h>
+
+#include "run_as_nobody.h"
+
+namespace {
+
+using kivora::test::CatalogueIsConsistent;
+using kivora::test::FolderDbTest;
+using kivora::test::ReadBytes;
+using kivora::test::Record;
+using kivora::test::WriteBytes;
+
+// The lines of a text file in memory with their types, as one text.
+std::string Lines(const wxTextFile &file)
+{
+  std::string text;
+  for (size_t i = 0; i < file.GetLineCount(); ++i)
+    text += std::string(file.GetLine(i).utf8_str()) +
+            (file.GetLineType(i) == wxTextFileType_Dos ? "\r\n" : "<not dos>\n");
+  return text;
+}
+
+TEST_F(FolderDbTest, RecordListsStoredCategoriesOnlyAndTakesThePhotoOutOfModified)
+{
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, MakeFolder("photos"));
+  MyCategory *paris = Category(*kivora, "||Places/Paris");
+  MyCategory *year = Category(*kivora, "%auto||Date/2003");
+  ASSERT_TRUE(year->m_flags & CAT_AUTO);
+  MyKivoraItem *photo = AddPhoto(*kivora, location, "IMG_0001.JPG", {paris, year});
+  photo->m_comment = wxString::FromUTF8("Größe eins\nzwei");
+  ASSERT_TRUE(IsModified(*kivora, photo));
+  kivora->m_needsRelayout = 0;
+
+  wxTextFile file;
+  EXPECT_EQ(kivora->WriteFileRecord(file, photo), 0);
+  // Location, "New" and "Modified" give no line; the automatic category is
+  // written without its kind; the comment's line break stays a bare line
+  // feed inside its line.
+  EXPECT_EQ(Lines(file), "<file>\r\n<name>\r\nIMG_0001.JPG\r\n</name>\r\n<categories>\r\n"
+                         "||Places/Paris\r\n%||Date/2003\r\n</categories>\r\n<comment>\r\n"
+                         "Größe eins\nzwei\r\n</comment>\r\n</file>\r\n");
+  EXPECT_FALSE(IsModified(*kivora, photo));
+  EXPECT_TRUE(Holds(photo, kivora->GetSpecialCategory(SPECIAL_NEW)));
+  EXPECT_TRUE(year->m_flags & CAT_AUTO) << "CAT_AUTO is cleared only while the key is made";
+  EXPECT_EQ(kivora->m_needsRelayout, 1);
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+}
+
+TEST_F(FolderDbTest, RecordLeavesOutWhatWouldNotReadBackAsOneLine)
+{
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, MakeFolder("photos"));
+  // An EXIF text can hold a line break; a lone surrogate is no UTF-8.
+  MyCategory *broken = Category(*kivora, "||Camera/Two\nLines");
+  MyCategory *plain = Category(*kivora, "||Camera/One");
+  MyKivoraItem *photo = AddPhoto(*kivora, location, "a.jpg", {broken, plain});
+  photo->m_comment = wxString("bad ") + wxUniChar(0xD800) + " end";
+
+  wxTextFile file;
+  kivora->WriteFileRecord(file, photo);
+  EXPECT_EQ(Lines(file), "<file>\r\n<name>\r\na.jpg\r\n</name>\r\n<categories>\r\n||Camera/One\r\n"
+                         "</categories>\r\n<comment>\r\nbad \xEF\xBF\xBD end\r\n</comment>\r\n"
+                         "</file>\r\n");
+
+  // A name that cannot be one line gets no record and stays "Modified".
+  MyKivoraItem *odd = AddPhoto(*kivora, location, "two\nlines.jpg", {plain});
+  wxTextFile other;
+  kivora->WriteFileRecord(other, odd);
+  EXPECT_EQ(other.GetLineCount(), 0u);
+  EXPECT_TRUE(IsModified(*kivora, odd));
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+}
+
+// One reader case: the database text, the folder's "descript.ion" (none when
+// empty), the expected dump and whether the read sets m_dataModified.
+struct ReadCase {
+  const char *what;
+  std::string database;
+  std::string descriptIon;
+  std::string dump;
+  bool dataModified;
+};
+
+// a.jpg and b.jpg lie in the folder; c.jpg does not.
+const std::vector<ReadCase> &ReadCases()
+{
+  static const std::vector<ReadCase> cases = {
+      {"one record", Record("a.jpg", {"||Places/Paris"}, "hello"), "",
+       "a.jpg: @, Places/Paris, Comments {hello}\ntree: Places, Places/Paris, Comments", false},
+      {"a missing file is lost", Record("c.jpg", {}, ""), "", "c.jpg: @, Lost {}\ntree: Lost", false},
+      {"an automatic category comes back plain", Record("a.jpg", {"%||Date/2003"}, ""), "",
+       "a.jpg: @, Date/2003 {}\ntree: Date, Date/2003", false},
+      {"a picture listed twice",
+       Record("a.jpg", {"||X"}, "one") + Record("A.JPG", {"||Y", "||X"}, "two"), "",
+       "a.jpg: @, X, Comments, Y {one|two}\ntree: X, Comments, Y", false},
+      {"not tags: <file>x and <fil",
+       "<file>x\r\n<fil\r\n<name>\r\nb.jpg\r\n</name>\r\n" + Record("a.jpg", {}, ""), "",
+       "a.jpg: @ {}\ntree:", false},
+      {"tags compare with case", "<FILE>\r\n<name>\r\na.jpg\r\n</name>\r\n</FILE>\r\n", "", "tree:",
+       false},
+      {"a record without </file>",
+       "<file>\r\n<name>\r\na.jpg\r\n</name>\r\n<categories>\r\n||X\r\n</categories>\r\n" +
+           Record("b.jpg", {"||Y"}, ""),
+       "", "a.jpg: @, X {}\nb.jpg: @, Y {}\ntree: X, Y", false},
+      {"keys and comments out of place",
+       "<file>\r\n||X\r\n<name>\r\na.jpg\r\n</name>\r\n||Y\r\n</comment>\r\n</categories>\r\n"
+       "<categories>\r\n||Z\r\n</categories>\r\n</file>\r\n||W\r\n<comment>\r\nlate\r\n",
+       "", "a.jpg: @, Z {}\ntree: Z", false},
+      {"lines before any name go to no photo",
+       "<file>\r\n<categories>\r\n||X\r\n</categories>\r\n<comment>\r\nhi\r\n</comment>\r\n"
+       "<name>\r\na.jpg\r\n</name>\r\n</file>\r\n",
+       "", "a.jpg: @ {}\ntree:", false},
+      {"line ends, blanks and tabs",
+       "  \t<file>\n\n<name>\r\r  a.jpg \t\n</name>\r\n<categories>\n\t||X \n</categories>\r"
+       "<comment>\n  two  words \n\n  next\n</comment>\n</file>",
+       "", "a.jpg: @, X, Comments {two  words|next}\ntree: X, Comments", false},
+      {"a byte-order mark in front", "\xEF\xBB\xBF" + Record("a.jpg", {"||X"}, ""), "",
+       "a.jpg: @, X {}\ntree: X", false},
+      {"invalid UTF-8 in a key and a comment line",
+       Record("a.jpg", {"||\xFF" "bad", "||Good"}, "first\n\xC3\x28\nthird"), "",
+       "a.jpg: @, Good, Comments {first||third}\ntree: Good, Comments", false},
+      {"an invalid name makes no photo and takes the record's lines",
+       Record("\xFF.jpg", {"||X"}, "c") + Record("b.jpg", {}, "") +
+           "<file>\r\n<name>\r\na.jpg\r\n\xED\xA0\x80.jpg\r\n</name>\r\n<categories>\r\n||Y\r\n"
+           "</categories>\r\n</file>\r\n",
+       "", "a.jpg: @ {}\nb.jpg: @ {}\ntree:", false},
+      {"names outside the folder",
+       Record(".", {"||X"}, "") + Record("..", {"||X"}, "") + Record("sub/a.jpg", {"||X"}, "") +
+           Record("/etc/passwd", {"||X"}, ""),
+       "", "tree:", false},
+      {"keys of locations and special kinds",
+       Record("c.jpg", {}, "") +
+           Record("a.jpg", {"dir||Locations/etc", "dirs||Anything", "cds||Locations/CDs/X#00000001",
+                            "lost||Lost", "new||New", "modified||Modified", "comments||Comments",
+                            "||Lost", "||Locations/etc", "||locations/etc/x", "%||/Locations/x/"},
+                  ""),
+       "", "a.jpg: @ {}\nc.jpg: @, Lost {}\ntree: Lost", false},
+      {"a descript.ion comment is merged and filed under Modified",
+       Record("a.jpg", {}, "") + Record("b.jpg", {}, "It was Winter here"),
+       "a.jpg Summer 2010\r\nb.jpg Winter\r\n",
+       "a.jpg: @, Comments, Modified {Summer 2010}\nb.jpg: @, Comments {It was Winter here}\n"
+       "tree: Comments, Modified",
+       true},
+      {"a photo with another comment is filed under Modified too", Record("a.jpg", {}, "Other"),
+       "a.jpg Summer\r\n", "a.jpg: @, Comments, Modified {Other|Summer}\ntree: Comments, Modified",
+       true},
+      {"a contained descript.ion comment is not added", Record("a.jpg", {}, "Summer 2010, Rome"),
+       "a.jpg Summer 2010\r\n", "a.jpg: @, Comments {Summer 2010, Rome}\ntree: Comments", false},
+  };
+  return cases;
+}
+
+TEST_F(FolderDbTest, ReaderTable)
+{
+  const wxString folder = MakeFolder("photos", {"a.jpg", "b.jpg"});
+  for (const ReadCase &row : ReadCases()) {
+    SCOPED_TRACE(row.what);
+    if (wxFileExists(folder + "/descript.ion"))
+      wxRemoveFile(folder + "/descript.ion");
+    if (!row.descriptIon.empty())
+      WriteBytes(folder + "/descript.ion", row.descriptIon);
+    WriteBytes(DatabasePath(folder), row.database);
+
+    auto kivora = NewCatalogue();
+    MyCategory *location = AddLocation(*kivora, folder);
+    EXPECT_EQ(kivora->ReadFolderDatabase(location), 0);
+    EXPECT_EQ(Dump(*kivora, location), row.dump);
+    EXPECT_EQ(kivora->m_dataModified, row.dataModified);
+    EXPECT_TRUE(location->m_flags & CAT_LOADED);
+    EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+  }
+}
+
+TEST_F(FolderDbTest, LostPhotosOfALargeDatabaseAreThoseWhoseFileIsNoRegularFile)
+{
+  // Beyond the first few records the reader lists the folder once instead of
+  // asking for each file; both must agree with wxFileName::FileExists.
+  const wxString folder = MakeFolder("photos");
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    const wxString name = wxString::Format("p%03d.jpg", i);
+    const wxString path = folder + "/" + name;
+    switch (i % 7) {
+    case 0: case 1: case 2:
+      WriteBytes(path, "");
+      break;
+    case 3:
+      ASSERT_EQ(symlink("p000.jpg", path.fn_str()), 0); // to a file
+      break;
+    case 4:
+      ASSERT_EQ(symlink("nowhere.jpg", path.fn_str()), 0); // dangling
+      break;
+    case 5:
+      ASSERT_TRUE(wxFileName::Mkdir(path)); // a folder of that name
+      break;
+    default:
+      break; // missing
+    }
+    text += Record(std::string(name.utf8_str()), {}, "");
+  }
+  WriteBytes(DatabasePath(folder), text);
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, folder);
+  ASSERT_EQ(kivora->ReadFolderDatabase(location), 0);
+  ASSERT_EQ(kivora->m_photos.GetCount(), 300u);
+  MyCategory *lost = kivora->GetSpecialCategory(SPECIAL_LOST);
+  int lostCount = 0;
+  for (const MyKivoraItem *photo : kivora->m_photos.Items()) {
+    SCOPED_TRACE(std::string(photo->m_name.utf8_str()));
+    EXPECT_EQ(Holds(photo, lost), !wxFileName::FileExists(folder + "/" + photo->m_name));
+    lostCount += Holds(photo, lost);
+  }
+  EXPECT_EQ(lostCount, 128); // the folders, the dangling links and the missing files
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+}
+
+TEST_F(FolderDbTest, MissingDatabaseReadsNothingButCountsAsLoaded)
+{
+  const wxString folder = MakeFolder("photos", {"a.jpg"});
+  WriteBytes(folder + "/descript.ion", "a.jpg Summer\r\n");
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, folder);
+  const size_t categories = kivora->m_categories.size();
+  EXPECT_EQ(kivora->ReadFolderDatabase(location), -1);
+  EXPECT_EQ(kivora->m_photos.GetCount(), 0u);
+  EXPECT_EQ(kivora->m_categories.size(), categories);
+  // Nothing on disk can be lost by a later save.
+  EXPECT_TRUE(location->m_flags & CAT_LOADED);
+  EXPECT_FALSE(kivora->m_dataModified);
+
+  // Not a folder location, or one without a folder: nothing to read.
+  EXPECT_EQ(kivora->ReadFolderDatabase(nullptr), -1);
+  EXPECT_EQ(kivora->ReadFolderDatabase(Category(*kivora, "||Places")), -1);
+}
+
+TEST_F(FolderDbTest, UnreadableDatabaseIsNotLoadedAndNeverReplaced)
+{
+  const wxString folder = MakeFolder("photos", {"a.jpg"});
+  const std::string old = Record("a.jpg", {"||Kept"}, "years of work");
+  WriteBytes(DatabasePath(folder), old);
+  ASSERT_EQ(chmod(DatabasePath(folder).fn_str(), 0), 0);
+  // Root reads any file; the reading and the save run as nobody.
+  ASSERT_EQ(chmod(Root().Path().fn_str(), 0755), 0);
+  ASSERT_TRUE(kivora::test::GiveToNobody(std::string(folder.fn_str())));
+  ASSERT_TRUE(kivora::test::GiveToNobody(std::string((folder + "/_kivora_").fn_str())));
+  ASSERT_TRUE(kivora::test::GiveToNobody(std::string(DatabasePath(folder).fn_str())));
+  const int result = kivora::test::RunAsNobody([&] {
+    auto kivora = NewCatalogue();
+    MyCategory *location = AddLocation(*kivora, folder);
+    if (kivora->ReadFolderDatabase(location) != -1 || (location->m_flags & CAT_LOADED))
+      return 1;
+    // The listing then finds the file as a new photo; the save must not put
+    // that one record in place of the database it could not read.
+    AddPhoto(*kivora, location, "a.jpg", {Category(*kivora, "||New one")});
+    if (kivora->SaveDatabases(kDatabaseFile) != -1 || !kivora->m_dataModified)
+      return 2;
+    return 0;
+  });
+  if (result == kivora::test::kCannotDropRoot)
+    GTEST_SKIP() << "needs root to run a part as nobody";
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(chmod(DatabasePath(folder).fn_str(), 0644), 0);
+  EXPECT_EQ(ReadBytes(DatabasePath(folder)), old);
+}
+
+TEST_F(FolderDbTest, PhotoAlreadyInTheCatalogueIsExtendedNotMadeAgain)
+{
+  const wxString folder = MakeFolder("photos", {"a.jpg"});
+  WriteBytes(DatabasePath(folder), Record("a.jpg", {"||X"}, "from the file"));
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, folder);
+  MyKivoraItem *photo = AddPhoto(*kivora, location, "a.jpg");
+  photo->m_comment = "known";
+  EXPECT_EQ(kivora->ReadFolderDatabase(location), 0);
+  ASSERT_EQ(kivora->m_photos.GetCount(), 1u);
+  EXPECT_EQ(kivora->m_photos[0], photo);
+  EXPECT_EQ(Dump(*kivora, location), "a.jpg: @, New, X, Comments {known|from the file}\n"
+                                      "tree: New, X, Comments");
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+}
+
+TEST_F(FolderDbTest, NewPhotosJoinTheSortedListAmongThoseOfOtherFolders)
+{
+  const wxString first = MakeFolder("B"), second = MakeFolder("A");
+  auto kivora = NewCatalogue();
+  MyCategory *other = AddLocation(*kivora, first);
+  for (const char *name : {"a.jpg", "C.jpg", "e.jpg", "z.jpg"})
+    AddPhoto(*kivora, other, name);
+  // Out of order and in mixed case, as a hand-edited file may be.
+  WriteBytes(DatabasePath(second), Record("d.jpg", {}, "") + Record("A.jpg", {}, "") +
+                                        Record("c.jpg", {}, "") + Record("y.jpg", {}, "") +
+                                        Record("Z.jpg", {}, "") + Record("0.jpg", {}, ""));
+  MyCategory *location = AddLocation(*kivora, second);
+  EXPECT_EQ(kivora->ReadFolderDatabase(location), 0);
+  std::string order;
+  for (const MyKivoraItem *photo : kivora->m_photos.Items())
+    order += std::string(photo->m_folder.AfterLast('/').utf8_str()) + ":" +
+             std::string(photo->m_name.utf8_str()) + " ";
+  EXPECT_EQ(order, "A:0.jpg A:A.jpg B:a.jpg A:c.jpg B:C.jpg A:d.jpg B:e.jpg A:y.jpg A:Z.jpg B:z.jpg ");
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+}
+
+TEST_F(FolderDbTest, CdDatabaseRecordsAreNeverLost)
+{
+  // A CD database lies below the program folder, named relative to it.
+  const wxString relative = "CDs/HOLIDAY#1A2B3C4D";
+  const wxString folder = Program().Path() + "/" + relative;
+  WriteBytes(DatabasePath(folder), Record("gone.jpg", {"||Places/Rome"}, "at sea"));
+  auto kivora = NewCatalogue();
+  MyCategory *location = Category(*kivora, "cds||Locations/" + relative);
+  ASSERT_TRUE(location->m_flags & CAT_CD);
+  EXPECT_EQ(kivora->ReadFolderDatabase(location), 0);
+  ASSERT_EQ(kivora->m_photos.GetCount(), 1u);
+  EXPECT_EQ(kivora->m_photos[0]->m_folder, relative);
+  EXPECT_EQ(Dump(*kivora, location), "gone.jpg [cd]: @, Places/Rome, Comments {at sea}\n"
+                                      "tree: Places, Places/Rome, Comments");
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+
+  // Saved back into the same place, byte for byte.
+  kivora->m_photos[0]->m_comment += "\nand home";
+  EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+  EXPECT_EQ(ReadBytes(DatabasePath(folder)), Record("gone.jpg", {"||Places/Rome"}, "at sea\nand home"));
+}
+
+TEST_F(FolderDbTest, RoundTripKeepsEveryRecordByteForByte)
+{
+  const wxString folder = MakeFolder("photos", {"IMG_0002.jpg", "b.JPG", "ä.jpg"});
+  const std::string text =
+      Record("b.JPG", {"||People/Anna", "%||Date/2003/05"}, "") +
+      Record("IMG_0002.jpg", {"||Places/Paris", "||People/Anna"}, "first line\nsecond  line") +
+      Record("lost.jpg", {"||Films/Holiday"}, "gone") +
+      Record("ä.jpg", {"||Orte/Zürich"}, "Grüße");
+  WriteBytes(DatabasePath(folder), text);
+
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, folder);
+  ASSERT_EQ(kivora->ReadFolderDatabase(location), 0);
+  const std::string dump = Dump(*kivora, location);
+  kivora->m_dataModified = true;
+  ASSERT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+  EXPECT_FALSE(kivora->m_dataModified);
+  EXPECT_EQ(ReadBytes(DatabasePath(folder)), text);
+
+  auto again = NewCatalogue();
+  MyCategory *same = AddLocation(*again, folder);
+  ASSERT_EQ(again->ReadFolderDatabase(same), 0);
+  EXPECT_EQ(Dump(*again, same), dump);
+  EXPECT_TRUE(CatalogueIsConsistent(*again));
+}
+
+} // namespace
