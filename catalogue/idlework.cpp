@@ -1,0 +1,102 @@
+// MyKivora::DoIdleWork: all background work of the catalogue, one unit per
+// call on the GUI thread, in a fixed order of priority: changed automatic
+// settings, one queued folder, a pending layout, one thumbnail (cells on
+// screen first), one change string, one photo of automatic filing.  So a
+// folder is listed and its database read before any of its change strings is
+// handled, and the cells on screen get their thumbnails before everything but
+// folders and layout.
+#include "catalogue/kivora.h"
+
+#include <wx/confbase.h>
+
+#include "catalogue/changes.h"
+#include "catalogue/settings.h"
+#include "catalogue/watch.h"
+
+namespace {
+
+// During a run of automatic filing the category tree is told of changes
+// once every this many photos and after the last one, not after each.
+constexpr size_t kFilingRefreshPeriod = 73;
+
+// The picture extensions of the settings ("jpg;jpeg" without any).
+wxString PictureExtensions()
+{
+  const wxConfigBase *config = wxConfigBase::Get(false);
+  return config ? settings::Read(*config, settings::kDefaultImageExt)
+                : settings::DefaultOf(settings::kDefaultImageExt);
+}
+
+} // namespace
+
+int MyKivora::DoIdleWork()
+{
+  // Settings first: switching a kind on or adding a template line refiles
+  // every photo, which the steps below then see.
+  if (ApplyAutoSettings())
+    return IDLE_WORK_DONE;
+
+  if (!m_folderQueue.empty()) {
+    MyCategory *location = m_folderQueue.back();
+    m_folderQueue.pop_back();
+    const bool cdDatabase = (location->m_flags & CAT_CD) != 0;
+    // The watcher needs the GUI's event loop, which is running by the time
+    // the first idle event arrives.
+    if (!m_watch)
+      m_watch = new MyWatch(&m_changes, PictureExtensions());
+    // Lists the folder into the change queue and watches it (never a CD
+    // database's folder below the program folder).
+    const int flags = m_watch->AddFolder(location->GetFolderPath(), cdDatabase ? WATCH_UNWATCHED : 0);
+    if ((flags & WATCH_UNWATCHED) && !cdDatabase) {
+      // Missing or not writable: no database or thumbnail can go there.
+      location->m_flags |= CAT_READONLY;
+      location->m_icon = m_rootIcon + 1;
+    }
+    ReadFolderDatabase(location);
+    ++m_dataVersion;
+    ApplyFilter();
+    return IDLE_RELAYOUT;
+  }
+
+  if (m_needsRelayout) {
+    m_needsRelayout = 0;
+    return IDLE_RELAYOUT;
+  }
+
+  // Both queues are in descending name order: the smallest name comes first.
+  MyKivoraItemArray *thumbQueue = !m_visibleThumbQueue.IsEmpty() ? &m_visibleThumbQueue
+                                  : !m_thumbQueue.IsEmpty()      ? &m_thumbQueue
+                                                                 : nullptr;
+  if (thumbQueue) {
+    MyKivoraItem *photo = thumbQueue->PopLast();
+    // A null entry is skipped and the call goes on with the changes.  A
+    // failure is not retried here: the photo returns to a queue when the
+    // filter runs again or the grid repaints.
+    if (photo) {
+      if (photo->m_thumbnail)
+        return IDLE_WORK_DONE;
+      return UpdateThumbnail(photo, true);
+    }
+  }
+
+  wxString change;
+  if (TakeNextChange(*this, change)) {
+    const int result = HandleChange(*this, change);
+    // A gone or renamed file the catalogue does not know: on with filing.
+    if (result != CHANGE_UNKNOWN_PHOTO)
+      return result;
+  }
+
+  if (m_autoQueue.IsEmpty())
+    return IDLE_NOTHING_LEFT;
+  MyKivoraItem *photo = m_autoQueue.PopLast();
+  const size_t left = m_autoQueue.GetCount();
+  const int version = m_dataVersion;
+  FileIntoExifCategories(photo);
+  FileIntoFileCategories(photo);
+  if (left % kFilingRefreshPeriod == 0)
+    ++m_dataVersion;
+  else
+    m_dataVersion = version;
+  return IDLE_WORK_DONE;
+}
