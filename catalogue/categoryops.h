@@ -1,0 +1,74 @@
+// What the category operations and the photo operations of the catalogue
+// share: the direct count of a category and the sub-counts of its ancestors,
+// the rule that turns an emptied automatic category back into a plain one,
+// the ancestor tests of the pre-order walks, and the filing under "Modified".
+// Used by the category operations (assigning, unassigning, removing) and by
+// the photo operations (removing, renaming), so that both keep the counts
+// and the flags the same way.
+#pragma once
+
+#include <wx/filefn.h>
+
+#include "catalogue/programdir.h"
+#include "catalogue/records.h"
+
+class MyKivora;
+
+// A native path of the catalogue as a path the file system can use: the
+// folders of CD databases are relative to the program folder
+// ("CDs/LABEL#SERIAL"), which the program makes its working folder; they are
+// resolved against CatalogueProgramDir so that the result does not depend on
+// the working folder.  Absolute paths (and an empty one) are kept.
+inline wxString AbsoluteCataloguePath(const wxString &path)
+{
+  if (path.empty() || wxIsAbsolutePath(path))
+    return path;
+  return CatalogueProgramDir() + wxFILE_SEP_PATH + path;
+}
+
+// Adds `delta` (+1 or -1) to the direct count of `category` and to the
+// sub-count of each of its ancestors.  The caller changes the photo's list.
+inline void CountAssignment(MyCategory *category, int delta)
+{
+  category->m_count += delta;
+  for (MyCategory *up = category->m_parent; up; up = up->m_parent)
+    up->m_subCount += delta;
+}
+
+// An automatic category that no photo carries any more, neither directly nor
+// below it, becomes a plain one (CAT_SYSTEM and CAT_AUTO cleared), so that an
+// emptied month or camera does not stay "managed by the program".  Special
+// categories, folder locations and the locations root keep their flags at
+// count 0.  Returns whether the flags changed.
+inline bool DemoteEmptiedAutoCategory(MyCategory *category)
+{
+  constexpr uint32_t kKeepsFlags = CAT_SPECIAL | CAT_FOLDER | CAT_LOCATIONS;
+  if (!(category->m_flags & CAT_AUTO) || (category->m_flags & kKeepsFlags))
+    return false;
+  if (category->m_count != 0 || category->m_subCount != 0)
+    return false;
+  category->m_flags &= ~(CAT_SYSTEM | CAT_AUTO);
+  return true;
+}
+
+// Whether `category` is `ancestor` or lies anywhere below it.
+inline bool IsAtOrBelow(const MyCategory *category, const MyCategory *ancestor)
+{
+  for (const MyCategory *up = category; up; up = up->m_parent)
+    if (up == ancestor)
+      return true;
+  return false;
+}
+
+// Whether `category` lies below `ancestor` (not `ancestor` itself).
+inline bool IsBelow(const MyCategory *category, const MyCategory *ancestor)
+{
+  return category != ancestor && IsAtOrBelow(category, ancestor);
+}
+
+// Files `photo` under the special category "Modified" (slot 2, put into the
+// tree on first use) with MyKivora::AssignCategory, not quietly.  When the
+// photo newly enters it, m_dataModified and m_needsRelayout are set.  A slot
+// that cannot enter the tree files nothing: a detached category must never
+// be given to a photo, because the slot deletes it later.
+void FileUnderModified(MyKivora &kivora, MyKivoraItem *photo);

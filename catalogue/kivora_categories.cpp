@@ -1,0 +1,289 @@
+// Category tree operations of the catalogue, first half: finding a photo,
+// finding or creating a category from its key (with its missing parents and,
+// for folder locations, the subfolders that hold pictures), the special
+// categories, and giving and taking categories to and from photos with the
+// counts kept up the tree and the filing under "Modified".  The subtree
+// operations (flags, paths, renaming, removing) are in kivora_subtrees.cpp.
+#include <algorithm>
+
+#include <wx/filename.h>
+
+#include "catalogue/categoryops.h"
+#include "catalogue/kivora.h"
+#include "catalogue/picturefolders.h"
+
+namespace {
+
+// Where a new child of `parent` goes in the pre-order list: right after the
+// last category that is `parent` or lies below it (the end for a top
+// category).  Subtrees are contiguous, so "lies below `parent`" holds for a
+// run of entries right after `parent` and for none after it: the end of that
+// run is found by binary search once `parent` is found.  A category file or
+// database read in pre-order adds below the last subtree, which the first
+// test answers at once; no insertion walks the whole list comparing
+// ancestors, which would make reading 20,000 categories quadratic.
+size_t ChildInsertPosition(const MyCategoryArray &list, const MyCategory *parent)
+{
+  const size_t count = list.size();
+  if (!parent || count == 0 || IsAtOrBelow(list[count - 1], parent))
+    return count;
+  const auto found = std::find(list.rbegin(), list.rend(), parent);
+  if (found == list.rend())
+    return count; // a parent outside the tree: keep the list intact
+  size_t low = static_cast<size_t>(list.rend() - found); // just after the parent
+  size_t high = count;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (IsAtOrBelow(list[middle], parent))
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+// The key of the parent of the category that `key` names: the key cut before
+// the last '/' of its path part, prefix and kind kept ("+dir||Locations/a/b"
+// gives "+dir||Locations/a").  Empty when the path part has no '/', so a '/'
+// in the kind part of a malformed key cannot make a parent whose path
+// disagrees with the child's.
+wxString ParentKey(const wxString &key)
+{
+  const size_t slash = key.rfind('/');
+  const size_t bar = key.rfind('|');
+  if (slash == wxString::npos || (bar != wxString::npos && slash < bar))
+    return wxString();
+  return key.substr(0, slash);
+}
+
+} // namespace
+
+// The index in m_photos of the photo with this folder ('/' separators) and
+// file name, both compared without regard to case (the order of m_photos);
+// -1 when there is none.
+int MyKivora::FindItem(const wxString &folder, const wxString &name)
+{
+  MyKivoraItem probe(folder, name);
+  return m_photos.Index(&probe);
+}
+
+// The index in m_sortedCategories of the category that `key` names (by name
+// and parent path without regard to case; kind and prefix take no part),
+// made with its missing parents when there is none.  -1 for an empty key or
+// an empty path part.  An "auto" kind gives a found plain category, and its
+// ancestors up to the first automatic one, CAT_SYSTEM and CAT_AUTO again.
+// With `link` (a CD database location) a new category is a read-only mirror
+// tied to it, its parents to the link's parents.  A new folder location whose
+// folder exists joins m_folderQueue; with `scanSubfolders` every real
+// subfolder below an existing folder location that holds a picture somewhere
+// below it gets its own location (and, with a link, its mirror below the
+// link), links never followed and "_kivora_" skipped at every depth.  The
+// result is the category's index after all of this.  The tree owns what is
+// made; m_dataVersion grows by one per category made or made automatic.
+int MyKivora::FindOrAddCategory(const wxString &key, bool scanSubfolders, MyCategory *link)
+{
+  wxString normalised = key;
+#ifdef __WINDOWS__
+  // Only Windows separates folders with a backslash; on other systems it is
+  // an ordinary character of a folder name.
+  normalised.Replace(wxS("\\"), wxS("/"));
+#endif
+  if (normalised.empty())
+    return -1;
+  if (normalised.Last() == '/')
+    normalised.RemoveLast();
+  if (normalised.AfterLast('|').empty())
+    return -1;
+
+  MyCategory probe(normalised, nullptr);
+  int index = m_sortedCategories.Index(&probe);
+  MyCategory *category = nullptr;
+  bool created = false;
+  if (index >= 0) {
+    category = m_sortedCategories[index];
+    // Automatic categories come back from the files as plain ones; an
+    // "auto" key gives them, and the ancestors up to the first automatic
+    // one, their flags again.
+    if (normalised.BeforeFirst('|').Contains(wxS("auto")) && !(category->m_flags & CAT_AUTO)) {
+      for (MyCategory *up = category; up && !(up->m_flags & CAT_AUTO); up = up->m_parent) {
+        up->m_flags |= CAT_SYSTEM | CAT_AUTO;
+        ++m_dataVersion;
+      }
+    }
+  } else {
+    MyCategory *parent = nullptr;
+    const wxString parentKey = ParentKey(normalised);
+    if (!parentKey.empty()) {
+      const int parentIndex = FindOrAddCategory(parentKey, false, link ? link->m_parent : nullptr);
+      if (parentIndex >= 0)
+        parent = m_sortedCategories[parentIndex];
+    }
+    category = new MyCategory(normalised, parent);
+    if (link) {
+      category->m_flags |= CAT_READONLY;
+      category->m_link = link;
+    }
+    const size_t position = ChildInsertPosition(m_categories, parent);
+    m_categories.insert(m_categories.begin() + position, category);
+    index = static_cast<int>(m_sortedCategories.Add(category));
+    UpdateCategoryIcon(static_cast<int>(position));
+    ++m_dataVersion;
+    created = true;
+  }
+
+  if (!(category->m_flags & CAT_FOLDER))
+    return index;
+  const wxString folder = AbsoluteCataloguePath(category->GetFolderPath());
+  if (folder.empty() || !wxFileName::DirExists(folder))
+    return index;
+  if (created)
+    m_folderQueue.push_back(category);
+  if (!scanSubfolders)
+    return index;
+
+  const std::vector<wxString> extensions = ReadPictureExtensions();
+  bool added = false;
+  for (const wxString &name : ListSubfolderNames(folder)) {
+    if (!TreeHoldsPicture(folder + wxFILE_SEP_PATH + name, extensions))
+      continue;
+    MyCategory *mirror = nullptr;
+    if (link) {
+      // The subfolder's place under the CD database location.
+      const int mirrorIndex = FindOrAddCategory(link->GetKey(false) + wxS("/") + name, false, nullptr);
+      if (mirrorIndex >= 0)
+        mirror = m_sortedCategories[mirrorIndex];
+    }
+    FindOrAddCategory(normalised + wxS("/") + name, true, mirror);
+    added = true;
+  }
+  // The categories made since moved this one in the sorted list; give its
+  // present index rather than a stale one.
+  return added ? m_sortedCategories.IndexOfPointer(category) : index;
+}
+
+// The category of special slot `slot`: null for an empty slot or a slot
+// number out of range; slot 8 (EXIF) as it is, never in the tree.  A
+// detached slot enters the tree here: its category is found or made from the
+// slot's key (a plain tree category of that name becomes the special one)
+// and the detached record is deleted.  When the key cannot enter the tree the
+// detached record is returned unchanged (the tree does not own it).
+MyCategory *MyKivora::GetSpecialCategory(int slot)
+{
+  if (slot < 0 || slot >= SPECIAL_COUNT || slot >= static_cast<int>(m_specialCategories.size()))
+    return nullptr;
+  MyCategory *held = m_specialCategories[slot];
+  if (!held || slot == SPECIAL_EXIF || IsSpecialInTree(slot))
+    return held;
+  // With CAT_AUTO the key of an automatic slot reads "%auto||Date", so a
+  // plain "Date" read from a file becomes automatic again when found.
+  held->m_flags |= CAT_AUTO;
+  const int index = FindOrAddCategory(held->GetKey(false), false, nullptr);
+  if (index < 0) {
+    held->m_flags &= ~CAT_AUTO;
+    return held;
+  }
+  // Deletes the detached record; the tree's category gets the slot's flags.
+  SetSpecialInTree(slot, m_sortedCategories[index]);
+  return m_specialCategories[slot];
+}
+
+void FileUnderModified(MyKivora &kivora, MyKivoraItem *photo)
+{
+  MyCategory *modified = kivora.GetSpecialCategory(SPECIAL_MODIFIED);
+  if (!modified || !kivora.IsSpecialInTree(SPECIAL_MODIFIED))
+    return;
+  if (kivora.AssignCategory(modified, photo, false) == -1) {
+    kivora.m_dataModified = true;
+    kivora.m_needsRelayout = 1;
+  }
+}
+
+// Gives `photo` the category `category` (appended to its list; counts up
+// the tree).  The category's index in the photo's list when the photo held it
+// already (nothing changes), else -1 (also for a null argument).  Unless
+// `quiet`, a photo given a category other than Lost, New, Modified or a plain
+// folder location is filed under "Modified"; newly filed, it sets
+// m_dataModified and m_needsRelayout.  m_dataVersion grows by one per entry
+// added.
+int MyKivora::AssignCategory(MyCategory *category, MyKivoraItem *photo, bool quiet)
+{
+  if (!category || !photo)
+    return -1;
+  std::vector<MyCategory *> &held = photo->m_categories;
+  const auto found = std::find(held.begin(), held.end(), category);
+  if (found != held.end())
+    return static_cast<int>(found - held.begin());
+  held.push_back(category);
+  CountAssignment(category, +1);
+  // Lost, New and Modified, and folder locations other than CD databases,
+  // are the program's own bookkeeping and do not make a photo "modified";
+  // Comments and CD database locations are stored and do.
+  const uint32_t flags = category->m_flags;
+  const bool exempt = (flags & (CAT_SPECIAL | CAT_FOLDER)) && !(flags & (CAT_COMMENTS | CAT_CD));
+  if (!quiet && !exempt)
+    FileUnderModified(*this, photo);
+  ++m_dataVersion;
+  return -1;
+}
+
+// Takes `category` from `photo`: the index it had in the photo's list, or -1
+// when the photo did not hold it (nothing changes).  Files the photo under
+// "Modified" unless the category is special or a folder location, and turns
+// an automatic category that nothing carries any more into a plain one.
+int MyKivora::UnassignCategory(MyCategory *category, MyKivoraItem *photo)
+{
+  if (!category || !photo)
+    return -1;
+  std::vector<MyCategory *> &held = photo->m_categories;
+  const auto found = std::find(held.begin(), held.end(), category);
+  if (found == held.end())
+    return -1;
+  const int former = static_cast<int>(found - held.begin());
+  CountAssignment(category, -1);
+  held.erase(found);
+  // Taking any special category or folder location away is bookkeeping,
+  // Comments and CD databases included.
+  if (!(category->m_flags & (CAT_SPECIAL | CAT_FOLDER)))
+    FileUnderModified(*this, photo);
+  DemoteEmptiedAutoCategory(category);
+  ++m_dataVersion;
+  return former;
+}
+
+// Gives `target` every category of `source` that it lacks, in the source's
+// order, with AssignCategory(quiet).  Always 0.
+int MyKivora::CopyCategories(MyKivoraItem *source, MyKivoraItem *target, bool quiet)
+{
+  if (!source || !target)
+    return 0;
+  // A copy: giving the target "Modified" must not change the list walked
+  // when source and target are the same record.
+  const std::vector<MyCategory *> categories = source->m_categories;
+  for (MyCategory *category : categories) {
+    const auto &held = target->m_categories;
+    if (std::find(held.begin(), held.end(), category) == held.end())
+      AssignCategory(category, target, quiet);
+  }
+  return 0;
+}
+
+// Gives `photo` the category `category`, not quietly, then takes away every
+// other category it holds anywhere below `parent`, so that it stays in one
+// category below `parent` (one month, one file type).  The result of the
+// assignment.
+int MyKivora::PutIntoCategory(MyCategory *parent, MyCategory *category, MyKivoraItem *photo)
+{
+  const int result = AssignCategory(category, photo, false);
+  if (!parent || !photo)
+    return result;
+  for (;;) {
+    const auto &held = photo->m_categories;
+    const auto other = std::find_if(held.begin(), held.end(), [&](const MyCategory *c) {
+      return c != category && IsBelow(c, parent);
+    });
+    if (other == held.end())
+      break;
+    UnassignCategory(*other, photo);
+  }
+  return result;
+}

@@ -1,0 +1,509 @@
+// The photo operations of the catalogue on real files written by the test:
+// removing photos (with and without their files, the selection), lossless
+// transforms in place (times, mode and markers kept, the thumbnail consumed,
+// and every failure leaving the photo byte-identical with no file left
+// behind), and following renames (every list, the thumbnail, "Modified", a
+// rename onto another photo's name).  The catalogue's invariants are checked
+// after every step.
+#include "catalogue_fixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include <wx/filename.h>
+#include <wx/image.h>
+
+#include "catalogue/jpegfile.h"
+#include "run_as_nobody.h"
+#include "support_jpeg.h"
+
+namespace {
+
+using kivora::test::Bytes;
+using kivora::test::CatalogueIsConsistent;
+using kivora::test::CatalogueTest;
+using kivora::test::DecodeJpeg;
+using kivora::test::JpegFixture;
+using kivora::test::JpegSegment;
+using kivora::test::ListFolder;
+using kivora::test::ReadBytes;
+using kivora::test::TempDir;
+using kivora::test::WriteBytes;
+using kivora::test::WriteJpeg;
+using Names = std::vector<std::string>;
+
+std::string Native(const wxString &path) { return std::string(path.fn_str()); }
+
+// A fixed time in the past for the photo files (2003-05-04 03:02:01 UTC).
+constexpr time_t kPhotoTime = 1051930921;
+
+struct stat StatOf(const wxString &path)
+{
+  struct stat st = {};
+  EXPECT_EQ(stat(Native(path).c_str(), &st), 0) << Native(path);
+  return st;
+}
+
+class PhotoTest : public CatalogueTest {
+ public:
+  // Paths in the test's folder (public for the failure rows' preparations).
+  wxString Folder() const { return m_folder.Path(); }
+  wxString PhotoPath(const wxString &name) const { return m_folder.File(name); }
+  wxString ThumbPath(const wxString &name) const { return m_folder.File("_kivora_/" + name); }
+
+ protected:
+
+  // A picture file in the test's folder, with an old modification time and
+  // the given mode, and a photo record for it in the catalogue.
+  MyKivoraItem *MakePhoto(const wxString &name, const JpegFixture &fixture = JpegFixture(), mode_t mode = 0640)
+  {
+    EXPECT_TRUE(WriteJpeg(PhotoPath(name), fixture));
+    SetOldTimeAndMode(PhotoPath(name), mode);
+    return AddPhoto(Folder(), name);
+  }
+  static void SetOldTimeAndMode(const wxString &path, mode_t mode)
+  {
+    const struct timespec times[2] = {{kPhotoTime - 100, 0}, {kPhotoTime, 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, Native(path).c_str(), times, 0), 0);
+    EXPECT_EQ(chmod(Native(path).c_str(), mode), 0);
+  }
+  // A thumbnail file (any bytes) in the photo's own "_kivora_" folder.
+  void MakeThumbnail(const wxString &name, const std::string &text = "old thumbnail")
+  {
+    wxFileName::Mkdir(m_folder.File("_kivora_"), 0755, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(WriteBytes(ThumbPath(name), Bytes(text.begin(), text.end())));
+  }
+
+  TempDir m_folder;
+};
+
+// ---------------------------------------------------------------------------
+// RemoveItem.
+
+TEST_F(PhotoTest, RemoveItemTakesThePhotoOutOfEveryList)
+{
+  MyCategory *month = Add("%auto||Date/2003/05");
+  MyCategory *lost = kivora.GetSpecialCategory(SPECIAL_LOST);
+  MyCategory *folder = Add("dir||Locations/" + FolderToCategoryPath(Folder()));
+  MyCategory *paris = Add("||Places/Paris");
+  MyKivoraItem *photo = MakePhoto("a.jpg");
+  MyKivoraItem *other = MakePhoto("b.jpg");
+  for (MyCategory *category : {folder, month, lost, paris})
+    kivora.AssignCategory(category, photo, true);
+  kivora.AssignCategory(paris, other, true);
+  for (MyKivoraItemArray *list : {&kivora.m_shownPhotos, &kivora.m_visibleThumbQueue, &kivora.m_thumbQueue,
+                                  &kivora.m_autoQueue, &kivora.m_selectedPhotos}) {
+    list->Add(photo);
+    list->Add(other);
+  }
+  kivora.m_currentPhoto = 1;
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
+  const int data = kivora.m_dataVersion, view = kivora.m_viewVersion;
+
+  EXPECT_EQ(kivora.RemoveItem(photo, false), 0);
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
+  EXPECT_FALSE(InCatalogue(photo));
+  for (MyKivoraItemArray *list : {&kivora.m_photos, &kivora.m_shownPhotos, &kivora.m_visibleThumbQueue,
+                                  &kivora.m_thumbQueue, &kivora.m_autoQueue, &kivora.m_selectedPhotos}) {
+    ASSERT_EQ(list->GetCount(), 1u);
+    EXPECT_EQ((*list)[0], other);
+  }
+  EXPECT_EQ(kivora.m_dataVersion - data, 1);
+  EXPECT_EQ(kivora.m_viewVersion - view, 1);
+  EXPECT_TRUE(kivora.m_dataModified);
+  EXPECT_EQ(kivora.m_currentPhoto, 1) << "one photo: the current index is the views' business";
+  // The emptied month turns plain; its year, the special category, the
+  // folder and the user category keep their flags.
+  EXPECT_EQ(month->m_flags, CAT_SORTED);
+  EXPECT_EQ(month->m_parent->m_flags, CAT_SORTED | CAT_SYSTEM | CAT_AUTO);
+  EXPECT_EQ(lost->m_flags & CAT_AUTO, CAT_AUTO);
+  EXPECT_EQ(folder->m_flags, CAT_SYSTEM | CAT_FOLDER);
+  EXPECT_EQ(paris->m_count, 1);
+  EXPECT_TRUE(wxFileName::FileExists(PhotoPath("a.jpg"))) << "files stay";
+}
+
+TEST_F(PhotoTest, RemoveItemWithFilesDeletesThePhotoAndItsThumbnail)
+{
+  for (const bool deleteFiles : {false, true}) {
+    SCOPED_TRACE(deleteFiles);
+    MyKivoraItem *photo = MakePhoto("a.jpg");
+    MakeThumbnail("a.jpg");
+    MakeThumbnail("b.jpg"); // another photo's
+    kivora.RemoveItem(photo, deleteFiles);
+    ASSERT_TRUE(CatalogueIsConsistent(kivora));
+    EXPECT_EQ(wxFileName::FileExists(PhotoPath("a.jpg")), !deleteFiles);
+    EXPECT_EQ(wxFileName::FileExists(ThumbPath("a.jpg")), !deleteFiles);
+    EXPECT_TRUE(wxFileName::FileExists(ThumbPath("b.jpg")));
+  }
+}
+
+TEST_F(PhotoTest, RemoveItemWithoutAPhotoRemovesTheSelection)
+{
+  MyKivoraItem *kept = MakePhoto("k.jpg");
+  for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    MyKivoraItem *photo = MakePhoto(name);
+    kivora.m_selectedPhotos.Add(photo);
+    kivora.m_shownPhotos.Add(photo);
+  }
+  kivora.m_shownPhotos.Add(kept);
+  kivora.m_currentPhoto = 2;
+  EXPECT_EQ(kivora.RemoveItem(nullptr, true), 0);
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
+  EXPECT_TRUE(kivora.m_selectedPhotos.IsEmpty());
+  ASSERT_EQ(kivora.m_photos.GetCount(), 1u);
+  EXPECT_EQ(kivora.m_photos[0], kept);
+  EXPECT_EQ(kivora.m_currentPhoto, -1);
+  EXPECT_EQ(ListFolder(Folder()), (Names{"k.jpg"}));
+}
+
+TEST_F(PhotoTest, RemoveItemLeavesAForeignRecordAlone)
+{
+  MyKivoraItem stranger(Folder(), "a.jpg");
+  MakePhoto("a.jpg");
+  kivora.RemoveItem(&stranger, true);
+  EXPECT_EQ(kivora.m_photos.GetCount(), 1u);
+  EXPECT_TRUE(wxFileName::FileExists(PhotoPath("a.jpg")));
+  EXPECT_FALSE(kivora.m_dataModified);
+}
+
+TEST_F(PhotoTest, FailedDeletionLeavesTheFilesModeAlone)
+{
+  // The folder is root's, so nobody cannot delete in it.
+  ASSERT_EQ(chmod(Native(Folder()).c_str(), 0755), 0);
+  MyKivoraItem *photo = MakePhoto("a.jpg", JpegFixture(), 0644);
+  const int result = kivora::test::RunAsNobody([&] {
+    kivora.RemoveItem(photo, true);
+    return 0;
+  });
+  if (result == kivora::test::kCannotDropRoot)
+    GTEST_SKIP() << "needs root to run a part as nobody";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(StatOf(PhotoPath("a.jpg")).st_mode & 07777, 0644u);
+}
+
+// ---------------------------------------------------------------------------
+// TransformItem.
+
+JpegFixture MarkedFixture()
+{
+  JpegFixture fixture; // 64 x 48, 4:2:0: whole blocks
+  kivora::test::ExifTags tags;
+  tags.make = "Kivora";
+  tags.model = "Test";
+  fixture.segments = {kivora::test::ExifSegment(tags), kivora::test::CommentSegment("a comment")};
+  return fixture;
+}
+
+TEST_F(PhotoTest, TransformRotatesInPlaceKeepingTimesModeAndMarkers)
+{
+  const JpegFixture fixture = MarkedFixture();
+  MyKivoraItem *photo = MakePhoto("a.jpg", fixture, 0604);
+  MakeThumbnail("a.jpg");
+  photo->m_thumbnail = new wxImage(4, 3);
+  photo->m_thumbTime = wxDateTime(wxLongLong(1000));
+  photo->m_thumbSize = 13;
+  const Bytes original = ReadBytes(PhotoPath("a.jpg"));
+  const kivora::test::DecodedJpeg before = DecodeJpeg(original);
+  ASSERT_TRUE(before.ok);
+  const int data = kivora.m_dataVersion, view = kivora.m_viewVersion;
+
+  EXPECT_EQ(kivora.TransformItem(photo, JXFORM_ROT_90), 0);
+  const Bytes rotated = ReadBytes(PhotoPath("a.jpg"));
+  const kivora::test::DecodedJpeg turned = DecodeJpeg(rotated);
+  ASSERT_TRUE(turned.ok);
+  EXPECT_EQ(turned.width, 48);
+  EXPECT_EQ(turned.height, 64);
+  const struct stat st = StatOf(PhotoPath("a.jpg"));
+  EXPECT_EQ(st.st_mtime, kPhotoTime);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(kivora::test::ListSegments(rotated), kivora::test::ListSegments(original))
+      << "EXIF and comments stay";
+  // The thumbnail was consumed and the loaded image dropped.
+  EXPECT_EQ(ListFolder(Folder()), (Names{"_kivora_", "a.jpg"}));
+  EXPECT_EQ(ListFolder(Folder() + "/_kivora_"), Names{});
+  EXPECT_EQ(photo->m_thumbnail, nullptr);
+  EXPECT_EQ(photo->m_thumbTime.GetValue(), 0);
+  EXPECT_EQ(photo->m_thumbSize, 0u);
+  EXPECT_EQ(kivora.m_dataVersion, data);
+  EXPECT_EQ(kivora.m_viewVersion, view);
+  EXPECT_FALSE(kivora.m_dataModified);
+
+  // Left again: the same picture, pixel for pixel.
+  EXPECT_EQ(kivora.TransformItem(photo, JXFORM_ROT_270), 0);
+  const kivora::test::DecodedJpeg back = DecodeJpeg(ReadBytes(PhotoPath("a.jpg")));
+  ASSERT_TRUE(back.ok);
+  EXPECT_EQ(back.width, before.width);
+  EXPECT_EQ(back.height, before.height);
+  EXPECT_TRUE(back.pixels == before.pixels);
+  EXPECT_EQ(StatOf(PhotoPath("a.jpg")).st_mtime, kPhotoTime);
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(PhotoTest, TransformWithoutAPhotoTransformsTheSelection)
+{
+  MyKivoraItem *a = MakePhoto("a.jpg");
+  MyKivoraItem *b = MakePhoto("b.jpg");
+  MakePhoto("c.jpg");
+  kivora.m_selectedPhotos.Add(a);
+  kivora.m_selectedPhotos.Add(b);
+  kivora.TransformItem(nullptr, JXFORM_TRANSPOSE);
+  for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    const kivora::test::DecodedJpeg decoded = DecodeJpeg(ReadBytes(PhotoPath(name)));
+    ASSERT_TRUE(decoded.ok) << name;
+    EXPECT_EQ(decoded.width, name[0] == 'c' ? 64 : 48) << name;
+  }
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// One way for a transform to fail; every one leaves the photo and its old
+// thumbnail byte-identical and no file behind.
+struct FailureCase {
+  const char *what;
+  int code;
+  std::function<void(PhotoTest &, const wxString &)> prepare; // given the photo's path
+  bool thumbnailStays;                                         // the old thumbnail is still there
+};
+
+class TransformFailureTest : public PhotoTest {
+ protected:
+  void Run(const FailureCase &row)
+  {
+    SCOPED_TRACE(row.what);
+    MyKivoraItem *photo = MakePhoto("a.jpg", MarkedFixture());
+    MakeThumbnail("a.jpg");
+    row.prepare(*this, PhotoPath("a.jpg"));
+    const Bytes photoBytes = ReadBytes(PhotoPath("a.jpg"));
+    const Bytes thumbBytes = ReadBytes(ThumbPath("a.jpg"));
+    const Names folder = ListFolder(Folder());
+    const Names thumbs = ListFolder(Folder() + "/_kivora_");
+    const struct stat before = StatOf(PhotoPath("a.jpg"));
+
+    EXPECT_EQ(kivora.TransformItem(photo, row.code), 0);
+    EXPECT_TRUE(ReadBytes(PhotoPath("a.jpg")) == photoBytes);
+    const struct stat after = StatOf(PhotoPath("a.jpg"));
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a copy";
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    EXPECT_EQ(ListFolder(Folder()), folder);
+    if (row.thumbnailStays) {
+      EXPECT_EQ(ListFolder(Folder() + "/_kivora_"), thumbs);
+      EXPECT_TRUE(ReadBytes(ThumbPath("a.jpg")) == thumbBytes);
+    }
+    ASSERT_TRUE(CatalogueIsConsistent(kivora));
+  }
+};
+
+TEST_F(TransformFailureTest, FailuresLeaveThePhotoByteIdentical)
+{
+  const auto nothing = [](PhotoTest &, const wxString &) {};
+  const FailureCase rows[] = {
+      {"code 0 (no transform)", JXFORM_NONE, nothing, true},
+      {"code 8", 8, nothing, true},
+      {"code -1", -1, nothing, true},
+      {"not a JPEG stream",
+       JXFORM_ROT_90,
+       [](PhotoTest &, const wxString &path) {
+         const std::string text = "just text with a .jpg name";
+         ASSERT_TRUE(WriteBytes(path, Bytes(text.begin(), text.end())));
+       },
+       true},
+      {"chroma sampling the transformer refuses (4:4:1)",
+       JXFORM_ROT_90,
+       [](PhotoTest &, const wxString &path) {
+         JpegFixture odd;
+         odd.hSampling = 1;
+         odd.vSampling = 4;
+         ASSERT_TRUE(WriteJpeg(path, odd));
+       },
+       true},
+      {"a truncated stream", JXFORM_FLIP_H,
+       [](PhotoTest &, const wxString &path) {
+         Bytes bytes = ReadBytes(path);
+         bytes.resize(40);
+         ASSERT_TRUE(WriteBytes(path, bytes));
+       },
+       true},
+  };
+  for (const FailureCase &row : rows) {
+    Run(row);
+    // A fresh photo for the next row.
+    kivora.RemoveItem(kivora.m_photos[0], false);
+  }
+}
+
+TEST_F(TransformFailureTest, ThumbnailFolderThatCannotBeMade)
+{
+  Run({"\"_kivora_\" is a file", JXFORM_ROT_90,
+       [](PhotoTest &test, const wxString &) {
+         const wxString thumbs = test.PhotoPath("_kivora_");
+         ASSERT_EQ(system(("rm -rf '" + Native(thumbs) + "'").c_str()), 0);
+         ASSERT_TRUE(WriteBytes(thumbs, Bytes{'x'}));
+       },
+       false});
+}
+
+TEST_F(TransformFailureTest, ReplacingAcrossFileSystemsFailsCleanly)
+{
+  // "_kivora_" a link to a folder on another file system: the finished
+  // result cannot be renamed over the photo.
+  char pattern[] = "/dev/shm/kivora-test-XXXXXX";
+  if (!mkdtemp(pattern))
+    GTEST_SKIP() << "no /dev/shm";
+  const std::string elsewhere = pattern;
+  struct stat shm, here;
+  ASSERT_EQ(stat(elsewhere.c_str(), &shm), 0);
+  ASSERT_EQ(stat(Native(Folder()).c_str(), &here), 0);
+  if (shm.st_dev == here.st_dev) {
+    rmdir(elsewhere.c_str());
+    GTEST_SKIP() << "/dev/shm is on the same file system";
+  }
+  Run({"the rename crosses file systems", JXFORM_ROT_90,
+       [&](PhotoTest &test, const wxString &) {
+         const std::string thumbs = Native(test.PhotoPath("_kivora_"));
+         ASSERT_EQ(system(("rm -rf '" + thumbs + "'").c_str()), 0);
+         ASSERT_EQ(symlink(elsewhere.c_str(), thumbs.c_str()), 0);
+       },
+       false});
+  // The transformed picture did not stay behind as a thumbnail.
+  EXPECT_EQ(ListFolder(wxString::FromUTF8(elsewhere.c_str())), Names{});
+  ASSERT_EQ(system(("rm -rf '" + elsewhere + "'").c_str()), 0);
+}
+
+TEST_F(PhotoTest, MissingOrReadOnlyPhotoIsNotTransformed)
+{
+  MyKivoraItem *missing = AddPhoto(Folder(), "gone.jpg");
+  kivora.TransformItem(missing, JXFORM_ROT_90);
+  EXPECT_EQ(ListFolder(Folder()), Names{});
+
+  // Read-only to the user who runs the program.
+  ASSERT_EQ(chmod(Native(Folder()).c_str(), 0777), 0);
+  MyKivoraItem *photo = MakePhoto("a.jpg", JpegFixture(), 0444);
+  const Bytes bytes = ReadBytes(PhotoPath("a.jpg"));
+  ASSERT_TRUE(kivora::test::GiveToNobody(Native(PhotoPath("a.jpg"))));
+  const int result = kivora::test::RunAsNobody([&] {
+    kivora.TransformItem(photo, JXFORM_ROT_90);
+    return 0;
+  });
+  if (result == kivora::test::kCannotDropRoot)
+    GTEST_SKIP() << "needs root to run a part as nobody";
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(ReadBytes(PhotoPath("a.jpg")) == bytes);
+  EXPECT_EQ(ListFolder(Folder()), (Names{"a.jpg"})) << "no thumbnail folder made either";
+}
+
+// ---------------------------------------------------------------------------
+// RenamePhoto.
+
+TEST_F(PhotoTest, RenameMovesThePhotoInEveryListThatHeldIt)
+{
+  MyKivoraItem *x = MakePhoto("m.jpg");
+  MyKivoraItem *b = MakePhoto("b.jpg");
+  MyKivoraItemArray *const lists[] = {&kivora.m_shownPhotos, &kivora.m_visibleThumbQueue, &kivora.m_thumbQueue,
+                                      &kivora.m_autoQueue, &kivora.m_selectedPhotos};
+  for (MyKivoraItemArray *list : lists) {
+    list->Add(x);
+    list->Add(b);
+  }
+  kivora.m_visibleThumbQueue.Remove(b); // not every list holds it
+  MakeThumbnail("b.jpg", "b's thumbnail");
+  MakeThumbnail("a.jpg", "a stray thumbnail");
+  kivora.m_currentPhoto = 0;
+  const int view = kivora.m_viewVersion;
+
+  // b.jpg -> z.jpg: it moves behind m.jpg.
+  EXPECT_EQ(kivora.RenamePhoto(b, "z.jpg"), 0);
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
+  EXPECT_EQ(b->m_name, "z.jpg");
+  EXPECT_EQ(kivora.m_photos[1], b);
+  EXPECT_EQ(kivora.m_shownPhotos[1], b);
+  EXPECT_EQ(kivora.m_thumbQueue[0], b) << "the queues run backwards";
+  EXPECT_EQ(kivora.m_visibleThumbQueue.GetCount(), 1u);
+  EXPECT_EQ(kivora.m_visibleThumbQueue[0], x);
+  EXPECT_EQ(kivora.FindItem(Folder(), "z.jpg"), 1);
+  EXPECT_EQ(kivora.FindItem(Folder(), "b.jpg"), -1);
+  EXPECT_TRUE(ReadBytes(ThumbPath("z.jpg")) == Bytes({'b', '\'', 's', ' ', 't', 'h', 'u', 'm', 'b', 'n', 'a', 'i', 'l'}));
+  EXPECT_FALSE(wxFileName::FileExists(ThumbPath("b.jpg")));
+  // Filed under Modified, the grid laid out again, the view told.
+  EXPECT_TRUE(Holds(b, kivora.GetSpecialCategory(SPECIAL_MODIFIED)));
+  EXPECT_TRUE(kivora.m_dataModified);
+  EXPECT_NE(kivora.m_needsRelayout, 0);
+  EXPECT_EQ(kivora.m_viewVersion - view, 1);
+  EXPECT_EQ(kivora.m_currentPhoto, 0) << "not adjusted";
+
+  // z.jpg -> a.jpg: to the front, over a stray thumbnail of that name.
+  EXPECT_EQ(kivora.RenamePhoto(b, "a.jpg"), 0);
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
+  EXPECT_EQ(kivora.m_photos[0], b);
+  EXPECT_EQ(kivora.m_selectedPhotos[0], b);
+  EXPECT_EQ(ListFolder(Folder() + "/_kivora_"), (Names{"a.jpg"}));
+  EXPECT_EQ(ReadBytes(ThumbPath("a.jpg")).size(), 13u);
+}
+
+TEST_F(PhotoTest, RenameToTheSameNameDoesNothingAndCaseOnlyRenames)
+{
+  MyKivoraItem *photo = MakePhoto("a.jpg");
+  MakeThumbnail("a.jpg");
+  const int view = kivora.m_viewVersion;
+  kivora.RenamePhoto(photo, "a.jpg");
+  EXPECT_EQ(kivora.m_viewVersion, view);
+  EXPECT_FALSE(kivora.m_dataModified);
+  EXPECT_TRUE(kivora.m_categories.empty()) << "Modified not even made";
+
+  kivora.RenamePhoto(photo, "A.JPG");
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
+  EXPECT_EQ(photo->m_name, "A.JPG");
+  EXPECT_EQ(kivora.m_photos.GetCount(), 1u);
+  EXPECT_EQ(ListFolder(Folder() + "/_kivora_"), (Names{"A.JPG"}));
+}
+
+TEST_F(PhotoTest, RenameOntoAnotherPhotosNameLeavesOneRecord)
+{
+  for (const bool ownThumbnail : {true, false}) {
+    SCOPED_TRACE(ownThumbnail);
+    MyCategory *ann = Add("||People/Ann");
+    MyCategory *bob = Add("||People/Bob");
+    MyKivoraItem *a = MakePhoto("a.jpg");
+    MyKivoraItem *b = MakePhoto("b.jpg");
+    kivora.AssignCategory(ann, a, true);
+    kivora.AssignCategory(bob, b, true);
+    kivora.m_shownPhotos.Add(a);
+    kivora.m_shownPhotos.Add(b);
+    if (ownThumbnail)
+      MakeThumbnail("a.jpg", "a's");
+    MakeThumbnail("b.jpg", "b's");
+
+    // On disk a.jpg replaced b.jpg; the catalogue follows.
+    kivora.RenamePhoto(a, "b.jpg");
+    ASSERT_TRUE(CatalogueIsConsistent(kivora));
+    ASSERT_EQ(kivora.m_photos.GetCount(), 1u);
+    EXPECT_EQ(kivora.m_photos[0], a);
+    EXPECT_EQ(kivora.m_shownPhotos.GetCount(), 1u);
+    EXPECT_TRUE(Holds(a, ann));
+    EXPECT_EQ(bob->m_count, 0);
+    // The thumbnail of the old b.jpg does not show the picture now there.
+    if (ownThumbnail)
+      EXPECT_TRUE(ReadBytes(ThumbPath("b.jpg")) == Bytes({'a', '\'', 's'}));
+    else
+      EXPECT_FALSE(wxFileName::FileExists(ThumbPath("b.jpg")));
+    kivora.RemoveItem(a, true);
+  }
+}
+
+TEST_F(PhotoTest, RenameRefusesNamesThatAreNoFileNames)
+{
+  MyKivoraItem *photo = MakePhoto("a.jpg");
+  for (const char *name : {"", ".", "..", "sub/b.jpg", "../b.jpg"}) {
+    kivora.RenamePhoto(photo, name);
+    EXPECT_EQ(photo->m_name, "a.jpg") << name;
+  }
+  MyKivoraItem stranger(Folder(), "s.jpg");
+  kivora.RenamePhoto(&stranger, "t.jpg");
+  EXPECT_EQ(stranger.m_name, "s.jpg");
+  EXPECT_FALSE(kivora.m_dataModified);
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+} // namespace
