@@ -1,0 +1,98 @@
+// Start-up and shut-down of the program.
+#include "app/app.h"
+
+#include <clocale>
+
+#include <wx/filename.h>
+#include <wx/fileconf.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/snglinst.h>
+#include <wx/translation.h>
+
+#include "app/dlgconfig.h"
+#include "app/frame.h"
+#include "catalogue/fileutil.h"
+#include "catalogue/settings.h"
+
+wxString SettingsFilePath()
+{
+  return GetProgramDir() + wxFileName::GetPathSeparators(wxPATH_NATIVE)[0] + "kivora.cfg";
+}
+
+namespace {
+
+// Applies a C library locale category when the stored name is not empty; a
+// name the runtime rejects leaves the category as it was.
+void ApplyLocaleCategory(const wxConfigBase &config, const settings::StringKey &key, int category)
+{
+  const wxString name = settings::Read(config, key);
+  if (!name.empty())
+    wxSetlocale(category, name.mb_str(*wxConvCurrent));
+}
+
+} // namespace
+
+bool MyApp::OnInit()
+{
+  if (!wxApp::OnInit())
+    return false;
+
+  // The lock lives where the toolkit puts it (the user's home on Linux).
+  m_checker = new wxSingleInstanceChecker("$kivora$");
+  if (m_checker->IsAnotherRunning())
+    return false;
+
+  const wxString programDir = GetProgramDir();
+  wxFileName::SetCwd(programDir);
+
+  {
+    // A settings file that cannot be made or read gives the defaults, silently.
+    wxLogNull quiet;
+    m_config = settings::LoadSettingsFile(SettingsFilePath()).release();
+  }
+  settings::InstallSettings(m_config);
+
+  // Registered before the first-start dialog, whose controls may ask for
+  // image handlers.
+  wxInitAllImageHandlers();
+
+  if (settings::Read(*m_config, settings::kFirstStartShowState) < 0) {
+    MyDlgConfig dialog(nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+    dialog.ShowModal();
+  }
+
+  {
+    // Without the system locale or the catalogue the interface stays
+    // untranslated; the toolkit's warning would otherwise become a message
+    // box at the next idle time.
+    wxLogNull quiet;
+    m_locale.Init(settings::ReadLanguage(*m_config), wxLOCALE_LOAD_DEFAULT);
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(
+        programDir + wxFileName::GetPathSeparators(wxPATH_NATIVE)[0] + "locales");
+    m_locale.AddCatalog("kivora");
+    ApplyLocaleCategory(*m_config, settings::kDefaultNumber, LC_NUMERIC);
+    ApplyLocaleCategory(*m_config, settings::kDefaultTime, LC_TIME);
+    ApplyLocaleCategory(*m_config, settings::kDefaultCurrency, LC_MONETARY);
+  }
+
+  auto *frame = new MyFrame(nullptr, wxID_ANY);
+  frame->Show(true);
+  SetTopWindow(frame);
+  return true;
+}
+
+int MyApp::OnExit()
+{
+  if (m_config) {
+    // Written only into a file that still exists and is writable; a failed
+    // write leaves the old settings whole.
+    settings::SaveSettingsFile(*m_config, SettingsFilePath());
+    settings::InstallSettings(nullptr);
+    delete m_config;
+    m_config = nullptr;
+  }
+  delete m_checker;
+  m_checker = nullptr;
+  return 0;
+}

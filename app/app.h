@@ -1,0 +1,31 @@
+// MyApp: the application object.  It makes the program a single instance,
+// works in the program folder, reads kivora.cfg there and installs it as the
+// process-wide configuration, shows the Options dialog on the first start,
+// sets up the interface language and the runtime locale categories and opens
+// the main window; at exit it writes kivora.cfg back.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/intl.h>
+
+class wxFileConfig;
+class wxSingleInstanceChecker;
+
+class MyApp : public wxApp {
+ public:
+  // False ends the program at once: a bad command line, or another instance
+  // already running (which ends silently, without a window).
+  bool OnInit() override;
+  // Saves the settings (only into an existing, writable kivora.cfg, replaced
+  // atomically), uninstalls and deletes them and releases the lock.  0.
+  int OnExit() override;
+
+  wxLocale m_locale;
+  wxFileConfig *m_config = nullptr;              // owned
+  wxSingleInstanceChecker *m_checker = nullptr;  // owned
+};
+
+wxDECLARE_APP(MyApp);
+
+// The path of kivora.cfg in the program folder.
+wxString SettingsFilePath();

@@ -1,0 +1,282 @@
+// The main window's construction and destruction: the catalogue first, then
+// the window tree, the geometry read from the settings, the status bar with
+// its sliders, the view handlers pushed onto their windows and the category
+// list; at the end the window state written back, the photo pages closed, the
+// handlers popped and deleted and the catalogue deleted last.
+#include "app/frame.h"
+
+#include <algorithm>
+
+#include <wx/accel.h>
+#include <wx/bmpbuttn.h>
+#include <wx/config.h>
+#include <wx/filename.h>
+#include <wx/icon.h>
+#include <wx/log.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/slider.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include "catalogue/iconresource.h"
+#include "catalogue/kivora.h"
+#include "catalogue/programdir.h"
+#include "catalogue/settings.h"
+#include "views/photoinfo.h"
+#include "views/photoview.h"
+#include "views/thumbview.h"
+#include "views/treecat.h"
+
+const int MyFrame::s_slideDelays[kDelayCount] = {1,    1000, 2000, 3000,  4000,  5000,  6000,
+                                                 7000, 8000, 9000, 10000, 12000, 15000, 20000};
+const int MyFrame::s_thumbSizes[kThumbCount] = {30,  40,  50,  60,  70,  80,  90,  100,
+                                                110, 120, 140, 160, 180, 200, 220, 240};
+
+namespace {
+
+// Keeps wxNewId (used by the toolkit and other windows) from ever handing out
+// one of the main window's identifiers.
+const bool s_idsReserved = (wxRegisterId(static_cast<wxWindowID>(MyFrame::ID_LAST)), true);
+
+// The process-wide configuration, or an empty one kept for the program's life
+// when none is installed (tests that build a frame without the application).
+wxConfigBase &Config()
+{
+  wxConfigBase *config = wxConfigBase::Get(false);
+  if (config)
+    return *config;
+  static wxFileConfig empty(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString,
+                            wxCONFIG_USE_RELATIVE_PATH);
+  return empty;
+}
+
+// A stored slider index outside its table gives the key's default.
+long IndexInRange(long index, int count, long def)
+{
+  return index >= 0 && index < count ? index : def;
+}
+
+// The height a status bar needs for its sliders: wxGTK draws no slider at all
+// in a field lower than the slider's own height.
+int SliderHeight(wxSlider *slider)
+{
+  return slider->GetBestSize().GetHeight();
+}
+
+void SetButtonIcon(wxWindow *button, const char *name, int size)
+{
+  auto *bitmapButton = wxDynamicCast(button, wxBitmapButton);
+  if (!bitmapButton)
+    return;
+  wxImage image = LoadIconResource(name, size);
+  if (image.IsOk())
+    bitmapButton->SetBitmap(wxBitmap(image));
+}
+
+} // namespace
+
+wxString MyFrame::FormatDelay(int ms)
+{
+  return wxString::Format(_("%d.%1ds"), ms / 1000, (ms / 100) % 10);
+}
+
+wxString MyFrame::FormatThumbSize(int size)
+{
+  return wxString::Format(_("%dx%d"), size, size);
+}
+
+wxString MyFrame::CategoryFilePath()
+{
+  return wxFileName(CatalogueProgramDir(), "kivora.ini").GetFullPath();
+}
+
+MyFrame::MyFrame(wxWindow *parent, wxWindowID)
+{
+  (void)s_idsReserved;
+  m_statusBar = nullptr;
+  m_kivora = new MyKivora();
+
+  Create(parent, wxID_ANY, _("Kivora"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
+         "wxID_ANY");
+  SetClientSize(wxSize(800, 600));
+  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+
+  BuildTree();
+  Bind(wxEVT_BUTTON, &MyFrame::OnFileButton, this, ID_BITMAPBUTTONFILE);
+
+  wxConfigBase &config = Config();
+  const long state = settings::Read(config, settings::kFrameShowState);
+  SetSize(settings::Read(config, settings::kFrameX), settings::Read(config, settings::kFrameY),
+          settings::Read(config, settings::kFrameWidth),
+          settings::Read(config, settings::kFrameHeight));
+  if (state > 0)
+    Maximize(true);
+
+  const long delayIndex = IndexInRange(settings::Read(config, settings::kFrameSliderDelay),
+                                       kDelayCount, settings::kFrameSliderDelay.def);
+  const long thumbIndex = IndexInRange(settings::Read(config, settings::kFrameSliderThumb),
+                                       kThumbCount, settings::kFrameSliderThumb.def);
+  BuildStatusBar(delayIndex, thumbIndex);
+
+  m_thumbView = new MyThumbView(m_kivora, ScrollWinThumbs, NotebookThumbs);
+  ScrollWinThumbs->PushEventHandler(m_thumbView);
+  m_thumbView->m_thumbSize = s_thumbSizes[thumbIndex];
+
+  NotebookCat->SetWindowStyleFlag(wxNB_BOTTOM | wxCLIP_CHILDREN);
+  m_treeCat = new MyTreeCat(m_kivora, PanelTreeCat);
+  PanelTreeCat->PushEventHandler(m_treeCat);
+
+  SetButtonIcon(BitmapButtonFile, "down", 9);
+  SetButtonIcon(BitmapButtonAssign, "assign", 16);
+  SetButtonIcon(BitmapButtonUnassign, "unassign", 16);
+  for (long id : {ID_BITMAPBUTTONADDCAT, ID_BITMAPBUTTONADDFILTER, ID_BITMAPBUTTONADDEXCLUDE})
+    SetButtonIcon(FindWindow(id), "add", 16);
+  for (long id :
+       {ID_BITMAPBUTTONREMOVECAT, ID_BITMAPBUTTONREMOVEFILTER, ID_BITMAPBUTTONREMOVEEXCLUDE})
+    SetButtonIcon(FindWindow(id), "remove", 16);
+
+  TreeCtrlCat->AddRoot("Root");
+  LoadCategoryList();
+
+  NotebookInfo->SetWindowStyleFlag(wxNB_BOTTOM | wxCLIP_CHILDREN);
+  m_photoInfo = new MyPhotoInfo(m_kivora, NotebookInfo);
+  NotebookInfo->PushEventHandler(m_photoInfo);
+  NotebookInfo->SetSelection(0);
+
+  SetStatusBar(m_statusBar);
+  SetSizeHints(528, 396);
+
+  wxAcceleratorEntry entries[1];
+  entries[0].Set(wxACCEL_ALT, WXK_RETURN, ID_FULLSCREEN);
+  SetAcceleratorTable(wxAcceleratorTable(1, entries));
+
+  wxImage icon = LoadIconResource("A");
+  if (icon.IsOk()) {
+    wxIcon frameIcon;
+    frameIcon.CopyFromBitmap(wxBitmap(icon));
+    SetIcon(frameIcon);
+  }
+  DragAcceptFiles(true);
+
+  SplitterWindow2->SetSashGravity(0.25);
+  SplitterWindow1->SetSashGravity(0.75);
+  SplitterWindow2->SetSashPosition(settings::ReadSash(config, settings::kFrameSashVert, state),
+                                   true);
+  SplitterWindow1->SetSashPosition(settings::ReadSash(config, settings::kFrameSashHorz, state),
+                                   true);
+
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
+}
+
+void MyFrame::BuildStatusBar(long delayIndex, long thumbIndex)
+{
+  m_statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_DEFAULT_STYLE, "statusBar");
+  const int widths[5] = {-1, 250, 40, 250, 90};
+  m_statusBar->SetFieldsCount(5, widths);
+
+  m_sliderDelay = new wxSlider(m_statusBar, ID_SLIDERDELAY, delayIndex, 0, kDelayCount - 1,
+                               wxPoint(0, 0), wxSize(155, -1), wxSL_AUTOTICKS, wxDefaultValidator,
+                               "slider");
+  // A tick interval of 0 never ends its drawing loop on wxGTK: at least 1.
+  m_sliderDelay->SetTickFreq(std::max(1L, delayIndex));
+  m_sliderDelay->SetLineSize(1);
+  m_sliderDelay->SetPageSize(1);
+  m_sliderDelay->SetToolTip(_("Slide show delay"));
+  m_statusBar->SetStatusText(_("Slide delay:"), 1);
+  const int delay = s_slideDelays[delayIndex];
+  m_statusBar->SetStatusText(FormatDelay(delay), 2);
+  m_kivora->m_slideDelay = delay;
+
+  m_sliderThumb = new wxSlider(m_statusBar, ID_SLIDERTHUMB, thumbIndex, 0, kThumbCount - 1,
+                               wxPoint(0, 0), wxSize(155, -1), wxSL_AUTOTICKS, wxDefaultValidator,
+                               "slider");
+  m_sliderThumb->SetTickFreq(std::max(1L, thumbIndex));
+  m_sliderThumb->SetLineSize(1);
+  m_sliderThumb->SetPageSize(1);
+  m_sliderThumb->SetToolTip(_("Thumbnail size"));
+  m_statusBar->SetStatusText(_("Thumbnail size:"), 3);
+  m_statusBar->SetStatusText(FormatThumbSize(s_thumbSizes[thumbIndex]), 4);
+
+  // The fields must be as tall as the sliders, or wxGTK leaves them undrawn.
+  m_statusBar->SetMinHeight(std::max(SliderHeight(m_sliderDelay), SliderHeight(m_sliderThumb)) + 4);
+}
+
+void MyFrame::LoadCategoryList()
+{
+  // The catalogue reports by results; a toolkit warning while reading would
+  // otherwise become a message box at the next idle time.
+  wxLogNull quiet;
+  const wxString dir = CatalogueProgramDir();
+  const wxString own = wxFileName(dir, "kivora.ini").GetFullPath();
+  const wxString def = wxFileName(dir, "kivoradef.ini").GetFullPath();
+  if (wxFileName::FileExists(own)) {
+    m_kivora->LoadCategories(own);
+  } else {
+    if (wxFileName::FileExists(def))
+      m_kivora->LoadCategories(def);
+    const wxString keys[] = {
+        "dirs||" + _("Locations"),  "cds||" + _("Locations") + "/" + _("CDs"),
+        "*||" + _("Favourites"),    "photo||" + _("Albums"),
+        "photo||" + _("Films"),     "*||" + _("Places"),
+        "*||" + _("People"),
+    };
+    for (const wxString &key : keys)
+      m_kivora->FindOrAddCategory(key, false, nullptr);
+  }
+  m_kivora->m_filterModified = false;
+  m_kivora->m_dataModified = false;
+}
+
+void MyFrame::ClosePage(size_t i)
+{
+  wxWindow *page = NotebookThumbs->GetPage(i);
+  if (!page)
+    return;
+  wxEvtHandler *handler = page->GetEventHandler() != page ? page->PopEventHandler(false) : nullptr;
+  delete handler;
+  NotebookThumbs->DeletePage(i);
+}
+
+MyFrame::~MyFrame()
+{
+  wxConfigBase &config = Config();
+  const long state = IsFullScreen() ? 2 : IsMaximized() ? 1 : 0;
+  settings::Write(config, settings::kFrameShowState, state);
+  if (state == 0) {
+    const wxPoint pos = GetPosition();
+    const wxSize size = GetSize();
+    settings::Write(config, settings::kFrameX, pos.x);
+    settings::Write(config, settings::kFrameY, pos.y);
+    settings::Write(config, settings::kFrameWidth, size.GetWidth());
+    settings::Write(config, settings::kFrameHeight, size.GetHeight());
+  }
+  settings::WriteSash(config, settings::kFrameSashVert, state, SplitterWindow2->GetSashPosition());
+  settings::WriteSash(config, settings::kFrameSashHorz, state, SplitterWindow1->GetSashPosition());
+  settings::Write(config, settings::kFrameSliderDelay, m_sliderDelay->GetValue());
+  settings::Write(config, settings::kFrameSliderThumb, m_sliderThumb->GetValue());
+
+  for (size_t i = NotebookThumbs->GetPageCount(); i > 1; --i)
+    ClosePage(i - 1);
+  if (m_photoInfo) {
+    NotebookInfo->PopEventHandler(false);
+    delete m_photoInfo;
+    m_photoInfo = nullptr;
+  }
+  if (m_treeCat) {
+    PanelTreeCat->PopEventHandler(false);
+    delete m_treeCat;
+    m_treeCat = nullptr;
+  }
+  if (m_thumbView) {
+    ScrollWinThumbs->PopEventHandler(false);
+    delete m_thumbView;
+    m_thumbView = nullptr;
+  }
+  delete m_kivora;
+  m_kivora = nullptr;
+}

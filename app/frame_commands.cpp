@@ -1,0 +1,190 @@
+// The main window's commands: the file menu with its saves and dialogs, full
+// screen, the three commands that close photo pages, page changes, dropped
+// folders, the status-bar sliders and their placing.
+#include "app/frame.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/slider.h>
+#include <wx/statusbr.h>
+
+#include "app/dlgabout.h"
+#include "app/dlgconfig.h"
+#include "catalogue/kivora.h"
+#include "views/photoinfo.h"
+#include "views/thumbview.h"
+#include "views/treecat.h"
+
+namespace {
+
+void ShowSaveError(wxWindow *parent, const wxString &what)
+{
+  wxMessageBox(what, _("Error"), wxOK | wxICON_ERROR, parent);
+}
+
+} // namespace
+
+bool MyFrame::SaveFilterReporting()
+{
+  const wxString path = CategoryFilePath();
+  if (m_kivora->SaveCategories(path) >= 0)
+    return true;
+  ShowSaveError(this, wxString::Format(_("Cannot write the category file \"%s\"."), path));
+  return false;
+}
+
+bool MyFrame::SaveDataReporting()
+{
+  if (m_kivora->SaveDatabases("_kivora_.ini") >= 0)
+    return true;
+  ShowSaveError(this, _("Cannot write the category data of every folder."));
+  return false;
+}
+
+void MyFrame::OnFileButton(wxCommandEvent &)
+{
+  wxMenu menu;
+  menu.Append(ID_MENUSAVEFILTER, _("&Save filter settings"));
+  menu.Append(ID_MENUSAVEDATA, _("Save category &data"));
+  menu.AppendSeparator();
+  menu.Append(ID_MENUOPTIONS, _("&Options"));
+  menu.AppendSeparator();
+  menu.Append(ID_MENUABOUT, _("&About..."));
+  menu.AppendSeparator();
+  menu.Append(ID_MENUEXIT, _("E&xit"));
+  const wxPoint pos = BitmapButtonFile->GetPosition();
+  PopupMenu(&menu, pos.x, pos.y + BitmapButtonFile->GetSize().GetHeight() - 1);
+}
+
+void MyFrame::OnSaveFilter(wxCommandEvent &)
+{
+  SaveFilterReporting();
+}
+
+void MyFrame::OnSaveData(wxCommandEvent &)
+{
+  SaveDataReporting();
+}
+
+void MyFrame::OnOptions(wxCommandEvent &)
+{
+  MyDlgConfig dialog(this, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+  if (dialog.ShowModal() != wxID_OK)
+    return;
+  for (int i = 0; i < STYLE_COUNT; ++i)
+    m_kivora->m_styles[i] = dialog.m_styles[i];
+  m_kivora->ReloadIcons(-1);
+  ++m_kivora->m_filterVersion;
+  NotebookThumbs->Refresh(false);
+}
+
+void MyFrame::OnAbout(wxCommandEvent &)
+{
+  MyDlgAbout dialog(this, wxID_ANY);
+  dialog.ShowModal();
+}
+
+void MyFrame::OnExit(wxCommandEvent &)
+{
+  Close(true);
+}
+
+void MyFrame::OnToggleFullScreen(wxCommandEvent &)
+{
+  ShowFullScreen(!IsFullScreen(), wxFULLSCREEN_ALL);
+}
+
+void MyFrame::OnClosePages(wxCommandEvent &event)
+{
+  const int before = NotebookThumbs->GetSelection();
+  const long id = event.GetId();
+  if (id == ID_CLOSEME) {
+    if (before > 0)
+      ClosePage(static_cast<size_t>(before));
+  } else if (id == ID_CLOSEALL) {
+    for (size_t i = NotebookThumbs->GetPageCount(); i > 1; --i)
+      ClosePage(i - 1);
+  } else if (id == ID_CLOSEALLEXCEPTME) {
+    for (size_t i = NotebookThumbs->GetPageCount(); i > 1; --i) {
+      // Closing a page moves the selection, so it is read again each time.
+      if (static_cast<int>(i - 1) != NotebookThumbs->GetSelection())
+        ClosePage(i - 1);
+    }
+  }
+  if (before != 0 && NotebookThumbs->GetSelection() == 0)
+    ++m_kivora->m_viewVersion;
+}
+
+void MyFrame::OnNotebookPageChanged(wxBookCtrlEvent &event)
+{
+  const int sel = event.GetSelection();
+  if (sel < 0)
+    return;
+  auto *book = wxDynamicCast(FindWindow(event.GetId()), wxBookCtrlBase);
+  if (book && static_cast<size_t>(sel) < book->GetPageCount())
+    book->GetPage(sel)->SetFocus();
+  if (event.GetId() != ID_NOTEBOOKTHUMBS)
+    return;
+  if (sel != 0) {
+    if (m_photoInfo)
+      m_photoInfo->m_photoIndex = -1;
+  } else {
+    m_kivora->m_currentPhoto = -1;
+    ++m_kivora->m_viewVersion;
+  }
+}
+
+void MyFrame::OnDropFiles(wxDropFilesEvent &event)
+{
+  const wxString *files = event.GetFiles();
+  const wxChar separator = wxFileName::GetPathSeparators(wxPATH_NATIVE)[0];
+  for (int i = 0; i < event.GetNumberOfFiles(); ++i) {
+    wxString folder = files[i];
+    if (!wxDir::Exists(folder)) {
+      const size_t cut = folder.find_last_of(separator);
+      folder = cut == wxString::npos ? wxString() : folder.substr(0, cut);
+    }
+    // An empty folder would become the location of the whole catalogue root.
+    if (!folder.empty())
+      m_treeCat->AddFolder(folder, false);
+  }
+  m_kivora->ApplyFilter();
+}
+
+void MyFrame::OnSlider(wxCommandEvent &event)
+{
+  if (event.GetId() == ID_SLIDERTHUMB) {
+    const int size = s_thumbSizes[m_sliderThumb->GetValue()];
+    m_statusBar->SetStatusText(FormatThumbSize(size), 4);
+    m_thumbView->Relayout(size);
+  } else {
+    const int ms = s_slideDelays[m_sliderDelay->GetValue()];
+    m_statusBar->SetStatusText(FormatDelay(ms), 2);
+    m_kivora->m_slideDelay = ms;
+  }
+  ScrollWinThumbs->SetFocus();
+}
+
+void MyFrame::OnSize(wxSizeEvent &event)
+{
+  if (!m_statusBar)
+    return;
+  const int d = m_statusBar->GetClientSize().GetWidth() - m_statusBar->GetSize().GetWidth();
+  const struct {
+    int field;
+    wxSlider *slider;
+  } places[] = {{1, m_sliderDelay}, {3, m_sliderThumb}};
+  for (const auto &place : places) {
+    wxRect r;
+    if (!m_statusBar->GetFieldRect(place.field, r))
+      continue;
+    place.slider->SetSize(r.x + d + 120, r.y + 2, r.width - 122, r.height - 4, wxSIZE_AUTO);
+  }
+  event.Skip();
+}

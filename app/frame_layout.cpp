@@ -1,0 +1,205 @@
+// The main window's tree of windows, built in one pass the way a dialog
+// editor lays it out.  Every control that a view looks up carries its
+// identifier and, as its window name, the identifier's name: the views find
+// the controls by identifier below the window they are given.
+#include "app/frame.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
+#include <wx/html/htmlwin.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+namespace {
+
+// A bitmap button without a bitmap yet (the constructor sets it later).
+wxBitmapButton *NewButton(wxWindow *parent, long id, const char *name, const wxString &tip)
+{
+  auto *button = new wxBitmapButton(parent, id, wxNullBitmap, wxDefaultPosition, wxDefaultSize,
+                                    wxBU_AUTODRAW, wxDefaultValidator, name);
+  if (!tip.empty())
+    button->SetToolTip(tip);
+  return button;
+}
+
+wxListCtrl *NewList(wxWindow *parent, long id, const char *name, const wxString &tip)
+{
+  auto *list = new wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
+                              wxLC_REPORT | wxLC_NO_HEADER, wxDefaultValidator, name);
+  list->SetToolTip(tip);
+  return list;
+}
+
+wxStaticText *NewLabel(wxWindow *parent, long id, const char *name, const wxString &text)
+{
+  return new wxStaticText(parent, id, text, wxDefaultPosition, wxDefaultSize, 0, name);
+}
+
+} // namespace
+
+void MyFrame::BuildTree()
+{
+  SplitterWindow2 = new wxSplitterWindow(this, ID_SPLITTERWINDOW2, wxDefaultPosition,
+                                         wxDefaultSize, 0, "ID_SPLITTERWINDOW2");
+  SplitterWindow2->SetMinSize(wxSize(200, 200));
+  SplitterWindow1 = new wxSplitterWindow(SplitterWindow2, ID_SPLITTERWINDOW1, wxDefaultPosition,
+                                         wxDefaultSize, 0, "ID_SPLITTERWINDOW1");
+  SplitterWindow1->SetMinSize(wxSize(150, 150));
+
+  // Upper left: file button, quick find, assign buttons, category notebook.
+  PanelTreeCat = new wxPanel(SplitterWindow1, ID_PANELTREECAT, wxDefaultPosition, wxDefaultSize,
+                             wxTAB_TRAVERSAL, "ID_PANELTREECAT");
+  auto *treeSizer = new wxBoxSizer(wxVERTICAL);
+  auto *findRow = new wxBoxSizer(wxHORIZONTAL);
+  BitmapButtonFile = NewButton(PanelTreeCat, ID_BITMAPBUTTONFILE, "ID_BITMAPBUTTONFILE", "");
+  findRow->Add(BitmapButtonFile, 0, wxALL | wxALIGN_CENTER, 0);
+  findRow->Add(NewLabel(PanelTreeCat, ID_STATICTEXT1, "ID_STATICTEXT1", _("Find:")), 0,
+               wxTOP | wxALIGN_CENTER, 4);
+  auto *quickFind = new wxTextCtrl(PanelTreeCat, ID_TEXTCTRLQFIND, wxEmptyString,
+                                   wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
+                                   wxDefaultValidator, "ID_TEXTCTRLQFIND");
+  quickFind->SetToolTip(_("Quick search for categories"));
+  findRow->Add(quickFind, 1, wxTOP | wxBOTTOM | wxALIGN_CENTER, 4);
+  BitmapButtonAssign =
+      NewButton(PanelTreeCat, ID_BITMAPBUTTONASSIGN, "ID_BITMAPBUTTONASSIGN",
+                _("Add all selected pictures\nto categories, selected\nbelow in the tree"));
+  findRow->Add(BitmapButtonAssign, 0, wxALL | wxALIGN_CENTER, 0);
+  BitmapButtonUnassign =
+      NewButton(PanelTreeCat, ID_BITMAPBUTTONUNASSIGN, "ID_BITMAPBUTTONUNASSIGN",
+                _("Remove all selected pictures\nfrom categories, selected\nbelow in the tree"));
+  findRow->Add(BitmapButtonUnassign, 0, wxALL | wxALIGN_CENTER, 0);
+  treeSizer->Add(findRow, 0, wxALL | wxEXPAND, 0);
+  NotebookCat = new wxNotebook(PanelTreeCat, ID_NOTEBOOKCAT, wxDefaultPosition, wxDefaultSize, 0,
+                               "ID_NOTEBOOKCAT");
+  NotebookCat->SetMinSize(wxSize(200, 200));
+  TreeCtrlCat = new wxTreeCtrl(NotebookCat, ID_TREECTRLCAT, wxDefaultPosition, wxDefaultSize,
+                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE |
+                                   wxTR_EDIT_LABELS | wxTR_HIDE_ROOT,
+                               wxDefaultValidator, "ID_TREECTRLCAT");
+  NotebookCat->AddPage(TreeCtrlCat, _("Photo"), false);
+  treeSizer->Add(NotebookCat, 1, wxALL | wxEXPAND, 0);
+  PanelTreeCat->SetSizer(treeSizer);
+  treeSizer->Fit(PanelTreeCat);
+  treeSizer->SetSizeHints(PanelTreeCat);
+
+  // Lower left: the information notebook.
+  NotebookInfo = new wxNotebook(SplitterWindow1, ID_NOTEBOOKINFO, wxDefaultPosition,
+                                wxDefaultSize, 0, "ID_NOTEBOOKINFO");
+  NotebookInfo->SetMinSize(wxSize(200, -1));
+  auto *preview = new wxPanel(NotebookInfo, ID_PANELPREVIEW, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL, "ID_PANELPREVIEW");
+
+  PanelDetails = new wxPanel(NotebookInfo, ID_PANELDETAILS, wxDefaultPosition, wxDefaultSize,
+                             wxTAB_TRAVERSAL, "ID_PANELDETAILS");
+  BoxSizerDetails = new wxBoxSizer(wxVERTICAL);
+  auto *catRow = new wxBoxSizer(wxHORIZONTAL);
+  catRow->Add(NewLabel(PanelDetails, ID_STATICTEXT6, "ID_STATICTEXT6", _("Categories:")), 0,
+              wxALL | wxALIGN_CENTER, 0);
+  catRow->Add(-1, -1, 1, wxALL | wxEXPAND, 0);
+  wxBitmapButton *button =
+      NewButton(PanelDetails, ID_BITMAPBUTTONADDCAT, "ID_BITMAPBUTTONADDCAT",
+                _("Assign categories, selected\nabove in the tree, to all\nselected pictures"));
+  button->SetDefault();
+  catRow->Add(button, 0, wxALL | wxALIGN_CENTER, 0);
+  button = NewButton(PanelDetails, ID_BITMAPBUTTONREMOVECAT, "ID_BITMAPBUTTONREMOVECAT",
+                     _("Remove categories, selected\nbelow in the list, from all\nselected pictures"));
+  button->SetDefault();
+  catRow->Add(button, 0, wxALL | wxALIGN_CENTER, 0);
+  BoxSizerDetails->Add(catRow, 0, wxALL | wxEXPAND, 0);
+  BoxSizerDetails->Add(NewList(PanelDetails, ID_LISTCTRLCAT, "ID_LISTCTRLCAT",
+                               _("All categories, assigned\nto selected pictures")),
+                       70, wxALL | wxEXPAND, 0);
+  BoxSizerDetails->Add(NewLabel(PanelDetails, ID_STATICTEXT8, "ID_STATICTEXT8", _("Comment:")), 0,
+                       wxALL | wxEXPAND, 0);
+  TextCtrlComment = new wxTextCtrl(PanelDetails, ID_TEXTCTRLCOMMENT, wxEmptyString,
+                                   wxDefaultPosition, wxDefaultSize,
+                                   wxTE_MULTILINE | wxTE_WORDWRAP | wxTE_AUTO_URL,
+                                   wxDefaultValidator, "ID_TEXTCTRLCOMMENT");
+  TextCtrlComment->SetToolTip(_("Comment to the\nfocused picture"));
+  BoxSizerDetails->Add(TextCtrlComment, 30, wxALL | wxEXPAND, 0);
+  PanelDetails->SetSizer(BoxSizerDetails);
+  BoxSizerDetails->Fit(PanelDetails);
+  BoxSizerDetails->SetSizeHints(PanelDetails);
+
+  auto *exif = new wxHtmlWindow(NotebookInfo, ID_HTMLWINEXIF, wxDefaultPosition, wxDefaultSize,
+                                wxHW_SCROLLBAR_AUTO, "ID_HTMLWINEXIF");
+  exif->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+
+  PanelFilter = new wxPanel(NotebookInfo, ID_PANELFILTER, wxDefaultPosition, wxDefaultSize,
+                            wxTAB_TRAVERSAL, "ID_PANELFILTER");
+  BoxSizerFilter = new wxBoxSizer(wxVERTICAL);
+  BoxSizerWith = new wxBoxSizer(wxHORIZONTAL);
+  BoxSizerWith->Add(NewLabel(PanelFilter, ID_STATICTEXTWITH, "ID_STATICTEXTWITH", _("Show")), 0,
+                    wxALL | wxALIGN_CENTER_VERTICAL, 0);
+  auto *check = new wxCheckBox(PanelFilter, ID_CHECKBOXWITHSHARED, _("SHARED / ALL items from:"),
+                               wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                               "ID_CHECKBOXWITHSHARED");
+  check->SetValue(false);
+  check->SetToolTip(_("Switch between union and\nintersection of categories"));
+  BoxSizerWith->Add(check, 0, wxTOP | wxALIGN_CENTER_VERTICAL, 6);
+  BoxSizerWith->Add(-1, -1, 1, wxALL | wxEXPAND, 0);
+  button = NewButton(PanelFilter, ID_BITMAPBUTTONADDFILTER, "ID_BITMAPBUTTONADDFILTER",
+                     _("Add categories, selected\nabove in the tree, to the\nset of shown categories"));
+  button->SetDefault();
+  BoxSizerWith->Add(button, 0, wxALL | wxALIGN_CENTER, 0);
+  button = NewButton(
+      PanelFilter, ID_BITMAPBUTTONREMOVEFILTER, "ID_BITMAPBUTTONREMOVEFILTER",
+      _("Remove categories, selected\nbelow in the list, from the\nset of shown categories"));
+  BoxSizerWith->Add(button, 0, wxALL | wxALIGN_CENTER, 0);
+  BoxSizerFilter->Add(BoxSizerWith, 0, wxALL | wxEXPAND, 0);
+  BoxSizerFilter->Add(
+      NewList(PanelFilter, ID_LISTCTRLWITH, "ID_LISTCTRLWITH", _("Categories to show")), 1,
+      wxALL | wxEXPAND, 0);
+  BoxSizerWithout = new wxBoxSizer(wxHORIZONTAL);
+  BoxSizerWithout->Add(
+      NewLabel(PanelFilter, ID_STATICTEXTWITHOUT, "ID_STATICTEXTWITHOUT", _("excluding")), 0,
+      wxALL | wxALIGN_CENTER_VERTICAL, 0);
+  check = new wxCheckBox(PanelFilter, ID_CHECKBOXWITHOUTSHARED, _("SHARED / ALL items from:"),
+                         wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                         "ID_CHECKBOXWITHOUTSHARED");
+  check->SetValue(false);
+  check->SetToolTip(_("Exclude union or\nintersection of categories"));
+  BoxSizerWithout->Add(check, 0, wxTOP | wxALIGN_CENTER_VERTICAL, 6);
+  BoxSizerWithout->Add(-1, -1, 1, wxALL | wxEXPAND, 0);
+  button = NewButton(
+      PanelFilter, ID_BITMAPBUTTONADDEXCLUDE, "ID_BITMAPBUTTONADDEXCLUDE",
+      _("Add categories, selected\nabove in the tree, to the\nset of excluded categories"));
+  button->SetDefault();
+  BoxSizerWithout->Add(button, 0, wxALL | wxALIGN_CENTER, 0);
+  button = NewButton(
+      PanelFilter, ID_BITMAPBUTTONREMOVEEXCLUDE, "ID_BITMAPBUTTONREMOVEEXCLUDE",
+      _("Remove categories, selected\nbelow in the list, from the\nset of excluded categories"));
+  button->SetDefault();
+  BoxSizerWithout->Add(button, 0, wxALL | wxALIGN_CENTER, 0);
+  BoxSizerFilter->Add(BoxSizerWithout, 0, wxALL | wxEXPAND, 0);
+  BoxSizerFilter->Add(
+      NewList(PanelFilter, ID_LISTCTRLWITHOUT, "ID_LISTCTRLWITHOUT", _("Categories to exclude")),
+      1, wxALL | wxEXPAND, 0);
+  PanelFilter->SetSizer(BoxSizerFilter);
+  BoxSizerFilter->Fit(PanelFilter);
+  BoxSizerFilter->SetSizeHints(PanelFilter);
+
+  NotebookInfo->AddPage(preview, _("Preview"), false);
+  NotebookInfo->AddPage(PanelDetails, _("Details"), false);
+  NotebookInfo->AddPage(exif, _("EXIF"), false);
+  NotebookInfo->AddPage(PanelFilter, _("Filter"), false);
+  SplitterWindow1->SplitHorizontally(PanelTreeCat, NotebookInfo, 350);
+
+  // Right: the thumbnail notebook with the grid as its page 0.
+  NotebookThumbs = new wxNotebook(SplitterWindow2, ID_NOTEBOOKTHUMBS, wxDefaultPosition,
+                                  wxDefaultSize, 0, "ID_NOTEBOOKTHUMBS");
+  ScrollWinThumbs = new wxScrolledWindow(
+      NotebookThumbs, ID_SCROLLWINTHUMBS, wxDefaultPosition, wxDefaultSize,
+      wxVSCROLL | wxBORDER_SUNKEN | wxCLIP_CHILDREN | wxWANTS_CHARS, "ID_SCROLLWINTHUMBS");
+  ScrollWinThumbs->SetMinSize(wxSize(250, 250));
+  NotebookThumbs->AddPage(ScrollWinThumbs, _("Thumbnails"), false);
+  SplitterWindow2->SplitVertically(SplitterWindow1, NotebookThumbs, 210);
+}
