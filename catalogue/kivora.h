@@ -141,10 +141,33 @@ class MyKivora {
   // Thumbnails.
   int UpdateThumbnail(MyKivoraItem *photo, bool load);
 
-  // Automatic categories.
+  // Automatic categories (catalogue/autocategories.cpp).  All filing goes
+  // through FindOrAddCategory and PutIntoCategory, so a photo keeps one day,
+  // one type, one size and one category per template line.
+  //
+  // Brings slots 4 to 8 in line with the switches of the group "Auto": a kind
+  // switched on gets a detached slot; one switched off empties its slot and
+  // its categories stay in the tree as ordinary ones (CAT_SYSTEM, CAT_AUTO
+  // cleared), with their photos.  EXIF template lines removed make their
+  // trees ordinary; lines are compared trimmed and without regard to case.
+  // 1 when a kind was switched on or a template line added: m_autoQueue then
+  // holds every photo; else 0 and the queue is untouched.
   int ApplyAutoSettings();
+  // Puts `photo` under parent/<year>/<month name>/<day, two digits>, month 0
+  // = January; a new year is made with its twelve months in calendar order.
+  // A date that does not exist (month outside 0..11, day beyond the month,
+  // year outside 1..9999) files nothing.  1 when the photo newly got the day,
+  // else 0 (also for null arguments).
   int FileIntoDateCategory(MyCategory *parent, long day, long month, long year, MyKivoraItem *photo);
+  // Files `photo` below the roots switched on: "File/Type/<extension>",
+  // "File/Date/..." from m_fileTime in local time, "File/Size/<MB, %.2g> MB"
+  // (LC_NUMERIC).  A name ending in '.' gets no type; a time that is 0 or
+  // invalid no date; a size of 0 no size.  Null does nothing.
   void FileIntoFileCategories(MyKivoraItem *photo);
+  // Reads the photo's EXIF data once and files it under "Date" (the original
+  // date) and, with "Auto/EXIF" on, under its expanded template lines.  No
+  // EXIF data, an unreadable file, a missing tag or a date that does not
+  // exist files nothing of that kind.  Null does nothing.
   void FileIntoExifCategories(MyKivoraItem *photo);
 
   // Photo operations.

@@ -1,0 +1,89 @@
+// Walking the EXIF data of a picture with libexif, with its texts in English.
+#include "catalogue/exiftags.h"
+
+#include <libexif/exif-data.h>
+
+#include <clocale>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Sets LC_MESSAGES to "C" for the life of the object, so that libexif's
+// gettext lookups give its English texts, then restores the previous value.
+// The previous name is copied at once: the text setlocale returns may be
+// overwritten by the next call.
+class EnglishMessages {
+ public:
+  EnglishMessages()
+  {
+#ifdef LC_MESSAGES
+    if (const char *current = std::setlocale(LC_MESSAGES, nullptr)) {
+      m_previous = current;
+      m_changed = m_previous != "C" && std::setlocale(LC_MESSAGES, "C") != nullptr;
+    }
+#endif
+  }
+  ~EnglishMessages()
+  {
+#ifdef LC_MESSAGES
+    if (m_changed)
+      std::setlocale(LC_MESSAGES, m_previous.c_str());
+#endif
+  }
+  EnglishMessages(const EnglishMessages &) = delete;
+  EnglishMessages &operator=(const EnglishMessages &) = delete;
+
+ private:
+  std::string m_previous;
+  bool m_changed = false;
+};
+
+struct ExifDataFree {
+  void operator()(ExifData *data) const { exif_data_free(data); }
+};
+
+// The size of the buffer libexif prints a value into.
+constexpr unsigned int kValueBytes = 256;
+
+// The IFDs in the order they are walked: the main picture's, its EXIF and
+// GPS sub-IFDs, interoperability, then the thumbnail's IFD.
+constexpr ExifIfd kWalkOrder[] = {EXIF_IFD_0, EXIF_IFD_EXIF, EXIF_IFD_GPS, EXIF_IFD_INTEROPERABILITY,
+                                  EXIF_IFD_1};
+
+} // namespace
+
+bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit)
+{
+  const wxCharBuffer name = path.fn_str();
+  if (!name.data() || name.length() == 0)
+    return false;
+  const EnglishMessages english;
+  const std::unique_ptr<ExifData, ExifDataFree> data(exif_data_new_from_file(name.data()));
+  if (!data)
+    return false;
+  for (const ExifIfd ifd : kWalkOrder) {
+    const ExifContent *content = data->ifd[ifd];
+    if (!content)
+      continue;
+    for (unsigned int i = 0; i < content->count; ++i) {
+      ExifEntry *entry = content->entries[i];
+      if (!entry)
+        continue;
+      const char *title = exif_tag_get_title_in_ifd(entry->tag, ifd);
+      if (!title)
+        continue;
+      char buffer[kValueBytes] = {};
+      exif_entry_get_value(entry, buffer, sizeof buffer);
+      buffer[kValueBytes - 1] = '\0';
+      const wxString titleText = wxString::FromUTF8(title);
+      const wxString valueText = wxString::FromUTF8(buffer);
+      // FromUTF8 gives an empty text for bytes that are not UTF-8.
+      if (titleText.empty() || (valueText.empty() && buffer[0] != '\0'))
+        continue;
+      if (!visit(titleText, valueText))
+        return true;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,795 @@
+// The automatic categories: the template text helpers, date categories (the
+// month tree in calendar order, dates that do not exist), the file type,
+// date and size categories, the EXIF date and template categories read from
+// JPEGs written here with EXIF blocks made by libexif, and the switches of
+// ApplyAutoSettings (switching on refiles, switching off demotes, template
+// lines added, removed or changed in case only).  The catalogue's invariants
+// are checked after the steps that change it.
+#include "catalogue_fixture.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <libexif/exif-data.h>
+#include <libexif/exif-tag.h>
+
+#include "catalogue/autotemplates.h"
+#include "catalogue/settings.h"
+#include "support_jpeg.h"
+
+namespace {
+
+using kivora::test::CatalogueIsConsistent;
+using kivora::test::CatalogueTest;
+using kivora::test::JpegFixture;
+using kivora::test::JpegSegment;
+using kivora::test::ScopedEnv;
+using kivora::test::TempDir;
+using Paths = std::vector<std::string>;
+
+constexpr uint32_t kAutoBits = CAT_SYSTEM | CAT_AUTO;
+
+// ---------------------------------------------------------------------------
+// Template texts.
+
+struct LinesCase {
+  const char *templates;
+  Paths lines;
+};
+
+TEST(ExifTemplates, LinesEndAtTheFirstEmptyLineAndAreTrimmed)
+{
+  const LinesCase rows[] = {
+      {"", {}},
+      {"Camera/%Model%", {"Camera/%Model%"}},
+      {"Camera/%Model%\n", {"Camera/%Model%"}},
+      {"  A/%X%  \n\tB/%Y%\r\n", {"A/%X%", "B/%Y%"}},
+      {"A/%X%\n\nB/%Y%", {"A/%X%"}},
+      // A line of blanks ends the templates like an empty one.
+      {"A/%X%\n   \nB/%Y%", {"A/%X%"}},
+      {"\nA/%X%", {}},
+  };
+  for (const LinesCase &row : rows) {
+    Paths lines;
+    for (const wxString &line : ExifTemplateLines(wxString::FromUTF8(row.templates)))
+      lines.push_back(std::string(line.utf8_str()));
+    EXPECT_EQ(lines, row.lines) << row.templates;
+  }
+}
+
+struct ExpandCase {
+  const char *line;
+  Paths fields;
+  const char *expanded; // null when the line gives nothing
+};
+
+TEST(ExifTemplates, FieldsAndExpansion)
+{
+  const std::map<wxString, wxString> values = {
+      {"Manufacturer", "Canon"}, {"Model", "EOS 50%"}, {"ISO Speed Ratings", "100"}, {"Empty", ""}};
+  const ExpandCase rows[] = {
+      {"Camera/%Manufacturer%/%Model%", {"Manufacturer", "Model"}, "Camera/Canon/EOS 50%"},
+      {"ISO/%ISO Speed Ratings%", {"ISO Speed Ratings"}, "ISO/100"},
+      {"Fixed/Text", {}, "Fixed/Text"},
+      // A field whose tag the photo lacks, or whose value is empty.
+      {"Lens/%Lens Model%", {"Lens Model"}, nullptr},
+      {"X/%Empty%", {"Empty"}, nullptr},
+      // "%%" and an unclosed field give nothing.
+      {"X/%%", {}, nullptr},
+      {"X/%Model", {}, nullptr},
+      {"X/%Model%/%Manufacturer", {"Model"}, nullptr},
+      // Titles compare with case.
+      {"X/%model%", {"model"}, nullptr},
+      // A '%' inside a value is text: the expansion is one pass.
+      {"%Model%%Manufacturer%", {"Model", "Manufacturer"}, "EOS 50%Canon"},
+      {"%Model%/%Model%", {"Model", "Model"}, "EOS 50%/EOS 50%"},
+  };
+  for (const ExpandCase &row : rows) {
+    Paths fields;
+    for (const wxString &title : ExifTemplateFields(row.line))
+      fields.push_back(std::string(title.utf8_str()));
+    EXPECT_EQ(fields, row.fields) << row.line;
+    wxString out;
+    const bool expanded = ExpandExifTemplate(row.line, values, &out);
+    EXPECT_EQ(expanded, row.expanded != nullptr) << row.line;
+    if (expanded && row.expanded) {
+      EXPECT_EQ(std::string(out.utf8_str()), row.expanded) << row.line;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Fixtures: JPEGs with EXIF blocks.
+
+// The tags of a fixture; empty texts and zero numbers are left out.
+struct Exif {
+  std::string make;
+  std::string model;
+  std::string dateOriginal; // EXIF IFD, "YYYY:MM:DD HH:MM:SS"
+  unsigned exposureNumerator = 0, exposureDenominator = 0;
+  unsigned iso = 0;
+};
+
+void AddAscii(ExifData *data, ExifIfd ifd, ExifTag tag, const std::string &text)
+{
+  if (text.empty())
+    return;
+  ExifEntry *entry = exif_entry_new();
+  entry->data = static_cast<unsigned char *>(malloc(text.size() + 1));
+  memcpy(entry->data, text.c_str(), text.size() + 1);
+  entry->size = static_cast<unsigned>(text.size() + 1);
+  entry->components = entry->size;
+  entry->format = EXIF_FORMAT_ASCII;
+  entry->tag = tag;
+  exif_content_add_entry(data->ifd[ifd], entry);
+  exif_entry_unref(entry);
+}
+
+// An APP1 segment with "Exif\0\0" and the tags, Intel byte order.
+JpegSegment ExifBlock(const Exif &tags)
+{
+  ExifData *data = exif_data_new();
+  exif_data_set_data_type(data, EXIF_DATA_TYPE_COMPRESSED);
+  exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
+  AddAscii(data, EXIF_IFD_0, EXIF_TAG_MAKE, tags.make);
+  AddAscii(data, EXIF_IFD_0, EXIF_TAG_MODEL, tags.model);
+  AddAscii(data, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, tags.dateOriginal);
+  if (tags.exposureDenominator != 0) {
+    ExifEntry *entry = exif_entry_new();
+    exif_content_add_entry(data->ifd[EXIF_IFD_EXIF], entry);
+    exif_entry_initialize(entry, EXIF_TAG_EXPOSURE_TIME);
+    exif_set_rational(entry->data, EXIF_BYTE_ORDER_INTEL, {tags.exposureNumerator, tags.exposureDenominator});
+    exif_entry_unref(entry);
+  }
+  if (tags.iso != 0) {
+    ExifEntry *entry = exif_entry_new();
+    exif_content_add_entry(data->ifd[EXIF_IFD_EXIF], entry);
+    exif_entry_initialize(entry, EXIF_TAG_ISO_SPEED_RATINGS);
+    exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(tags.iso));
+    exif_entry_unref(entry);
+  }
+  unsigned char *buffer = nullptr;
+  unsigned int length = 0;
+  exif_data_save_data(data, &buffer, &length);
+  JpegSegment segment;
+  segment.marker = JPEG_APP0 + 1;
+  if (buffer)
+    segment.payload.assign(buffer, buffer + length);
+  free(buffer);
+  exif_data_unref(data);
+  EXPECT_FALSE(segment.payload.empty());
+  return segment;
+}
+
+// A small JPEG with (or, for null, without) an EXIF block.
+void WritePicture(const wxString &path, const Exif *tags)
+{
+  JpegFixture fixture;
+  fixture.width = 16;
+  fixture.height = 16;
+  if (tags)
+    fixture.segments.push_back(ExifBlock(*tags));
+  ASSERT_TRUE(kivora::test::WriteJpeg(path, fixture)) << path.utf8_str();
+}
+
+const Exif kCanon = {"Canon", "Canon EOS 5D", "2010:03:05 12:00:00", 1, 125, 100};
+
+class AutoTest : public CatalogueTest {
+ protected:
+  // A photo of the pictures folder, written with `tags` (null: no EXIF).
+  MyKivoraItem *Picture(const wxString &name, const Exif *tags)
+  {
+    WritePicture(m_pictures.File(name), tags);
+    return AddPhoto(m_pictures.Path(), name);
+  }
+
+  void Set(const settings::BoolKey &key, bool on) { settings::Write(Config(), key, on); }
+  void SetTemplates(const char *text)
+  {
+    settings::Write(Config(), settings::kAutoExifCategories, wxString::FromUTF8(text));
+  }
+
+  // The full paths of the photo's categories at or below the top category
+  // (or path) `top`, in the photo's order.
+  static Paths Below(const MyKivoraItem *photo, const std::string &top)
+  {
+    Paths paths;
+    for (const MyCategory *category : photo->m_categories) {
+      const std::string path(category->GetPath().utf8_str());
+      if (path == top || path.compare(0, top.size() + 1, top + "/") == 0)
+        paths.push_back(path);
+    }
+    return paths;
+  }
+
+  // The full paths of the tree's categories at or below `top`, pre-order.
+  Paths Tree(const std::string &top) const
+  {
+    Paths paths;
+    for (const std::string &path : PreOrder())
+      if (path == top || path.compare(0, top.size() + 1, top + "/") == 0)
+        paths.push_back(path);
+    return paths;
+  }
+
+  uint32_t FlagsOf(const char *path)
+  {
+    const MyCategory *category = Find(path);
+    EXPECT_NE(category, nullptr) << path;
+    return category ? category->m_flags : 0;
+  }
+
+  TempDir m_pictures;
+};
+
+// The month tree of a year, in calendar order.
+Paths Months(const std::string &year)
+{
+  Paths paths = {year};
+  for (const char *month : {"January", "February", "March", "April", "May", "June", "July", "August",
+                            "September", "October", "November", "December"})
+    paths.push_back(year + "/" + month);
+  return paths;
+}
+
+// ---------------------------------------------------------------------------
+// Date categories.
+
+TEST_F(AutoTest, NewYearGetsTwelveMonthsInCalendarOrderThenTheDay)
+{
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  MyCategory *root = kivora.GetSpecialCategory(SPECIAL_DATE);
+  ASSERT_NE(root, nullptr);
+  MyKivoraItem *photo = AddPhoto("/p", "a.jpg");
+
+  EXPECT_EQ(kivora.FileIntoDateCategory(root, 5, 2, 2010, photo), 1);
+  Paths expected = Months("Date/2010");
+  expected.insert(expected.begin() + 4, "Date/2010/March/05");
+  expected.insert(expected.begin(), "Date");
+  EXPECT_EQ(Tree("Date"), expected);
+  EXPECT_EQ(Below(photo, "Date"), Paths{"Date/2010/March/05"});
+  // The year keeps the order of its months; the months sort their days.
+  EXPECT_EQ(FlagsOf("Date/2010"), kAutoBits);
+  EXPECT_EQ(FlagsOf("Date/2010/March"), kAutoBits | CAT_SORTED);
+  EXPECT_EQ(FlagsOf("Date"), kAutoBits | CAT_SORTED);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+
+  // The same day again: nothing new.
+  const size_t count = kivora.m_categories.size();
+  EXPECT_EQ(kivora.FileIntoDateCategory(root, 5, 2, 2010, photo), 0);
+  EXPECT_EQ(kivora.m_categories.size(), count);
+
+  // Another day of a known year makes no months again; the photo keeps one
+  // day below Date.
+  EXPECT_EQ(kivora.FileIntoDateCategory(root, 31, 11, 2010, photo), 1);
+  EXPECT_EQ(kivora.m_categories.size(), count + 1);
+  EXPECT_EQ(Below(photo, "Date"), Paths{"Date/2010/December/31"});
+  EXPECT_EQ(Find("Date/2010/March/05")->m_count, 0);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(AutoTest, DatesThatDoNotExistFileNothing)
+{
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  MyCategory *root = kivora.GetSpecialCategory(SPECIAL_DATE);
+  ASSERT_NE(root, nullptr);
+  MyKivoraItem *photo = AddPhoto("/p", "a.jpg");
+  struct Row {
+    long day, month, year;
+  };
+  const Row rows[] = {{1, -1, 2010}, {1, 12, 2010}, {0, 0, 2010},     {32, 0, 2010},
+                      {29, 1, 2011}, {31, 3, 2010}, {1, 0, 0},        {1, 0, 10000}};
+  const size_t count = kivora.m_categories.size();
+  for (const Row &row : rows) {
+    EXPECT_EQ(kivora.FileIntoDateCategory(root, row.day, row.month, row.year, photo), 0)
+        << row.day << "." << row.month << "." << row.year;
+    EXPECT_EQ(kivora.m_categories.size(), count);
+  }
+  EXPECT_TRUE(photo->m_categories.empty());
+  // The leap day exists in 2012.
+  EXPECT_EQ(kivora.FileIntoDateCategory(root, 29, 1, 2012, photo), 1);
+  EXPECT_EQ(Below(photo, "Date"), Paths{"Date/2012/February/29"});
+}
+
+// ---------------------------------------------------------------------------
+// File categories.
+
+TEST_F(AutoTest, FileTypeIsNamedByTheFirstFormSeen)
+{
+  Set(settings::kAutoFileType, true);
+  Set(settings::kAutoDate, false);
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  MyKivoraItem *upper = AddPhoto("/p", "a.JPG");
+  MyKivoraItem *lower = AddPhoto("/p", "b.jpg");
+  MyKivoraItem *plain = AddPhoto("/p", "README");
+  MyKivoraItem *dotted = AddPhoto("/p", "x.tar.gz");
+  MyKivoraItem *trailing = AddPhoto("/p", "y.");
+  for (MyKivoraItem *photo : {upper, lower, plain, dotted, trailing})
+    kivora.FileIntoFileCategories(photo);
+  EXPECT_EQ(Below(upper, "File"), Paths{"File/Type/JPG"});
+  EXPECT_EQ(Below(lower, "File"), Paths{"File/Type/JPG"});
+  EXPECT_EQ(Below(plain, "File"), Paths{"File/Type/README"});
+  EXPECT_EQ(Below(dotted, "File"), Paths{"File/Type/gz"});
+  // A name ending in '.' has no type: it would be filed into the root.
+  EXPECT_EQ(Below(trailing, "File"), Paths{});
+  EXPECT_EQ(FlagsOf("File/Type/JPG"), kAutoBits | CAT_SORTED);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(AutoTest, FileSizeInMegabytesWithTwoSignificantDigits)
+{
+  ASSERT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
+  Set(settings::kAutoFileSize, true);
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  struct Row {
+    uint64_t bytes;
+    const char *category; // null: not filed
+  };
+  const Row rows[] = {
+      {2621440, "File/Size/2.5 MB"},     {12582912, "File/Size/12 MB"},
+      {367002, "File/Size/0.35 MB"},     {1048575, "File/Size/1 MB"},
+      {104857600, "File/Size/1e+02 MB"}, {5368709120ull, "File/Size/5.1e+03 MB"},
+      {1, "File/Size/9.5e-07 MB"},
+      // Not known yet: it would land under "0 MB".
+      {0, nullptr},
+  };
+  MyKivoraItem *photo = AddPhoto("/p", "a.jpg");
+  for (const Row &row : rows) {
+    MyKivoraItem *fresh = AddPhoto("/p", wxString::Format("s%llu.jpg", (unsigned long long)row.bytes));
+    fresh->m_fileSize = row.bytes;
+    kivora.FileIntoFileCategories(fresh);
+    EXPECT_EQ(Below(fresh, "File"), row.category ? Paths{row.category} : Paths{}) << row.bytes;
+    // The same photo refiled with each size keeps one size.
+    if (row.bytes != 0) {
+      photo->m_fileSize = row.bytes;
+      kivora.FileIntoFileCategories(photo);
+      EXPECT_EQ(Below(photo, "File"), Paths{row.category});
+    }
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(AutoTest, FileDateFromTheRecordedTimeInLocalTime)
+{
+  Set(settings::kAutoFileDate, true);
+  Set(settings::kAutoDate, false);
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  MyKivoraItem *known = AddPhoto("/p", "a.jpg");
+  known->m_fileTime = wxDateTime(5, wxDateTime::Mar, 2010, 23, 59, 0); // local
+  MyKivoraItem *zero = AddPhoto("/p", "b.jpg");
+  MyKivoraItem *invalid = AddPhoto("/p", "c.jpg");
+  invalid->m_fileTime = wxInvalidDateTime;
+  for (MyKivoraItem *photo : {known, zero, invalid})
+    kivora.FileIntoFileCategories(photo);
+  EXPECT_EQ(Below(known, "File"), Paths{"File/Date/2010/March/05"});
+  EXPECT_EQ(Below(zero, "File"), Paths{});
+  EXPECT_EQ(Below(invalid, "File"), Paths{});
+  Paths expected = Months("File/Date/2010");
+  expected.insert(expected.begin() + 4, "File/Date/2010/March/05");
+  expected.insert(expected.begin(), "File/Date");
+  expected.insert(expected.begin(), "File");
+  EXPECT_EQ(Tree("File"), expected);
+  // Nothing under the EXIF date, which is off.
+  EXPECT_EQ(Find("Date"), nullptr);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(AutoTest, KindsSwitchedOffFileNothing)
+{
+  Set(settings::kAutoDate, false);
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 0);
+  MyKivoraItem *photo = Picture("a.jpg", &kCanon);
+  photo->m_fileSize = 2621440;
+  photo->m_fileTime = wxDateTime(5, wxDateTime::Mar, 2010, 12, 0, 0);
+  kivora.FileIntoExifCategories(photo);
+  kivora.FileIntoFileCategories(photo);
+  EXPECT_TRUE(photo->m_categories.empty());
+  EXPECT_TRUE(kivora.m_categories.empty());
+}
+
+// ---------------------------------------------------------------------------
+// EXIF categories.
+
+TEST_F(AutoTest, DefaultSettingsFileUnderTheExifDateOnly)
+{
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  MyKivoraItem *photo = Picture("a.jpg", &kCanon);
+  kivora.FileIntoExifCategories(photo);
+  kivora.FileIntoFileCategories(photo);
+  EXPECT_EQ(Below(photo, "Date"), Paths{"Date/2010/March/05"});
+  EXPECT_EQ(Find("Camera"), nullptr);
+  EXPECT_EQ(Find("File"), nullptr);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(AutoTest, ExifDatesAsTheyAreWritten)
+{
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  struct Row {
+    const char *written;
+    const char *category; // null: no Date category
+  };
+  const Row rows[] = {
+      {"2010:03:05 12:00:00", "Date/2010/March/05"},
+      {"2010:3:5", "Date/2010/March/05"},
+      {"2012:02:29 00:00:00", "Date/2012/February/29"},
+      // '/' becomes ':' before the date is read.
+      {"2010/03/05 12:00:00", "Date/2010/March/05"},
+      // Unknown dates, as cameras write them, and dates that do not exist.
+      {"0000:00:00 00:00:00", nullptr},
+      {"    :  :     :  :  ", nullptr},
+      {"2010:00:05 12:00:00", nullptr},
+      {"2010:13:05 12:00:00", nullptr},
+      {"2011:02:29 12:00:00", nullptr},
+      {"2010:03", nullptr},
+      {"March 5th", nullptr},
+  };
+  int n = 0;
+  for (const Row &row : rows) {
+    Exif tags;
+    tags.dateOriginal = row.written;
+    MyKivoraItem *photo = Picture(wxString::Format("d%02d.jpg", n++), &tags);
+    kivora.FileIntoExifCategories(photo);
+    EXPECT_EQ(Below(photo, "Date"), row.category ? Paths{row.category} : Paths{}) << row.written;
+    if (!row.category) {
+      EXPECT_EQ(Find("Date/0"), nullptr);
+    }
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(AutoTest, DefaultTemplatesFileCameraExposureAndIso)
+{
+  Set(settings::kAutoExif, true);
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  MyKivoraItem *photo = Picture("a.jpg", &kCanon);
+  kivora.FileIntoExifCategories(photo);
+  EXPECT_EQ(Below(photo, "Camera"), Paths{"Camera/Canon/Canon EOS 5D"});
+  EXPECT_EQ(Below(photo, "Exposure"), Paths{"Exposure/1:125 sec."});
+  EXPECT_EQ(Below(photo, "ISO"), Paths{"ISO/100"});
+  EXPECT_EQ(Below(photo, "Date"), Paths{"Date/2010/March/05"});
+  // Top categories named by the templates, not below "EXIF".
+  EXPECT_EQ(Find("EXIF"), nullptr);
+  EXPECT_EQ(FlagsOf("Camera/Canon/Canon EOS 5D"), kAutoBits);
+  EXPECT_EQ(FlagsOf("Camera"), kAutoBits);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+
+  // Filed again after the model changed: one category below Camera.
+  Exif other = kCanon;
+  other.model = "Canon EOS 7D";
+  WritePicture(m_pictures.File("a.jpg"), &other);
+  kivora.FileIntoExifCategories(photo);
+  EXPECT_EQ(Below(photo, "Camera"), Paths{"Camera/Canon/Canon EOS 7D"});
+  // The emptied model became an ordinary category.
+  EXPECT_EQ(FlagsOf("Camera/Canon/Canon EOS 5D"), 0u);
+  EXPECT_EQ(Below(photo, "ISO"), Paths{"ISO/100"});
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(AutoTest, TemplateLinesWithoutAllTheirTagsFileNothing)
+{
+  Set(settings::kAutoExif, true);
+  SetTemplates("%Model%/First\nLens/%Lens Model%\nCamera/%Manufacturer%\n/%Model%\n"
+               "Fixed\nTwice/%Model%/%Model%\n\nAfter/%Model%");
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  MyKivoraItem *photo = Picture("a.jpg", &kCanon);
+  kivora.FileIntoExifCategories(photo);
+  std::set<std::string> held;
+  for (const MyCategory *category : photo->m_categories)
+    held.insert(std::string(category->GetPath().utf8_str()));
+  EXPECT_EQ(held, (std::set<std::string>{"Date/2010/March/05", "Camera/Canon", "Fixed",
+                                         "Twice/Canon EOS 5D/Canon EOS 5D", "Modified"}));
+  // A line that starts with a field, or whose parent names nothing, leaves
+  // no category behind; neither do the lines after the empty one.
+  EXPECT_EQ(Find("Canon EOS 5D/First"), nullptr);
+  EXPECT_EQ(Find("Canon EOS 5D"), nullptr);
+  EXPECT_EQ(Find("Lens"), nullptr);
+  EXPECT_EQ(Find("After"), nullptr);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(AutoTest, ValuesBecomeOnePathComponentOfOneLine)
+{
+  Set(settings::kAutoExif, true);
+  SetTemplates("Camera/%Manufacturer%/%Model%");
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  Exif tags;
+  tags.make = "  Ca|n/on\n";
+  tags.model = "50% \t zoom";
+  MyKivoraItem *photo = Picture("a.jpg", &tags);
+  kivora.FileIntoExifCategories(photo);
+  EXPECT_EQ(Below(photo, "Camera"), Paths{"Camera/Ca:n:on/50%   zoom"});
+  // A value of blanks names nothing.
+  tags.make = "   ";
+  MyKivoraItem *blank = Picture("b.jpg", &tags);
+  kivora.FileIntoExifCategories(blank);
+  EXPECT_EQ(Below(blank, "Camera"), Paths{});
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(AutoTest, PicturesWithoutUsableExifGetNoDateOrExifCategory)
+{
+  Set(settings::kAutoExif, true);
+  Set(settings::kAutoFileType, true);
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  MyKivoraItem *none = Picture("none.jpg", nullptr);
+  MyKivoraItem *missing = AddPhoto(m_pictures.Path(), "missing.jpg");
+  // A damaged picture: an EXIF block cut short, and one that is not a JPEG.
+  const JpegSegment block = ExifBlock(kCanon);
+  kivora::test::Bytes damaged(block.payload.begin(), block.payload.begin() + 40);
+  const unsigned char head[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x40, 0x00};
+  damaged.insert(damaged.begin(), head, head + sizeof head);
+  ASSERT_TRUE(kivora::test::WriteBytes(m_pictures.File("damaged.jpg"), damaged));
+  MyKivoraItem *broken = AddPhoto(m_pictures.Path(), "damaged.jpg");
+  ASSERT_TRUE(kivora::test::WriteBytes(m_pictures.File("text.jpg"), {'h', 'e', 'l', 'l', 'o'}));
+  MyKivoraItem *text = AddPhoto(m_pictures.Path(), "text.jpg");
+  for (MyKivoraItem *photo : {none, missing, broken, text}) {
+    kivora.FileIntoExifCategories(photo);
+    kivora.FileIntoFileCategories(photo);
+    // The file categories come from the record alone.
+    EXPECT_EQ(Below(photo, "File"), Paths{"File/Type/jpg"}) << photo->m_name.utf8_str();
+    EXPECT_EQ(Below(photo, "Date"), Paths{});
+    EXPECT_EQ(Below(photo, "Camera"), Paths{});
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(AutoTest, NonAsciiFileNames)
+{
+  Set(settings::kAutoExif, true);
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  MyKivoraItem *photo = Picture(wxString::FromUTF8("Bild_\xC3\xA4\xE2\x82\xAC.jpg"), &kCanon);
+  kivora.FileIntoExifCategories(photo);
+  EXPECT_EQ(Below(photo, "Camera"), Paths{"Camera/Canon/Canon EOS 5D"});
+  EXPECT_EQ(Below(photo, "Date"), Paths{"Date/2010/March/05"});
+}
+
+// Restores LC_MESSAGES when the test ends, however it ends.
+class ScopedMessagesLocale {
+ public:
+  explicit ScopedMessagesLocale(const char *name)
+  {
+    m_previous = setlocale(LC_MESSAGES, nullptr);
+    m_ok = setlocale(LC_MESSAGES, name) != nullptr;
+  }
+  ~ScopedMessagesLocale() { setlocale(LC_MESSAGES, m_previous.c_str()); }
+  bool Ok() const { return m_ok; }
+
+ private:
+  std::string m_previous;
+  bool m_ok = false;
+};
+
+TEST_F(AutoTest, TitlesAreEnglishWhateverTheMessageLanguage)
+{
+  // GNU gettext translates in a C.UTF-8 locale by LANGUAGE (never in "C").
+  ScopedEnv language("LANGUAGE", "de");
+  ScopedMessagesLocale messages("C.UTF-8");
+  if (!messages.Ok() ||
+      strcmp(exif_tag_get_title_in_ifd(EXIF_TAG_MAKE, EXIF_IFD_0), "Manufacturer") == 0)
+    GTEST_SKIP() << "libexif gives no translated titles here";
+  Set(settings::kAutoExif, true);
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  MyKivoraItem *photo = Picture("a.jpg", &kCanon);
+  kivora.FileIntoExifCategories(photo);
+  EXPECT_EQ(Below(photo, "Camera"), Paths{"Camera/Canon/Canon EOS 5D"});
+  EXPECT_EQ(Below(photo, "Exposure"), Paths{"Exposure/1:125 sec."});
+  EXPECT_EQ(Below(photo, "Date"), Paths{"Date/2010/March/05"});
+  // The message locale is back.
+  EXPECT_STREQ(setlocale(LC_MESSAGES, nullptr), "C.UTF-8");
+  EXPECT_STRNE(exif_tag_get_title_in_ifd(EXIF_TAG_MAKE, EXIF_IFD_0), "Manufacturer");
+}
+
+// ---------------------------------------------------------------------------
+// ApplyAutoSettings.
+
+// The photos of the automatic queue in the order they are handed out.
+Paths QueueOrder(const MyKivora &kivora)
+{
+  Paths names;
+  const auto &items = kivora.m_autoQueue.Items();
+  for (auto it = items.rbegin(); it != items.rend(); ++it)
+    names.push_back(std::string((*it)->m_name.utf8_str()));
+  return names;
+}
+
+TEST_F(AutoTest, FirstApplicationMakesTheDateSlotAndQueuesEveryPhoto)
+{
+  AddPhoto("/b", "b.jpg");
+  AddPhoto("/a", "c.jpg");
+  AddPhoto("/a", "a.jpg");
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 1);
+  EXPECT_NE(kivora.m_specialCategories[SPECIAL_DATE], nullptr);
+  EXPECT_FALSE(kivora.IsSpecialInTree(SPECIAL_DATE));
+  for (int slot = SPECIAL_FILE_TYPE; slot < SPECIAL_COUNT; ++slot)
+    EXPECT_EQ(kivora.m_specialCategories[slot], nullptr) << slot;
+  EXPECT_EQ(QueueOrder(kivora), (Paths{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_TRUE(kivora.m_exifTemplates.empty());
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+
+  // Nothing changed since: the queue is left as it is.
+  kivora.m_autoQueue.PopLast();
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 0);
+  EXPECT_EQ(QueueOrder(kivora), (Paths{"b.jpg", "c.jpg"}));
+}
+
+TEST_F(AutoTest, SwitchingOnRefilesAndSwitchingOffDemotes)
+{
+  Set(settings::kAutoDate, false);
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 0);
+  MyKivoraItem *upper = AddPhoto("/p", "a.JPG");
+  MyKivoraItem *lower = AddPhoto("/p", "b.jpg");
+
+  Set(settings::kAutoFileType, true);
+  Set(settings::kAutoFileSize, true);
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 1);
+  EXPECT_EQ(QueueOrder(kivora), (Paths{"a.JPG", "b.jpg"}));
+  upper->m_fileSize = lower->m_fileSize = 12582912;
+  while (!kivora.m_autoQueue.IsEmpty())
+    kivora.FileIntoFileCategories(kivora.m_autoQueue.PopLast());
+  EXPECT_EQ(Below(lower, "File"), (Paths{"File/Type/JPG", "File/Size/12 MB"}));
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+
+  // Off: the types stay with their photos as ordinary categories; the slot
+  // is empty; nothing is queued.
+  Set(settings::kAutoFileType, false);
+  const int version = kivora.m_dataVersion;
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 0);
+  EXPECT_NE(kivora.m_dataVersion, version);
+  EXPECT_EQ(kivora.m_specialCategories[SPECIAL_FILE_TYPE], nullptr);
+  EXPECT_TRUE(kivora.m_autoQueue.IsEmpty());
+  EXPECT_EQ(FlagsOf("File/Type") & kAutoBits, 0u);
+  EXPECT_EQ(FlagsOf("File/Type/JPG"), CAT_SORTED);
+  EXPECT_EQ(Find("File/Type/JPG")->m_count, 2);
+  // "File" still holds an automatic child (Size) and stays automatic.
+  EXPECT_EQ(FlagsOf("File") & kAutoBits, kAutoBits);
+  EXPECT_EQ(FlagsOf("File/Size/12 MB") & kAutoBits, kAutoBits);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+
+  // With Size off too, every child of File carries the change: File follows.
+  Set(settings::kAutoFileSize, false);
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 0);
+  EXPECT_EQ(FlagsOf("File") & kAutoBits, 0u);
+
+  // On again: every photo is refiled, and the ordinary tree becomes
+  // automatic again as photos are filed into it.
+  Set(settings::kAutoFileType, true);
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 1);
+  kivora.FileIntoFileCategories(upper);
+  EXPECT_EQ(FlagsOf("File/Type/JPG"), kAutoBits | CAT_SORTED);
+  EXPECT_EQ(FlagsOf("File/Type") & kAutoBits, kAutoBits);
+  EXPECT_TRUE(kivora.IsSpecialInTree(SPECIAL_FILE_TYPE));
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(AutoTest, SwitchingOffAnUnusedSlotOnlyEmptiesIt)
+{
+  Set(settings::kAutoExif, true);
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 1);
+  Set(settings::kAutoExif, false);
+  Set(settings::kAutoDate, false);
+  const int version = kivora.m_dataVersion;
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 0);
+  EXPECT_EQ(kivora.m_specialCategories[SPECIAL_DATE], nullptr);
+  EXPECT_EQ(kivora.m_specialCategories[SPECIAL_EXIF], nullptr);
+  EXPECT_EQ(kivora.m_dataVersion, version);
+  EXPECT_TRUE(kivora.m_categories.empty());
+  EXPECT_TRUE(kivora.m_exifTemplates.empty());
+}
+
+// Template changes: from the templates in force (EXIF on, a photo filed) to
+// new ones.
+struct TemplateChange {
+  const char *name;
+  const char *after; // null: EXIF switched off
+  int result;
+  Paths ordinary;  // top categories that lost CAT_AUTO
+  Paths automatic; // top categories that kept it
+};
+
+const char kDefaultTemplates[] = "Camera/%Manufacturer%/%Model%\nExposure/%Exposure Time%\nISO/%ISO Speed Ratings%";
+
+const TemplateChange kTemplateChanges[] = {
+    {"iso line removed", "Camera/%Manufacturer%/%Model%\nExposure/%Exposure Time%", 0, {"ISO"},
+     {"Camera", "Exposure"}},
+    {"line added", "Camera/%Manufacturer%/%Model%\nExposure/%Exposure Time%\nISO/%ISO Speed Ratings%\nMaker/%Manufacturer%",
+     1, {}, {"Camera", "Exposure", "ISO"}},
+    {"case only", "camera/%manufacturer%/%model%\nexposure/%exposure time%\nISO/%ISO SPEED RATINGS%", 0, {},
+     {"Camera", "Exposure", "ISO"}},
+    {"lines reordered, blanks around", "  ISO/%ISO Speed Ratings%\nCamera/%Manufacturer%/%Model%  \nExposure/%Exposure Time%\n",
+     0, {}, {"Camera", "Exposure", "ISO"}},
+    {"line changed", "Camera/%Manufacturer%\nExposure/%Exposure Time%\nISO/%ISO Speed Ratings%", 1, {"Camera"},
+     {"Exposure", "ISO"}},
+    // Lines after an empty line are not in use.
+    {"line moved after an empty line", "Camera/%Manufacturer%/%Model%\nExposure/%Exposure Time%\n\nISO/%ISO Speed Ratings%",
+     0, {"ISO"}, {"Camera", "Exposure"}},
+    {"exif off", nullptr, 0, {"Camera", "Exposure", "ISO"}, {}},
+};
+
+TEST_F(AutoTest, TemplateChanges)
+{
+  for (const TemplateChange &row : kTemplateChanges) {
+    SCOPED_TRACE(row.name);
+    Set(settings::kAutoExif, true);
+    SetTemplates(kDefaultTemplates);
+    MyKivora fresh;
+    ASSERT_EQ(fresh.ApplyAutoSettings(), 1);
+    WritePicture(m_pictures.File("a.jpg"), &kCanon);
+    auto *photo = new MyKivoraItem(m_pictures.Path(), "a.jpg");
+    fresh.m_photos.Add(photo);
+    fresh.FileIntoExifCategories(photo);
+    fresh.m_autoQueue.Empty();
+    ASSERT_EQ(photo->m_categories.size(), 5u); // day, camera, exposure, ISO, Modified
+
+    if (row.after)
+      SetTemplates(row.after);
+    else
+      Set(settings::kAutoExif, false);
+    EXPECT_EQ(fresh.ApplyAutoSettings(), row.result);
+    EXPECT_EQ(fresh.m_autoQueue.GetCount(), row.result == 1 ? 1u : 0u);
+    auto flags = [&](const std::string &path) {
+      MyCategory probe(wxString::FromUTF8(path), nullptr);
+      const int index = fresh.m_sortedCategories.Index(&probe);
+      EXPECT_GE(index, 0) << path;
+      return index >= 0 ? fresh.m_sortedCategories[index]->m_flags : 0u;
+    };
+    for (const std::string &top : row.ordinary) {
+      EXPECT_EQ(flags(top) & kAutoBits, 0u) << top;
+      // The whole tree of the line, with its photo.
+      for (const MyCategory *category : photo->m_categories)
+        if (category->GetPath().StartsWith(wxString::FromUTF8(top + "/"))) {
+          EXPECT_EQ(category->m_flags & kAutoBits, 0u) << category->GetPath().utf8_str();
+        }
+    }
+    for (const std::string &top : row.automatic)
+      EXPECT_EQ(flags(top) & kAutoBits, kAutoBits) << top;
+    EXPECT_EQ(photo->m_categories.size(), 5u);
+    // The case-only change is not taken over: it names the same categories.
+    if (row.result == 0 && row.after && wxString(row.after).CmpNoCase(kDefaultTemplates) == 0)
+      EXPECT_EQ(fresh.m_exifTemplates, kDefaultTemplates);
+    else
+      EXPECT_EQ(fresh.m_exifTemplates, row.after ? wxString(row.after) : wxString());
+    // The next step sees nothing new.
+    EXPECT_EQ(fresh.ApplyAutoSettings(), 0);
+    EXPECT_TRUE(CatalogueIsConsistent(fresh));
+  }
+}
+
+TEST_F(AutoTest, LinesCompareWithoutRegardToCase)
+{
+  Set(settings::kAutoExif, true);
+  SetTemplates("Camera/%Manufacturer%/%Model%\nISO/%ISO Speed Ratings%");
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  MyKivoraItem *photo = Picture("a.jpg", &kCanon);
+  kivora.FileIntoExifCategories(photo);
+  kivora.m_autoQueue.Empty();
+  // Case alone: not even taken over.
+  SetTemplates("CAMERA/%Manufacturer%/%Model%\nISO/%ISO Speed Ratings%");
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 0);
+  // Then the lines swap: the text differs now, but every line is kept.
+  SetTemplates("ISO/%ISO Speed Ratings%\nCAMERA/%Manufacturer%/%Model%");
+  EXPECT_EQ(kivora.ApplyAutoSettings(), 0);
+  EXPECT_TRUE(kivora.m_autoQueue.IsEmpty());
+  EXPECT_EQ(FlagsOf("Camera") & kAutoBits, kAutoBits);
+  EXPECT_EQ(FlagsOf("ISO") & kAutoBits, kAutoBits);
+  EXPECT_EQ(kivora.m_exifTemplates, "ISO/%ISO Speed Ratings%\nCAMERA/%Manufacturer%/%Model%");
+}
+
+TEST_F(AutoTest, ConstructorTakesTheTemplatesInForce)
+{
+  Set(settings::kAutoExif, true);
+  SetTemplates("Camera/%Model%");
+  MyKivora fresh;
+  EXPECT_EQ(fresh.m_exifTemplates, "Camera/%Model%");
+  // Only the new slot refiles; the templates are the same.
+  EXPECT_EQ(fresh.ApplyAutoSettings(), 1);
+  EXPECT_EQ(fresh.ApplyAutoSettings(), 0);
+}
+
+} // namespace
