@@ -124,11 +124,21 @@ bool ReplaceFileAtomically(const wxString &target, const void *data, size_t size
   return true;
 }
 
+bool CanWriteAsDosLine(const wxString &line)
+{
+  for (const wxUniChar ch : line) {
+    const wxUint32 code = ch.GetValue();
+    if (code == '\r' || code == '\n' || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+      return false;
+  }
+  return true;
+}
+
 bool AppendDosLinesUtf8(const wxArrayString &lines, std::string &bytes)
 {
   std::string out;
   for (const wxString &line : lines) {
-    if (line.find_first_of(wxS("\r\n")) != wxString::npos)
+    if (!CanWriteAsDosLine(line))
       return false;
     const wxScopedCharBuffer utf8 = line.utf8_str();
     // The conversion gives an empty buffer for text it cannot encode.

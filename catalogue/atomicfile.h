@@ -32,10 +32,15 @@
 // at the target is replaced by the new file; what it pointed to stays.
 bool ReplaceFileAtomically(const wxString &target, const void *data, size_t size);
 
+// Whether `line` can be one line of a UTF-8 text file and read back the same:
+// it holds no carriage return and no line feed (it would read back as two
+// lines) and only characters that UTF-8 can encode (no lone surrogate, which
+// the toolkit would write as bytes that make the whole file unreadable).
+bool CanWriteAsDosLine(const wxString &line);
+
 // Appends the lines in UTF-8, each followed by a carriage return and a line
 // feed (the last one too), to `bytes`.  False, with `bytes` as it was, when a
-// line holds a carriage return or a line feed (it would read back as two
-// lines) or cannot be converted to UTF-8 (a lone surrogate).
+// line fails CanWriteAsDosLine.
 bool AppendDosLinesUtf8(const wxArrayString &lines, std::string &bytes);
 
 // ReplaceFileAtomically with the lines as AppendDosLinesUtf8 encodes them.  A

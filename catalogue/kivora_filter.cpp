@@ -6,8 +6,11 @@
 
 #include <wx/image.h>
 
+#include <wctype.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,6 +86,74 @@ class FilterLists {
   uint32_t m_mark = 0;
 };
 
+// Compares two texts as wxString::CmpNoCase does (characters folded with
+// towlower, compared one by one), without folding the characters they share:
+// the texts are compared exactly up to their first difference, and only the
+// two characters there are folded.  Gives true with the sign in `order` when
+// that settles it: the texts are identical (0), or the folded characters at
+// the first difference differ.  Gives false when it does not (they fold alike,
+// one text is the start of the other, or a NUL character comes first), and
+// the caller asks CmpNoCase itself.
+bool QuickCompareNoCase(const wxString &a, const wxString &b, int &order)
+{
+  const wxString::const_iterator aEnd = a.end(), bEnd = b.end();
+  wxString::const_iterator i = a.begin(), j = b.begin();
+  for (; i != aEnd && j != bEnd; ++i, ++j) {
+    const wxUniChar x = *i, y = *j;
+    if (x == 0)
+      return false;
+    if (x == y)
+      continue;
+    const wint_t fx = towlower(static_cast<wint_t>(x.GetValue())), fy = towlower(static_cast<wint_t>(y.GetValue()));
+    if (fx == fy || y == 0)
+      return false;
+    order = fx < fy ? -1 : 1;
+    return true;
+  }
+  if (i != aEnd || j != bEnd)
+    return false;
+  order = 0;
+  return true;
+}
+
+// CompareItemsByName(a, b), mostly without its cost: consecutive photos of
+// the sorted list share most of their names, and folding every character of
+// two names for each pair took most of a rebuild's time.
+int CompareNeighbours(MyKivoraItem *a, MyKivoraItem *b)
+{
+  int order = 0;
+  if (QuickCompareNoCase(a->m_name, b->m_name, order)) {
+    if (order != 0)
+      return order;
+    if (QuickCompareNoCase(a->m_folder, b->m_folder, order))
+      return order;
+  }
+  return CompareItemsByName(a, b);
+}
+
+// Asks the processor to fetch what the rebuild will read of the photos a few
+// places ahead: the records lie scattered over the heap, where the memory's
+// own prefetching cannot follow, and at 10^5 photos they no longer fit in
+// the caches.  The record first, its name and categories once the record
+// has arrived.
+void Prefetch(const std::vector<MyKivoraItem *> &photos, size_t k)
+{
+  constexpr size_t kRecordAhead = 16, kDataAhead = 8;
+  if (k + kRecordAhead < photos.size()) {
+    // Only addresses are taken here; nothing of the record is read yet.
+    const MyKivoraItem *record = photos[k + kRecordAhead];
+    __builtin_prefetch(&record->m_name);
+    __builtin_prefetch(&record->m_thumbnail);
+    __builtin_prefetch(&record->m_categories);
+  }
+  if (k + kDataAhead < photos.size()) {
+    const MyKivoraItem *photo = photos[k + kDataAhead];
+    __builtin_prefetch(photo->m_name.wx_str());
+    if (!photo->m_categories.empty())
+      __builtin_prefetch(photo->m_categories.data());
+  }
+}
+
 // Whether `photo` belongs in the thumbnail queue: its image is not loaded.
 bool NeedsThumbnail(const MyKivoraItem *photo) { return photo->m_thumbnail == nullptr; }
 
@@ -124,48 +195,56 @@ int MyKivora::ApplyFilter()
   // photo after photo would move the whole queue each time).
   FilterLists lists(m_categories);
   const std::vector<MyKivoraItem *> &photos = m_photos.Items();
+  // Room for every photo at once: growing the two lists step by step copied
+  // them over and over (untouched room costs no memory on this system).
   std::vector<MyKivoraItem *> shown, queue;
   shown.reserve(photos.size());
-  // Runs of photos that compare equal (name and folder equal without regard
-  // to case): the queue keeps each run in the order the photos came, as
-  // sorted insertion after the equal ones does.  queueRuns[i] is the index in
-  // `shown` where the run of queue[i] starts.
-  std::vector<size_t> queueRuns;
+  queue.reserve(photos.size());
+  // Runs of queued photos that compare equal (name and folder equal without
+  // regard to case; a sound catalogue has none): the queue keeps each run in
+  // the order the photos came, as sorted insertion after the equal ones does.
+  // Each is a range [first, end) of `queue`.
+  std::vector<std::pair<size_t, size_t>> equalRuns;
   bool sorted = true;
-  size_t runStart = 0;
+  size_t runStart = 0;                    // where the run of equal shown photos starts
+  size_t lastQueuedRun = SIZE_MAX;        // runStart of the last queued photo
   MyKivoraItem *previous = nullptr;
-  for (MyKivoraItem *photo : photos) {
+  const size_t count = photos.size();
+  for (size_t k = 0; k < count; ++k) {
+    MyKivoraItem *photo = photos[k];
+    Prefetch(photos, k);
     if (!lists.Passes(photo, m_showAll, m_excludeAll))
       continue;
-    int order = previous ? CompareItemsByName(previous, photo) : 1;
+    const int order = previous ? CompareNeighbours(previous, photo) : 1;
     if (order > 0 && previous)
       sorted = false;
     if (order != 0)
       runStart = shown.size();
     shown.push_back(photo);
     previous = photo;
-    if (NeedsThumbnail(photo)) {
-      queue.push_back(photo);
-      queueRuns.push_back(runStart);
+    if (!NeedsThumbnail(photo))
+      continue;
+    if (runStart == lastQueuedRun) {
+      if (!equalRuns.empty() && equalRuns.back().second == queue.size())
+        ++equalRuns.back().second;
+      else
+        equalRuns.emplace_back(queue.size() - 1, queue.size() + 1);
     }
+    lastQueuedRun = runStart;
+    queue.push_back(photo);
   }
 
   if (sorted) {
     // The photos came in the shown list's order: it is `shown` as it stands,
     // and the queue is `queue` backwards with each run of equal photos put
     // back into its arrival order.
-    std::vector<MyKivoraItem *> reversed;
-    reversed.reserve(queue.size());
-    for (size_t end = queue.size(); end > 0;) {
-      size_t begin = end - 1;
-      while (begin > 0 && queueRuns[begin - 1] == queueRuns[end - 1])
-        --begin;
-      reversed.insert(reversed.end(), queue.begin() + static_cast<std::ptrdiff_t>(begin),
-                      queue.begin() + static_cast<std::ptrdiff_t>(end));
-      end = begin;
-    }
+    std::reverse(queue.begin(), queue.end());
+    const size_t n = queue.size();
+    for (const auto &run : equalRuns)
+      std::reverse(queue.begin() + static_cast<std::ptrdiff_t>(n - run.second),
+                   queue.begin() + static_cast<std::ptrdiff_t>(n - run.first));
     m_shownPhotos.AssignSorted(std::move(shown));
-    m_thumbQueue.AssignSorted(std::move(reversed));
+    m_thumbQueue.AssignSorted(std::move(queue));
   } else {
     // m_photos out of its order (it should never be): insert one by one, as
     // the filter does for a single photo, so the result is the same anyway.
