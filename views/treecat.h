@@ -36,8 +36,8 @@ class MyTreeCat : public wxEvtHandler {
 
   // Makes `folder` (native separators) a catalogued location: key
   // "dir||Locations/" + path, made with MyKivora::FindOrAddCategory passing
-  // `scanSubfolders`, then MyKivora::ApplyFilter.  A folder inside the program
-  // folder is taken relative to it.  A folder on a CD, DVD or removable medium
+  // `scanSubfolders`, then MyKivora::ApplyFilter; the folder queued for
+  // loading when it exists.  A folder on a CD, DVD or removable medium
   // may first get a CD database (question "Query"); another medium in a drive
   // that still holds catalogued folders of the old one removes the deepest
   // old location on the path, or, when none is left, shows "Warning" and adds
@@ -79,5 +79,10 @@ class MyTreeCat : public wxEvtHandler {
   int m_dataVersion = 0;       // copy of MyKivora::m_dataVersion
 
  private:
+  // Another medium is in `drive`: removes the deepest catalogued location on
+  // `path` with its subtree, its tree items and the drive's entries.  False
+  // when no location on the path is left (nothing is changed then).
+  bool RemoveOldMedium(const wxString &path, const wxString &drive);
+
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,0 +1,84 @@
+// The information pane: construction and destruction.
+#include "views/photoinfo.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
+#include <wx/html/htmlwin.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+
+#include "app/frame.h"
+#include "catalogue/kivora.h"
+#include "views/photopreview.h"
+
+// No entries yet: the idle reload, the comment and the check boxes are not
+// built.
+wxBEGIN_EVENT_TABLE(MyPhotoInfo, wxEvtHandler)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// The control `id` below `notebook`, as T; null when it is missing or of
+// another class.
+template <class T> T *FindControl(wxWindow *notebook, long id)
+{
+  return dynamic_cast<T *>(notebook->FindWindow(id));
+}
+
+// One column with an empty title and the catalogue's icons, which the list
+// does not own.
+void PrepareList(wxListCtrl *list, MyKivora *kivora)
+{
+  if (!list)
+    return;
+  list->SetImageList(kivora->m_icons.GetImageList(), wxIMAGE_LIST_SMALL);
+  list->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT);
+}
+
+} // namespace
+
+MyPhotoInfo::MyPhotoInfo(MyKivora *kivora, wxNotebook *notebook) : m_kivora(kivora)
+{
+  m_panelPreview = notebook->FindWindow(MyFrame::ID_PANELPREVIEW);
+  m_textCtrlComment = FindControl<wxTextCtrl>(notebook, MyFrame::ID_TEXTCTRLCOMMENT);
+  m_bitmapButtonAddCat = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONADDCAT);
+  m_bitmapButtonRemoveCat = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONREMOVECAT);
+  m_listCtrlCat = FindControl<wxListCtrl>(notebook, MyFrame::ID_LISTCTRLCAT);
+  m_htmlWinExif = FindControl<wxHtmlWindow>(notebook, MyFrame::ID_HTMLWINEXIF);
+  m_checkBoxWithShared = FindControl<wxCheckBox>(notebook, MyFrame::ID_CHECKBOXWITHSHARED);
+  m_bitmapButtonAddFilter = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONADDFILTER);
+  m_bitmapButtonRemoveFilter = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONREMOVEFILTER);
+  m_listCtrlWith = FindControl<wxListCtrl>(notebook, MyFrame::ID_LISTCTRLWITH);
+  m_bitmapButtonAddExclude = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONADDEXCLUDE);
+  m_bitmapButtonRemoveExclude = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONREMOVEEXCLUDE);
+  m_checkBoxWithoutShared = FindControl<wxCheckBox>(notebook, MyFrame::ID_CHECKBOXWITHOUTSHARED);
+  m_listCtrlWithout = FindControl<wxListCtrl>(notebook, MyFrame::ID_LISTCTRLWITHOUT);
+
+  if (m_panelPreview) {
+    m_panelPreview->SetWindowStyle(wxBORDER_SUNKEN);
+    m_preview = new MyPhotoPreview(m_kivora, m_panelPreview);
+    m_panelPreview->PushEventHandler(m_preview);
+  }
+  PrepareList(m_listCtrlCat, m_kivora);
+  if (m_textCtrlComment)
+    m_textCtrlComment->Disable();
+  if (m_htmlWinExif)
+    m_htmlWinExif->SetWindowStyle(wxBORDER_SUNKEN | wxHW_SCROLLBAR_AUTO);
+  PrepareList(m_listCtrlWith, m_kivora);
+  PrepareList(m_listCtrlWithout, m_kivora);
+  if (m_checkBoxWithShared)
+    m_checkBoxWithShared->SetValue(m_kivora->m_showAll);
+  if (m_checkBoxWithoutShared)
+    m_checkBoxWithoutShared->SetValue(m_kivora->m_excludeAll);
+}
+
+MyPhotoInfo::~MyPhotoInfo()
+{
+  // Taken out of the page's chain by identity rather than by popping the top,
+  // so a handler pushed above it later is not taken instead; then deleted,
+  // since the pane owns it.
+  if (m_preview && m_panelPreview)
+    m_panelPreview->RemoveEventHandler(m_preview);
+  delete m_preview;
+}

@@ -1,0 +1,69 @@
+// The photo page: construction and destruction.
+#include "views/photoview.h"
+
+#include <wx/accel.h>
+#include <wx/window.h>
+
+#include "catalogue/kivora.h"
+
+// Allocated in this order so that the values ascend: the page's menu events
+// are caught as two identifier ranges (ID_TRANSFORMS..ID_END and
+// ID_KEYUP..ID_KEYRIGHT).
+const long MyPhotoView::ID_TIMER = wxNewId();
+const long MyPhotoView::ID_TRANSFORMS = wxNewId();
+const long MyPhotoView::ID_ROTATELEFT = wxNewId();
+const long MyPhotoView::ID_ROTATERIGHT = wxNewId();
+const long MyPhotoView::ID_ROTATE180 = wxNewId();
+const long MyPhotoView::ID_FLIPH = wxNewId();
+const long MyPhotoView::ID_FLIPV = wxNewId();
+const long MyPhotoView::ID_TRANSPOSE = wxNewId();
+const long MyPhotoView::ID_TRANSVERSE = wxNewId();
+const long MyPhotoView::ID_DELETE = wxNewId();
+const long MyPhotoView::ID_SLIDESHOW = wxNewId();
+const long MyPhotoView::ID_ZOOMIN = wxNewId();
+const long MyPhotoView::ID_ZOOMOUT = wxNewId();
+const long MyPhotoView::ID_ZOOMRESET = wxNewId();
+const long MyPhotoView::ID_NEXT = wxNewId();
+const long MyPhotoView::ID_PREV = wxNewId();
+const long MyPhotoView::ID_PAGEDOWN = wxNewId();
+const long MyPhotoView::ID_PAGEUP = wxNewId();
+const long MyPhotoView::ID_HOME = wxNewId();
+const long MyPhotoView::ID_END = wxNewId();
+const long MyPhotoView::ID_KEYUP = wxNewId();
+const long MyPhotoView::ID_KEYDOWN = wxNewId();
+const long MyPhotoView::ID_KEYLEFT = wxNewId();
+const long MyPhotoView::ID_KEYRIGHT = wxNewId();
+
+// No entries yet: showing, painting and the commands are not built.
+wxBEGIN_EVENT_TABLE(MyPhotoView, wxEvtHandler)
+wxEND_EVENT_TABLE()
+
+MyPhotoView::MyPhotoView(MyKivora *kivora, wxWindow *window)
+    : m_image(&m_images[0]), m_kivora(kivora), m_window(window), m_timer(this, ID_TIMER), m_buffer(1, 1)
+{
+  m_window->SetBackgroundColour(wxColour(211, 211, 211));
+  wxAcceleratorEntry entries[14];
+  entries[0].Set(wxACCEL_NORMAL, WXK_RIGHT, ID_KEYRIGHT);
+  entries[1].Set(wxACCEL_NORMAL, WXK_LEFT, ID_KEYLEFT);
+  entries[2].Set(wxACCEL_NORMAL, WXK_PAGEDOWN, ID_PAGEDOWN);
+  entries[3].Set(wxACCEL_NORMAL, WXK_PAGEUP, ID_PAGEUP);
+  entries[4].Set(wxACCEL_NORMAL, WXK_HOME, ID_HOME);
+  entries[5].Set(wxACCEL_NORMAL, WXK_DELETE, ID_DELETE);
+  entries[6].Set(wxACCEL_NORMAL, WXK_SPACE, ID_SLIDESHOW);
+  entries[7].Set(wxACCEL_NORMAL, '+', ID_ZOOMIN);
+  entries[8].Set(wxACCEL_NORMAL, '-', ID_ZOOMOUT);
+  entries[9].Set(wxACCEL_NORMAL, '*', ID_ZOOMRESET);
+  entries[10].Set(wxACCEL_NORMAL, WXK_UP, ID_KEYUP);
+  entries[11].Set(wxACCEL_NORMAL, WXK_DOWN, ID_KEYDOWN);
+  entries[12].Set(wxACCEL_ALT, 'L', ID_ROTATELEFT);
+  entries[13].Set(wxACCEL_ALT, 'R', ID_ROTATERIGHT);
+  m_window->SetAcceleratorTable(wxAcceleratorTable(14, entries));
+  m_filterVersion = m_kivora->m_filterVersion;
+}
+
+MyPhotoView::~MyPhotoView()
+{
+  // The members go in reverse order of declaration; stopping the timer first
+  // makes sure no tick reaches a handler that is half destroyed.
+  m_timer.Stop();
+}

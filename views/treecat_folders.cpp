@@ -1,0 +1,135 @@
+// The category tree: adding folders and media as catalogued locations.
+#include <wx/msgdlg.h>
+#include <wx/treectrl.h>
+
+#include "catalogue/kivora.h"
+#include "catalogue/records.h"
+#include "catalogue/volume.h"
+#include "views/treecat.h"
+
+namespace {
+
+// The category that `key` names (by name and parent path, ignoring case), or
+// null.
+MyCategory *FindCategory(MyKivora &kivora, const wxString &key)
+{
+  MyCategory probe(key, nullptr);
+  const int index = kivora.m_sortedCategories.Index(&probe);
+  return index < 0 ? nullptr : kivora.m_sortedCategories[static_cast<size_t>(index)];
+}
+
+// The category at the index FindOrAddCategory gave, or null for -1.
+MyCategory *CategoryAt(MyKivora &kivora, int index)
+{
+  if (index < 0 || static_cast<size_t>(index) >= kivora.m_sortedCategories.GetCount())
+    return nullptr;
+  return kivora.m_sortedCategories[static_cast<size_t>(index)];
+}
+
+// "cds||Locations/CDs/": the prefix of the CD database keys, in the current
+// translation.
+wxString CdKeyPrefix()
+{
+  return "cds||" + _("Locations") + "/" + _("CDs") + "/";
+}
+
+} // namespace
+
+int MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
+{
+  // A drop or a dialog may hand over nothing; "dir||Locations/" alone would
+  // name the "Locations" root itself.
+  if (folder.empty())
+    return 0;
+
+  // The folder stays absolute: a "dir" location's folder is always read back
+  // from its category path as an absolute path, so a path made relative to
+  // the program folder would name a different folder.
+  const wxString path = folder;
+  MyCategory *link = nullptr;
+
+  if (!(m_kivora->m_flags & KV_PROGDIR_READONLY)) {
+    wxString drive;
+    const wxString volumeId = GetVolumeId(path, &drive);
+    if (!volumeId.empty()) {
+      const wxString medium = volumeId.BeforeFirst('/');
+      int at = wxNOT_FOUND;
+      for (size_t i = 0; i < m_cdDrives.GetCount() && at == wxNOT_FOUND; ++i)
+        if (m_cdDrives[i].IsSameAs(drive, false))
+          at = static_cast<int>(i);
+      if (at == wxNOT_FOUND) {
+        m_cdDrives.Add(drive);
+        m_cdVolumes.Add(medium);
+      } else if (!m_cdVolumes[static_cast<size_t>(at)].IsSameAs(medium, false)) {
+        if (!RemoveOldMedium(path, drive)) {
+          wxMessageBox(wxString::Format(_("You have inserted new CD into the drive %s\nKivora still containg "
+                                          "folders from the old CD.\nPlease remove these folders first."),
+                                        drive),
+                       _("Warning"), wxOK | wxICON_ERROR, m_treeCtrlCat);
+          return 0;
+        }
+      }
+
+      // The medium's CD database, made only when the user agrees; the answer
+      // is not remembered, so the next folder of the medium asks again.
+      const wxString mediumKey = CdKeyPrefix() + medium;
+      MyCategory *database = FindCategory(*m_kivora, mediumKey);
+      if (!database) {
+        const wxString question =
+            _("You are adding folder located on CD/DVD or removable media.\nKivora can create thumbnail "
+              "database for this folder,\nwhich you can also browse when the media is removed.\n\n"
+              "Database name contains volume name and serial number.\n\n") +
+            wxString::Format(_("Do you want to create database %s?"), medium);
+        if (wxMessageBox(question, _("Query"), wxYES_NO | wxICON_QUESTION, m_treeCtrlCat) == wxYES)
+          database = CategoryAt(*m_kivora, m_kivora->FindOrAddCategory(mediumKey, false, nullptr));
+      }
+      if (database) {
+        // The medium's root links to the database itself; a folder below it
+        // to the mirror category of the same path.
+        link = volumeId.IsSameAs(medium, false)
+                   ? database
+                   : CategoryAt(*m_kivora, m_kivora->FindOrAddCategory(CdKeyPrefix() + volumeId, false, nullptr));
+      }
+    }
+  }
+
+  m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(path), scanSubfolders, link);
+  m_kivora->ApplyFilter();
+  // The filter was applied here; the idle handler need not relabel for it.
+  m_filterVersion = m_kivora->m_filterVersion;
+  return 0;
+}
+
+bool MyTreeCat::RemoveOldMedium(const wxString &path, const wxString &drive)
+{
+  // From the folder upwards, the deepest catalogued location on its path;
+  // while any folder of the drive is catalogued, the drive's own location is
+  // found at the latest.
+  wxString below = FolderToCategoryPath(path);
+  MyCategory *old = nullptr;
+  while (!below.empty() && !old) {
+    old = FindCategory(*m_kivora, "dir||" + _("Locations") + "/" + below);
+    if (!old) {
+      const int slash = below.Find('/', true);
+      below = slash == wxNOT_FOUND ? wxString() : below.substr(0, static_cast<size_t>(slash));
+    }
+  }
+  if (!old)
+    return false;
+
+  // The drive is forgotten; the next folder from it records it afresh.
+  for (size_t i = m_cdDrives.GetCount(); i-- > 0;)
+    if (m_cdDrives[i].IsSameAs(drive, false)) {
+      m_cdDrives.RemoveAt(i);
+      m_cdVolumes.RemoveAt(i);
+    }
+  // Detach the records before the catalogue deletes them, and delete the
+  // item only after, when it no longer carries a record.
+  const wxTreeItemId item = old->GetId();
+  if (item.IsOk())
+    ClearItems(item);
+  m_kivora->RemoveCategory(old, true);
+  if (item.IsOk() && m_treeCtrlCat)
+    m_treeCtrlCat->Delete(item);
+  return true;
+}
