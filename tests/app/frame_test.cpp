@@ -1,0 +1,549 @@
+// The main window: its window tree (identifiers, names, classes, parents,
+// tooltips), the state it reads from the settings, the category list it
+// loads, the close protocol with its one question, and the window state it
+// writes back.
+#include "support.h"
+
+#include <wx/app.h>
+#include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
+#include <wx/config.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/html/htmlwin.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/slider.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/weakref.h>
+
+#include <map>
+#include <vector>
+
+#include "app/frame.h"
+#include "catalogue/kivora.h"
+#include "catalogue/programdir.h"
+#include "views/thumbview.h"
+
+namespace {
+
+using kivora::test::PumpUntil;
+using kivora::test::TempDir;
+
+// A main window over a program folder of its own; destroyed (as the toolkit
+// does after Close) when the test ends.
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    kivora::test::ResetConfig();
+    SetCatalogueProgramDir(m_dir.Path());
+  }
+  void TearDown() override
+  {
+    DestroyFrame();
+    SetCatalogueProgramDir(wxString());
+  }
+  MyFrame *MakeFrame()
+  {
+    m_frame = new MyFrame(nullptr, wxID_ANY);
+    return m_frame;
+  }
+  // Deletes the frame now, running its destructor.
+  void DestroyFrame()
+  {
+    if (!m_frame)
+      return;
+    if (!wxTheApp->IsScheduledForDestruction(m_frame.get()))
+      m_frame->Destroy();
+    wxWeakRef<wxWindow> ref(m_frame.get());
+    EXPECT_TRUE(PumpUntil([&] { return !ref; }));
+    m_frame = nullptr;
+  }
+  static wxConfigBase &Config() { return *wxConfigBase::Get(false); }
+
+  TempDir m_dir;
+  wxWeakRef<MyFrame> m_frame;
+};
+
+// ---------------------------------------------------------------------------
+// The window tree.
+
+struct TreeRow {
+  long id;
+  const char *name;
+  long parent; // identifier of the parent window; 0 for the frame itself
+  wxClassInfo *cls;
+  const char *tooltip; // nullptr: none checked
+};
+
+std::vector<TreeRow> TreeRows()
+{
+  return {
+      {MyFrame::ID_SPLITTERWINDOW2, "ID_SPLITTERWINDOW2", 0, wxCLASSINFO(wxSplitterWindow), nullptr},
+      {MyFrame::ID_SPLITTERWINDOW1, "ID_SPLITTERWINDOW1", MyFrame::ID_SPLITTERWINDOW2,
+       wxCLASSINFO(wxSplitterWindow), nullptr},
+      {MyFrame::ID_PANELTREECAT, "ID_PANELTREECAT", MyFrame::ID_SPLITTERWINDOW1,
+       wxCLASSINFO(wxPanel), nullptr},
+      {MyFrame::ID_BITMAPBUTTONFILE, "ID_BITMAPBUTTONFILE", MyFrame::ID_PANELTREECAT,
+       wxCLASSINFO(wxBitmapButton), nullptr},
+      {MyFrame::ID_STATICTEXT1, "ID_STATICTEXT1", MyFrame::ID_PANELTREECAT,
+       wxCLASSINFO(wxStaticText), nullptr},
+      {MyFrame::ID_TEXTCTRLQFIND, "ID_TEXTCTRLQFIND", MyFrame::ID_PANELTREECAT,
+       wxCLASSINFO(wxTextCtrl), "Quick search for categories"},
+      {MyFrame::ID_BITMAPBUTTONASSIGN, "ID_BITMAPBUTTONASSIGN", MyFrame::ID_PANELTREECAT,
+       wxCLASSINFO(wxBitmapButton),
+       "Add all selected pictures\nto categories, selected\nbelow in the tree"},
+      {MyFrame::ID_BITMAPBUTTONUNASSIGN, "ID_BITMAPBUTTONUNASSIGN", MyFrame::ID_PANELTREECAT,
+       wxCLASSINFO(wxBitmapButton),
+       "Remove all selected pictures\nfrom categories, selected\nbelow in the tree"},
+      {MyFrame::ID_NOTEBOOKCAT, "ID_NOTEBOOKCAT", MyFrame::ID_PANELTREECAT,
+       wxCLASSINFO(wxNotebook), nullptr},
+      {MyFrame::ID_TREECTRLCAT, "ID_TREECTRLCAT", MyFrame::ID_NOTEBOOKCAT,
+       wxCLASSINFO(wxTreeCtrl), nullptr},
+      {MyFrame::ID_NOTEBOOKINFO, "ID_NOTEBOOKINFO", MyFrame::ID_SPLITTERWINDOW1,
+       wxCLASSINFO(wxNotebook), nullptr},
+      {MyFrame::ID_PANELPREVIEW, "ID_PANELPREVIEW", MyFrame::ID_NOTEBOOKINFO,
+       wxCLASSINFO(wxPanel), nullptr},
+      {MyFrame::ID_PANELDETAILS, "ID_PANELDETAILS", MyFrame::ID_NOTEBOOKINFO,
+       wxCLASSINFO(wxPanel), nullptr},
+      {MyFrame::ID_STATICTEXT6, "ID_STATICTEXT6", MyFrame::ID_PANELDETAILS,
+       wxCLASSINFO(wxStaticText), nullptr},
+      {MyFrame::ID_BITMAPBUTTONADDCAT, "ID_BITMAPBUTTONADDCAT", MyFrame::ID_PANELDETAILS,
+       wxCLASSINFO(wxBitmapButton),
+       "Assign categories, selected\nabove in the tree, to all\nselected pictures"},
+      {MyFrame::ID_BITMAPBUTTONREMOVECAT, "ID_BITMAPBUTTONREMOVECAT", MyFrame::ID_PANELDETAILS,
+       wxCLASSINFO(wxBitmapButton),
+       "Remove categories, selected\nbelow in the list, from all\nselected pictures"},
+      {MyFrame::ID_LISTCTRLCAT, "ID_LISTCTRLCAT", MyFrame::ID_PANELDETAILS,
+       wxCLASSINFO(wxListCtrl), "All categories, assigned\nto selected pictures"},
+      {MyFrame::ID_STATICTEXT8, "ID_STATICTEXT8", MyFrame::ID_PANELDETAILS,
+       wxCLASSINFO(wxStaticText), nullptr},
+      {MyFrame::ID_TEXTCTRLCOMMENT, "ID_TEXTCTRLCOMMENT", MyFrame::ID_PANELDETAILS,
+       wxCLASSINFO(wxTextCtrl), "Comment to the\nfocused picture"},
+      {MyFrame::ID_HTMLWINEXIF, "ID_HTMLWINEXIF", MyFrame::ID_NOTEBOOKINFO,
+       wxCLASSINFO(wxHtmlWindow), nullptr},
+      {MyFrame::ID_PANELFILTER, "ID_PANELFILTER", MyFrame::ID_NOTEBOOKINFO,
+       wxCLASSINFO(wxPanel), nullptr},
+      {MyFrame::ID_STATICTEXTWITH, "ID_STATICTEXTWITH", MyFrame::ID_PANELFILTER,
+       wxCLASSINFO(wxStaticText), nullptr},
+      {MyFrame::ID_CHECKBOXWITHSHARED, "ID_CHECKBOXWITHSHARED", MyFrame::ID_PANELFILTER,
+       wxCLASSINFO(wxCheckBox), "Switch between union and\nintersection of categories"},
+      {MyFrame::ID_BITMAPBUTTONADDFILTER, "ID_BITMAPBUTTONADDFILTER", MyFrame::ID_PANELFILTER,
+       wxCLASSINFO(wxBitmapButton),
+       "Add categories, selected\nabove in the tree, to the\nset of shown categories"},
+      {MyFrame::ID_BITMAPBUTTONREMOVEFILTER, "ID_BITMAPBUTTONREMOVEFILTER",
+       MyFrame::ID_PANELFILTER, wxCLASSINFO(wxBitmapButton),
+       "Remove categories, selected\nbelow in the list, from the\nset of shown categories"},
+      {MyFrame::ID_LISTCTRLWITH, "ID_LISTCTRLWITH", MyFrame::ID_PANELFILTER,
+       wxCLASSINFO(wxListCtrl), "Categories to show"},
+      {MyFrame::ID_STATICTEXTWITHOUT, "ID_STATICTEXTWITHOUT", MyFrame::ID_PANELFILTER,
+       wxCLASSINFO(wxStaticText), nullptr},
+      {MyFrame::ID_CHECKBOXWITHOUTSHARED, "ID_CHECKBOXWITHOUTSHARED", MyFrame::ID_PANELFILTER,
+       wxCLASSINFO(wxCheckBox), "Exclude union or\nintersection of categories"},
+      {MyFrame::ID_BITMAPBUTTONADDEXCLUDE, "ID_BITMAPBUTTONADDEXCLUDE", MyFrame::ID_PANELFILTER,
+       wxCLASSINFO(wxBitmapButton),
+       "Add categories, selected\nabove in the tree, to the\nset of excluded categories"},
+      {MyFrame::ID_BITMAPBUTTONREMOVEEXCLUDE, "ID_BITMAPBUTTONREMOVEEXCLUDE",
+       MyFrame::ID_PANELFILTER, wxCLASSINFO(wxBitmapButton),
+       "Remove categories, selected\nbelow in the list, from the\nset of excluded categories"},
+      {MyFrame::ID_LISTCTRLWITHOUT, "ID_LISTCTRLWITHOUT", MyFrame::ID_PANELFILTER,
+       wxCLASSINFO(wxListCtrl), "Categories to exclude"},
+      {MyFrame::ID_NOTEBOOKTHUMBS, "ID_NOTEBOOKTHUMBS", MyFrame::ID_SPLITTERWINDOW2,
+       wxCLASSINFO(wxNotebook), nullptr},
+      {MyFrame::ID_SCROLLWINTHUMBS, "ID_SCROLLWINTHUMBS", MyFrame::ID_NOTEBOOKTHUMBS,
+       wxCLASSINFO(wxScrolledWindow), nullptr},
+  };
+}
+
+TEST_F(FrameTest, EveryControlHasItsIdentifierNameClassParentAndTooltip)
+{
+  MyFrame *frame = MakeFrame();
+  for (const TreeRow &row : TreeRows()) {
+    SCOPED_TRACE(row.name);
+    wxWindow *byId = frame->FindWindow(row.id);
+    ASSERT_NE(byId, nullptr);
+    wxWindow *parent = row.parent ? frame->FindWindow(row.parent) : frame;
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(byId->GetParent(), parent);
+    EXPECT_EQ(parent->FindWindow(row.name), byId);
+    EXPECT_EQ(byId->GetName(), row.name);
+    EXPECT_TRUE(byId->IsKindOf(row.cls)) << byId->GetClassInfo()->GetClassName();
+    if (row.tooltip) {
+      EXPECT_EQ(byId->GetToolTipText(), row.tooltip);
+    }
+  }
+  // What the views' constructors look up, found from the window they get.
+  for (long id : {MyFrame::ID_TEXTCTRLQFIND, MyFrame::ID_BITMAPBUTTONASSIGN,
+                  MyFrame::ID_BITMAPBUTTONUNASSIGN, MyFrame::ID_TREECTRLCAT})
+    EXPECT_NE(frame->PanelTreeCat->FindWindow(id), nullptr) << id;
+  for (long id : {MyFrame::ID_PANELPREVIEW, MyFrame::ID_TEXTCTRLCOMMENT, MyFrame::ID_HTMLWINEXIF,
+                  MyFrame::ID_LISTCTRLCAT, MyFrame::ID_LISTCTRLWITH, MyFrame::ID_LISTCTRLWITHOUT,
+                  MyFrame::ID_CHECKBOXWITHSHARED, MyFrame::ID_CHECKBOXWITHOUTSHARED,
+                  MyFrame::ID_BITMAPBUTTONADDCAT, MyFrame::ID_BITMAPBUTTONREMOVECAT,
+                  MyFrame::ID_BITMAPBUTTONADDFILTER, MyFrame::ID_BITMAPBUTTONREMOVEFILTER,
+                  MyFrame::ID_BITMAPBUTTONADDEXCLUDE, MyFrame::ID_BITMAPBUTTONREMOVEEXCLUDE})
+    EXPECT_NE(frame->NotebookInfo->FindWindow(id), nullptr) << id;
+
+  // Pages, in order, and the members pointing at their windows.
+  const char *infoPages[] = {"Preview", "Details", "EXIF", "Filter"};
+  ASSERT_EQ(frame->NotebookInfo->GetPageCount(), 4u);
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(frame->NotebookInfo->GetPageText(i), infoPages[i]);
+  EXPECT_EQ(frame->NotebookInfo->GetSelection(), 0);
+  EXPECT_EQ(frame->NotebookCat->GetPageText(0), "Photo");
+  EXPECT_EQ(frame->NotebookThumbs->GetPageText(0), "Thumbnails");
+  EXPECT_EQ(frame->NotebookThumbs->GetPage(0), frame->ScrollWinThumbs);
+  EXPECT_EQ(frame->TreeCtrlCat->GetItemText(frame->TreeCtrlCat->GetRootItem()), "Root");
+  EXPECT_TRUE(frame->NotebookCat->HasFlag(wxNB_BOTTOM));
+  EXPECT_TRUE(frame->NotebookInfo->HasFlag(wxNB_BOTTOM));
+  EXPECT_EQ(frame->SplitterWindow1->GetSplitMode(), wxSPLIT_HORIZONTAL);
+  EXPECT_EQ(frame->SplitterWindow2->GetSplitMode(), wxSPLIT_VERTICAL);
+  EXPECT_EQ(frame->GetStatusBar(), frame->m_statusBar);
+  EXPECT_EQ(frame->m_statusBar->GetFieldsCount(), 5);
+  EXPECT_EQ(frame->m_sliderDelay->GetParent(), frame->m_statusBar);
+  EXPECT_EQ(frame->m_sliderThumb->GetParent(), frame->m_statusBar);
+  EXPECT_EQ(frame->m_sliderDelay->GetToolTipText(), "Slide show delay");
+  EXPECT_EQ(frame->m_sliderThumb->GetToolTipText(), "Thumbnail size");
+  EXPECT_EQ(frame->m_statusBar->GetStatusText(1), "Slide delay:");
+  EXPECT_EQ(frame->m_statusBar->GetStatusText(3), "Thumbnail size:");
+  EXPECT_EQ(frame->GetMinSize(), wxSize(528, 396));
+  // The last of the five default buttons wins.
+  wxWindow *defaultItem = frame->GetDefaultItem();
+  ASSERT_NE(defaultItem, nullptr);
+  EXPECT_EQ(defaultItem->GetId(), MyFrame::ID_BITMAPBUTTONREMOVEEXCLUDE);
+  // The handlers sit first on their windows.
+  EXPECT_EQ(frame->ScrollWinThumbs->GetEventHandler(), static_cast<wxEvtHandler *>(frame->m_thumbView));
+  EXPECT_EQ(frame->PanelTreeCat->GetEventHandler(), reinterpret_cast<wxEvtHandler *>(frame->m_treeCat));
+  EXPECT_EQ(frame->NotebookInfo->GetEventHandler(), reinterpret_cast<wxEvtHandler *>(frame->m_photoInfo));
+}
+
+TEST(FrameIdentifiers, AreAscendingAndTheCloseCommandsConsecutive)
+{
+  EXPECT_EQ(MyFrame::ID_CLOSEALLEXCEPTME, MyFrame::ID_CLOSEME + 1);
+  EXPECT_EQ(MyFrame::ID_CLOSEALL, MyFrame::ID_CLOSEME + 2);
+  EXPECT_EQ(MyFrame::ID_LAST - MyFrame::ID_FIRST + 1, 44);
+  // wxNewId never hands one of them out.
+  EXPECT_GT(wxNewId(), MyFrame::ID_LAST);
+}
+
+// ---------------------------------------------------------------------------
+// Settings read at construction.
+
+struct SettingsCase {
+  const char *what;
+  std::map<wxString, long> stored;
+  int vert, horz; // sash positions expected
+  const char *delayText;
+  int slideDelay;
+  int delayIndex;
+  const char *thumbText;
+  int thumbSize;
+  int thumbIndex;
+};
+
+TEST_F(FrameTest, SettingsVariantsGiveSashesSlidersAndTexts)
+{
+  const std::map<wxString, long> sashes = {
+      {"Frame/Sash/Vert", 230},  {"Frame/Sash/Horz", 250},  {"Frame/Sash/Vert1", 240},
+      {"Frame/Sash/Horz1", 260}, {"Frame/Sash/Vert2", 245}, {"Frame/Sash/Horz2", 270}};
+  const SettingsCase cases[] = {
+      {"nothing stored", {}, 210, 310, "4.0s", 4000, 4, "100x100", 100, 7},
+      {"state absent", {}, 230, 250, "4.0s", 4000, 4, "100x100", 100, 7},
+      {"state 0", {{"Frame/ShowState", 0}}, 230, 250, "4.0s", 4000, 4, "100x100", 100, 7},
+      {"state 1", {{"Frame/ShowState", 1}}, 240, 260, "4.0s", 4000, 4, "100x100", 100, 7},
+      {"state 2", {{"Frame/ShowState", 2}}, 245, 270, "4.0s", 4000, 4, "100x100", 100, 7},
+      {"delay 0, size 0", {{"Frame/Slider/Delay", 0}, {"Frame/Slider/Thumb", 0}}, 230, 250,
+       "0.0s", 1, 0, "30x30", 30, 0},
+      {"delay 13, size 15", {{"Frame/Slider/Delay", 13}, {"Frame/Slider/Thumb", 15}}, 230, 250,
+       "20.0s", 20000, 13, "240x240", 240, 15},
+      {"delay 11", {{"Frame/Slider/Delay", 11}}, 230, 250, "12.0s", 12000, 11, "100x100", 100, 7},
+      {"out of range high", {{"Frame/Slider/Delay", 14}, {"Frame/Slider/Thumb", 16}}, 230, 250,
+       "4.0s", 4000, 4, "100x100", 100, 7},
+      {"out of range low", {{"Frame/Slider/Delay", -1}, {"Frame/Slider/Thumb", -5}}, 230, 250,
+       "4.0s", 4000, 4, "100x100", 100, 7},
+  };
+  for (const SettingsCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    kivora::test::ResetConfig();
+    if (std::string(c.what) != "nothing stored")
+      for (const auto &[key, value] : sashes)
+        Config().Write(key, value);
+    for (const auto &[key, value] : c.stored)
+      Config().Write(key, value);
+    MyFrame *frame = MakeFrame();
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(2), c.delayText);
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(4), c.thumbText);
+    EXPECT_EQ(frame->m_kivora->m_slideDelay, c.slideDelay);
+    EXPECT_EQ(frame->m_thumbView->m_thumbSize, c.thumbSize);
+    EXPECT_EQ(frame->m_sliderDelay->GetValue(), c.delayIndex);
+    EXPECT_EQ(frame->m_sliderThumb->GetValue(), c.thumbIndex);
+    // Shown and painted: a tick interval of 0 would never end its drawing.
+    ASSERT_TRUE(kivora::test::ShowAndWait(frame));
+    kivora::test::PumpFor(kivora::test::milliseconds(50));
+    // The splitters keep the stored positions once they have their size.
+    EXPECT_EQ(frame->SplitterWindow2->GetSashPosition(), c.vert);
+    EXPECT_EQ(frame->SplitterWindow1->GetSashPosition(), c.horz);
+    DestroyFrame();
+  }
+}
+
+TEST_F(FrameTest, SlidersUpdateTextsDelayAndGrid)
+{
+  MyFrame *frame = MakeFrame();
+  struct {
+    wxSlider *slider;
+    long id;
+    int value;
+  } moves[] = {{frame->m_sliderDelay, MyFrame::ID_SLIDERDELAY, 0},
+               {frame->m_sliderDelay, MyFrame::ID_SLIDERDELAY, 11},
+               {frame->m_sliderThumb, MyFrame::ID_SLIDERTHUMB, 15}};
+  for (const auto &move : moves) {
+    move.slider->SetValue(move.value);
+    wxCommandEvent event(wxEVT_SLIDER, move.id);
+    event.SetEventObject(move.slider);
+    event.SetInt(move.value);
+    frame->ProcessWindowEvent(event);
+  }
+  EXPECT_EQ(frame->m_statusBar->GetStatusText(2), "12.0s");
+  EXPECT_EQ(frame->m_kivora->m_slideDelay, 12000);
+  EXPECT_EQ(frame->m_statusBar->GetStatusText(4), "240x240");
+  EXPECT_EQ(frame->m_thumbView->m_thumbSize, 240);
+}
+
+// ---------------------------------------------------------------------------
+// The category list at construction.
+
+void WriteFile(const wxString &path, const char *text)
+{
+  wxFFile out(path, "wb");
+  ASSERT_TRUE(out.IsOpened());
+  ASSERT_TRUE(out.Write(wxString::FromUTF8(text), wxConvUTF8));
+}
+
+int CountNamed(MyKivora *kivora, const wxString &name)
+{
+  int count = 0;
+  for (MyCategory *category : kivora->m_categories)
+    if (category->m_name == name)
+      ++count;
+  return count;
+}
+
+TEST_F(FrameTest, NeitherCategoryFileGivesTheSevenBuiltInsOnce)
+{
+  MyFrame *frame = MakeFrame();
+  for (const char *name : {"Locations", "CDs", "Favourites", "Albums", "Films", "Places", "People"})
+    EXPECT_EQ(CountNamed(frame->m_kivora, name), 1) << name;
+  EXPECT_FALSE(frame->m_kivora->m_filterModified);
+  EXPECT_FALSE(frame->m_kivora->m_dataModified);
+}
+
+TEST_F(FrameTest, DefaultFileIsReadAndTheBuiltInsAddedOnce)
+{
+  WriteFile(m_dir.File("kivoradef.ini"),
+            "<categories>\r\n=||Favourites\r\n=||People\r\n=||People/Family\r\n");
+  MyFrame *frame = MakeFrame();
+  for (const char *name : {"Locations", "CDs", "Favourites", "Albums", "Films", "Places", "People",
+                           "Family"})
+    EXPECT_EQ(CountNamed(frame->m_kivora, name), 1) << name;
+  EXPECT_FALSE(frame->m_kivora->m_filterModified);
+  EXPECT_FALSE(frame->m_kivora->m_dataModified);
+}
+
+TEST_F(FrameTest, OwnFileIsTheWholeList)
+{
+  WriteFile(m_dir.File("kivoradef.ini"), "<categories>\r\n=||Default only\r\n</categories>\r\n");
+  WriteFile(m_dir.File("kivora.ini"), "<categories>\r\n=||Mine\r\n</categories>\r\n");
+  MyFrame *frame = MakeFrame();
+  EXPECT_EQ(CountNamed(frame->m_kivora, "Mine"), 1);
+  EXPECT_EQ(CountNamed(frame->m_kivora, "Default only"), 0);
+  EXPECT_EQ(CountNamed(frame->m_kivora, "Albums"), 0);
+  EXPECT_FALSE(frame->m_kivora->m_filterModified);
+  EXPECT_FALSE(frame->m_kivora->m_dataModified);
+}
+
+// ---------------------------------------------------------------------------
+// The close protocol.
+
+// Answers a message box with `id` and records what it showed.
+struct BoxSeen {
+  wxString message, caption;
+  long style = 0;
+  int count = 0;
+};
+class AnswerBox : public wxExpectModalBase<wxMessageDialog, AnswerBox> {
+ public:
+  AnswerBox(int id, BoxSeen *seen) : m_id(id), m_seen(seen) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog *dialog) const override
+  {
+    m_seen->message = dialog->GetMessage();
+    m_seen->caption = dialog->GetTitle();
+    m_seen->style = dialog->GetMessageDialogStyle();
+    ++m_seen->count;
+    return m_id;
+  }
+
+ private:
+  int m_id;
+  BoxSeen *m_seen;
+};
+
+const char kDataQuestion[] = "Categories assigned to data have been modified.\nDo you want to save data?";
+const char kFilterQuestion[] = "Filter categories have changed.\nDo you want to save filter settings?";
+
+struct CloseCase {
+  const char *what;
+  bool data, filter;
+  int answer;           // wxID_YES, wxID_NO, wxID_CANCEL; 0 when no question
+  const char *question; // nullptr: none
+  bool iniWritten;
+  bool closed;
+  bool dataAfter, filterAfter;
+};
+
+TEST_F(FrameTest, CloseAsksAtMostOneQuestionAndSavesOnYes)
+{
+  const CloseCase cases[] = {
+      {"nothing modified", false, false, 0, nullptr, false, true, false, false},
+      {"both, yes", true, true, wxID_YES, kDataQuestion, true, true, false, false},
+      {"both, no", true, true, wxID_NO, kDataQuestion, false, true, true, true},
+      {"both, cancel", true, true, wxID_CANCEL, kDataQuestion, false, false, true, true},
+      {"data only, yes", true, false, wxID_YES, kDataQuestion, true, true, false, false},
+      {"filter only, yes", false, true, wxID_YES, kFilterQuestion, true, true, false, false},
+      {"filter only, no", false, true, wxID_NO, kFilterQuestion, false, true, false, true},
+      {"filter only, cancel", false, true, wxID_CANCEL, kFilterQuestion, false, false, false, true},
+  };
+  for (const CloseCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (wxFileName::FileExists(m_dir.File("kivora.ini")))
+      wxRemoveFile(m_dir.File("kivora.ini"));
+    MyFrame *frame = MakeFrame();
+    frame->m_kivora->m_dataModified = c.data;
+    frame->m_kivora->m_filterModified = c.filter;
+    BoxSeen seen;
+    if (c.question) {
+      wxTEST_DIALOG(frame->Close(), AnswerBox(c.answer, &seen));
+      EXPECT_EQ(seen.count, 1);
+      EXPECT_EQ(seen.message, c.question);
+      EXPECT_EQ(seen.caption, "Query");
+      EXPECT_TRUE(seen.style & wxCANCEL);
+      EXPECT_TRUE(seen.style & wxYES_NO);
+      EXPECT_TRUE(seen.style & wxICON_QUESTION);
+    } else {
+      frame->Close();
+    }
+    EXPECT_EQ(wxFileName::FileExists(m_dir.File("kivora.ini")), c.iniWritten);
+    EXPECT_EQ(wxTheApp->IsScheduledForDestruction(frame), c.closed);
+    EXPECT_EQ(frame->m_kivora->m_dataModified, c.dataAfter);
+    EXPECT_EQ(frame->m_kivora->m_filterModified, c.filterAfter);
+    DestroyFrame();
+  }
+}
+
+TEST_F(FrameTest, ExitClosesWithoutQuestionOrSave)
+{
+  MyFrame *frame = MakeFrame();
+  frame->m_kivora->m_dataModified = true;
+  frame->m_kivora->m_filterModified = true;
+  wxCommandEvent exit(wxEVT_MENU, MyFrame::ID_MENUEXIT);
+  frame->ProcessWindowEvent(exit);
+  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+  EXPECT_FALSE(wxFileName::FileExists(m_dir.File("kivora.ini")));
+}
+
+TEST_F(FrameTest, FailingSaveKeepsTheWindowOpenAndReportsTheError)
+{
+  // A folder where the category file should go: the save cannot replace it.
+  ASSERT_TRUE(wxFileName::Mkdir(m_dir.File("kivora.ini")));
+  for (bool data : {false, true}) {
+    SCOPED_TRACE(data ? "data question" : "filter question");
+    MyFrame *frame = MakeFrame();
+    frame->m_kivora->m_dataModified = data;
+    frame->m_kivora->m_filterModified = true;
+    BoxSeen question, error;
+    wxTEST_DIALOG(frame->Close(), AnswerBox(wxID_YES, &question), AnswerBox(wxID_OK, &error));
+    EXPECT_EQ(question.count, 1);
+    EXPECT_EQ(error.count, 1);
+    EXPECT_EQ(error.caption, "Error");
+    EXPECT_TRUE(error.style & wxICON_ERROR);
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
+    EXPECT_TRUE(frame->m_kivora->m_filterModified);
+    DestroyFrame();
+  }
+  // The menu command reports the same failure.
+  MyFrame *frame = MakeFrame();
+  BoxSeen error;
+  wxCommandEvent save(wxEVT_MENU, MyFrame::ID_MENUSAVEFILTER);
+  wxTEST_DIALOG(frame->ProcessWindowEvent(save), AnswerBox(wxID_OK, &error));
+  EXPECT_EQ(error.count, 1);
+  EXPECT_EQ(error.caption, "Error");
+}
+
+// ---------------------------------------------------------------------------
+// Window state written at destruction.
+
+TEST_F(FrameTest, NormalStateWritesGeometrySashesAndSliders)
+{
+  MyFrame *frame = MakeFrame();
+  ASSERT_TRUE(kivora::test::ShowAndWait(frame));
+  frame->m_sliderDelay->SetValue(2);
+  frame->m_sliderThumb->SetValue(9);
+  const int vert = frame->SplitterWindow2->GetSashPosition();
+  const int horz = frame->SplitterWindow1->GetSashPosition();
+  const wxSize size = frame->GetSize();
+  DestroyFrame();
+  EXPECT_EQ(Config().ReadLong("Frame/ShowState", -1), 0);
+  EXPECT_EQ(Config().ReadLong("Frame/Width", -1), size.GetWidth());
+  EXPECT_EQ(Config().ReadLong("Frame/Height", -1), size.GetHeight());
+  EXPECT_TRUE(Config().HasEntry("Frame/X"));
+  EXPECT_TRUE(Config().HasEntry("Frame/Y"));
+  EXPECT_EQ(Config().ReadLong("Frame/Sash/Vert", -1), vert);
+  EXPECT_EQ(Config().ReadLong("Frame/Sash/Horz", -1), horz);
+  EXPECT_FALSE(Config().HasEntry("Frame/Sash/Vert1"));
+  EXPECT_EQ(Config().ReadLong("Frame/Slider/Delay", -1), 2);
+  EXPECT_EQ(Config().ReadLong("Frame/Slider/Thumb", -1), 9);
+}
+
+TEST_F(FrameTest, FullScreenStateWritesItsOwnSashKeysOnly)
+{
+  Config().Write("Frame/Width", 777L);
+  MyFrame *frame = MakeFrame();
+  ASSERT_TRUE(kivora::test::ShowAndWait(frame));
+  wxCommandEvent toggle(wxEVT_MENU, MyFrame::ID_FULLSCREEN);
+  frame->ProcessWindowEvent(toggle);
+  ASSERT_TRUE(frame->IsFullScreen());
+  kivora::test::PumpFor(kivora::test::milliseconds(100));
+  DestroyFrame();
+  EXPECT_EQ(Config().ReadLong("Frame/ShowState", -1), 2);
+  EXPECT_TRUE(Config().HasEntry("Frame/Sash/Vert2"));
+  EXPECT_TRUE(Config().HasEntry("Frame/Sash/Horz2"));
+  EXPECT_FALSE(Config().HasEntry("Frame/Sash/Vert"));
+  EXPECT_EQ(Config().ReadLong("Frame/Width", -1), 777);
+  EXPECT_FALSE(Config().HasEntry("Frame/X"));
+}
+
+TEST_F(FrameTest, ScreenshotAtDefaultSize)
+{
+  MyFrame *frame = MakeFrame();
+  ASSERT_TRUE(kivora::test::ShowAndWait(frame));
+  frame->SendSizeEvent();
+  kivora::test::PumpFor(kivora::test::milliseconds(300));
+  // The sliders lie inside their fields and are tall enough to be drawn.
+  wxRect field;
+  ASSERT_TRUE(frame->m_statusBar->GetFieldRect(1, field));
+  EXPECT_GE(frame->m_sliderDelay->GetSize().GetHeight(), 20);
+  EXPECT_FALSE(kivora::test::SaveScreenshot(frame, "frame_default").empty());
+}
+
+} // namespace
