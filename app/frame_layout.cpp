@@ -77,8 +77,10 @@ void MyFrame::BuildTree()
                 _("Remove all selected pictures\nfrom categories, selected\nbelow in the tree"));
   findRow->Add(BitmapButtonUnassign, 0, wxALL | wxALIGN_CENTER, 0);
   treeSizer->Add(findRow, 0, wxALL | wxEXPAND, 0);
-  NotebookCat = new wxNotebook(PanelTreeCat, ID_NOTEBOOKCAT, wxDefaultPosition, wxDefaultSize, 0,
-                               "ID_NOTEBOOKCAT");
+  // Made with its tabs at the bottom at once: wxGTK does not move the tabs of
+  // a notebook whose style changes later.
+  NotebookCat = new wxNotebook(PanelTreeCat, ID_NOTEBOOKCAT, wxDefaultPosition, wxDefaultSize,
+                               wxNB_BOTTOM | wxCLIP_CHILDREN, "ID_NOTEBOOKCAT");
   NotebookCat->SetMinSize(wxSize(200, 200));
   TreeCtrlCat = new wxTreeCtrl(NotebookCat, ID_TREECTRLCAT, wxDefaultPosition, wxDefaultSize,
                                wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE |
@@ -92,7 +94,7 @@ void MyFrame::BuildTree()
 
   // Lower left: the information notebook.
   NotebookInfo = new wxNotebook(SplitterWindow1, ID_NOTEBOOKINFO, wxDefaultPosition,
-                                wxDefaultSize, 0, "ID_NOTEBOOKINFO");
+                                wxDefaultSize, wxNB_BOTTOM | wxCLIP_CHILDREN, "ID_NOTEBOOKINFO");
   NotebookInfo->SetMinSize(wxSize(200, -1));
   auto *preview = new wxPanel(NotebookInfo, ID_PANELPREVIEW, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL, "ID_PANELPREVIEW");

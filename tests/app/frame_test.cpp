@@ -544,6 +544,7 @@ TEST_F(FrameTest, ScreenshotAtDefaultSize)
   ASSERT_TRUE(frame->m_statusBar->GetFieldRect(1, field));
   EXPECT_GE(frame->m_sliderDelay->GetSize().GetHeight(), 20);
   EXPECT_FALSE(kivora::test::SaveScreenshot(frame, "frame_default").empty());
+  EXPECT_FALSE(kivora::test::SaveScreenshot(frame->m_statusBar, "frame_statusbar").empty());
 }
 
 } // namespace
