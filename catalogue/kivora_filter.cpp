@@ -27,8 +27,8 @@ class FilterLists {
       else if (category->m_flags & CAT_EXCLUDE)
         m_exclude.push_back(category);
     }
-    // Sorted by address for the look-ups; the lists' own order does not
-    // matter to the tests, only their members do.
+    // Sorted by address for the look-ups: the show and excluding tests ask
+    // only which members are ticked, never in what order they stand.
     std::sort(m_show.begin(), m_show.end());
     std::sort(m_exclude.begin(), m_exclude.end());
     m_showTicks.assign(m_show.size(), 0);
