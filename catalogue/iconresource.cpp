@@ -2,12 +2,15 @@
 
 #include <cmath>
 
-// TODO: the pictures of the resources are the application's artwork, which is
-// not made yet; until it lands (as files beside the program or compiled in)
-// the icons are drawn here as plain shapes, so the category tree has a
-// distinct, correctly sized image at both reserved indexes.
+// The artwork itself is registered by the resources layer; the plain shapes
+// below stand in for "root" and "CD" where it is not linked, so the category
+// tree has a distinct, correctly sized image at both reserved indexes.
 
 namespace {
+
+// Constant-initialised, so a static initialiser of another unit may set it
+// before this unit's own initialisers run.
+IconResourceSource g_source = nullptr;
 
 constexpr int kOwnSize = 16;
 // Larger requests are refused: icons are small, and the pixel count of a
@@ -70,12 +73,19 @@ wxImage DrawCd(int size)
 
 } // namespace
 
+void SetIconResourceSource(IconResourceSource source) { g_source = source; }
+
 wxImage LoadIconResource(const wxString &name, int size)
 {
-  if (size <= 0)
-    size = kOwnSize;
   if (size > kMaxSize)
     return wxImage();
+  if (g_source) {
+    const wxImage image = g_source(name, size > 0 ? size : 0);
+    if (image.IsOk())
+      return image;
+  }
+  if (size <= 0)
+    size = kOwnSize;
   if (name.CmpNoCase("root") == 0)
     return DrawRoot(size);
   if (name.CmpNoCase("cd") == 0)

@@ -1,0 +1,299 @@
+#include "support.h"
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/evtloop.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/sstream.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef KIVORA_SCREENSHOT_DIR
+#define KIVORA_SCREENSHOT_DIR "screenshots"
+#endif
+
+namespace kivora::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One round of event processing: native events of the active loop (the
+// dialog's own loop inside RunModal), queued events and CallAfter calls, and
+// idle handling, which also deletes destroyed windows.  True when anything
+// was there to do.
+bool PumpOnce()
+{
+  bool busy = false;
+  if (wxEventLoopBase *loop = wxEventLoopBase::GetActive())
+    while (loop->Pending()) {
+      loop->Dispatch();
+      busy = true;
+    }
+  if (wxTheApp->HasPendingEvents()) {
+    wxTheApp->ProcessPendingEvents();
+    busy = true;
+  }
+  busy = wxTheApp->ProcessIdle() || busy;
+  return busy;
+}
+
+// The dialogs that RunModal shows; every other modal dialog that no
+// wxTEST_DIALOG expects is refused by ModalGuard.
+std::set<wxDialog *> g_allowedModals;
+
+// Registered first, so it is asked last: wxTEST_DIALOG's hook, registered
+// later, answers the dialogs a test expects before this one sees them.
+class ModalGuard : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog *dialog) override
+  {
+    if (g_allowedModals.count(dialog))
+      return wxID_NONE;
+    wxString what = dialog->GetTitle();
+    if (const auto *box = dynamic_cast<wxMessageDialogBase *>(dialog))
+      what += ": " + box->GetMessage();
+    ADD_FAILURE() << "unexpected modal dialog \"" << what.utf8_str()
+                  << "\" (answer it with wxTEST_DIALOG or show it through RunModal)";
+    return wxID_CANCEL;
+  }
+  void Exit(wxDialog *) override {}
+};
+
+// A wx log target that fails the running test on any warning or error.
+class FailingLog : public wxLog {
+ protected:
+  void DoLogTextAtLevel(wxLogLevel level, const wxString &msg) override
+  {
+    if (level <= wxLOG_Warning)
+      ADD_FAILURE() << "wx logged: " << msg.utf8_str();
+  }
+};
+
+void FailOnAssert(const wxString &file, int line, const wxString &func, const wxString &cond,
+                  const wxString &msg)
+{
+  ADD_FAILURE() << "wx assertion at " << file.utf8_str() << ":" << line << " in " << func.utf8_str()
+                << ": " << cond.utf8_str() << " " << msg.utf8_str();
+}
+
+// Windows a test leaves open are destroyed after it, so that every test
+// starts with no window and the toolkit is not shut down under live ones.
+class CloseLeftWindows : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo &) override
+  {
+    const std::vector<wxWindow *> open(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    for (wxWindow *window : open)
+      if (!wxPendingDelete.Member(window))
+        window->Destroy();
+    PumpUntil([] { return wxTopLevelWindows.empty(); }, milliseconds(2000));
+  }
+};
+
+// The application object of the tests: no command line of its own (GoogleTest
+// has taken its options) and no main window.
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+bool PumpUntil(const std::function<bool()> &done, milliseconds timeout)
+{
+  const Clock::time_point end = Clock::now() + timeout;
+  while (!done()) {
+    if (Clock::now() >= end)
+      return false;
+    if (!PumpOnce())
+      wxMilliSleep(2);
+  }
+  return true;
+}
+
+void PumpFor(milliseconds duration)
+{
+  const Clock::time_point end = Clock::now() + duration;
+  while (Clock::now() < end)
+    if (!PumpOnce())
+      wxMilliSleep(2);
+}
+
+bool ShowAndWait(wxWindow *window, milliseconds timeout)
+{
+  window->Show();
+  if (!PumpUntil([window] { return window->IsShownOnScreen(); }, timeout))
+    return false;
+  // Mapping and the first paint follow the show request; without a window
+  // manager nothing moves the window afterwards.
+  PumpFor(milliseconds(150));
+  return true;
+}
+
+int RunModal(wxDialog &dialog, const std::function<void(wxDialog &)> &script, milliseconds timeout)
+{
+  g_allowedModals.insert(&dialog);
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&dialog, timeout](wxTimerEvent &) {
+    if (!dialog.IsModal())
+      return;
+    ADD_FAILURE() << "the dialog \"" << dialog.GetTitle().utf8_str() << "\" was still open after "
+                  << timeout.count() << " ms";
+    dialog.EndModal(wxID_CANCEL);
+  });
+  dialog.CallAfter([&dialog, &script] {
+    script(dialog);
+    if (dialog.IsModal() && ::testing::Test::HasFatalFailure())
+      dialog.EndModal(wxID_CANCEL);
+  });
+  timer.StartOnce(static_cast<int>(timeout.count()));
+  const int result = dialog.ShowModal();
+  timer.Stop();
+  g_allowedModals.erase(&dialog);
+  return result;
+}
+
+void ClickOn(wxWindow *window)
+{
+  const wxSize size = window->GetClientSize();
+  wxUIActionSimulator simulator;
+  simulator.MouseMove(window->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+  // GTK takes a press as a click only after the pointer has entered.
+  PumpFor(milliseconds(50));
+  simulator.MouseClick();
+  PumpFor(milliseconds(100));
+}
+
+bool TypeInto(wxWindow *window, const wxString &text)
+{
+  window->SetFocus();
+  if (!PumpUntil([window] { return wxWindow::FindFocus() == window; }, milliseconds(2000)))
+    return false;
+  wxUIActionSimulator simulator;
+  simulator.Text(text.utf8_str());
+  PumpFor(milliseconds(100));
+  return true;
+}
+
+void PressKey(int keycode, int modifiers)
+{
+  wxUIActionSimulator simulator;
+  simulator.Char(keycode, modifiers);
+  PumpFor(milliseconds(100));
+}
+
+wxString ScreenshotFolder()
+{
+  wxString folder;
+  if (!wxGetEnv("KIVORA_SCREENSHOTS", &folder) || folder.empty())
+    folder = KIVORA_SCREENSHOT_DIR;
+  wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  return folder;
+}
+
+wxString SaveScreenshot(wxWindow *window, const wxString &name)
+{
+  const wxSize size = window->GetClientSize();
+  if (size.x <= 0 || size.y <= 0) {
+    ADD_FAILURE() << "screenshot " << name.utf8_str() << ": the window has no area";
+    return wxString();
+  }
+  PumpFor(milliseconds(50)); // let pending repaints land first
+  wxBitmap bitmap(size);
+  bool copied;
+  {
+    wxMemoryDC memory(bitmap);
+    wxClientDC client(window);
+    copied = memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
+  }
+  const wxString path = ScreenshotFolder() + "/" + name + ".png";
+  if (!copied || !bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG)) {
+    ADD_FAILURE() << "screenshot " << name.utf8_str() << " could not be saved to " << path.utf8_str();
+    return wxString();
+  }
+  return path;
+}
+
+void ResetConfig()
+{
+  wxStringInputStream empty(wxString{});
+  delete wxConfigBase::Set(new wxFileConfig(empty, wxConvUTF8));
+}
+
+TempDir::TempDir()
+{
+  char pattern[] = "/tmp/kivora-test-XXXXXX";
+  const char *made = mkdtemp(pattern);
+  EXPECT_NE(made, nullptr);
+  m_path = wxString::FromUTF8(made ? made : "/tmp");
+}
+
+TempDir::~TempDir()
+{
+  if (m_path.StartsWith("/tmp/kivora-test-"))
+    wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
+}
+
+wxString TempDir::File(const wxString &name) const { return m_path + "/" + name; }
+
+}  // namespace kivora::test
+
+int main(int argc, char **argv)
+{
+  using namespace kivora::test;
+  ::testing::InitGoogleTest(&argc, argv);
+  // Without the accessibility bridge GTK prints nothing about a missing
+  // session bus.
+  setenv("NO_AT_BRIDGE", "1", 0);
+  wxApp::SetInstance(new TestApp);
+  if (!wxEntryStart(argc, argv)) {
+    fprintf(stderr, "could not start wxWidgets with GTK: is DISPLAY set (tests/app/on-display.sh)?\n");
+    return 2;
+  }
+  if (!wxTheApp->CallOnInit()) {
+    wxEntryCleanup();
+    return 2;
+  }
+  wxSetAssertHandler(FailOnAssert);
+  delete wxLog::SetActiveTarget(new FailingLog);
+  wxInitAllImageHandlers();
+  // No test may read or write the user's settings file.
+  wxConfigBase::DontCreateOnDemand();
+  ResetConfig();
+  ModalGuard guard;
+  guard.Register();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CloseLeftWindows);
+
+  // The tests run outside any main loop; an active loop lets them pump
+  // events and lets CallAfter and timers work between their steps.
+  int result;
+  {
+    std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+    wxEventLoopActivator activate(loop.get());
+    result = RUN_ALL_TESTS();
+    PumpFor(milliseconds(20));
+  }
+  guard.Unregister();
+  delete wxConfigBase::Set(nullptr);
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return result;
+}

@@ -1,0 +1,93 @@
+// The harness of the GUI tests: the test main starts a real wxApp (with GTK,
+// on the display that tests/app/on-display.sh gives each test executable),
+// turns every wx assertion, logged warning or error and unexpected modal
+// dialog into a test failure, installs an empty in-memory configuration as
+// the process-wide settings, and keeps an event loop active so that events
+// can be pumped between the steps of a test.
+//
+// Modal dialogs: a dialog of the program is driven by RunModal, whose script
+// runs inside the dialog's own modal loop; message boxes and other dialogs
+// that the code under test opens are answered with wxTEST_DIALOG from
+// <wx/testing.h> (it works on wxGTK 3.2), e.g.
+//   wxTEST_DIALOG(frame->Close(), wxExpectModal<wxMessageDialog>(wxNO));
+// Any other modal dialog fails the test and is answered wxID_CANCEL at once,
+// so a test never hangs on a dialog nobody answers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include <wx/dialog.h>
+#include <wx/string.h>
+#include <wx/window.h>
+
+namespace kivora::test {
+
+using std::chrono::milliseconds;
+
+// Processes events (native ones, pending ones, idle handling) until `done`
+// gives true or `timeout` has passed.  True when `done` gave true; `done` is
+// asked once before anything is processed.
+bool PumpUntil(const std::function<bool()> &done, milliseconds timeout = milliseconds(5000));
+
+// Processes events for `duration`, for effects that nothing can be asked
+// about (a repaint).
+void PumpFor(milliseconds duration);
+
+// Shows `window` and waits until it is on the screen at its full size (so
+// clicks and screenshots reach it).  False when it did not appear within
+// `timeout`.
+bool ShowAndWait(wxWindow *window, milliseconds timeout = milliseconds(5000));
+
+// Runs `dialog` modally and returns ShowModal's result.  `script` runs inside
+// the dialog's modal loop (queued with CallAfter before ShowModal) and must
+// end the dialog, directly (EndModal) or through what it does (a simulated
+// click on OK).  A script that leaves the dialog open with a fatal failure
+// ends it at once; otherwise a dialog still open after `timeout` fails the
+// test and is ended with wxID_CANCEL.
+int RunModal(wxDialog &dialog, const std::function<void(wxDialog &)> &script,
+             milliseconds timeout = milliseconds(10000));
+
+// Real input through wxUIActionSimulator (the X server's test extension):
+// works on a bare X server without a window manager.  Each call processes
+// events afterwards until the input has been delivered.
+//
+// Moves the pointer to the middle of `window` and clicks its left button.
+void ClickOn(wxWindow *window);
+// Gives `window` the keyboard focus and types `text` (plain ASCII).
+// False when the focus did not arrive.
+bool TypeInto(wxWindow *window, const wxString &text);
+// Presses and releases `keycode` (a wxKeyCode or an ASCII character) with
+// `modifiers` (wxMOD_*) on the window that has the focus.
+void PressKey(int keycode, int modifiers = wxMOD_NONE);
+
+// Saves what `window` shows (its client area, children included) as
+// <ScreenshotFolder()>/<name>.png, for looking at by eye.  The path, or an
+// empty text on failure (which also fails the test).
+wxString SaveScreenshot(wxWindow *window, const wxString &name);
+// The folder of the screenshots: $KIVORA_SCREENSHOTS when set, else the
+// build's folder "screenshots".  Made on first use.
+wxString ScreenshotFolder();
+
+// Replaces the process-wide configuration with a new, empty in-memory one
+// (never a file), so a test starts from default settings.
+void ResetConfig();
+
+// A fresh temporary folder, removed with everything in it when destroyed.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const wxString &Path() const { return m_path; }
+  // Path() + "/" + name.
+  wxString File(const wxString &name) const;
+
+ private:
+  wxString m_path;
+};
+
+}  // namespace kivora::test
