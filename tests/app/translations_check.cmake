@@ -41,6 +41,8 @@ if(NOT merged EQUAL 0)
   message(FATAL_ERROR "msgmerge failed on ${PO}")
 endif()
 set(missing_po ${WORK}/missing.po)
+# msgattrib writes no file when nothing is left, so an old list must go first.
+file(REMOVE ${missing_po})
 execute_process(
   COMMAND ${MSGATTRIB} --untranslated --no-obsolete --no-wrap -o ${missing_po} ${WORK}/merged.po
   RESULT_VARIABLE listed)
