@@ -396,6 +396,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CompactionTest,
                              // The edge: 214 > 215 is false, 215 > 214 is true.
                              CompactionCase{300, 213, true, 213, 300, 214},
                              CompactionCase{300, 214, true, 214, 85, 0},
+                             // An odd length: 215 > 215 is false, 216 > 214 is true.
+                             CompactionCase{301, 214, true, 214, 301, 215},
+                             CompactionCase{301, 215, true, 215, 85, 0},
                              // i = 215, r = 85: 216 > 213.
                              CompactionCase{300, 215, true, 215, 84, 0},
                              // Nothing left, or a position past the end: nothing taken.
