@@ -33,14 +33,16 @@ inline void StartWx()
   wxLog::EnableLogging(false);
 }
 
-// The process's temporary folder (made on first use; left for the system's
-// cleaning of /tmp, since libFuzzer ends the process without unwinding).
+// The process's temporary folder, made on first use below $TMPDIR (or /tmp).
+// libFuzzer ends the process without unwinding, so fuzz/run gives each run a
+// TMPDIR of its own and removes it afterwards.
 inline const std::string &Folder()
 {
   static std::string folder;
   if (folder.empty()) {
-    char pattern[] = "/tmp/kivora-fuzz-XXXXXX";
-    if (!mkdtemp(pattern))
+    const char *base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kivora-fuzz-XXXXXX";
+    if (!mkdtemp(&pattern[0]))
       abort();
     folder = pattern;
   }
