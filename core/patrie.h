@@ -139,9 +139,11 @@ int EPatrieRemove(void *trieAddr, size_t item);
 /* Self-test over `keyCount` random keys of 1 to `maxLength` bytes (zero bytes
  * included), drawn from the runtime's generator seeded by the clock: builds,
  * thins and refills a trie, checks that the pool ends unfragmented and that
- * every kept key is found again, printing each phase's name and time with
- * vprintf.  Returns the total count of items on success, else the recorded
- * negative code (everything made is freed). */
+ * every kept key is found again, then walks it with cursors (core/patrieptr.h)
+ * forwards, backwards, around up to 1000 kept keys and from look-ups in every
+ * mode, checking the order and that the counts seen sum to the total; prints
+ * each phase's name and time with vprintf.  Returns the total count of items
+ * on success, else the recorded negative code (everything made is freed). */
 ptrdiff_t ETestPatrie(size_t keyCount, size_t maxLength);
 
 #ifdef __cplusplus
