@@ -195,7 +195,7 @@ TEST_P(SortFamilyTest, AgreesWithQsortOnEveryShapeAndItemSize)
   }
 }
 
-// The spec'd small cases by themselves: nine equal items, sorted and reversed
+// The documented small cases by themselves: nine equal items, sorted and reversed
 // runs at the short-range limit, and 1,000 items with many duplicates.
 TEST_P(SortFamilyTest, SortsTheShortRangeLimitsAndDuplicates)
 {
