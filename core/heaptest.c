@@ -11,26 +11,8 @@
 #include "core/sort.h"
 #include "core/timer.h"
 
-static void Print(const char *format, ...)
-{
-  va_list args;
-  va_start(args, format);
-  vprintf(format, args);
-  va_end(args);
-}
+#include "core/selftest.h"
 
-static long double PhaseStart(const char *name)
-{
-  Print("%s", name);
-  return ETime();
-}
-
-static void PhaseEnd(long double start)
-{
-  char text[32];
-  EConvPhysPrec(text, sizeof text, "s", ETime() - start, 6);
-  Print("(%s) ", text);
-}
 
 static size_t Items(const void *heap)
 {
@@ -61,14 +43,14 @@ static int Run(size_t n, void **heap, uint32_t **values)
     (*values)[j] = swap;
   }
 
-  long double start = PhaseStart("fill ");
+  long double start = ESelfTestPhaseStart("fill ");
   for (size_t i = 0; code == 0 && i < n; ++i)
     code = Add(heap, (*values)[i]);
   if (code != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("delete+add/2 ");
+  start = ESelfTestPhaseStart("delete+add/2 ");
   while (code == 0 && Items(*heap) > 0) {
     uint32_t batch = 1 + ERandom(maxBatch);
     for (uint32_t k = 0; k < batch && EHeapRemove(heap, NULL) == 0; ++k)
@@ -78,9 +60,9 @@ static int Run(size_t n, void **heap, uint32_t **values)
   }
   if (code != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("add+delete/2 ");
+  start = ESelfTestPhaseStart("add+delete/2 ");
   while (code == 0 && Items(*heap) < n) {
     size_t missing = n - Items(*heap);
     uint32_t batch = 1 + ERandom(maxBatch);
@@ -93,9 +75,9 @@ static int Run(size_t n, void **heap, uint32_t **values)
   }
   if (code != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("read ");
+  start = ESelfTestPhaseStart("read ");
   size_t count = 0;
   uint32_t value, previous = 0;
   while (EHeapRemove(heap, &value) == 0) {
@@ -106,7 +88,7 @@ static int Run(size_t n, void **heap, uint32_t **values)
   }
   if (count != n)
     return ESetError(E_INVALID, "Wrong amount of items heap %zu instead of %zu.", count, n);
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
   return 0;
 }
 
@@ -118,7 +100,7 @@ ptrdiff_t ETestHeap(size_t n)
   void *heap = NULL;
   uint32_t *values = NULL;
   int code = Run(n, &heap, &values);
-  Print("\n");
+  ESelfTestPrint("\n");
   EStoreFree(values);
   EStoreFree(heap);
   return code != 0 ? code : (ptrdiff_t)n;

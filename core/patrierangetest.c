@@ -15,26 +15,8 @@
 #include "core/scan.h"
 #include "core/timer.h"
 
-static void Print(const char *format, ...)
-{
-  va_list args;
-  va_start(args, format);
-  vprintf(format, args);
-  va_end(args);
-}
+#include "core/selftest.h"
 
-static long double PhaseStart(const char *name)
-{
-  Print("%s", name);
-  return ETime();
-}
-
-static void PhaseEnd(long double start)
-{
-  char text[32];
-  EConvPhysPrec(text, sizeof text, "s", ETime() - start, 6);
-  Print("(%s) ", text);
-}
 
 /* What one run owns; Run fills it, ETestPatrieRange frees it. */
 typedef struct RangeTest {
@@ -105,7 +87,7 @@ static int SearchBox(RangeTest *t, uint64_t half)
 
 static int Create(RangeTest *t, size_t count)
 {
-  long double start = PhaseStart("create ");
+  long double start = ESelfTestPhaseStart("create ");
   t->trie = EPatrieInit(0);
   if (t->trie == NULL)
     return EGetError(NULL);
@@ -119,13 +101,13 @@ static int Create(RangeTest *t, size_t count)
       return (int)item;
   }
   t->points = EStoreHead(EPatrieNodes(t->trie))->amount - 1;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
   return 0;
 }
 
 static int Nearest(RangeTest *t, size_t queries, size_t k)
 {
-  Print("kNN=%zu ", k);
+  ESelfTestPrint("kNN=%zu ", k);
   long double start = ETime();
   for (size_t n = 0; n < queries; ++n) {
     size_t at = EStoreNew(&t->queries);
@@ -144,7 +126,7 @@ static int Nearest(RangeTest *t, size_t queries, size_t k)
     if (added != k)
       return ESetError(E_INVALID, "%zu items instead of %zu found.", added, k);
   }
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
   return 0;
 }
 
@@ -191,7 +173,7 @@ static int CheckQuery(RangeTest *t, size_t n, size_t k, size_t *points)
 
 static int Check(RangeTest *t, size_t queries, size_t k)
 {
-  long double start = PhaseStart("check ");
+  long double start = ESelfTestPhaseStart("check ");
   size_t least = k == 0 || queries == 0 ? 0 : E_NPOS, most = 0;
   if (k > 0 && queries > 0) {
     t->results = EArrayStoreInit(k, t->w, t->d);
@@ -207,14 +189,14 @@ static int Check(RangeTest *t, size_t queries, size_t k)
     least = points < least ? points : least;
     most = points > most ? points : most;
   }
-  Print("%zu/%zu ", least, most);
-  PhaseEnd(start);
+  ESelfTestPrint("%zu/%zu ", least, most);
+  ESelfTestPhaseEnd(start);
   return 0;
 }
 
 static int Ranges(RangeTest *t, size_t count, size_t queries)
 {
-  long double start = PhaseStart("range ");
+  long double start = ESelfTestPhaseStart("range ");
   /* Boxes of about one point each on uniform points. */
   uint64_t half = 0;
   if (queries > 0)
@@ -229,8 +211,8 @@ static int Ranges(RangeTest *t, size_t count, size_t queries)
     least = points < least ? points : least;
     most = points > most ? points : most;
   }
-  Print("%zu/%zu ", least, most);
-  PhaseEnd(start);
+  ESelfTestPrint("%zu/%zu ", least, most);
+  ESelfTestPhaseEnd(start);
   return 0;
 }
 
@@ -255,7 +237,7 @@ static int Run(RangeTest *t, size_t count, size_t queries, size_t k)
   }
   if ((code = Ranges(t, count, queries)) != 0)
     return code;
-  Print("\n");
+  ESelfTestPrint("\n");
   return 0;
 }
 

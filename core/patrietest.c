@@ -13,26 +13,8 @@
 #include "core/store.h"
 #include "core/timer.h"
 
-static void Print(const char *format, ...)
-{
-  va_list args;
-  va_start(args, format);
-  vprintf(format, args);
-  va_end(args);
-}
+#include "core/selftest.h"
 
-static long double PhaseStart(const char *name)
-{
-  Print("%s", name);
-  return ETime();
-}
-
-static void PhaseEnd(long double start)
-{
-  char text[32];
-  EConvPhysPrec(text, sizeof text, "s", ETime() - start, 6);
-  Print("(%s) ", text);
-}
 
 /* What one run owns; Run fills it, ETestPatrie frees it. */
 typedef struct SelfTest {
@@ -285,7 +267,7 @@ static int Run(SelfTest *t, size_t count)
   uint32_t maxBatch = (uint32_t)floor(sqrt((double)count + 1.5));
   int code = 0;
 
-  long double start = PhaseStart("create ");
+  long double start = ESelfTestPhaseStart("create ");
   t->trie = EPatrieInit(0);
   t->items = EStoreInit(sizeof(uint32_t), 0, count);
   if (t->trie == NULL || t->items == NULL)
@@ -294,9 +276,9 @@ static int Run(SelfTest *t, size_t count)
     code = AddRandom(t);
   if (code != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("delete+add/2 ");
+  start = ESelfTestPhaseStart("delete+add/2 ");
   while (code == 0 && Kept(t) > 0) {
     uint32_t batch = 1 + ERandom(maxBatch);
     for (uint32_t k = 0; code == 0 && k < batch && Kept(t) > 0; ++k)
@@ -312,9 +294,9 @@ static int Run(SelfTest *t, size_t count)
   if (spans->amount != (t->removed > 0 ? 1u : 0u))
     return ESetError(E_INVALID, "Fragmented memory after deleting %zu blocks, used %zu, room %zu.",
                      t->removed, spans->amount, spans->room);
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("add+delete/2 ");
+  start = ESelfTestPhaseStart("add+delete/2 ");
   while (code == 0 && Kept(t) < count) {
     size_t missing = count - Kept(t);
     uint32_t batch = 1 + ERandom(maxBatch);
@@ -327,33 +309,33 @@ static int Run(SelfTest *t, size_t count)
   }
   if (code != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("read ");
+  start = ESelfTestPhaseStart("read ");
   if ((code = Read(t)) != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("forw ");
+  start = ESelfTestPhaseStart("forw ");
   if ((code = WalkAll(t, 1, count)) != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("backw ");
+  start = ESelfTestPhaseStart("backw ");
   if ((code = WalkAll(t, 0, count)) != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("both ");
+  start = ESelfTestPhaseStart("both ");
   if ((code = Both(t, count)) != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("iterator ");
+  start = ESelfTestPhaseStart("iterator ");
   if ((code = Iterator(t, count)) != 0)
     return code;
-  PhaseEnd(start);
-  Print("\n");
+  ESelfTestPhaseEnd(start);
+  ESelfTestPrint("\n");
   return 0;
 }
 

@@ -11,26 +11,8 @@
 #include "core/timer.h"
 #include "core/tree.h"
 
-static void Print(const char *format, ...)
-{
-  va_list args;
-  va_start(args, format);
-  vprintf(format, args);
-  va_end(args);
-}
+#include "core/selftest.h"
 
-static long double PhaseStart(const char *name)
-{
-  Print("%s", name);
-  return ETime();
-}
-
-static void PhaseEnd(long double start)
-{
-  char text[32];
-  EConvPhysPrec(text, sizeof text, "s", ETime() - start, 6);
-  Print("(%s) ", text);
-}
 
 /* Takes out of the tree and the storage the first item not below a random
  * value (the first item when every value is below it). */
@@ -107,13 +89,13 @@ static int Run(size_t n, uint32_t **data, uint32_t **tree, uint32_t **cursor)
     (*data)[j] = swap;
   }
 
-  long double start = PhaseStart("create ");
+  long double start = ESelfTestPhaseStart("create ");
   *tree = ETreeInit(*data, ECmpNat);
   if (*tree == NULL)
     return EGetError(NULL);
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("delete+add/2 ");
+  start = ESelfTestPhaseStart("delete+add/2 ");
   while (code == 0 && EStoreHead(*data)->amount > 0) {
     uint32_t batch = 1 + ERandom(maxBatch);
     for (uint32_t k = 0; code == 0 && k < batch && EStoreHead(*data)->amount > 0; ++k)
@@ -123,9 +105,9 @@ static int Run(size_t n, uint32_t **data, uint32_t **tree, uint32_t **cursor)
   }
   if (code != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
-  start = PhaseStart("add+delete/2 ");
+  start = ESelfTestPhaseStart("add+delete/2 ");
   while (code == 0 && EStoreHead(*data)->amount < n) {
     size_t missing = n - EStoreHead(*data)->amount;
     uint32_t batch = 1 + ERandom(maxBatch);
@@ -138,23 +120,23 @@ static int Run(size_t n, uint32_t **data, uint32_t **tree, uint32_t **cursor)
   }
   if (code != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
 
   *cursor = ETreePtrInit(*tree, 0);
   if (*cursor == NULL)
     return EGetError(NULL);
-  start = PhaseStart("read forw. ");
+  start = ESelfTestPhaseStart("read forw. ");
   if ((code = Walk(cursor, tree, *data, n, -1)) != 0)
     return code;
-  PhaseEnd(start);
-  start = PhaseStart("backw. ");
+  ESelfTestPhaseEnd(start);
+  start = ESelfTestPhaseStart("backw. ");
   if ((code = Walk(cursor, tree, *data, n, 1)) != 0)
     return code;
-  PhaseEnd(start);
-  start = PhaseStart("remove ");
+  ESelfTestPhaseEnd(start);
+  start = ESelfTestPhaseStart("remove ");
   if ((code = Walk(cursor, tree, *data, n, 0)) != 0)
     return code;
-  PhaseEnd(start);
+  ESelfTestPhaseEnd(start);
   return 0;
 }
 
@@ -165,7 +147,7 @@ ptrdiff_t ETestTree(size_t n)
     return ESetError(E_INVALID, "Too many items %zu for the tree test.", n);
   uint32_t *data = NULL, *tree = NULL, *cursor = NULL;
   int code = Run(n, &data, &tree, &cursor);
-  Print("\n");
+  ESelfTestPrint("\n");
   EStoreFree(cursor);
   EStoreFree(tree);
   EStoreFree(data);
