@@ -209,7 +209,7 @@ int EStockDelete(void *poolAddr, size_t offset)
     return ESetError(E_ARG, NULL);
   EStock *pool = *addr;
   EStockIndex *index = pool->index;
-  if (offset < E_STOCK_FIRST + E_STOCK_WORD || offset > pool->total - E_STOCK_WORD)
+  if (offset < E_STOCK_FIRST + E_STOCK_WORD || offset >= pool->total)
     return ESetError(E_INVALID, NULL);
   size_t start = offset - E_STOCK_WORD;
   size_t size = LoadWord(pool, start);

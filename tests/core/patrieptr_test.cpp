@@ -397,13 +397,7 @@ TEST_F(PatriePtrTest, AFailedGrowthLeavesTheCursorUnchanged)
 
 // ---- the self-test's cursor phases ----
 
-// TODO: disabled because it fails intermittently: ETestPatrie seeds its keys
-// from the clock, and with keys of at most 6 bytes (many duplicates) about one
-// run in a hundred ends in the "delete+add/2" phase with EPatrieRemove giving
-// -6 for an item the test still holds.  That points at the reference counts of
-// repeated keys under removal; until it is found and fixed this test would
-// make CI fail at random.  Run it with --gtest_also_run_disabled_tests.
-TEST_F(PatriePtrTest, DISABLED_TrieSelfTestWalksWithCursors)
+TEST_F(PatriePtrTest, TrieSelfTestWalksWithCursors)
 {
   for (size_t count : {size_t{1}, size_t{300}, size_t{1500}}) {
     testing::internal::CaptureStdout();

@@ -56,6 +56,19 @@ TEST_F(PoolTest, SmallPoolCarvesATextAndGetsItBack)
   EXPECT_EQ(Layout().spans, (Spans{{16, 100}}));
 }
 
+// A block at the very end of the pool with fewer payload bytes than a size
+// word (a one-byte trie key) is a used block like any other.
+TEST_F(PoolTest, ShortBlockAtTheEndIsGivenBack)
+{
+  pool = EStockInit(5);
+  ASSERT_NE(pool, nullptr);
+  ASSERT_EQ(pool->total, 21u);
+  size_t at = EStockNew(&pool, "x", 1);
+  ASSERT_EQ(at, 20u);
+  EXPECT_EQ(EStockDelete(&pool, at), 0);
+  EXPECT_EQ(Layout().spans, (Spans{{16, 5}}));
+}
+
 TEST_F(PoolTest, EmptyPoolGrowsByExtendingItsZeroSpan)
 {
   pool = EStockInit(0);
