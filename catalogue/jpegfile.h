@@ -14,8 +14,22 @@
 #include <wx/string.h>
 
 #include <csetjmp>
+#include <cstdint>
 
 struct jpeg_common_struct;
+
+// Bounds on what the JPEG work reads, so that a file that claims a huge
+// picture (a valid header over a tiny or truncated body) fails at once instead
+// of taking the GUI thread and gigabytes of memory.  The largest picture is
+// 2^28 pixels (16384 x 16384, 268 megapixels, well above the 100 to 150 of the
+// largest cameras); the library's own buffers may use at most 1 GiB, which
+// limits progressive pictures (whose coefficients are held whole: 2 bytes a
+// pixel per full-resolution component) and lossless transforms (which hold
+// the coefficients of the source and, except for a copy or a left-right
+// flip, as many again for the result).  A source file longer than the memory
+// bound is not read by TransformJpegFile, which holds it whole.
+constexpr uint64_t kJpegMaxPixels = uint64_t{1} << 28;
+constexpr uint64_t kJpegMaxMemory = uint64_t{1} << 30;
 
 // Transform codes of TransformJpegFile, the values of the lossless transform
 // module's JXFORM_CODE (the views and the photo transform share them).
@@ -55,8 +69,12 @@ enum JpegCopyOption {
 // regular file), or when source and target are the same file.  Warnings of the
 // library (a truncated stream) are not failures: the operation goes on with
 // what the library delivers.  A progressive stream of more than 500 scans is
-// refused, so a crafted file cannot keep the GUI thread busy for minutes.  An
-// existing target is replaced and keeps its permission bits.
+// refused, so a crafted file cannot keep the GUI thread busy for minutes; so
+// is a picture of more than kJpegMaxPixels pixels, or one whose decoding needs
+// more than kJpegMaxMemory of the library's buffers (a progressive 4:4:4
+// picture of more than about 170 megapixels; 4:2:0 ones meet the pixel bound
+// first).
+// An existing target is replaced and keeps its permission bits.
 int ResampleJpegFile(const wxString &source, const wxString &target, unsigned size, int quality,
                      bool copyMarkers);
 
@@ -69,8 +87,12 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // Result: 0 on success, -1 when `transform` or `copyMarkers` is out of range,
 // the source cannot be read or is not a JPEG stream the transformer accepts
 // (also one of unusual chroma sampling, such as 4:4:1), a progressive stream
-// has more than 500 scans, the target cannot be written (as for
-// ResampleJpegFile), or source and target are the same file.  Warnings of the
+// has more than 500 scans, the picture has more than kJpegMaxPixels pixels, its
+// coefficients (with the transform's second copy) would take more than
+// kJpegMaxMemory (a rotation of a 4:2:0 picture of more than about 170
+// megapixels, of 4:4:4 more than about 85) or the file is longer than
+// kJpegMaxMemory, the target cannot be written (as for ResampleJpegFile), or
+// source and target are the same file.  Warnings of the
 // library are not failures.  Replacing a photo with the result and carrying
 // its times over are the caller's business.
 int TransformJpegFile(const wxString &source, const wxString &target, int transform,

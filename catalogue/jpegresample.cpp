@@ -83,6 +83,10 @@ bool StartDecoding(ResampleJob *job)
     return false;
   job->decoder.err = &job->errors;
   jpeg_create_decompress(&job->decoder);
+  // The library's memory manager has no backing store: an image buffer (the
+  // whole coefficient image of a progressive stream) larger than this fails
+  // with an error before anything is allocated, instead of taking gigabytes.
+  job->decoder.mem->max_memory_to_use = static_cast<long>(kJpegMaxMemory);
   job->progress.progress_monitor = LimitScans;
   job->decoder.progress = &job->progress;
   jpeg_stdio_src(&job->decoder, job->source);
@@ -92,6 +96,10 @@ bool StartDecoding(ResampleJob *job)
       jpeg_save_markers(&job->decoder, JPEG_APP0 + app, 0xFFFF);
   }
   if (jpeg_read_header(&job->decoder, TRUE) != JPEG_HEADER_OK)
+    return false;
+  // A header may claim 65500 x 65500 pixels over a body of a few bytes; the
+  // library would make up the missing data for seconds.
+  if (static_cast<uint64_t>(job->decoder.image_width) * job->decoder.image_height > kJpegMaxPixels)
     return false;
   job->decoder.scale_num = 1;
   job->decoder.scale_denom =

@@ -13,6 +13,7 @@
 
 #include <limits.h>
 #include <stddef.h>
+#include <stdint.h>
 
 #include <turbojpeg.h>
 
@@ -22,6 +23,35 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+
+// Whether transforming a picture of the claimed size stays within the JPEG
+// work's bounds.  The coefficients take 2 bytes a pixel per component at full
+// resolution, over the picture padded to whole MCUs; a transform other than a
+// copy or a left-right flip (which works in place) holds a second array of
+// them for the result.
+bool WithinBounds(int width, int height, int sampling, int colourSpace, int transform)
+{
+  if (width <= 0 || height <= 0 || sampling < 0 || sampling >= TJ_NUMSAMP)
+    return false;
+  const uint64_t mcuWidth = tjMCUWidth[sampling], mcuHeight = tjMCUHeight[sampling];
+  const uint64_t paddedWidth = (static_cast<uint64_t>(width) + mcuWidth - 1) / mcuWidth * mcuWidth;
+  const uint64_t paddedHeight =
+      (static_cast<uint64_t>(height) + mcuHeight - 1) / mcuHeight * mcuHeight;
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kJpegMaxPixels)
+    return false;
+  const uint64_t padded = paddedWidth * paddedHeight;  // below 2^33: no overflow
+  // Luma (and the K of CMYK and YCCK) at full resolution; each of the two
+  // chroma components a fraction of it, 8 x 8 pixels per MCU's share.
+  const uint64_t fullComponents =
+      (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) ? 2 : 1;
+  const uint64_t chromaShare = mcuWidth * mcuHeight / 64;
+  uint64_t bytes = padded * 2 * fullComponents;
+  if (sampling != TJSAMP_GRAY)
+    bytes += padded * 2 * 2 / chromaShare;
+  if (transform != JXFORM_NONE && transform != JXFORM_FLIP_H)
+    bytes *= 2;
+  return bytes <= kJpegMaxMemory;
+}
 
 // The transformed picture, owned by TurboJPEG's allocator.
 class TransformedJpeg {
@@ -42,6 +72,13 @@ class TransformedJpeg {
   bool Run(const Bytes &source, int transform, int copyMarkers)
   {
     if (m_handle == nullptr || source.empty() || source.size() > ULONG_MAX)
+      return false;
+    // TurboJPEG offers no memory limit: it holds the whole coefficient image
+    // whatever the body really contains, so judge the claimed size first.
+    int width = 0, height = 0, sampling = 0, colourSpace = 0;
+    if (tjDecompressHeader3(m_handle, source.data(), source.size(), &width, &height, &sampling,
+                            &colourSpace) != 0 ||
+        !WithinBounds(width, height, sampling, colourSpace, transform))
       return false;
     tjtransform request = {};
     request.op = transform;
@@ -121,11 +158,13 @@ size_t HeaderEnd(const unsigned char *data, size_t size)
 }
 
 // The whole of `file`, read from its current position.  False when its
-// length is unknown, it is empty, it cannot be held or a read falls short.
+// length is unknown, it is empty, longer than the memory bound of the JPEG
+// work, it cannot be held or a read falls short.
 bool ReadWhole(wxFFile &file, Bytes &data)
 {
   const wxFileOffset length = file.Length();
-  if (length <= 0 || static_cast<unsigned long long>(length) > SIZE_MAX)
+  if (length <= 0 || static_cast<unsigned long long>(length) > SIZE_MAX ||
+      static_cast<uint64_t>(length) > kJpegMaxMemory)
     return false;
   try {
     data.resize(static_cast<size_t>(length));

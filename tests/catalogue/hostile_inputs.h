@@ -1,0 +1,197 @@
+// Inputs with hostile sizes, made in memory at run time, and a measure of
+// what a piece of work costs when it runs in a child process: its result, its
+// peak resident memory and its wall time.  Header-only, so that the hostile
+// sizes benchmark builds the same inputs as the tests without the test
+// support library.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kivora::hostile {
+
+using Bytes = std::vector<unsigned char>;
+
+// What the child reported.  `finished` is false when the child did not end
+// by itself with a result (a crash, a signal, a failed fork).
+struct ChildRun {
+  bool finished = false;
+  int result = 0;
+  long peakKb = 0;  // the child's ru_maxrss, in KiB
+  double seconds = 0;
+};
+
+// Runs `work` in a forked child and reports its result (through a pipe, so
+// any int survives), its peak RSS and the wall time from the fork to its end.
+// The child starts with the parent's resident pages, so compare peaks with
+// those of a child that does nothing (BaselineKb below).  A child still busy
+// after `timeoutSeconds` is killed by SIGALRM; with `addressLimitBytes` (not
+// 0, and ignored under AddressSanitizer, which reserves terabytes of address
+// space) its address space is capped, so that a runaway allocation fails in
+// the child instead of pressing the machine.
+inline ChildRun RunInChild(const std::function<int()> &work, unsigned timeoutSeconds = 120,
+                           size_t addressLimitBytes = 0);
+
+inline bool UnderAddressSanitizer();
+
+inline ChildRun RunInChild(const std::function<int()> &work, unsigned timeoutSeconds,
+                           size_t addressLimitBytes)
+{
+  ChildRun run;
+  int channel[2];
+  if (pipe(channel) != 0)
+    return run;
+  timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(channel[0]);
+    close(channel[1]);
+    return run;
+  }
+  if (pid == 0) {
+    close(channel[0]);
+    if (addressLimitBytes != 0 && !UnderAddressSanitizer()) {
+      rlimit limit = {addressLimitBytes, addressLimitBytes};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    alarm(timeoutSeconds);
+    const int result = work();
+    const ssize_t written = write(channel[1], &result, sizeof result);
+    _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+  }
+  close(channel[1]);
+  int result = 0;
+  const ssize_t got = read(channel[0], &result, sizeof result);
+  close(channel[0]);
+  int status = 0;
+  rusage usage = {};
+  const pid_t waited = wait4(pid, &status, 0, &usage);
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  run.seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+                static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+  run.peakKb = usage.ru_maxrss;
+  run.finished = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                 got == static_cast<ssize_t>(sizeof result);
+  run.result = result;
+  return run;
+}
+
+// The peak RSS of a child that does nothing: what every child starts with.
+inline long BaselineKb()
+{
+  return RunInChild([] { return 0; }).peakKb;
+}
+
+// Whether the program runs under AddressSanitizer, where RSS says little
+// (shadow memory, quarantine): memory bounds are not checked there.
+inline bool UnderAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+// A JPEG stream written byte by byte with the smallest tables that decode:
+// one quantisation table of ones, a DC table whose one code '0' means "no
+// difference" and an AC table whose one code '0' means "end of block", so
+// every zero bit of the body is one more empty block (a grey picture).  The
+// header may claim any size up to 65535 x 65535; the body holds `bodyBytes`
+// zero bytes and no EOI, so the library meets the end early, warns and makes
+// up the rest.  A progressive stream repeats its DC scan `scans` times; the
+// library warns about the repetition and reads on, so such a file costs a
+// full pass over the picture per scan unless the reader stops it.
+struct JpegClaim {
+  unsigned width = 65500;
+  unsigned height = 65500;
+  int components = 3;  // 1 (grey) or 3
+  int sampling = 0x11; // of the first component, 0xHV: 0x11 is 4:4:4, 0x22 is 4:2:0
+  bool progressive = false;
+  int scans = 1;       // of a progressive stream
+  size_t bodyBytes = 16;
+};
+
+namespace detail {
+
+inline void PutWord(Bytes &out, unsigned value)
+{
+  out.push_back(static_cast<unsigned char>(value >> 8));
+  out.push_back(static_cast<unsigned char>(value & 0xff));
+}
+
+inline void PutMarker(Bytes &out, unsigned char marker, unsigned length)
+{
+  out.push_back(0xff);
+  out.push_back(marker);
+  PutWord(out, length);
+}
+
+// One Huffman table of a single code of length 1 for `symbol`.
+inline void PutTable(Bytes &out, unsigned char classAndId, unsigned char symbol)
+{
+  out.push_back(classAndId);
+  out.push_back(1);
+  for (int length = 2; length <= 16; length++)
+    out.push_back(0);
+  out.push_back(symbol);
+}
+
+}  // namespace detail
+
+inline Bytes MakeJpegClaim(const JpegClaim &claim)
+{
+  using detail::PutMarker;
+  using detail::PutTable;
+  using detail::PutWord;
+  Bytes out = {0xff, 0xd8};
+  PutMarker(out, 0xdb, 67);
+  out.push_back(0);
+  for (int i = 0; i < 64; i++)
+    out.push_back(1);
+  PutMarker(out, claim.progressive ? 0xc2 : 0xc0, 8 + 3 * claim.components);
+  out.push_back(8);
+  PutWord(out, claim.height);
+  PutWord(out, claim.width);
+  out.push_back(static_cast<unsigned char>(claim.components));
+  for (int c = 0; c < claim.components; c++) {
+    out.push_back(static_cast<unsigned char>(c + 1));
+    out.push_back(static_cast<unsigned char>(c == 0 ? claim.sampling : 0x11));
+    out.push_back(0);
+  }
+  PutMarker(out, 0xc4, 2 + 2 * 18);
+  PutTable(out, 0x00, 0x00);  // DC: category 0
+  PutTable(out, 0x10, 0x00);  // AC: end of block
+  const int scans = claim.progressive ? claim.scans : 1;
+  for (int scan = 0; scan < scans; scan++) {
+    PutMarker(out, 0xda, 6 + 2 * claim.components);
+    out.push_back(static_cast<unsigned char>(claim.components));
+    for (int c = 0; c < claim.components; c++) {
+      out.push_back(static_cast<unsigned char>(c + 1));
+      out.push_back(0x00);
+    }
+    out.push_back(0);                             // Ss
+    out.push_back(claim.progressive ? 0 : 63);    // Se: DC only when progressive
+    out.push_back(0);                             // Ah, Al
+    out.insert(out.end(), claim.bodyBytes, 0x00);
+  }
+  return out;
+}
+
+}  // namespace kivora::hostile
