@@ -82,10 +82,7 @@ void ESortReference(char *base, size_t n, const ESortJob *job)
       ESortExchange(base, n, job);
       return;
     }
-    size_t median = ESortMedian3(base, n, job);
-    char *pivot = ESortItem(base, n - 1, job);
-    if (median != n - 1)
-      ESortSwap(ESortItem(base, median, job), pivot, size);
+    char *pivot = ESortPivotToEnd(base, n, job);
 
     /* Layout while scanning, with [pb, pc] still unseen:
      *   [0, pa) equal | [pa, pb) below | [pb, pc] | (pc, pd] above | (pd, n-2] equal | pivot */
@@ -117,33 +114,14 @@ void ESortReference(char *base, size_t n, const ESortJob *job)
       pc--;
     }
 
-    /* Swap the equal runs (the pivot counts in the back one) into the middle;
-     * each block swap moves only the shorter of the two runs it exchanges. */
-    size_t below = (size_t)(pb - pa), above = (size_t)(pd - pc);
-    size_t frontRun = (size_t)pa, backRun = n - 1 - (size_t)pd;
-    size_t s = frontRun < below ? frontRun : below;
-    ESortSwapRun(base, ESortItem(base, (size_t)pb - s, job), s, job);
-    s = above < backRun ? above : backRun;
-    ESortSwapRun(ESortItem(base, (size_t)pb, job), ESortItem(base, n - s, job), s, job);
-
+    size_t below;
+    size_t above = ESortCentreEqualRuns(base, n, pa, pb, pc, pd, &below, job);
     /* Recurse into the smaller part, loop over the larger: logarithmic depth. */
-    char *upper = ESortItem(base, n - above, job);
-    if (below < above) {
-      if (below >= 2)
-        ESortReference(base, below, job);
-      base = upper;
-      n = above;
-    } else {
-      if (above >= 2)
-        ESortReference(upper, above, job);
-      n = below;
-    }
+    ESortHandOn(&base, &n, below, n - above, 1, job);
   }
 }
 
 void EQSort(void *base, size_t count, size_t itemSize, void *context, ESortCmpFunc compare)
 {
-  ESortJob job;
-  if (ESortStart(&job, base, count, itemSize, context, compare))
-    ESortReference(base, count, &job);
+  ESortRun(base, count, itemSize, context, compare, ESortReference);
 }

@@ -6,24 +6,6 @@
 
 #include <stddef.h>
 
-/* The smaller of the two parts goes to EQSort, the loop goes on with the
- * larger: logarithmic depth. */
-static void HandOn(char **base, size_t *n, char *lower, size_t below, char *upper, size_t above,
-                   const ESortJob *job)
-{
-  if (below < above) {
-    if (below >= 2)
-      ESortReference(lower, below, job);
-    *base = upper;
-    *n = above;
-  } else {
-    if (above >= 2)
-      ESortReference(upper, above, job);
-    *base = lower;
-    *n = below;
-  }
-}
-
 static void Sort0(char *base, size_t n, const ESortJob *job)
 {
   const size_t size = job->size;
@@ -32,10 +14,7 @@ static void Sort0(char *base, size_t n, const ESortJob *job)
       ESortExchange(base, n, job);
       return;
     }
-    size_t median = ESortMedian3(base, n, job);
-    char *pivot = ESortItem(base, n - 1, job);
-    if (median != n - 1)
-      ESortSwap(ESortItem(base, median, job), pivot, size);
+    char *pivot = ESortPivotToEnd(base, n, job);
 
     /* [0, i) not above the pivot | [i, j] unseen | (j, n-2] not below it.
      * Both scans stop on equal items, so equal keys split evenly; equalLeft
@@ -95,15 +74,15 @@ static void Sort0(char *base, size_t n, const ESortJob *job)
       }
     }
 
-    HandOn(&base, &n, base, lowEnd, ESortItem(base, highStart, job), n - highStart, job);
+    /* The smaller part goes to EQSort, the loop goes on with the larger:
+     * logarithmic depth. */
+    ESortHandOn(&base, &n, lowEnd, highStart, 1, job);
   }
 }
 
 void EQSort0(void *base, size_t count, size_t itemSize, void *context, ESortCmpFunc compare)
 {
-  ESortJob job;
-  if (ESortStart(&job, base, count, itemSize, context, compare))
-    Sort0(base, count, &job);
+  ESortRun(base, count, itemSize, context, compare, Sort0);
 }
 
 static void Sort4(char *base, size_t n, const ESortJob *job)
@@ -165,13 +144,11 @@ static void Sort4(char *base, size_t n, const ESortJob *job)
       highStart = split + 1;
     }
 
-    HandOn(&base, &n, base, below, ESortItem(base, highStart, job), n - highStart, job);
+    ESortHandOn(&base, &n, below, highStart, 1, job);
   }
 }
 
 void EQSort4(void *base, size_t count, size_t itemSize, void *context, ESortCmpFunc compare)
 {
-  ESortJob job;
-  if (ESortStart(&job, base, count, itemSize, context, compare))
-    Sort4(base, count, &job);
+  ESortRun(base, count, itemSize, context, compare, Sort4);
 }

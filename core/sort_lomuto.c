@@ -45,104 +45,80 @@ static size_t GatherEqual(char *base, size_t n, size_t pivotAt, size_t equal, co
   return equalEnd;
 }
 
-/* The smaller of the two parts goes to EQSort, the loop goes on with the
- * larger: logarithmic depth. */
-static void HandOn(char **base, size_t *n, size_t below, size_t highStart, const ESortJob *job)
+/* Lomuto's forward scan of the n items at `base` against the pivot at index
+ * m, which takes no part in the scan and is followed when a swap moves it:
+ * the items below the pivot go to the front, then the pivot right behind
+ * them.  Writes the number of items equal to the pivot, the pivot included,
+ * to *equal and returns the pivot's final index. */
+static size_t Partition(char *base, size_t n, size_t m, size_t *equal, const ESortJob *job)
 {
-  char *lower = *base;
-  char *upper = ESortItem(lower, highStart, job);
-  size_t above = *n - highStart;
-  if (below < above) {
-    if (below >= 2)
-      ESortReference(lower, below, job);
-    *base = upper;
-    *n = above;
-  } else {
-    if (above >= 2)
-      ESortReference(upper, above, job);
-    *n = below;
+  const size_t size = job->size;
+  size_t store = 0;
+  *equal = 1;
+  for (size_t k = 0; k < n; k++) {
+    if (k == m)
+      continue;
+    char *item = ESortItem(base, k, job);
+    int r = ESortCompare(job, item, ESortItem(base, m, job));
+    if (r < 0) {
+      if (k != store) {
+        ESortSwap(ESortItem(base, store, job), item, size);
+        if (store == m)
+          m = k;
+      }
+      store++;
+    } else if (r == 0) {
+      ++*equal;
+    }
   }
+  /* Nothing below `store` is the pivot (it is not below itself). */
+  if (m != store)
+    ESortSwap(ESortItem(base, store, job), ESortItem(base, m, job), size);
+  return store;
+}
+
+/* Partitions around the pivot at m, gathers the equal items when they are
+ * frequent, and hands the smaller part on to EQSort while the caller's loop
+ * goes on with the larger: logarithmic depth. */
+static void Split(char **base, size_t *n, size_t m, const ESortJob *job)
+{
+  size_t equal;
+  size_t store = Partition(*base, *n, m, &equal, job);
+  size_t highStart = GatherEqual(*base, *n, store, equal, job);
+  ESortHandOn(base, n, store, highStart, 1, job);
 }
 
 static void Sort1(char *base, size_t n, const ESortJob *job)
 {
-  const size_t size = job->size;
   while (n > 1) {
     if (n <= 9) {
       ESortExchange(base, n, job);
       return;
     }
-    size_t median = ESortMedian3(base, n, job);
-    char *pivot = ESortItem(base, n - 1, job);
-    if (median != n - 1)
-      ESortSwap(ESortItem(base, median, job), pivot, size);
-
-    size_t store = 0, equal = 1;
-    for (size_t k = 0; k + 1 < n; k++) {
-      char *item = ESortItem(base, k, job);
-      int r = ESortCompare(job, item, pivot);
-      if (r < 0) {
-        if (k != store)
-          ESortSwap(ESortItem(base, store, job), item, size);
-        store++;
-      } else if (r == 0) {
-        equal++;
-      }
-    }
-    if (store != n - 1)
-      ESortSwap(ESortItem(base, store, job), pivot, size);
-
-    size_t highStart = GatherEqual(base, n, store, equal, job);
-    HandOn(&base, &n, store, highStart, job);
+    /* With the pivot at the end the scan never meets it. */
+    ESortPivotToEnd(base, n, job);
+    Split(&base, &n, n - 1, job);
   }
 }
 
 void EQSort1(void *base, size_t count, size_t itemSize, void *context, ESortCmpFunc compare)
 {
-  ESortJob job;
-  if (ESortStart(&job, base, count, itemSize, context, compare))
-    Sort1(base, count, &job);
+  ESortRun(base, count, itemSize, context, compare, Sort1);
 }
 
 static void Sort2(char *base, size_t n, const ESortJob *job)
 {
-  const size_t size = job->size;
   while (n > 1) {
     if (n <= 9) {
       ESortExchange(base, n, job);
       return;
     }
-    /* The pivot stays where it is; m follows it when a swap moves it. */
-    size_t m = ESortMedian3(base, n, job);
-    size_t store = 0, equal = 1;
-    for (size_t k = 0; k < n; k++) {
-      if (k == m)
-        continue;
-      char *item = ESortItem(base, k, job);
-      int r = ESortCompare(job, item, ESortItem(base, m, job));
-      if (r < 0) {
-        if (k != store) {
-          ESortSwap(ESortItem(base, store, job), item, size);
-          if (store == m)
-            m = k;
-        }
-        store++;
-      } else if (r == 0) {
-        equal++;
-      }
-    }
-    /* Nothing below `store` is the pivot (it is not below itself). */
-    if (m != store)
-      ESortSwap(ESortItem(base, store, job), ESortItem(base, m, job), size);
-
-    size_t highStart = GatherEqual(base, n, store, equal, job);
-    HandOn(&base, &n, store, highStart, job);
+    /* The pivot stays where the median search found it. */
+    Split(&base, &n, ESortMedian3(base, n, job), job);
   }
 }
 
 void EQSort2(void *base, size_t count, size_t itemSize, void *context, ESortCmpFunc compare)
 {
-  ESortJob job;
-  if (ESortStart(&job, base, count, itemSize, context, compare))
-    Sort2(base, count, &job);
+  ESortRun(base, count, itemSize, context, compare, Sort2);
 }

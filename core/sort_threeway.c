@@ -13,10 +13,7 @@ static void Sort00(char *base, size_t n, const ESortJob *job)
       ESortExchange(base, n, job);
       return;
     }
-    size_t median = ESortMedian3(base, n, job);
-    char *pivot = ESortItem(base, n - 1, job);
-    if (median != n - 1)
-      ESortSwap(ESortItem(base, median, job), pivot, size);
+    char *pivot = ESortPivotToEnd(base, n, job);
 
     /* Layout as in EQSort:
      *   [0, pa) equal | [pa, pb) below | [pb, pc] unseen | (pc, pd] above | (pd, n-2] equal | pivot
@@ -56,32 +53,15 @@ static void Sort00(char *base, size_t n, const ESortJob *job)
       pc--;
     }
 
-    size_t below = (size_t)(pb - pa), above = (size_t)(pd - pc);
-    size_t frontRun = (size_t)pa, backRun = n - 1 - (size_t)pd;
-    size_t s = frontRun < below ? frontRun : below;
-    ESortSwapRun(base, ESortItem(base, (size_t)pb - s, job), s, job);
-    s = above < backRun ? above : backRun;
-    ESortSwapRun(ESortItem(base, (size_t)pb, job), ESortItem(base, n - s, job), s, job);
-
-    char *upper = ESortItem(base, n - above, job);
-    if (below < above) {
-      if (below >= 2)
-        ESortReference(base, below, job);
-      base = upper;
-      n = above;
-    } else {
-      if (above >= 2)
-        ESortReference(upper, above, job);
-      n = below;
-    }
+    size_t below;
+    size_t above = ESortCentreEqualRuns(base, n, pa, pb, pc, pd, &below, job);
+    ESortHandOn(&base, &n, below, n - above, 1, job);
   }
 }
 
 void EQSort00(void *base, size_t count, size_t itemSize, void *context, ESortCmpFunc compare)
 {
-  ESortJob job;
-  if (ESortStart(&job, base, count, itemSize, context, compare))
-    Sort00(base, count, &job);
+  ESortRun(base, count, itemSize, context, compare, Sort00);
 }
 
 static void Sort3(char *base, size_t n, const ESortJob *job)
@@ -126,24 +106,11 @@ static void Sort3(char *base, size_t n, const ESortJob *job)
 
     /* Unlike the other members, the larger part goes to EQSort and this loop
      * goes on with the smaller; EQSort bounds its own depth. */
-    size_t below = lt, above = n - gt;
-    char *upper = ESortItem(base, gt, job);
-    if (below >= above) {
-      if (below >= 2)
-        ESortReference(base, below, job);
-      base = upper;
-      n = above;
-    } else {
-      if (above >= 2)
-        ESortReference(upper, above, job);
-      n = below;
-    }
+    ESortHandOn(&base, &n, lt, gt, 0, job);
   }
 }
 
 void EQSort3(void *base, size_t count, size_t itemSize, void *context, ESortCmpFunc compare)
 {
-  ESortJob job;
-  if (ESortStart(&job, base, count, itemSize, context, compare))
-    Sort3(base, count, &job);
+  ESortRun(base, count, itemSize, context, compare, Sort3);
 }
