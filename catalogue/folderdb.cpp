@@ -3,6 +3,8 @@
 // the database of every writable location (MyKivora::SaveDatabases).
 #include "catalogue/folderdb.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -144,6 +146,16 @@ bool EncodeLines(const wxTextFile &file, std::string &bytes)
 // What one location's save came to.
 enum class Saved { Done, Skipped, Failed };
 
+// The file system (st_dev) of a folder, 0 when it cannot be examined.
+uint64_t FolderDevice(const wxString &folder)
+{
+  const wxCharBuffer name = folder.fn_str();
+  struct stat st;
+  if (!name.data() || stat(name.data(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return 0;
+  return static_cast<uint64_t>(st.st_dev);
+}
+
 } // namespace
 
 bool IsPlainFileName(const wxString &name)
@@ -153,6 +165,12 @@ bool IsPlainFileName(const wxString &name)
   if (name.find('/') != wxString::npos)
     return false;
   return name.find_first_of(wxFileName::GetPathSeparators()) == wxString::npos;
+}
+
+void MarkLocationLoaded(MyCategory *location, const wxString &diskFolder)
+{
+  location->m_flags |= CAT_LOADED;
+  location->m_folderDevice = FolderDevice(diskFolder);
 }
 
 bool MergeComment(MyKivoraItem *photo, const wxString &addition)
@@ -203,6 +221,13 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   // database and thumbnails stay, and so does a database that would be
   // replaced by the few records the catalogue holds of it.
   const bool loaded = (location->m_flags & CAT_LOADED) != 0;
+  // A loaded folder now on another file system is not the one loaded: an
+  // unmounted medium leaves its bare mount point, and a database written
+  // there would hide below the medium when it comes back, while one deleted
+  // there would belong to another medium.  Nothing is written or deleted;
+  // the photos stay unsaved until the folder is loaded again.
+  if (loaded && location->m_folderDevice != 0 && FolderDevice(folder) != location->m_folderDevice)
+    return Saved::Skipped;
 
   std::vector<MyKivoraItem *> written;
   wxTextFile file;
@@ -229,7 +254,7 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   // old database whole.
   if (!ReplaceFileAtomically(target, bytes.data(), bytes.size()))
     return Saved::Failed;
-  location->m_flags |= CAT_LOADED; // the file now holds what the catalogue holds
+  MarkLocationLoaded(location, folder); // the file now holds what the catalogue holds
   // Only a record that reached the disk leaves "Modified".
   for (MyKivoraItem *photo : written)
     LeaveModified(kivora, photo);

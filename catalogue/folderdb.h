@@ -14,6 +14,7 @@
 
 #include <wx/string.h>
 
+class MyCategory;
 class MyKivoraItem;
 
 // The database folder below a catalogued folder, and the database's name in it.
@@ -32,3 +33,9 @@ bool IsPlainFileName(const wxString &name);
 // The rule by which a "descript.ion" comment joins a photo's comment; the
 // caller files the photo under "Comments" (not quietly) when it changed.
 bool MergeComment(MyKivoraItem *photo, const wxString &addition);
+
+// Gives `location` CAT_LOADED (every record of its database is in the
+// catalogue) and remembers the file system that holds `diskFolder`, its
+// folder as a native absolute path, in m_folderDevice (0 when the folder
+// cannot be examined).
+void MarkLocationLoaded(MyCategory *location, const wxString &diskFolder);

@@ -415,7 +415,7 @@ int MyKivora::ReadFolderDatabase(MyCategory *location)
 
   if (!wxFileName::FileExists(path)) {
     // Nothing on disk to lose: the location's records are all in memory.
-    location->m_flags |= CAT_LOADED;
+    MarkLocationLoaded(location, diskFolder);
     return -1;
   }
   char *text = ReadWholeFile(path);
@@ -425,6 +425,6 @@ int MyKivora::ReadFolderDatabase(MyCategory *location)
   reader.Parse(text);
   EStoreFree(text);
   reader.AddNewPhotos();
-  location->m_flags |= CAT_LOADED;
+  MarkLocationLoaded(location, diskFolder);
   return 0;
 }

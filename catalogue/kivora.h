@@ -107,7 +107,10 @@ class MyKivora {
   // The photos written leave "Modified".  0 and m_dataModified cleared; -1
   // at the first failed write (the databases written so far stay, the
   // failing one keeps its old file) or when a location's photos could not
-  // be saved because its database was never read; m_dataModified then stays.
+  // be saved because its database was never read, or because its folder is
+  // now on another file system than when it was loaded (the bare mount point
+  // of an unmounted medium: nothing is written or deleted there);
+  // m_dataModified then stays.
   int SaveDatabases(const wxString &fileName);
 
   // Styles and icons.  All four use the process-wide configuration

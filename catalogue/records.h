@@ -95,6 +95,11 @@ class MyCategory : public wxTreeItemData {
   wxString m_name;
   MyCategory *m_parent = nullptr;
   MyCategory *m_link = nullptr; // read-only CD mirror: its CD database location
+  // Runtime only, for a location with CAT_LOADED: the file system (st_dev)
+  // that held its folder when the database was read or written, 0 when not
+  // known.  A folder found on another one at a save is not the folder that
+  // was loaded (its medium was unmounted, or another one mounted there).
+  uint64_t m_folderDevice = 0;
 };
 
 int CompareItemsByName(MyKivoraItem *a, MyKivoraItem *b);

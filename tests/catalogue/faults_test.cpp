@@ -1,0 +1,472 @@
+// Faults of the media under the catalogue, injected into the real headless
+// catalogue: a disk that fills up during a save, a database folder that turns
+// read-only after it was loaded, a folder removed while the idle step loads
+// it, and a medium unmounted under a catalogued folder.  Every case ends with
+// a clear result code, the old files byte-identical, nothing written where it
+// does not belong, and a consistent catalogue.
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "catalogue/jpegfile.h"
+#include "faults_fixture.h"
+#include "run_as_nobody.h"
+
+namespace {
+
+using kivora::test::CatalogueIsConsistent;
+using kivora::test::Dimensions;
+using kivora::test::FaultTest;
+using kivora::test::FileSizeLimit;
+using kivora::test::Names;
+using kivora::test::Native;
+using kivora::test::ReadText;
+using kivora::test::Record;
+using kivora::test::Snapshot;
+using kivora::test::Tree;
+using kivora::test::WriteText;
+
+// ---------------------------------------------------------------------------
+// A disk that fills up during a save.
+
+// Runs `operation` under a file-size limit of `limit` bytes: it must report
+// failure, leave every folder of `folders` byte-identical (no temporary file
+// left either) and the change pending.  With the limit lifted it must then
+// succeed and the change must be done.
+void FailsOnAFullDiskThenSucceeds(rlim_t limit, const std::vector<wxString> &folders,
+                                  const std::function<bool()> &operation, const std::function<bool()> &pending)
+{
+  std::vector<Tree> before;
+  for (const wxString &folder : folders)
+    before.push_back(Snapshot(folder));
+  ASSERT_TRUE(pending()) << "nothing to save";
+  {
+    FileSizeLimit full(limit);
+    ASSERT_TRUE(full.Active());
+    EXPECT_FALSE(operation()) << "a failed write reported as success";
+  }
+  EXPECT_TRUE(pending()) << "the change counts as saved";
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const Tree after = Snapshot(folders[i]);
+    EXPECT_TRUE(after == before[i]) << Native(folders[i]) << ": before " << Names(before[i]) << "; after "
+                                    << Names(after);
+  }
+  EXPECT_TRUE(operation()) << "with room again";
+  EXPECT_FALSE(pending());
+}
+
+TEST_F(FaultTest, FullDiskDuringACategoryFileSave)
+{
+  NewCatalogue();
+  const wxString path = Program().File("kivora.ini");
+  Category("||Places/Paris");
+  ASSERT_EQ(m_kivora->SaveCategories(path), 0);
+  // The new file is longer than the limit, the old one shorter.
+  Category("||" + wxString('x', 3000));
+  m_kivora->m_filterModified = true; // as the category tree's commands set it
+  FailsOnAFullDiskThenSucceeds(
+      2048, {Program().Path()}, [&] { return m_kivora->SaveCategories(path) == 0; },
+      [&] { return m_kivora->m_filterModified; });
+  EXPECT_NE(ReadText(path).find(std::string(3000, 'x')), std::string::npos);
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(FaultTest, FullDiskDuringTheSaveOfEachFolderDatabase)
+{
+  // Three databases: two folders and a CD database below the program folder.
+  // In each row the database at position `failing` of the save order grows
+  // beyond the limit: the save stops there, the databases before it are
+  // written, it and those after it keep their old bytes.
+  for (size_t failing = 0; failing < 3; ++failing) {
+    SCOPED_TRACE("failing database " + std::to_string(failing));
+    m_own.clear();
+    NewCatalogue();
+    const wxString row = wxString::Format("row%zu", failing);
+    std::vector<wxString> folders = {Folder(row + "/one"), Folder(row + "/two"),
+                                     Program().File("CDs/" + row.Upper() + "#0000000" + row.Last())};
+    ASSERT_TRUE(wxFileName::Mkdir(folders[2], 0755, wxPATH_MKDIR_FULL));
+    std::vector<MyCategory *> locations = {AddLocation(folders[0]), AddLocation(folders[1]),
+                                           AddLocationKey("cds||Locations/CDs/" + folders[2].AfterLast('/'))};
+    for (const char *name : {"a.jpg", "b.jpg"}) {
+      WritePicture(folders[0] + "/" + name);
+      WritePicture(folders[1] + "/" + name);
+    }
+    Settle();
+    // The CD database's records, as the CD mirror leaves them.
+    for (const char *name : {"a.jpg", "b.jpg"}) {
+      auto *record = new MyKivoraItem("CDs/" + folders[2].AfterLast('/'), name);
+      record->m_flags |= ITEM_CDRECORD;
+      m_kivora->AssignCategory(locations[2], record, false);
+      m_kivora->m_photos.Add(record);
+    }
+    MyCategory *tag = Category("||Tag");
+    for (MyKivoraItem *photo : m_kivora->m_photos.Items())
+      m_kivora->AssignCategory(tag, photo, false);
+    ASSERT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+    ASSERT_TRUE(CatalogueIsConsistent(*m_kivora));
+
+    // The save order is the tree's order.
+    std::vector<size_t> order = {0, 1, 2};
+    const auto position = [&](size_t i) {
+      return std::find(m_kivora->m_categories.begin(), m_kivora->m_categories.end(), locations[i]) -
+             m_kivora->m_categories.begin();
+    };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return position(a) < position(b); });
+    std::vector<std::string> old;
+    for (const wxString &folder : folders)
+      old.push_back(ReadText(DatabasePath(folder)));
+
+    MyCategory *more = Category("||More");
+    for (size_t i = 0; i < 3; ++i) {
+      for (MyKivoraItem *photo : PhotosOf(locations[i])) {
+        m_kivora->AssignCategory(more, photo, false);
+        if (i == order[failing])
+          photo->m_comment = std::string(3000, 'c');
+      }
+    }
+    std::vector<Tree> before;
+    for (const wxString &folder : folders)
+      before.push_back(Snapshot(folder + "/_kivora_"));
+    {
+      FileSizeLimit full(2048);
+      ASSERT_TRUE(full.Active());
+      EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), -1);
+    }
+    EXPECT_TRUE(m_kivora->m_dataModified);
+    for (size_t k = 0; k < 3; ++k) {
+      const size_t i = order[k];
+      SCOPED_TRACE(Native(folders[i]));
+      const std::string now = ReadText(DatabasePath(folders[i]));
+      for (MyKivoraItem *photo : PhotosOf(locations[i]))
+        EXPECT_EQ(IsModified(photo), k >= failing) << photo->m_name;
+      if (k < failing) {
+        EXPECT_NE(now.find("||More"), std::string::npos) << "written before the full disk";
+      } else {
+        EXPECT_EQ(now, old[i]);
+        EXPECT_TRUE(Snapshot(folders[i] + "/_kivora_") == before[i]) << "no temporary file left";
+      }
+    }
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+
+    EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+    EXPECT_FALSE(m_kivora->m_dataModified);
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_NE(ReadText(DatabasePath(folders[i])).find("||More"), std::string::npos);
+    for (MyKivoraItem *photo : m_kivora->m_photos.Items())
+      EXPECT_FALSE(IsModified(photo)) << photo->m_name;
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+  }
+}
+
+TEST_F(FaultTest, FullDiskWhileAThumbnailIsMade)
+{
+  NewCatalogue();
+  const wxString folder = Folder("photos");
+  WritePicture(folder + "/a.jpg");
+  AddLocation(folder);
+  Settle();
+  MyKivoraItem *photo = Photo(folder, "a.jpg");
+  ASSERT_NE(photo, nullptr);
+  ASSERT_EQ(Dimensions(folder + "/_kivora_/a.jpg"), "240x180");
+  // The photo changes: its thumbnail is stale and must be made again.
+  WritePicture(folder + "/a.jpg", 96, 32);
+  delete photo->m_thumbnail;
+  photo->m_thumbnail = nullptr;
+  FailsOnAFullDiskThenSucceeds(
+      1024, {folder}, [&] { return m_kivora->UpdateThumbnail(photo, true) >= 0 && photo->m_thumbnail; },
+      [&] { return photo->m_thumbnail == nullptr; });
+  EXPECT_EQ(Dimensions(photo->m_thumbnail), "240x80");
+  EXPECT_EQ(Dimensions(folder + "/_kivora_/a.jpg"), "240x80");
+  EXPECT_EQ(photo->m_fileSize, ReadText(folder + "/a.jpg").size()) << "the record keeps the old photo's size";
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(FaultTest, FullDiskDuringALosslessRotation)
+{
+  NewCatalogue();
+  const wxString folder = Folder("photos");
+  WritePicture(folder + "/a.jpg", 320, 240);
+  AddLocation(folder);
+  Settle();
+  MyKivoraItem *photo = Photo(folder, "a.jpg");
+  ASSERT_NE(photo, nullptr);
+  ASSERT_NE(photo->m_thumbnail, nullptr);
+  const std::string original = ReadText(folder + "/a.jpg");
+  ASSERT_GT(original.size(), 1024u);
+  FailsOnAFullDiskThenSucceeds(
+      1024, {folder},
+      [&] {
+        m_kivora->TransformItem(photo, JXFORM_ROT_90);
+        return ReadText(folder + "/a.jpg") != original;
+      },
+      [&] { return ReadText(folder + "/a.jpg") == original; });
+  EXPECT_EQ(Dimensions(folder + "/a.jpg"), "240x320");
+  EXPECT_EQ(photo->m_thumbnail, nullptr) << "the loaded thumbnail shows the photo unrotated";
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+// ---------------------------------------------------------------------------
+// A database folder that becomes read-only after the catalogue loaded it.
+
+// Gives a whole tree to nobody, so that only the permission change made by
+// the test stops nobody from writing.
+void GiveTreeToNobody(const wxString &folder)
+{
+  kivora::test::GiveToNobody(Native(folder));
+  for (const auto &entry : Snapshot(folder))
+    kivora::test::GiveToNobody(Native(folder) + entry.first);
+}
+
+TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
+{
+  struct Row {
+    const char *what;
+    // Makes the save impossible for nobody; gives the folder whose bytes
+    // must stay and the save to run.
+    std::function<void(const wxString &folder)> deny;
+    bool categoryFile;
+  };
+  const std::vector<Row> rows = {
+      {"its database folder read-only", [](const wxString &folder) { chmod(Native(folder + "/_kivora_").c_str(), 0555); },
+       false},
+      {"the folder read-only and its database folder gone",
+       [](const wxString &folder) {
+         wxFileName::Rmdir(folder + "/_kivora_", wxPATH_RMDIR_RECURSIVE);
+         chmod(Native(folder).c_str(), 0555);
+       },
+       false},
+      {"the program folder read-only, for the category file",
+       [this](const wxString &) { chmod(Native(Program().Path()).c_str(), 0555); }, true},
+  };
+  ASSERT_EQ(chmod(Native(m_dir.Path()).c_str(), 0755), 0); // nobody may look inside
+  int number = 0;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    m_own.clear();
+    NewCatalogue();
+    const wxString folder = Folder(wxString::Format("case%d", ++number));
+    WritePicture(folder + "/a.jpg");
+    WriteText(DatabasePath(folder), Record("a.jpg", {"||Old"}, "years of work"));
+    const wxString categoryFile = Program().File("kivora.ini");
+    WriteText(categoryFile, "<categories>\r\n=||Old\r\n</categories>\r\n");
+    AddLocation(folder);
+    Settle();
+    MyKivoraItem *photo = Photo(folder, "a.jpg");
+    ASSERT_NE(photo, nullptr);
+    ASSERT_EQ(photo->m_comment, "years of work");
+    m_kivora->AssignCategory(Category("||Fresh"), photo, false);
+    m_kivora->m_filterModified = true; // as the category tree's commands set it
+    ASSERT_TRUE(m_kivora->m_dataModified);
+    // Until now nobody could write everything the catalogue writes.
+    GiveTreeToNobody(folder);
+    GiveTreeToNobody(Program().Path());
+
+    row.deny(folder);
+    const Tree folderBefore = Snapshot(m_dir.Path());
+    const Tree programBefore = Snapshot(Program().Path());
+    const Tree runtimeBefore = Snapshot(Runtime().Path());
+    // Bit 0: the save failed; bit 1: the flag is still set; bit 2: the
+    // photo is still under "Modified"; bit 3: the catalogue is consistent.
+    const int result = kivora::test::RunAsNobody([&] {
+      const bool failed = row.categoryFile ? m_kivora->SaveCategories(categoryFile) == -1
+                                           : m_kivora->SaveDatabases(kDatabaseFile) == -1;
+      const bool flag = row.categoryFile ? m_kivora->m_filterModified : m_kivora->m_dataModified;
+      return (failed ? 1 : 0) | (flag ? 2 : 0) | (row.categoryFile || IsModified(photo) ? 4 : 0) |
+             (CatalogueIsConsistent(*m_kivora) ? 8 : 0);
+    });
+    chmod(Native(folder).c_str(), 0755);
+    chmod(Native(folder + "/_kivora_").c_str(), 0755);
+    chmod(Native(Program().Path()).c_str(), 0755);
+    if (result == kivora::test::kCannotDropRoot)
+      GTEST_SKIP() << "needs root to run the save as the unprivileged user nobody";
+    EXPECT_EQ(result, 15);
+    EXPECT_TRUE(Snapshot(m_dir.Path()) == folderBefore) << "the photos' folders changed";
+    EXPECT_TRUE(Snapshot(Program().Path()) == programBefore) << "the program folder changed";
+    EXPECT_TRUE(Snapshot(Runtime().Path()) == runtimeBefore) << "the temporary folder changed";
+
+    // Writable again: the same catalogue saves everything.
+    if (row.categoryFile) {
+      EXPECT_EQ(m_kivora->SaveCategories(categoryFile), 0);
+      EXPECT_NE(ReadText(categoryFile).find("||Fresh"), std::string::npos);
+    } else {
+      EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+      EXPECT_EQ(ReadText(DatabasePath(folder)), Record("a.jpg", {"||Old", "||Fresh"}, "years of work"));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A folder removed while the idle step loads it.
+
+TEST_F(FaultTest, FolderRemovedWhileItIsLoaded)
+{
+  struct Moment {
+    const char *what;
+    // Whether to remove the folder now, after an idle call; `listed` is the
+    // number of change strings its listing queued.
+    std::function<bool(const MyKivora &kivora, size_t listed)> now;
+  };
+  const auto unconsumed = [](const MyKivora &kivora) {
+    return kivora.m_changes.GetCount() - static_cast<size_t>(kivora.m_changeIndex);
+  };
+  const std::vector<Moment> moments = {
+      {"before its listing", [](const MyKivora &, size_t) { return true; }},
+      {"after the listing, before its change strings",
+       [&](const MyKivora &kivora, size_t listed) { return kivora.m_folderQueue.empty() && listed > 0; }},
+      {"in the middle of its change strings",
+       [&](const MyKivora &kivora, size_t listed) {
+         return listed > 0 && unconsumed(kivora) > 0 && unconsumed(kivora) <= listed / 2;
+       }},
+      {"in the middle of its thumbnails",
+       [&](const MyKivora &kivora, size_t listed) {
+         size_t loaded = 0;
+         for (MyKivoraItem *photo : kivora.m_photos.Items())
+           loaded += photo->m_thumbnail != nullptr;
+         return listed > 0 && loaded >= 1 && !kivora.m_thumbQueue.IsEmpty();
+       }},
+  };
+  for (const Moment &moment : moments) {
+    SCOPED_TRACE(moment.what);
+    m_own.clear();
+    NewCatalogue();
+    const wxString folder = Folder("photos");
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
+      WritePicture(folder + "/" + name);
+    WriteText(DatabasePath(folder), Record("a.jpg", {"||Kept"}) + Record("b.jpg", {"||Kept"}, "note") +
+                                        Record("c.jpg", {}) + Record("gone.jpg", {"||Kept"}));
+    MyCategory *location = AddLocation(folder);
+    const Tree programBefore = Snapshot(Program().Path());
+    const Tree runtimeBefore = Snapshot(Runtime().Path());
+
+    size_t listed = 0;
+    bool removed = false;
+    for (int calls = 0; !removed && calls < 200; ++calls) {
+      if (moment.now(*m_kivora, listed)) {
+        ASSERT_TRUE(wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE));
+        removed = true;
+        break;
+      }
+      const bool loading = !m_kivora->m_folderQueue.empty();
+      if (Step() == IDLE_NOTHING_LEFT)
+        break;
+      if (loading && m_kivora->m_folderQueue.empty())
+        listed = m_kivora->m_changes.GetCount();
+    }
+    ASSERT_TRUE(removed) << "the moment never came";
+    // Rest: every photo of the folder is lost, or was never made.
+    const bool settled = RunUntil([&] {
+      for (MyKivoraItem *photo : PhotosOf(location))
+        if (!InSlot(SPECIAL_LOST, photo))
+          return false;
+      return true;
+    });
+    EXPECT_TRUE(settled) << "photos of the removed folder are not lost";
+    Settle();
+    for (MyKivoraItem *photo : PhotosOf(location))
+      EXPECT_TRUE(InSlot(SPECIAL_LOST, photo)) << photo->m_name;
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+
+    // The save makes no folder and writes no database anywhere.
+    EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+    EXPECT_FALSE(wxFileName::DirExists(folder)) << "the removed folder came back";
+    EXPECT_TRUE(Snapshot(m_dir.Path()).empty()) << Names(Snapshot(m_dir.Path()));
+    EXPECT_TRUE(Snapshot(Program().Path()) == programBefore);
+    EXPECT_TRUE(Snapshot(Runtime().Path()) == runtimeBefore);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A medium unmounted under a catalogued folder.
+
+// A small ext2 image mounted through a loop device at a folder of the test;
+// unmounted (lazily when busy) when the object ends.
+class LoopMount {
+ public:
+  LoopMount(const wxString &image, const wxString &point) : m_image(Native(image)), m_point(Native(point)) {}
+  ~LoopMount() { Unmount(); }
+  LoopMount(const LoopMount &) = delete;
+  LoopMount &operator=(const LoopMount &) = delete;
+
+  // Makes the image (4 MB) when it does not exist yet; false when the tools
+  // or the mount are not available.
+  bool Mount()
+  {
+    struct stat st;
+    if (stat(m_image.c_str(), &st) != 0) {
+      const std::string make = "truncate -s 4M '" + m_image + "' && mkfs.ext2 -q -F '" + m_image + "' >/dev/null 2>&1";
+      if (system(make.c_str()) != 0)
+        return false;
+    }
+    const std::string mount = "mount -o loop '" + m_image + "' '" + m_point + "' >/dev/null 2>&1";
+    m_mounted = system(mount.c_str()) == 0;
+    return m_mounted;
+  }
+  void Unmount()
+  {
+    if (!m_mounted)
+      return;
+    if (umount(m_point.c_str()) != 0)
+      umount2(m_point.c_str(), MNT_DETACH);
+    m_mounted = false;
+  }
+
+ private:
+  std::string m_image, m_point;
+  bool m_mounted = false;
+};
+
+TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "mounting a medium needs root";
+  const wxString point = Folder("medium");
+  LoopMount medium(m_dir.File("medium.img"), point);
+  if (!medium.Mount())
+    GTEST_SKIP() << "cannot make or loop-mount an ext2 image (mkfs.ext2, mount -o loop)";
+
+  NewCatalogue();
+  WritePicture(point + "/a.jpg");
+  WritePicture(point + "/b.jpg");
+  MyCategory *location = AddLocation(point);
+  Settle();
+  ASSERT_EQ(PhotosOf(location).size(), 2u);
+  MyKivoraItem *a = Photo(point, "a.jpg");
+  ASSERT_NE(a, nullptr);
+  m_kivora->AssignCategory(Category("||Holiday"), a, false);
+  ASSERT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+  const Tree saved = Snapshot(point);
+  ASSERT_NE(ReadText(DatabasePath(point)).find("||Holiday"), std::string::npos);
+
+  // A change not saved yet, then the medium goes.
+  m_kivora->AssignCategory(Category("||Later"), a, false);
+  const size_t queued = m_kivora->m_changes.GetCount();
+  medium.Unmount();
+  ASSERT_TRUE(wxFileName::DirExists(point));
+  ASSERT_TRUE(Snapshot(point).empty()) << "the bare mount point is not empty";
+  Settle();
+  // The watcher reports the unmount of its folder (IN_UNMOUNT, then
+  // IN_IGNORED) as no change of any file: the photos are not lost.
+  for (size_t i = queued; i < m_kivora->m_changes.GetCount(); ++i)
+    ADD_FAILURE() << "change string after the unmount: " << m_kivora->m_changes[i];
+  for (MyKivoraItem *photo : PhotosOf(location))
+    EXPECT_FALSE(InSlot(SPECIAL_LOST, photo)) << photo->m_name;
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+
+  // The save cannot reach the medium: it says so, keeps the change pending
+  // and writes nothing into the bare mount point.
+  const Tree programBefore = Snapshot(Program().Path());
+  EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), -1);
+  EXPECT_TRUE(m_kivora->m_dataModified);
+  EXPECT_TRUE(IsModified(a));
+  EXPECT_TRUE(Snapshot(point).empty()) << "written into the bare mount point: " << Names(Snapshot(point));
+  EXPECT_TRUE(Snapshot(Program().Path()) == programBefore);
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+
+  // The medium comes back with its database as it was saved.
+  ASSERT_TRUE(medium.Mount());
+  EXPECT_TRUE(Snapshot(point) == saved) << Names(Snapshot(point));
+}
+
+} // namespace
