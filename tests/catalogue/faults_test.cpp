@@ -380,6 +380,12 @@ TEST_F(FaultTest, FolderRemovedWhileItIsLoaded)
 // ---------------------------------------------------------------------------
 // A medium unmounted under a catalogued folder.
 
+dev_t DeviceOf(const wxString &folder)
+{
+  struct stat st;
+  return stat(Native(folder).c_str(), &st) == 0 ? st.st_dev : 0;
+}
+
 // A small ext2 image mounted through a loop device at a folder of the test;
 // unmounted (lazily when busy) when the object ends.
 class LoopMount {
@@ -441,15 +447,19 @@ TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
 
   // A change not saved yet, then the medium goes.
   m_kivora->AssignCategory(Category("||Later"), a, false);
-  const size_t queued = m_kivora->m_changes.GetCount();
+  const dev_t device = DeviceOf(point);
   medium.Unmount();
   ASSERT_TRUE(wxFileName::DirExists(point));
   ASSERT_TRUE(Snapshot(point).empty()) << "the bare mount point is not empty";
-  Settle();
-  // The watcher reports the unmount of its folder (IN_UNMOUNT, then
-  // IN_IGNORED) as no change of any file: the photos are not lost.
+  // The watcher gets the unmount of its folder (IN_UNMOUNT, then IN_IGNORED)
+  // and reports it as no change of any file, so the photos are not lost.
+  ASSERT_EQ(m_kivora->m_changeIndex, static_cast<int>(m_kivora->m_changes.GetCount())) << "not at rest";
+  const size_t queued = m_kivora->m_changes.GetCount();
+  for (int i = 0; i < 10; ++i)
+    m_loop.DispatchTimeout(10);
   for (size_t i = queued; i < m_kivora->m_changes.GetCount(); ++i)
     ADD_FAILURE() << "change string after the unmount: " << m_kivora->m_changes[i];
+  Settle();
   for (MyKivoraItem *photo : PhotosOf(location))
     EXPECT_FALSE(InSlot(SPECIAL_LOST, photo)) << photo->m_name;
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
@@ -464,9 +474,17 @@ TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
   EXPECT_TRUE(Snapshot(Program().Path()) == programBefore);
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 
-  // The medium comes back with its database as it was saved.
+  // The medium comes back with its database as it was saved.  Back on the
+  // same device (the loop device is usually given again), it is the folder
+  // that was loaded, and the pending change is saved.
   ASSERT_TRUE(medium.Mount());
   EXPECT_TRUE(Snapshot(point) == saved) << Names(Snapshot(point));
+  if (DeviceOf(point) == device) {
+    EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+    EXPECT_NE(ReadText(DatabasePath(point)).find("||Later"), std::string::npos);
+    EXPECT_FALSE(m_kivora->m_dataModified);
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
 } // namespace
