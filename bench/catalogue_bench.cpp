@@ -17,8 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,17 +27,16 @@
 #include <string>
 #include <vector>
 
-#include <wx/fileconf.h>
 #include <wx/filefn.h>
-#include <wx/init.h>
-#include <wx/sstream.h>
-#include <wx/textfile.h>
 
+#include "catalogue_bench_fixture.h"
 #include "catalogue/kivora.h"
-#include "catalogue/programdir.h"
-#include "catalogue/settings.h"
 
 namespace {
+
+using kivora::bench::AssignPhotos;
+using kivora::bench::PhotoName;
+using kivora::bench::Repeat;
 
 constexpr int kTops = 50, kChildren = 99; // 50 + 50 * 99 = 5,000 categories
 
@@ -75,21 +72,16 @@ std::unique_ptr<MyKivora> MakeCatalogue(int photos)
   kivora->m_sortedCategories.AssignSorted(std::move(sorted));
 
   std::mt19937 random(12345);
-  std::vector<MyKivoraItem *> items;
-  for (int i = 0; i < photos; ++i) {
-    snprintf(name, sizeof name, "IMG_%06d.JPG", i);
+  AssignPhotos(*kivora, photos, [&](int i) {
     char folder[32];
     snprintf(folder, sizeof folder, "/photos/%03d", i % 997);
-    auto *photo = new MyKivoraItem(folder, name);
+    auto *photo = new MyKivoraItem(folder, PhotoName(i));
     photo->m_categories.push_back(children[random() % children.size()]);
     for (int t = 0; t < 3; ++t)
       if (random() % 2)
         photo->m_categories.push_back(children[static_cast<size_t>(t * kChildren)]);
-    items.push_back(photo);
-  }
-  std::sort(items.begin(), items.end(),
-            [](MyKivoraItem *a, MyKivoraItem *b) { return CompareItemsByName(a, b) < 0; });
-  kivora->m_photos.AssignSorted(std::move(items));
+    return photo;
+  });
   return kivora;
 }
 
@@ -243,26 +235,8 @@ void BM_LoadCategories(benchmark::State &state)
 void BM_ReadLinesPeer(benchmark::State &state)
 {
   const wxString path = CategoryFile(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    wxTextFile file;
-    file.Open(path, wxConvUTF8);
-    size_t length = 0;
-    for (size_t i = 0; i < file.GetLineCount(); ++i) {
-      wxString line = file.GetLine(i);
-      length += line.Trim(true).Trim(false).length();
-    }
-    benchmark::DoNotOptimize(length);
-  }
-}
-
-// Five repetitions, interleaved at random (see main), and the fastest
-// compared: on a shared machine other work only ever adds time.
-double Fastest(const std::vector<double> &times) { return *std::min_element(times.begin(), times.end()); }
-
-void Repeat(benchmark::internal::Benchmark *bench)
-{
-  bench->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest)
-      ->DisplayAggregatesOnly(true);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(kivora::bench::ReadAndTrimLines(path));
 }
 
 BENCHMARK(BM_ApplyFilter)->ArgsProduct({{0, 1, 2}, {10000, 100000}, {0, 1}})->Apply(Repeat);
@@ -271,25 +245,8 @@ BENCHMARK(BM_LoadCategories)->Arg(5000)->Arg(20000)->Apply(Repeat);
 BENCHMARK(BM_ReadLinesPeer)->Arg(5000)->Arg(20000)->Apply(Repeat);
 
 // Prints the usual table, then the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public kivora::bench::FastestTimeReporter {
  public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    for (const Run &run : runs) {
-      if (run.error_occurred)
-        continue;
-      const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-      if (!fastest && !(run.run_type == Run::RT_Iteration && run.repetitions <= 1))
-        continue;
-      // "BM_ApplyFilter/1/10000", without the repetition suffixes.
-      std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      m_times[name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void PrintRatios() const
   {
     static const char *const scenarios[] = {"empty lists", "3 shown, intersection", "excluding list"};
@@ -311,47 +268,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("%-24s %12.3f %12.3f %13.2fx\n", "LoadCategories", load5, load20, load20 / load5);
     std::printf("%-24s %12.3f %12.3f %13.2fx\n", "read + trim lines (peer)", read5, read20, read20 / read5);
   }
-
- private:
-  double Time(const std::string &name) const
-  {
-    const auto found = m_times.find(name);
-    return found == m_times.end() ? 0.0 : found->second;
-  }
-
-  std::map<std::string, double> m_times;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-  wxInitializer init;
-  if (!init.IsOk())
+  kivora::bench::CatalogueBenchSession session;
+  if (!session.IsOk())
     return 1;
-  // A configuration and a program folder of the benchmark's own: nothing is
-  // read from or written to the user's settings or the executable's folder.
-  wxStringInputStream empty(wxString{});
-  wxFileConfig config(empty);
-  settings::InstallSettings(&config);
-  char pattern[] = "/tmp/kivora-bench-XXXXXX";
-  if (!mkdtemp(pattern))
-    return 1;
-  g_folder = pattern;
-  SetCatalogueProgramDir(g_folder);
-
-  std::vector<char *> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  g_folder = session.Folder();
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  session.Run(argc, argv, reporter);
   reporter.PrintRatios();
-  benchmark::Shutdown();
-
   g_catalogues.clear();
-  settings::InstallSettings(nullptr);
-  const std::string remove = std::string("rm -rf '") + pattern + "'";
-  return system(remove.c_str()) == 0 ? 0 : 1;
+  return session.Finish();
 }

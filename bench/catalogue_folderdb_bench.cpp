@@ -21,28 +21,26 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/init.h>
-#include <wx/sstream.h>
 #include <wx/textfile.h>
 
+#include "catalogue_bench_fixture.h"
 #include "catalogue/folderdb.h"
 #include "catalogue/kivora.h"
-#include "catalogue/programdir.h"
-#include "catalogue/settings.h"
 
 namespace {
+
+using kivora::bench::AssignPhotos;
+using kivora::bench::PhotoName;
+using kivora::bench::Repeat;
 
 wxString g_folder; // the benchmark's own temporary folder
 
@@ -56,13 +54,6 @@ std::string PoolKey(int k)
   else
     snprintf(key, sizeof key, "||Places/Country %02d/Town %03d", (k - 30) / 10, k - 30);
   return key;
-}
-
-std::string PhotoName(int i)
-{
-  char name[32];
-  snprintf(name, sizeof name, "IMG_%06d.JPG", i);
-  return name;
 }
 
 // A folder with `records` picture files and their database, made once.
@@ -101,12 +92,8 @@ MyCategory *Location(MyKivora &kivora, const wxString &folder)
 // "/other/4", put into m_photos in one piece.
 void AddOtherPhotos(MyKivora &kivora, int count)
 {
-  std::vector<MyKivoraItem *> items;
-  for (int i = 0; i < count; ++i)
-    items.push_back(new MyKivoraItem(wxString::Format("/other/%d", i % 5), PhotoName(i / 5 * 4)));
-  std::sort(items.begin(), items.end(),
-            [](MyKivoraItem *a, MyKivoraItem *b) { return CompareItemsByName(a, b) < 0; });
-  kivora.m_photos.AssignSorted(std::move(items));
+  AssignPhotos(kivora, count,
+               [](int i) { return new MyKivoraItem(wxString::Format("/other/%d", i % 5), PhotoName(i / 5 * 4)); });
 }
 
 // range(0): records; range(1): photos already in the catalogue.
@@ -133,16 +120,8 @@ void BM_ReadLinesPeer(benchmark::State &state)
 {
   const wxString path =
       DatabaseFolder(static_cast<int>(state.range(0))) + "/" + kDatabaseFolder + "/" + kDatabaseFile;
-  for (auto _ : state) {
-    wxTextFile file;
-    file.Open(path, wxConvUTF8);
-    size_t length = 0;
-    for (size_t i = 0; i < file.GetLineCount(); ++i) {
-      wxString line = file.GetLine(i);
-      length += line.Trim(true).Trim(false).length();
-    }
-    benchmark::DoNotOptimize(length);
-  }
+  for (auto _ : state)
+    benchmark::DoNotOptimize(kivora::bench::ReadAndTrimLines(path));
 }
 
 // range(0) new records inserted one at a time into the sorted list of a
@@ -181,25 +160,25 @@ MyKivora &SaveCatalogue(int folders)
   for (int k = 0; k < 230; ++k)
     pool.push_back(kivora->m_sortedCategories[static_cast<size_t>(
         kivora->FindOrAddCategory(wxString::FromUTF8(PoolKey(k).c_str()), false, nullptr))]);
-  std::vector<MyKivoraItem *> items;
+  std::vector<wxString> paths;
+  std::vector<MyCategory *> locations;
   for (int f = 0; f < folders; ++f) {
-    const wxString folder = g_folder + wxString::Format("/save-%d/%04d", folders, f);
-    wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
-    MyCategory *location = Location(*kivora, folder);
-    kivora->ReadFolderDatabase(location); // none yet: loaded, nothing read
-    for (int i = 0; i < 100; ++i) {
-      auto *photo = new MyKivoraItem(folder, PhotoName(i));
-      kivora->AssignCategory(location, photo, true);
-      kivora->AssignCategory(pool[static_cast<size_t>(i % 30)], photo, true);
-      kivora->AssignCategory(pool[static_cast<size_t>(30 + (f + i) % 200)], photo, true);
-      if (i % 4 == 0)
-        photo->m_comment = "Harbour at dusk\nsecond roll";
-      items.push_back(photo);
-    }
+    paths.push_back(g_folder + wxString::Format("/save-%d/%04d", folders, f));
+    wxFileName::Mkdir(paths.back(), 0755, wxPATH_MKDIR_FULL);
+    locations.push_back(Location(*kivora, paths.back()));
+    kivora->ReadFolderDatabase(locations.back()); // none yet: loaded, nothing read
   }
-  std::sort(items.begin(), items.end(),
-            [](MyKivoraItem *a, MyKivoraItem *b) { return CompareItemsByName(a, b) < 0; });
-  kivora->m_photos.AssignSorted(std::move(items));
+  AssignPhotos(*kivora, folders * 100, [&](int k) {
+    const int f = k / 100, i = k % 100; // photo i of folder f
+    MyCategory *location = locations[static_cast<size_t>(f)];
+    auto *photo = new MyKivoraItem(paths[static_cast<size_t>(f)], PhotoName(i));
+    kivora->AssignCategory(location, photo, true);
+    kivora->AssignCategory(pool[static_cast<size_t>(i % 30)], photo, true);
+    kivora->AssignCategory(pool[static_cast<size_t>(30 + (f + i) % 200)], photo, true);
+    if (i % 4 == 0)
+      photo->m_comment = "Harbour at dusk\nsecond roll";
+    return photo;
+  });
   kivora->m_folderQueue.clear();
   return *kivora;
 }
@@ -233,16 +212,6 @@ void BM_SaveInPlacePeer(benchmark::State &state)
   }
 }
 
-// Five repetitions, interleaved at random (see main), and the fastest
-// compared: on a shared machine other work only ever adds time.
-double Fastest(const std::vector<double> &times) { return *std::min_element(times.begin(), times.end()); }
-
-void Repeat(benchmark::internal::Benchmark *bench)
-{
-  bench->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest)
-      ->DisplayAggregatesOnly(true);
-}
-
 BENCHMARK(BM_ReadFolderDatabase)->Args({5000, 0})->Args({20000, 0})->Args({20000, 100000})->Apply(Repeat);
 BENCHMARK(BM_ReadLinesPeer)->Arg(5000)->Arg(20000)->Apply(Repeat);
 BENCHMARK(BM_SortedInsertPeer)->Args({20000, 100000})->Apply(Repeat);
@@ -250,23 +219,8 @@ BENCHMARK(BM_SaveDatabases)->Arg(100)->Arg(1000)->Apply(Repeat);
 BENCHMARK(BM_SaveInPlacePeer)->Arg(100)->Arg(1000)->Apply(Repeat);
 
 // Prints the usual table, then the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public kivora::bench::FastestTimeReporter {
  public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    for (const Run &run : runs) {
-      if (run.error_occurred)
-        continue;
-      const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-      if (!fastest && !(run.run_type == Run::RT_Iteration && run.repetitions <= 1))
-        continue;
-      m_times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void PrintRatios() const
   {
     const double read5 = Time("BM_ReadFolderDatabase/5000/0"), read20 = Time("BM_ReadFolderDatabase/20000/0");
@@ -291,48 +245,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 save10 / save1, peer10 / save10);
     std::printf("%-36s %10.1f %10.1f %9.2fx\n", "rewritten in place (peer)", peer1, peer10, peer10 / peer1);
   }
-
- private:
-  double Time(const std::string &name) const
-  {
-    const auto found = m_times.find(name);
-    return found == m_times.end() ? 0.0 : found->second;
-  }
-
-  std::map<std::string, double> m_times;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-  wxInitializer init;
-  if (!init.IsOk())
+  // A private temporary folder of the benchmark's own: nothing of the user's
+  // is read, written or removed.
+  kivora::bench::CatalogueBenchSession session;
+  if (!session.IsOk())
     return 1;
-  // A configuration, a program folder and a private temporary folder of the
-  // benchmark's own: nothing of the user's is read, written or removed.
-  wxStringInputStream empty(wxString{});
-  wxFileConfig config(empty);
-  settings::InstallSettings(&config);
-  char pattern[] = "/tmp/kivora-bench-XXXXXX";
-  if (!mkdtemp(pattern))
-    return 1;
-  g_folder = pattern;
-  SetCatalogueProgramDir(g_folder);
-  setenv("XDG_RUNTIME_DIR", pattern, 1);
-
-  std::vector<char *> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  g_folder = session.Folder();
+  setenv("XDG_RUNTIME_DIR", g_folder.fn_str(), 1);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  session.Run(argc, argv, reporter);
   reporter.PrintRatios();
-  benchmark::Shutdown();
-
   g_saveCatalogues.clear();
-  settings::InstallSettings(nullptr);
-  const std::string remove = std::string("rm -rf '") + pattern + "'";
-  return system(remove.c_str()) == 0 ? 0 : 1;
+  return session.Finish();
 }
