@@ -9,6 +9,7 @@
 
 #include "catalogue/fileutil.h"
 #include "catalogue/jpegfile.h"
+#include "catalogue/thumbnailimage.h"
 #include "catalogue/thumbnails.h"
 
 #include <wx/datetime.h>
@@ -74,14 +75,6 @@ std::set<wxString> &RemadeThumbnails()
 {
   static std::set<wxString> paths;
   return paths;
-}
-
-bool LoadThumbnailImage(const wxString &path, wxImage &image)
-{
-  // The image handlers log what they cannot read; the catalogue shows no
-  // message, and the caller handles the failure.
-  wxLogNull quiet;
-  return image.LoadFile(path, wxBITMAP_TYPE_ANY, -1);
 }
 
 } // namespace

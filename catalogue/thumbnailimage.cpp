@@ -1,0 +1,123 @@
+// LoadThumbnailImage: thumbnails decoded with libjpeg directly, anything
+// else through the toolkit's image handlers.
+//
+// Library errors come back through longjmp to the decoder's own jump buffer.
+// The function that calls setjmp holds only plain data, and everything that
+// must survive a jump lives in a DirectJob of its caller, so no C++ object is
+// skipped by a jump and no local is read after one.
+#include "catalogue/thumbnailimage.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace {
+
+// The error manager first, so the library's pointer to it is a pointer to
+// the whole struct.
+struct JumpingErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void JumpOnError(j_common_ptr cinfo)
+{
+  std::longjmp(reinterpret_cast<JumpingErrors *>(cinfo->err)->jump, 1);
+}
+
+// Warnings (a picture cut short, a corrupt stretch) do not stop decoding, as
+// in the toolkit's handler; they only go nowhere instead of standard error.
+void IgnoreMessage(j_common_ptr) {}
+
+// Everything the decoding shares across a jump; plain data only.
+struct DirectJob {
+  JumpingErrors errors;
+  jpeg_decompress_struct decoder;
+  bool created;
+  FILE *file;
+  unsigned char *pixels; // malloc'ed, handed to the image on success
+  JDIMENSION width;
+  JDIMENSION height;
+};
+
+// Decodes job->file into job->pixels as RGB rows.  False when libjpeg
+// refuses the stream or its colours are not grey, YCbCr or RGB (left to the
+// toolkit, which converts CMYK its own way), or the picture is too large to
+// address.  The caller frees what is left in `job` either way.
+bool DecodeRgb(DirectJob *job)
+{
+  job->decoder.err = jpeg_std_error(&job->errors.manager);
+  job->errors.manager.error_exit = JumpOnError;
+  job->errors.manager.output_message = IgnoreMessage;
+  if (setjmp(job->errors.jump))
+    return false;
+  jpeg_create_decompress(&job->decoder);
+  job->created = true;
+  jpeg_stdio_src(&job->decoder, job->file);
+  jpeg_read_header(&job->decoder, TRUE);
+  const J_COLOR_SPACE colours = job->decoder.jpeg_color_space;
+  if (colours != JCS_GRAYSCALE && colours != JCS_YCbCr && colours != JCS_RGB)
+    return false;
+  job->decoder.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&job->decoder);
+  const JDIMENSION width = job->decoder.output_width, height = job->decoder.output_height;
+  // wxImage counts pixels in int, and the buffer size must not wrap.
+  if (width == 0 || height == 0 || job->decoder.output_components != 3 || width > INT32_MAX / height ||
+      static_cast<uint64_t>(width) * height > SIZE_MAX / 3)
+    return false;
+  const size_t row = static_cast<size_t>(width) * 3;
+  job->pixels = static_cast<unsigned char *>(std::malloc(row * height));
+  if (!job->pixels)
+    return false;
+  while (job->decoder.output_scanline < height) {
+    JSAMPROW rows[1] = {job->pixels + row * job->decoder.output_scanline};
+    jpeg_read_scanlines(&job->decoder, rows, 1);
+  }
+  jpeg_finish_decompress(&job->decoder);
+  job->width = width;
+  job->height = height;
+  return true;
+}
+
+bool LoadDirect(const wxString &path, wxImage &image)
+{
+  const wxCharBuffer name = path.fn_str();
+  if (!name.data() || name.length() == 0)
+    return false;
+  DirectJob job = {};
+  job.file = std::fopen(name.data(), "rb");
+  if (!job.file)
+    return false;
+  const bool decoded = DecodeRgb(&job);
+  if (job.created)
+    jpeg_destroy_decompress(&job.decoder);
+  std::fclose(job.file);
+  if (!decoded) {
+    std::free(job.pixels);
+    return false;
+  }
+  // The image takes the malloc'ed buffer over.
+  image = wxImage(static_cast<int>(job.width), static_cast<int>(job.height), job.pixels, false);
+  if (!image.IsOk())
+    return false;
+  image.SetType(wxBITMAP_TYPE_JPEG);
+  return true;
+}
+
+} // namespace
+
+bool LoadThumbnailImage(const wxString &path, wxImage &image)
+{
+  if (LoadDirect(path, image))
+    return true;
+  // The image handlers log what they cannot read; the catalogue shows no
+  // message, and the caller handles the failure.
+  wxLogNull quiet;
+  return image.LoadFile(path, wxBITMAP_TYPE_ANY, -1);
+}

@@ -1,0 +1,23 @@
+// Loading a thumbnail file into an image.  Thumbnails are JPEG files written
+// by the catalogue, so they are decoded with libjpeg directly: the toolkit's
+// generic load first asks every image handler whether it can read the file
+// (a seek and a read each) and formats the handler's options into texts,
+// which cost several times the decoding of a small picture.  Anything the
+// direct decoder does not take (another format, a CMYK picture, a file
+// libjpeg stops on) goes to the toolkit's load with wxBITMAP_TYPE_ANY, so
+// the result is the toolkit's in every case.
+#pragma once
+
+#include <wx/string.h>
+
+class wxImage;
+
+// Loads the picture at `path` (a native path) into `image`, replacing what
+// it held.  A JPEG of grey, YCbCr or RGB components is decoded as RGB with
+// libjpeg's default settings, the same pixels as the toolkit's JPEG handler
+// gives from the same library; the image then has no mask, no alpha and no
+// handler options, and its type is wxBITMAP_TYPE_JPEG.  Any other file, or a
+// JPEG the decoder refuses, is loaded by wxImage::LoadFile with
+// wxBITMAP_TYPE_ANY.  Messages of the toolkit's handlers are suppressed.
+// False when the picture could not be loaded; `image` is then not usable.
+bool LoadThumbnailImage(const wxString &path, wxImage &image);
