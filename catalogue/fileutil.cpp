@@ -289,6 +289,19 @@ bool MakeDirPath(const wxString &path)
   return MakeDirPathNarrow(Narrow(path));
 }
 
+bool MakeDirInParent(const wxString &path)
+{
+  std::string name = Narrow(path);
+  StripTrailingSeparators(name);
+  if (name.empty() || name == "/")
+    return false;
+  // A single mkdir: it fails with ENOENT when the parent has gone.
+  if (mkdir(name.c_str(), 0777) == 0)
+    return true;
+  struct stat st;
+  return errno == EEXIST && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool DeleteDirTree(const wxString &folder)
 {
   if (folder.empty())

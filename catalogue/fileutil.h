@@ -23,6 +23,15 @@ inline wxString GetProgramFolder() { return GetProgramDir(); }
 // existing file gives false.  A failure part-way leaves the ancestors made.
 bool MakeDirPath(const wxString &path);
 
+// Creates the folder `path` (mode 0777 less the umask) inside its parent,
+// which must exist already: a folder the catalogue keeps inside a folder of
+// the user's ("_kivora_") is made this way, so that a folder removed in the
+// meantime is never made again through it.  True when `path` is a folder
+// afterwards (also when it was one before); false when the parent is
+// missing, the path is empty or ends in no name, or the folder cannot be
+// made.
+bool MakeDirInParent(const wxString &path);
+
 // Deletes the folder `folder` with everything in it.  True when the folder is
 // gone or never existed (also when `folder` names something that is not a
 // folder, which is left alone).  Entries that resist deletion are passed over

@@ -3,6 +3,7 @@
 // the database of every writable location (MyKivora::SaveDatabases).
 #include "catalogue/folderdb.h"
 
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -156,6 +157,28 @@ uint64_t FolderDevice(const wxString &folder)
   return static_cast<uint64_t>(st.st_dev);
 }
 
+// The file system that holds `folder` (absolute), or that would hold it: the
+// one of its nearest existing ancestor when it is missing.  0 when that
+// cannot be examined.
+uint64_t FileSystemOf(const wxString &folder)
+{
+  const wxCharBuffer name = folder.fn_str();
+  if (!name.data())
+    return 0;
+  std::string path(name.data());
+  for (;;) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+      return S_ISDIR(st.st_mode) ? static_cast<uint64_t>(st.st_dev) : 0;
+    if (errno != ENOENT && errno != ENOTDIR)
+      return 0;
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || path == "/")
+      return 0;
+    path.resize(slash == 0 ? 1 : slash);
+  }
+}
+
 } // namespace
 
 bool IsPlainFileName(const wxString &name)
@@ -212,7 +235,7 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
                    const wxString &name)
 {
   const wxString folder = AbsoluteCataloguePath(location->GetFolderPath());
-  if (folder.empty() || !wxFileName::DirExists(folder))
+  if (folder.empty())
     return Saved::Done;
   const wxString databaseFolder = folder + wxFILE_SEP_PATH + kDatabaseFolder;
   const wxString target = databaseFolder + wxFILE_SEP_PATH + name;
@@ -224,10 +247,17 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   // A loaded folder now on another file system is not the one loaded: an
   // unmounted medium leaves its bare mount point, and a database written
   // there would hide below the medium when it comes back, while one deleted
-  // there would belong to another medium.  Nothing is written or deleted;
-  // the photos stay unsaved until the folder is loaded again.
-  if (loaded && location->m_folderDevice != 0 && FolderDevice(folder) != location->m_folderDevice)
+  // there would belong to another medium.  A folder that is missing because
+  // its medium went (its nearest existing ancestor lies on another file
+  // system) still has its database on the medium, which must not pass for
+  // saved.  Nothing is written or deleted; the photos stay unsaved until
+  // the folder is there again.
+  if (loaded && location->m_folderDevice != 0 && FileSystemOf(folder) != location->m_folderDevice)
     return Saved::Skipped;
+  // A folder that is simply gone (deleted with its database) has nowhere to
+  // be saved.
+  if (!wxFileName::DirExists(folder))
+    return Saved::Done;
 
   std::vector<MyKivoraItem *> written;
   wxTextFile file;

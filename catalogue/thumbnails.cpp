@@ -129,7 +129,17 @@ int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load)
   if (stale) {
     if (!picture.exists)
       return kNoCell;
-    if (!MakeDirPath(thumbPath.BeforeLast(wxFILE_SEP_PATH)))
+    // A loaded image shows the picture as it was.  It goes before the new
+    // thumbnail is tried, so that a photo that can no longer be made into
+    // one (replaced by a file that is no picture, a full disk) does not go
+    // on showing what its file no longer holds.
+    delete photo->m_thumbnail;
+    photo->m_thumbnail = nullptr;
+    // The photo's own "_kivora_" is made only inside its folder as it is: a
+    // folder removed since the look at the photo must not come back.  The
+    // other places are the program's own trees, made with their parents.
+    const wxString thumbFolder = thumbPath.BeforeLast(wxFILE_SEP_PATH);
+    if (!(thumbPath == local ? MakeDirInParent(thumbFolder) : MakeDirPath(thumbFolder)))
       return kNoCell;
     if (ResampleJpegFile(photoPath, thumbPath, THUMBNAIL_SIZE, THUMBNAIL_QUALITY, false) < 0)
       return kNoCell;
@@ -137,9 +147,6 @@ int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load)
     photo->m_thumbTime = thumb.exists ? MakeTime(thumb.time) : wxInvalidDateTime;
     photo->m_fileTime = MakeTime(picture.time);
     photo->m_fileSize = picture.size;
-    // A loaded image shows the old picture.
-    delete photo->m_thumbnail;
-    photo->m_thumbnail = nullptr;
   }
   photo->m_thumbSize = thumb.size;
 

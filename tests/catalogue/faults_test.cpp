@@ -12,6 +12,7 @@
 #include "catalogue/jpegfile.h"
 #include "faults_fixture.h"
 #include "run_as_nobody.h"
+#include "stat_hook.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ using kivora::test::Names;
 using kivora::test::Native;
 using kivora::test::ReadText;
 using kivora::test::Record;
+using kivora::test::ScopedStatHook;
 using kivora::test::Snapshot;
 using kivora::test::Tree;
 using kivora::test::WriteText;
@@ -306,6 +308,9 @@ TEST_F(FaultTest, FolderRemovedWhileItIsLoaded)
     // Whether to remove the folder now, after an idle call; `listed` is the
     // number of change strings its listing queued.
     std::function<bool(const MyKivora &kivora, size_t listed)> now;
+    // Instead of at once, remove it inside the next idle call that checks
+    // the thumbnail of a.jpg, right after the look at the photo.
+    bool insideThumbnailCheck = false;
   };
   const auto unconsumed = [](const MyKivora &kivora) {
     return kivora.m_changes.GetCount() - static_cast<size_t>(kivora.m_changeIndex);
@@ -325,6 +330,8 @@ TEST_F(FaultTest, FolderRemovedWhileItIsLoaded)
            loaded += photo->m_thumbnail != nullptr;
          return listed > 0 && loaded >= 1 && !kivora.m_thumbQueue.IsEmpty();
        }},
+      {"inside the freshness check of a thumbnail",
+       [&](const MyKivora &kivora, size_t listed) { return kivora.m_folderQueue.empty() && listed > 0; }, true},
   };
   for (const Moment &moment : moments) {
     SCOPED_TRACE(moment.what);
@@ -341,11 +348,15 @@ TEST_F(FaultTest, FolderRemovedWhileItIsLoaded)
 
     size_t listed = 0;
     bool removed = false;
+    const auto remove = [&] { removed = wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); };
+    std::unique_ptr<ScopedStatHook> hook;
     for (int calls = 0; !removed && calls < 200; ++calls) {
-      if (moment.now(*m_kivora, listed)) {
-        ASSERT_TRUE(wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE));
-        removed = true;
-        break;
+      if (!hook && moment.now(*m_kivora, listed)) {
+        if (!moment.insideThumbnailCheck) {
+          remove();
+          break;
+        }
+        hook = std::make_unique<ScopedStatHook>(folder + "/a.jpg", 1, remove);
       }
       const bool loading = !m_kivora->m_folderQueue.empty();
       if (Step() == IDLE_NOTHING_LEFT)
@@ -353,6 +364,7 @@ TEST_F(FaultTest, FolderRemovedWhileItIsLoaded)
       if (loading && m_kivora->m_folderQueue.empty())
         listed = m_kivora->m_changes.GetCount();
     }
+    hook.reset();
     ASSERT_TRUE(removed) << "the moment never came";
     // Rest: every photo of the folder is lost, or was never made.
     const bool settled = RunUntil([&] {
@@ -427,64 +439,74 @@ TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
 {
   if (geteuid() != 0)
     GTEST_SKIP() << "mounting a medium needs root";
-  const wxString point = Folder("medium");
-  LoopMount medium(m_dir.File("medium.img"), point);
-  if (!medium.Mount())
-    GTEST_SKIP() << "cannot make or loop-mount an ext2 image (mkfs.ext2, mount -o loop)";
+  // The location is the medium's root (its mount point), or a folder on it.
+  for (const char *subfolder : {"", "/Photos"}) {
+    SCOPED_TRACE(*subfolder ? "a folder on the medium" : "the medium's root");
+    m_own.clear();
+    const wxString point = Folder(*subfolder ? "medium2" : "medium1");
+    LoopMount medium(point + ".img", point);
+    if (!medium.Mount())
+      GTEST_SKIP() << "cannot make or loop-mount an ext2 image (mkfs.ext2, mount -o loop)";
 
-  NewCatalogue();
-  WritePicture(point + "/a.jpg");
-  WritePicture(point + "/b.jpg");
-  MyCategory *location = AddLocation(point);
-  Settle();
-  ASSERT_EQ(PhotosOf(location).size(), 2u);
-  MyKivoraItem *a = Photo(point, "a.jpg");
-  ASSERT_NE(a, nullptr);
-  m_kivora->AssignCategory(Category("||Holiday"), a, false);
-  ASSERT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
-  const Tree saved = Snapshot(point);
-  ASSERT_NE(ReadText(DatabasePath(point)).find("||Holiday"), std::string::npos);
+    NewCatalogue();
+    const wxString folder = point + subfolder;
+    ASSERT_TRUE(wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL));
+    WritePicture(folder + "/a.jpg");
+    WritePicture(folder + "/b.jpg");
+    MyCategory *location = AddLocation(folder);
+    Settle();
+    ASSERT_EQ(PhotosOf(location).size(), 2u);
+    MyKivoraItem *a = Photo(folder, "a.jpg");
+    ASSERT_NE(a, nullptr);
+    m_kivora->AssignCategory(Category("||Holiday"), a, false);
+    ASSERT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+    const Tree saved = Snapshot(point);
+    ASSERT_NE(ReadText(DatabasePath(folder)).find("||Holiday"), std::string::npos);
 
-  // A change not saved yet, then the medium goes.
-  m_kivora->AssignCategory(Category("||Later"), a, false);
-  const dev_t device = DeviceOf(point);
-  medium.Unmount();
-  ASSERT_TRUE(wxFileName::DirExists(point));
-  ASSERT_TRUE(Snapshot(point).empty()) << "the bare mount point is not empty";
-  // The watcher gets the unmount of its folder (IN_UNMOUNT, then IN_IGNORED)
-  // and reports it as no change of any file, so the photos are not lost.
-  ASSERT_EQ(m_kivora->m_changeIndex, static_cast<int>(m_kivora->m_changes.GetCount())) << "not at rest";
-  const size_t queued = m_kivora->m_changes.GetCount();
-  for (int i = 0; i < 10; ++i)
-    m_loop.DispatchTimeout(10);
-  for (size_t i = queued; i < m_kivora->m_changes.GetCount(); ++i)
-    ADD_FAILURE() << "change string after the unmount: " << m_kivora->m_changes[i];
-  Settle();
-  for (MyKivoraItem *photo : PhotosOf(location))
-    EXPECT_FALSE(InSlot(SPECIAL_LOST, photo)) << photo->m_name;
-  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    // A change not saved yet, then the medium goes.
+    m_kivora->AssignCategory(Category("||Later"), a, false);
+    const dev_t device = DeviceOf(point);
+    medium.Unmount();
+    ASSERT_TRUE(wxFileName::DirExists(point));
+    ASSERT_TRUE(Snapshot(point).empty()) << "the bare mount point is not empty";
+    // The watcher gets the unmount of its folder (IN_UNMOUNT, then
+    // IN_IGNORED) and reports it as no change of any file, so the photos
+    // are not lost.
+    ASSERT_EQ(m_kivora->m_changeIndex, static_cast<int>(m_kivora->m_changes.GetCount())) << "not at rest";
+    const size_t queued = m_kivora->m_changes.GetCount();
+    for (int i = 0; i < 10; ++i)
+      m_loop.DispatchTimeout(10);
+    for (size_t i = queued; i < m_kivora->m_changes.GetCount(); ++i)
+      ADD_FAILURE() << "change string after the unmount: " << m_kivora->m_changes[i];
+    Settle();
+    for (MyKivoraItem *photo : PhotosOf(location))
+      EXPECT_FALSE(InSlot(SPECIAL_LOST, photo)) << photo->m_name;
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 
-  // The save cannot reach the medium: it says so, keeps the change pending
-  // and writes nothing into the bare mount point.
-  const Tree programBefore = Snapshot(Program().Path());
-  EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), -1);
-  EXPECT_TRUE(m_kivora->m_dataModified);
-  EXPECT_TRUE(IsModified(a));
-  EXPECT_TRUE(Snapshot(point).empty()) << "written into the bare mount point: " << Names(Snapshot(point));
-  EXPECT_TRUE(Snapshot(Program().Path()) == programBefore);
-  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    // The save cannot reach the medium: it says so, keeps the change
+    // pending (so that closing asks again) and writes nothing into the bare
+    // mount point.
+    const Tree programBefore = Snapshot(Program().Path());
+    EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), -1);
+    EXPECT_TRUE(m_kivora->m_dataModified);
+    EXPECT_TRUE(IsModified(a));
+    EXPECT_TRUE(Snapshot(point).empty()) << "written into the bare mount point: " << Names(Snapshot(point));
+    EXPECT_TRUE(Snapshot(Program().Path()) == programBefore);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 
-  // The medium comes back with its database as it was saved.  Back on the
-  // same device (the loop device is usually given again), it is the folder
-  // that was loaded, and the pending change is saved.
-  ASSERT_TRUE(medium.Mount());
-  EXPECT_TRUE(Snapshot(point) == saved) << Names(Snapshot(point));
-  if (DeviceOf(point) == device) {
-    EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
-    EXPECT_NE(ReadText(DatabasePath(point)).find("||Later"), std::string::npos);
-    EXPECT_FALSE(m_kivora->m_dataModified);
+    // The medium comes back with its database as it was saved.  Back on the
+    // same device (the loop device is usually given again), it is the folder
+    // that was loaded, and the pending change is saved.
+    ASSERT_TRUE(medium.Mount());
+    EXPECT_TRUE(Snapshot(point) == saved) << Names(Snapshot(point));
+    if (DeviceOf(point) == device) {
+      EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+      EXPECT_NE(ReadText(DatabasePath(folder)).find("||Later"), std::string::npos);
+      EXPECT_FALSE(m_kivora->m_dataModified);
+    }
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    m_kivora.reset(); // its watcher goes before the medium does
   }
-  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
 } // namespace
