@@ -115,8 +115,9 @@ TEST_F(DlgConfigIconsTest, RowsFromTheSettingsAndUnloadableEntriesKeptUntilOk)
       EXPECT_FALSE(RowButtonsEnabled(dialog));
       Press(dialog.FindWindow(ok ? wxID_OK : wxID_CANCEL));
     });
-    if (!ok)
+    if (!ok) {
       EXPECT_EQ(AllEntries(), before);
+    }
   }
   EXPECT_EQ(IconEntries(AllEntries()), (Entries{{"Icons/France", "icons/flags/France.ico"},
                                                 {"Icons/People", "icons/People.ico"},

@@ -265,8 +265,9 @@ TEST_F(DlgConfigTest, ControlsTableInBothForms)
         EXPECT_EQ(control->GetParent(), book);
       else
         EXPECT_EQ(control->GetParent(), &dialog);
-      if (row.label)
+      if (row.label) {
         EXPECT_EQ(LabelOf(control), row.label);
+      }
       EXPECT_EQ(control->GetToolTipText(), row.tooltip ? row.tooltip : "");
     }
     for (const int id : {wxID_OK, wxID_CANCEL}) {

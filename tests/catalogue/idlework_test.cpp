@@ -511,10 +511,12 @@ TEST_P(ChangeFormTest, StringGivesItsResult)
   else
     EXPECT_EQ(kivora.m_photos.GetCount(), photos); // nothing made
   EXPECT_EQ(result, c.result == kCellOfPhoto ? Shown(photo) : c.result);
-  if (c.result == kCellOfPhoto)
+  if (c.result == kCellOfPhoto) {
     EXPECT_GE(result, 0);
-  if (c.absent)
+  }
+  if (c.absent) {
     EXPECT_EQ(Record(m_folder, wxString::FromUTF8(c.absent)), nullptr);
+  }
   if (photo) {
     EXPECT_EQ(InSlot(SPECIAL_LOST, photo), c.lost);
     EXPECT_EQ(InSlot(SPECIAL_NEW, photo), c.isNew);
@@ -522,8 +524,9 @@ TEST_P(ChangeFormTest, StringGivesItsResult)
     EXPECT_TRUE(Holds(photo, m_location));
   }
   // Every row with a waiting photo falls through to the automatic filing.
-  if (c.setup & kWaiting)
+  if (c.setup & kWaiting) {
     EXPECT_FALSE(Queued(zero));
+  }
   EXPECT_TRUE(kivora.m_changes.IsEmpty());
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
