@@ -278,7 +278,9 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   std::string bytes;
   if (!EncodeLines(file, bytes))
     return Saved::Failed;
-  if (!wxFileName::DirExists(databaseFolder) && !MakeDirPath(databaseFolder))
+  // Made only inside the folder as it is, never with its parents: a folder
+  // removed since it was found above must not come back.
+  if (!wxFileName::DirExists(databaseFolder) && !MakeDirInParent(databaseFolder))
     return Saved::Failed;
   // Written beside the old file and renamed over it: a failed save keeps the
   // old database whole.

@@ -389,6 +389,29 @@ TEST_F(FaultTest, FolderRemovedWhileItIsLoaded)
   }
 }
 
+TEST_F(FaultTest, FolderRemovedInsideTheSaveIsNotMadeAgain)
+{
+  NewCatalogue();
+  const wxString folder = Folder("photos");
+  WritePicture(folder + "/a.jpg");
+  AddLocation(folder);
+  Settle();
+  MyKivoraItem *photo = Photo(folder, "a.jpg");
+  ASSERT_NE(photo, nullptr);
+  m_kivora->AssignCategory(Category("||Tag"), photo, false);
+  // No database folder yet (the user deleted it), so the save must make one:
+  // the folder goes right after the save looked for it.
+  ASSERT_TRUE(wxFileName::Rmdir(folder + "/_kivora_", wxPATH_RMDIR_RECURSIVE));
+  {
+    ScopedStatHook hook(folder + "/_kivora_", 1, [&] { wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); });
+    EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), -1);
+    EXPECT_TRUE(hook.Fired());
+  }
+  EXPECT_TRUE(Snapshot(m_dir.Path()).empty()) << "made again: " << Names(Snapshot(m_dir.Path()));
+  EXPECT_TRUE(m_kivora->m_dataModified);
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
 // ---------------------------------------------------------------------------
 // A medium unmounted under a catalogued folder.
 
