@@ -7,8 +7,13 @@
 #include <wx/log.h>
 #include <wx/strconv.h>
 
+#include <sys/stat.h>
+
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "core/scan.h"
 #include "core/store.h"
@@ -159,14 +164,95 @@ bool ParseText(char *text, DescriptIonMap &map)
   return true;
 }
 
-} // namespace
+void ReleaseHandles(DescriptIonMap &map)
+{
+  EPatrieFree(map.names);
+  EPatrieFree(map.comments);
+  EStoreFree(map.commentOf);
+  map = DescriptIonMap();
+}
 
-DescriptIonMap ReadDescriptIon(const wxString &folder)
+// The file a map was made from, as the file system tells it apart: a file
+// replaced, rewritten or touched since differs in one of these.
+struct FileIdentity {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {};
+  struct timespec changed = {};
+
+  bool operator==(const FileIdentity &other) const
+  {
+    return path == other.path && device == other.device && inode == other.inode &&
+           size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+bool Identify(const wxString &path, FileIdentity &identity)
+{
+  const wxCharBuffer name = path.fn_str();
+  struct stat status;
+  if (!name.data() || stat(name.data(), &status) != 0 || !S_ISREG(status.st_mode))
+    return false;
+  identity.path = name.data();
+  identity.device = status.st_dev;
+  identity.inode = status.st_ino;
+  identity.size = status.st_size;
+  identity.modified = status.st_mtim;
+  identity.changed = status.st_ctim;
+  return true;
+}
+
+// The last map made, shared by every ReadDescriptIon of the same unchanged
+// file: the step that meets new photos reads the folder's descript.ion once
+// per photo, and parsing a file of megabytes 200 times would hold the GUI
+// thread for a minute.  A map handed out counts as a user; one that is no
+// longer the latest is freed when its last user frees it.  GUI thread only,
+// like the rest of the catalogue.
+struct SharedMap {
+  FileIdentity file;
+  DescriptIonMap map;
+  int users = 0;
+  bool latest = true;
+};
+struct SharedMaps : std::vector<SharedMap> {
+  SharedMaps() = default;
+  SharedMaps(const SharedMaps &) = delete;
+  SharedMaps &operator=(const SharedMaps &) = delete;
+  // At exit: whatever is still kept goes with the process.
+  ~SharedMaps()
+  {
+    for (SharedMap &entry : *this)
+      ReleaseHandles(entry.map);
+  }
+};
+SharedMaps g_shared;
+
+// Files smaller than this are parsed again each time: the cache would save
+// nothing worth its keeping.
+constexpr off_t kShareFrom = 64 * 1024;
+
+void RetireLatest()
+{
+  for (size_t i = 0; i < g_shared.size();) {
+    SharedMap &entry = g_shared[i];
+    if (entry.latest)
+      entry.latest = false;
+    if (entry.users == 0) {
+      ReleaseHandles(entry.map);
+      g_shared.erase(g_shared.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+DescriptIonMap ParseFile(const wxString &path)
 {
   DescriptIonMap map;
-  const wxString path = FindCommentFile(folder);
-  if (path.empty())
-    return map;
   char *text = ReadText(path);
   if (text == nullptr)
     return map;
@@ -175,8 +261,39 @@ DescriptIonMap ReadDescriptIon(const wxString &folder)
   map.commentOf = static_cast<uint32_t *>(EStoreInit(sizeof(uint32_t), 0, 0));
   const bool made = map.names && map.comments && map.commentOf;
   if (!made || !ParseText(text, map))
-    FreeDescriptIonMap(map); // out of memory: as if the file could not be read
+    ReleaseHandles(map); // out of memory: as if the file could not be read
   EStoreFree(text);
+  return map;
+}
+
+} // namespace
+
+DescriptIonMap ReadDescriptIon(const wxString &folder)
+{
+  const wxString path = FindCommentFile(folder);
+  if (path.empty())
+    return DescriptIonMap();
+  FileIdentity file;
+  if (!Identify(path, file) || file.size < kShareFrom)
+    return ParseFile(path);
+  for (SharedMap &entry : g_shared) {
+    if (entry.latest && entry.file == file) {
+      ++entry.users;
+      return entry.map;
+    }
+  }
+  DescriptIonMap map = ParseFile(path);
+  // The file may have changed while it was read: keep the map only if it
+  // is still the same file afterwards.
+  FileIdentity after;
+  if (map.names == nullptr || !Identify(path, after) || !(after == file))
+    return map;
+  RetireLatest();
+  try {
+    g_shared.push_back(SharedMap{file, map, 1, true});
+  } catch (const std::bad_alloc &) {
+    // Not shared: the caller owns it alone.
+  }
   return map;
 }
 
@@ -199,8 +316,18 @@ wxString FindDescriptIonComment(const DescriptIonMap &map, const wxString &name)
 
 void FreeDescriptIonMap(DescriptIonMap &map)
 {
-  EPatrieFree(map.names);
-  EPatrieFree(map.comments);
-  EStoreFree(map.commentOf);
-  map = DescriptIonMap();
+  if (map.names != nullptr) {
+    for (size_t i = 0; i < g_shared.size(); ++i) {
+      SharedMap &entry = g_shared[i];
+      if (entry.map.names != map.names)
+        continue;
+      map = DescriptIonMap();
+      if (--entry.users == 0 && !entry.latest) {
+        ReleaseHandles(entry.map);
+        g_shared.erase(g_shared.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      return;
+    }
+  }
+  ReleaseHandles(map);
 }

@@ -31,7 +31,8 @@
 
 // The comment map of one folder: three core handles, all null in an empty map.
 // Owned by whoever ReadDescriptIon returned it to; release with
-// FreeDescriptIonMap.
+// FreeDescriptIonMap.  The handles may be shared with other maps of the same
+// file (see ReadDescriptIon): read them, never change or free them directly.
 struct DescriptIonMap {
   // The file names as UTF-8 keys; a name's item number indexes commentOf.
   EPatrie *names = nullptr;
@@ -48,12 +49,19 @@ struct DescriptIonMap {
 // for case-blind file systems; the first in byte order when there are
 // several).  Returns the map, empty when there is no such file or it cannot be
 // read.
+//
+// A file of 64 KiB or more is parsed once: while its path, device, inode,
+// size and modification and change times (to the nanosecond) stay the same,
+// later reads share the map already made, so the step that reads the file
+// for every new photo of a folder costs one parse, not one per photo.  The
+// latest shared map is kept after its last user frees it (until a map of
+// another large file is made); GUI thread only.
 DescriptIonMap ReadDescriptIon(const wxString &folder);
 
 // The comment of the file `name` in `map`, empty when the map is empty or does
 // not list the name.  Names are compared byte for byte in UTF-8, so with case.
 wxString FindDescriptIonComment(const DescriptIonMap &map, const wxString &name);
 
-// Releases the handles of `map` and leaves it empty; an empty map needs
-// nothing, so freeing twice is harmless.
+// Releases the handles of `map` (or its share of them) and leaves it empty;
+// an empty map needs nothing, so freeing twice is harmless.
 void FreeDescriptIonMap(DescriptIonMap &map);

@@ -26,6 +26,28 @@
 
 namespace {
 
+// Bounds on single lines, so that a damaged or crafted database costs memory
+// and time in proportion to its size.  No file system here holds a name of
+// more than 255 characters (1020 bytes of UTF-8); a longer name line names no
+// picture.  A category is stored with its parent's whole path, so a key of
+// thousands of levels would make a quadratic number of characters: keys of
+// more than 1024 bytes or 32 levels are ignored, the rest of the record read.
+constexpr size_t kMaxNameBytes = 1024;
+constexpr size_t kMaxKeyBytes = 1024;
+constexpr size_t kMaxKeyLevels = 32;
+// Each new category is one insertion into the catalogue's sorted arrays, so
+// millions of distinct keys would take minutes (and hundreds of bytes each).
+// A database that would add more categories than this is not read at all:
+// like an unreadable one it stays as it is on disk, never replaced.
+constexpr size_t kMaxNewCategories = 20000;
+
+// Whether a key line is too long or too deep to be taken.
+bool IsOversizedKey(const char *begin, size_t length)
+{
+  return length > kMaxKeyBytes ||
+         static_cast<size_t>(std::count(begin, begin + length, '/')) >= kMaxKeyLevels;
+}
+
 // Where the state machine stands between two lines.
 enum class State { Outside, Record, Name, Categories, Comment };
 
@@ -175,6 +197,60 @@ class FolderFiles {
 };
 
 
+// Whether reading the zero-terminated database `text` would add more than
+// kMaxNewCategories categories to the catalogue: the distinct category paths
+// of its key lines and of their parents, less those the catalogue holds
+// already.  Looks at the key lines of every record (also records the reader
+// would skip, which only makes the count larger) and stops counting once the
+// bound is passed, so the cost stays linear in the text.
+bool AddsTooManyCategories(const MyKivora &kivora, const char *text)
+{
+  std::unordered_set<std::string> seen;
+  size_t added = 0;
+  bool inCategories = false;
+  const char *p = text;
+  while (*p != '\0') {
+    const char *end = EScanFind(p, "\n\r");
+    const char *last = end;
+    while (last > p && (last[-1] == ' ' || last[-1] == '\t'))
+      --last;
+    const size_t length = static_cast<size_t>(last - p);
+    const char *begin = p;
+    p = EScanSkip(end, "\t\n\r ");
+    // Leading blanks were skipped by the scan that found this line.
+    if (length == 12 && memcmp(begin, "<categories>", 12) == 0) {
+      inCategories = true;
+      continue;
+    }
+    if (!inCategories)
+      continue;
+    if ((length == 13 && memcmp(begin, "</categories>", 13) == 0) ||
+        (length == 7 && memcmp(begin, "</file>", 7) == 0)) {
+      inCategories = false;
+      continue;
+    }
+    if (IsOversizedKey(begin, length))
+      continue;
+    // The path follows the last '|'; every '/' in it ends a parent's path.
+    const char *path = begin + length;
+    while (path > begin && path[-1] != '|')
+      --path;
+    for (const char *cut = path; cut <= last; ++cut) {
+      if (cut != last && *cut != '/')
+        continue;
+      if (cut == path)
+        continue;
+      if (!seen.emplace(path, static_cast<size_t>(cut - path)).second)
+        continue;
+      const wxString key = "||" + wxString::FromUTF8(path, static_cast<size_t>(cut - path));
+      MyCategory probe(key, nullptr);
+      if (kivora.m_sortedCategories.Index(&probe) < 0 && ++added > kMaxNewCategories)
+        return true;
+    }
+  }
+  return false;
+}
+
 // The work of one ReadFolderDatabase call.
 class DatabaseReader {
  public:
@@ -286,6 +362,10 @@ void DatabaseReader::Handle(const Line &line)
 
 void DatabaseReader::TakeName(const Line &line)
 {
+  if (line.length > kMaxNameBytes) {
+    m_current = nullptr;
+    return;
+  }
   const wxString name = line.Text();
   // A name the folder cannot hold (empty, invalid UTF-8, ".", "..", with a
   // separator) makes no photo, and the lines that follow go to no photo
@@ -321,6 +401,8 @@ void DatabaseReader::TakeName(const Line &line)
 
 MyCategory *DatabaseReader::CategoryOfKey(const Line &line)
 {
+  if (IsOversizedKey(line.begin, line.length))
+    return nullptr;
   m_keyBytes.assign(line.begin, line.length);
   const auto cached = m_keys.find(m_keyBytes);
   if (cached != m_keys.end())
@@ -421,6 +503,10 @@ int MyKivora::ReadFolderDatabase(MyCategory *location)
   char *text = ReadWholeFile(path);
   if (!text)
     return -1; // CAT_LOADED stays clear: the file must not be replaced
+  if (AddsTooManyCategories(*this, text)) {
+    EStoreFree(text);
+    return -1; // likewise
+  }
   DatabaseReader reader(*this, location, folder, diskFolder);
   reader.Parse(text);
   EStoreFree(text);

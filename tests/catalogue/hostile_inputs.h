@@ -195,3 +195,40 @@ inline Bytes MakeJpegClaim(const JpegClaim &claim)
 }
 
 }  // namespace kivora::hostile
+
+namespace kivora::hostile {
+
+// One record of a folder database, every line ended by CR LF.
+inline void AppendRecord(std::string &text, const std::string &name,
+                         const std::vector<std::string> &keys, const std::string &comment)
+{
+  text += "<file>\r\n<name>\r\n";
+  text += name;
+  text += "\r\n</name>\r\n<categories>\r\n";
+  for (const std::string &key : keys) {
+    text += key;
+    text += "\r\n";
+  }
+  text += "</categories>\r\n<comment>\r\n";
+  text += comment;
+  text += "\r\n</comment>\r\n</file>\r\n";
+}
+
+// A folder database of at least `bytes` bytes made of ordinary records: each
+// names its own picture "p0000001.jpg"..., holds two of `categories`
+// distinct keys below "||Trips" and a short comment.
+inline std::string ManyRecords(size_t bytes, int categories = 1000)
+{
+  std::string text;
+  text.reserve(bytes + 512);
+  char name[32], key[64], other[64];
+  for (unsigned i = 0; text.size() < bytes; i++) {
+    snprintf(name, sizeof name, "p%07u.jpg", i);
+    snprintf(key, sizeof key, "||Trips/%04u/Place %u", 1990 + i % 30, i % categories);
+    snprintf(other, sizeof other, "||People/Person %u", (i * 7) % categories);
+    AppendRecord(text, name, {key, other}, "A walk by the river, the light going, late autumn");
+  }
+  return text;
+}
+
+}  // namespace kivora::hostile

@@ -1,0 +1,258 @@
+// Folder databases and descript.ion files with hostile sizes: many records,
+// one enormous line, keys of thousands of levels, millions of distinct keys,
+// and a large descript.ion read again for every new photo.  Each read runs in
+// a child process with a memory bound (unchecked under AddressSanitizer) and
+// a kill timer, and reports what it found; the catalogue must come out
+// consistent with nothing of the file lost.
+#include "catalogue/descriptIon.h"
+#include "catalogue/folderdb.h"
+#include "catalogue/kivora.h"
+#include "folderdb_fixture.h"
+#include "hostile_inputs.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kivora::test {
+namespace {
+
+using hostile::AppendRecord;
+using hostile::ChildRun;
+using hostile::RunInChild;
+
+constexpr size_t kChildAddressLimit = size_t{4} << 30;
+constexpr size_t kMiB = size_t{1} << 20;
+
+std::string OneRecord(const std::string &name, const std::vector<std::string> &keys,
+                      const std::string &comment)
+{
+  std::string text;
+  AppendRecord(text, name, keys, comment);
+  return text;
+}
+
+// `count` records, each with its own category "||Tag n".
+std::string DistinctKeys(int count)
+{
+  std::string text;
+  for (int i = 0; i < count; i++)
+    AppendRecord(text, "p" + std::to_string(i) + ".jpg", {"||Tag " + std::to_string(i)}, "");
+  return text;
+}
+
+struct DatabaseCase {
+  const char *name;
+  std::function<std::string()> make;
+  int result;  // of ReadFolderDatabase
+  // Checked in the child on the catalogue after the read.
+  std::function<bool(MyKivora &, MyCategory *location)> check;
+};
+
+MyCategory *FindCategory(MyKivora &kivora, const wxString &key)
+{
+  MyCategory probe(key, nullptr);
+  const int index = kivora.m_sortedCategories.Index(&probe);
+  return index >= 0 ? kivora.m_sortedCategories[static_cast<size_t>(index)] : nullptr;
+}
+
+MyKivoraItem *OnlyPhoto(MyKivora &kivora)
+{
+  return kivora.m_photos.GetCount() == 1 ? kivora.m_photos[0] : nullptr;
+}
+
+std::vector<DatabaseCase> DatabaseCases()
+{
+  const std::string huge(8 * kMiB, 'x');
+  std::string deep = "||";
+  for (int i = 0; i < 1000000; i++)
+    deep += "a/";
+  deep += "a";
+  return {
+      {"ManyRecords", [] { return hostile::ManyRecords(8 * kMiB); }, 0,
+       [](MyKivora &kivora, MyCategory *) {
+         const std::string text = hostile::ManyRecords(8 * kMiB);
+         size_t records = 0;
+         for (size_t at = text.find("<file>"); at != std::string::npos; at = text.find("<file>", at + 1))
+           records++;
+         return kivora.m_photos.GetCount() == records &&
+                FindCategory(kivora, "||Trips/2019/Place 29") != nullptr;
+       }},
+      // The enormous name names no file: its record is skipped, the next one
+      // read.
+      {"EnormousName", [huge] { return OneRecord(huge, {"||Kept"}, "") + OneRecord("b.jpg", {"||Kept"}, ""); },
+       0,
+       [](MyKivora &kivora, MyCategory *) {
+         MyKivoraItem *photo = OnlyPhoto(kivora);
+         return photo && photo->m_name == "b.jpg" && FindCategory(kivora, "||Kept") &&
+                FindCategory(kivora, "||Kept")->m_count == 1;
+       }},
+      // Oversized keys are ignored, the photo keeps its other categories.
+      {"EnormousKey", [huge] { return OneRecord("a.jpg", {"||" + huge, "||Kept"}, "note"); }, 0,
+       [](MyKivora &kivora, MyCategory *) {
+         MyKivoraItem *photo = OnlyPhoto(kivora);
+         return photo && photo->m_comment == "note" && FindCategory(kivora, "||Kept") &&
+                FindCategory(kivora, "||Kept")->m_count == 1;
+       }},
+      {"KeyOfAMillionLevels", [deep] { return OneRecord("a.jpg", {deep, "||Kept"}, ""); }, 0,
+       [](MyKivora &kivora, MyCategory *) {
+         return OnlyPhoto(kivora) && FindCategory(kivora, "||Kept") &&
+                FindCategory(kivora, "||a") == nullptr;
+       }},
+      {"KeyOfThirtyTwoLevels",
+       [] {
+         std::string key = "||a";
+         for (int i = 1; i < 32; i++)
+           key += "/a";
+         return OneRecord("a.jpg", {key}, "");
+       },
+       0,
+       [](MyKivora &kivora, MyCategory *) {
+         wxString key = "||a";
+         for (int i = 1; i < 32; i++)
+           key += "/a";
+         return OnlyPhoto(kivora) && FindCategory(kivora, key);
+       }},
+      // A comment is not bounded: it is read whole, in linear time.
+      {"EnormousComment", [huge] { return OneRecord("a.jpg", {}, huge); }, 0,
+       [](MyKivora &kivora, MyCategory *) {
+         MyKivoraItem *photo = OnlyPhoto(kivora);
+         return photo && photo->m_comment.length() == 8 * kMiB;
+       }},
+      {"ManyDistinctKeysWithinTheBound", [] { return DistinctKeys(15000); }, 0,
+       [](MyKivora &kivora, MyCategory *) {
+         return kivora.m_photos.GetCount() == 15000 && FindCategory(kivora, "||Tag 14999");
+       }},
+      // More new categories than the bound: not read at all, and not loaded,
+      // so no save replaces the file.
+      {"TooManyDistinctKeys", [] { return DistinctKeys(30000); }, -1,
+       [](MyKivora &kivora, MyCategory *location) {
+         return kivora.m_photos.GetCount() == 0 && !(location->m_flags & CAT_LOADED) &&
+                FindCategory(kivora, "||Tag 1") == nullptr;
+       }},
+  };
+}
+
+class HostileDatabases : public FolderDbTest,
+                         public ::testing::WithParamInterface<DatabaseCase> {};
+
+TEST_P(HostileDatabases, ReadInBoundedMemoryWithNothingLost)
+{
+  const DatabaseCase &c = GetParam();
+  const wxString folder = MakeFolder("photos");
+  const std::string text = c.make();
+  WriteBytes(DatabasePath(folder), text);
+  const long base = hostile::BaselineKb();
+
+  // 1: the result and the check held; 2: the catalogue was inconsistent;
+  // 3: the check failed; 4: the result differed.
+  const ChildRun run = RunInChild(
+      [&] {
+        auto kivora = NewCatalogue();
+        MyCategory *location = AddLocation(*kivora, folder);
+        if (kivora->ReadFolderDatabase(location) != c.result)
+          return 4;
+        if (!c.check(*kivora, location))
+          return 3;
+        return CatalogueIsConsistent(*kivora) ? 1 : 2;
+      },
+      300, kChildAddressLimit);
+
+  ASSERT_TRUE(run.finished) << "the child crashed or was killed after " << run.seconds << " s";
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(ReadBytes(DatabasePath(folder)), text) << "the database changed";
+  // Linear memory: the text, its lines as wide strings, and the records.
+  if (!hostile::UnderAddressSanitizer()) {
+    EXPECT_LT(static_cast<size_t>(run.peakKb - base) * 1024, 12 * text.size() + 32 * kMiB)
+        << "peak " << run.peakKb << " KiB";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileDatabases, ::testing::ValuesIn(DatabaseCases()),
+                         [](const ::testing::TestParamInfo<DatabaseCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// The descript.ion of one folder, read for every new photo: a large file is
+// parsed once and shared from then on while it stays the same file, and a
+// change of it (its size, its times or its identity) is seen at the next read.
+TEST_F(FolderDbTest, ALargeDescriptIonIsParsedOnceWhileItIsUnchanged)
+{
+  const wxString folder = MakeFolder("photos");
+  std::string text;
+  char line[96];
+  for (unsigned i = 0; text.size() < 4 * kMiB; i++) {
+    snprintf(line, sizeof line, "p%07u.jpg A walk by the river, number %u\r\n", i, i);
+    text += line;
+  }
+  WriteBytes(folder + "/descript.ion", text);
+
+  // 200 reads, as for 200 new photos, make one map: every later read hands
+  // out the same one (the tries are not made again).
+  const EPatrie *made = nullptr;
+  for (int i = 0; i < 200; i++) {
+    DescriptIonMap map = ReadDescriptIon(folder);
+    ASSERT_NE(map.names, nullptr);
+    if (made == nullptr)
+      made = map.names;
+    EXPECT_EQ(map.names, made) << "read " << i << " parsed the file again";
+    EXPECT_EQ(FindDescriptIonComment(map, "p0000007.jpg"), "A walk by the river, number 7");
+    FreeDescriptIonMap(map);
+    EXPECT_EQ(map.names, nullptr);
+  }
+
+  // Two maps of the same file at once, freed in either order.
+  DescriptIonMap first = ReadDescriptIon(folder);
+  DescriptIonMap second = ReadDescriptIon(folder);
+  EXPECT_EQ(FindDescriptIonComment(second, "p0000001.jpg"), "A walk by the river, number 1");
+  FreeDescriptIonMap(first);
+  EXPECT_EQ(FindDescriptIonComment(second, "p0000002.jpg"), "A walk by the river, number 2");
+
+  // A change of the same length within the same second is still seen: the
+  // time is compared to the nanosecond, and the file's identity too.
+  std::string changed = text;
+  changed.replace(changed.find("number 2"), 8, "number X");
+  WriteBytes(folder + "/descript.ion", changed);
+  DescriptIonMap third = ReadDescriptIon(folder);
+  EXPECT_NE(third.names, second.names);
+  EXPECT_EQ(FindDescriptIonComment(third, "p0000002.jpg"), "A walk by the river, number X");
+  EXPECT_EQ(FindDescriptIonComment(second, "p0000002.jpg"), "A walk by the river, number 2")
+      << "a map in use keeps its comments";
+  FreeDescriptIonMap(second);
+  FreeDescriptIonMap(third);
+
+  // Gone: no comments.
+  ASSERT_TRUE(wxRemoveFile(folder + "/descript.ion"));
+  DescriptIonMap none = ReadDescriptIon(folder);
+  EXPECT_EQ(none.names, nullptr);
+  FreeDescriptIonMap(none);
+}
+
+// One line of 10 MiB: read once, in linear time and memory.
+TEST_F(FolderDbTest, ADescriptIonLineOfTenMebibytesIsReadWhole)
+{
+  const wxString folder = MakeFolder("photos");
+  const std::string comment(10 * kMiB, 'c');
+  WriteBytes(folder + "/descript.ion", "a.jpg " + comment + "\r\nb.jpg short\r\n");
+  const long base = hostile::BaselineKb();
+  const ChildRun run = RunInChild(
+      [&] {
+        DescriptIonMap map = ReadDescriptIon(folder);
+        const bool ok = FindDescriptIonComment(map, "a.jpg").length() == comment.size() &&
+                        FindDescriptIonComment(map, "b.jpg") == "short";
+        FreeDescriptIonMap(map);
+        return ok ? 1 : 0;
+      },
+      300, kChildAddressLimit);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.result, 1);
+  if (!hostile::UnderAddressSanitizer()) {
+    EXPECT_LT(static_cast<size_t>(run.peakKb - base) * 1024, 16 * comment.size())
+        << "peak " << run.peakKb << " KiB";
+  }
+}
+
+}  // namespace
+}  // namespace kivora::test
