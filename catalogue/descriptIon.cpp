@@ -8,6 +8,7 @@
 #include <wx/strconv.h>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstring>
@@ -206,6 +207,19 @@ bool Identify(const wxString &path, FileIdentity &identity)
   return true;
 }
 
+// Whether the file changed less than a second ago (or in the future, by a
+// clock that was set back).
+bool IsRecent(const FileIdentity &file)
+{
+  struct timespec now;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+    return true;
+  const auto recent = [&now](const struct timespec &stamp) {
+    return stamp.tv_sec >= now.tv_sec - 1;
+  };
+  return recent(file.modified) || recent(file.changed);
+}
+
 // The last map made, shared by every ReadDescriptIon of the same unchanged
 // file: the step that meets new photos reads the folder's descript.ion once
 // per photo, and parsing a file of megabytes 200 times would hold the GUI
@@ -284,9 +298,12 @@ DescriptIonMap ReadDescriptIon(const wxString &folder)
   }
   DescriptIonMap map = ParseFile(path);
   // The file may have changed while it was read: keep the map only if it
-  // is still the same file afterwards.
+  // is still the same file afterwards.  The file system stamps times in
+  // steps of a clock tick, so a file changed within the last second could
+  // change again, to the same size, without a new time: such a file is not
+  // shared until it has been still for a while.
   FileIdentity after;
-  if (map.names == nullptr || !Identify(path, after) || !(after == file))
+  if (map.names == nullptr || !Identify(path, after) || !(after == file) || IsRecent(after))
     return map;
   RetireLatest();
   try {

@@ -52,10 +52,11 @@ struct DescriptIonMap {
 //
 // A file of 64 KiB or more is parsed once: while its path, device, inode,
 // size and modification and change times (to the nanosecond) stay the same,
-// later reads share the map already made, so the step that reads the file
-// for every new photo of a folder costs one parse, not one per photo.  The
-// latest shared map is kept after its last user frees it (until a map of
-// another large file is made); GUI thread only.
+// later reads share the map already made (once the file has been unchanged
+// for a second or two, since file times advance in clock ticks), so the step
+// that reads the file for every new photo of a folder costs one parse, not
+// one per photo.  The latest shared map is kept after its last user frees it
+// (until a map of another large file is made); GUI thread only.
 DescriptIonMap ReadDescriptIon(const wxString &folder);
 
 // The comment of the file `name` in `map`, empty when the map is empty or does

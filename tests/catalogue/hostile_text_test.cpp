@@ -188,6 +188,9 @@ TEST_F(FolderDbTest, ALargeDescriptIonIsParsedOnceWhileItIsUnchanged)
     text += line;
   }
   WriteBytes(folder + "/descript.ion", text);
+  // A file changed within the last second is parsed anew at every read (its
+  // time might not show the next change); this one then stands still.
+  sleep(2);
 
   // 200 reads, as for 200 new photos, make one map: every later read hands
   // out the same one (the tries are not made again).
