@@ -4,6 +4,7 @@
 // memory bound (or a killed child) instead of taking the machine; the result
 // must be a clean -1 with the target left as it was, and pictures within the
 // bounds must still work.
+#include "catalogue/exiftags.h"
 #include "catalogue/jpegfile.h"
 
 #include "hostile_inputs.h"
@@ -175,6 +176,48 @@ TEST(HostileJpegSizes, ThousandsOfScansAreRefusedAndAFewHundredAreNot)
     const int accepted = RunOp(op, few, target);
     EXPECT_GE(accepted, 0);
     EXPECT_TRUE(DecodeJpeg(ReadBytes(target)).ok);
+  }
+}
+
+// The EXIF reading of automatic filing walks past what stands before the
+// EXIF block: many large application segments (XMP-like APP1 blocks, APP2
+// profiles) cost one pass over the file, not memory in proportion to it.
+TEST(HostileJpegSizes, ExifIsFoundBehindManyLargeApplicationSegments)
+{
+  TempDir dir;
+  const wxString path = dir.File("segments.jpg");
+  JpegFixture fixture;
+  const std::string big(65000, 'x');
+  for (int i = 0; i < 200; i++) {
+    fixture.segments.push_back(AppSegment(2, "ICC_PROFILE" + big));
+    fixture.segments.push_back(AppSegment(1, "http://ns.adobe.com/xap/1.0/" + big));
+  }
+  ExifTags tags;
+  tags.make = "Hostile";
+  tags.model = "Sizes 1";
+  fixture.segments.push_back(ExifSegment(tags));
+  ASSERT_TRUE(WriteJpeg(path, fixture));
+  ASSERT_GT(ReadBytes(path).size(), size_t{24} << 20);
+  const long base = hostile::BaselineKb();
+
+  const ChildRun run = RunInChild(
+      [&] {
+        wxString make;
+        WalkExifFields(path, [&](const wxString &title, const wxString &value) {
+          if (title == "Manufacturer")
+            make = value;
+          return true;
+        });
+        return make == "Hostile" ? 1 : 0;
+      },
+      120, kChildAddressLimit);
+
+  ASSERT_TRUE(run.finished);
+  // libexif's loader keeps only an APP1 that starts "Exif": the picture's
+  // own block is found behind the others.
+  EXPECT_EQ(run.result, 1);
+  if (!hostile::UnderAddressSanitizer()) {
+    EXPECT_LT(run.peakKb - base, kRefusedPeakKb) << "peak " << run.peakKb << " KiB";
   }
 }
 
