@@ -110,14 +110,32 @@ bool LoadDirect(const wxString &path, wxImage &image)
   return true;
 }
 
+// Switches the toolkit's assertions off for the life of the object, then
+// puts the previous handler back.  Some image handlers trip an assertion of
+// their own on a broken file before they fail cleanly (the PNM reader asks
+// for the pixels of an image it could not create when the header claims an
+// impossible size); the program would show each one as a dialog.
+class QuietAssertions {
+ public:
+  QuietAssertions() : m_previous(wxSetAssertHandler(nullptr)) {}
+  ~QuietAssertions() { wxSetAssertHandler(m_previous); }
+  QuietAssertions(const QuietAssertions &) = delete;
+  QuietAssertions &operator=(const QuietAssertions &) = delete;
+
+ private:
+  wxAssertHandler_t m_previous;
+};
+
 } // namespace
 
 bool LoadThumbnailImage(const wxString &path, wxImage &image)
 {
   if (LoadDirect(path, image))
     return true;
-  // The image handlers log what they cannot read; the catalogue shows no
-  // message, and the caller handles the failure.
+  // The image handlers log what they cannot read and may assert on broken
+  // files; the catalogue shows no message, and the caller handles the
+  // failure.
   wxLogNull quiet;
+  const QuietAssertions noAssertions;
   return image.LoadFile(path, wxBITMAP_TYPE_ANY, -1);
 }

@@ -18,6 +18,7 @@ class wxImage;
 // gives from the same library; the image then has no mask, no alpha and no
 // handler options, and its type is wxBITMAP_TYPE_JPEG.  Any other file, or a
 // JPEG the decoder refuses, is loaded by wxImage::LoadFile with
-// wxBITMAP_TYPE_ANY.  Messages of the toolkit's handlers are suppressed.
+// wxBITMAP_TYPE_ANY.  Messages and assertions of the toolkit's handlers are
+// suppressed.
 // False when the picture could not be loaded; `image` is then not usable.
 bool LoadThumbnailImage(const wxString &path, wxImage &image);
