@@ -72,11 +72,15 @@ void FileUnderSpecial(MyKivora &kivora, int slot, MyKivoraItem *photo)
     kivora.AssignCategory(special, photo, false);
 }
 
-// Queues `photo` for automatic filing unless it waits there already.
+// Queues `photo` for automatic filing unless it waits there already.  The
+// insertion is deferred: a folder's listing queues its photos in the order
+// the directory gives them, scattered over the queue, and the queue is next
+// read when filing starts, after the last of them (one merge instead of one
+// shift of the whole queue per photo).
 void QueueForFiling(MyKivora &kivora, MyKivoraItem *photo)
 {
-  if (kivora.m_autoQueue.IndexOfPointer(photo) < 0)
-    kivora.m_autoQueue.Add(photo);
+  if (!kivora.m_autoQueue.ContainsPointer(photo))
+    kivora.m_autoQueue.AddLater(photo);
 }
 
 // The index of `photo` in the shown list, -1 when it is not shown.

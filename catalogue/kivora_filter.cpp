@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,128 @@ void Prefetch(const std::vector<MyKivoraItem *> &photos, size_t k)
 // Whether `photo` belongs in the thumbnail queue: its image is not loaded.
 bool NeedsThumbnail(const MyKivoraItem *photo) { return photo->m_thumbnail == nullptr; }
 
+// What a rebuild learnt of the shown list it made, attached to the list as
+// its note (SortedPtrArray drops it at the list's next change): the list was
+// in order, and these neighbours in it compared equal.  Names change only
+// through RenamePhoto, which takes a shown photo out of the list and puts it
+// back, so while the note is there the photos it speaks of still compare as
+// they did.
+struct ShownListNote {
+  // (previous, photo) for each photo of the list that compared equal to the
+  // one before it, sorted; a sound catalogue has none.
+  std::vector<std::pair<MyKivoraItem *, MyKivoraItem *>> equalNeighbours;
+
+  bool Equal(MyKivoraItem *previous, MyKivoraItem *photo) const
+  {
+    return !equalNeighbours.empty() &&
+           std::binary_search(equalNeighbours.begin(), equalNeighbours.end(), std::make_pair(previous, photo));
+  }
+};
+
+// The two results of a rebuild, filled one photo after another in the shown
+// list's order, as FilterItem on every photo in order would leave them: the
+// shown list as it comes, and the thumbnail queue backwards with every run of
+// equal photos in the order they came (sorted insertion after the equal ones
+// keeps that order).  Also gathers the note of the list.
+class RebuildResult {
+ public:
+  explicit RebuildResult(size_t room)
+  {
+    // Room for every photo at once: growing the lists step by step copied
+    // them over and over (untouched room costs no memory on this system).
+    m_shown.reserve(room);
+    m_queue.reserve(room);
+  }
+
+  // Appends `photo`, which compared to the previous one as `order` says
+  // (CompareItemsByName's sign; any value for the first photo).  False when
+  // it came before the previous one: the photos are out of order.
+  bool Append(MyKivoraItem *photo, int order, bool needsThumbnail)
+  {
+    if (!m_shown.empty()) {
+      if (order > 0)
+        return false;
+      if (order == 0)
+        m_note->equalNeighbours.emplace_back(m_shown.back(), photo);
+    }
+    if (m_shown.empty() || order != 0)
+      m_runStart = m_shown.size();
+    m_shown.push_back(photo);
+    if (!needsThumbnail)
+      return true;
+    if (m_runStart == m_lastQueuedRun) {
+      if (!m_equalRuns.empty() && m_equalRuns.back().second == m_queue.size())
+        ++m_equalRuns.back().second;
+      else
+        m_equalRuns.emplace_back(m_queue.size() - 1, m_queue.size() + 1);
+    }
+    m_lastQueuedRun = m_runStart;
+    m_queue.push_back(photo);
+    return true;
+  }
+
+  // Hands the results to the catalogue's lists, the note with the shown one.
+  void Store(MyKivoraItemArray &shownPhotos, MyKivoraItemArray &thumbQueue)
+  {
+    std::reverse(m_queue.begin(), m_queue.end());
+    const size_t n = m_queue.size();
+    for (const auto &run : m_equalRuns)
+      std::reverse(m_queue.begin() + static_cast<std::ptrdiff_t>(n - run.second),
+                   m_queue.begin() + static_cast<std::ptrdiff_t>(n - run.first));
+    std::sort(m_note->equalNeighbours.begin(), m_note->equalNeighbours.end());
+    shownPhotos.AssignSorted(std::move(m_shown));
+    thumbQueue.AssignSorted(std::move(m_queue));
+    shownPhotos.SetNote(std::move(m_note));
+  }
+
+  const std::vector<MyKivoraItem *> &Shown() const { return m_shown; }
+
+ private:
+  std::vector<MyKivoraItem *> m_shown, m_queue;
+  // Runs of queued photos that compare equal, each a range [first, end) of
+  // m_queue.
+  std::vector<std::pair<size_t, size_t>> m_equalRuns;
+  size_t m_runStart = 0;              // where the run of equal shown photos starts
+  size_t m_lastQueuedRun = SIZE_MAX;  // m_runStart of the last queued photo
+  std::shared_ptr<ShownListNote> m_note = std::make_shared<ShownListNote>();
+};
+
+// The rebuild with both lists empty, when the previous shown list still
+// carries its note: every photo passes, so the shown list is m_photos, and
+// two photos that stood side by side in the previous list are not compared
+// again (the note gives their order).  Only the photos that were not shown
+// are read: their names for the comparison with their neighbours, their
+// images for the queue (the previously shown ones have just lost theirs).
+// False, with `result` to be thrown away, when m_photos does not hold every
+// previously shown photo in the same order, or is out of order: the caller
+// then rebuilds in full.
+bool RebuildAllShown(const std::vector<MyKivoraItem *> &photos, const std::vector<MyKivoraItem *> &previous,
+                     const ShownListNote &note, RebuildResult &result)
+{
+  size_t next = 0;                 // the next previously shown photo expected
+  bool lastWasShown = false;       // the photo before was previously shown
+  MyKivoraItem *last = nullptr;
+  for (MyKivoraItem *photo : photos) {
+    const bool wasShown = next < previous.size() && previous[next] == photo;
+    if (wasShown)
+      ++next;
+    int order = 1;
+    if (last) {
+      // Two previously shown photos one after the other here stood side by
+      // side in the previous list too: nothing came between them there.
+      if (wasShown && lastWasShown)
+        order = note.Equal(last, photo) ? 0 : -1;
+      else
+        order = CompareNeighbours(last, photo);
+    }
+    if (!result.Append(photo, order, wasShown || NeedsThumbnail(photo)))
+      return false;
+    last = photo;
+    lastWasShown = wasShown;
+  }
+  return next == previous.size();
+}
+
 } // namespace
 
 bool MyKivora::FilterItem(MyKivoraItem *photo)
@@ -174,6 +297,13 @@ bool MyKivora::FilterItem(MyKivoraItem *photo)
 
 int MyKivora::ApplyFilter()
 {
+  // What the previous rebuild left, when nothing changed the shown list since.
+  const std::shared_ptr<const ShownListNote> note =
+      std::static_pointer_cast<const ShownListNote>(m_shownPhotos.Note());
+  std::vector<MyKivoraItem *> previous;
+  if (note)
+    previous = m_shownPhotos.Items();
+
   // The grid reloads thumbnails for the new list, and memory keeps only those
   // of shown photos.
   for (size_t i = 0; i < m_shownPhotos.GetCount(); ++i) {
@@ -189,69 +319,48 @@ int MyKivora::ApplyFilter()
   ++m_viewVersion;
   m_currentPhoto = -1;
 
+  FilterLists lists(m_categories);
+  const std::vector<MyKivoraItem *> &photos = m_photos.Items();
+  if (note && lists.Empty()) {
+    // Every photo passes (a folder loaded with no filter set, say): only the
+    // photos that were not shown before are looked at.
+    RebuildResult result(photos.size());
+    if (RebuildAllShown(photos, previous, *note, result)) {
+      result.Store(m_shownPhotos, m_thumbQueue);
+      m_needsRelayout = 1;
+      return 0;
+    }
+  }
+
   // The same as FilterItem on every photo in order, with the lists built once
   // and the two results filled in one pass instead of one sorted insertion
   // per photo (a thumbnail queue is kept in descending order, so inserting
   // photo after photo would move the whole queue each time).
-  FilterLists lists(m_categories);
-  const std::vector<MyKivoraItem *> &photos = m_photos.Items();
-  // Room for every photo at once: growing the two lists step by step copied
-  // them over and over (untouched room costs no memory on this system).
-  std::vector<MyKivoraItem *> shown, queue;
-  shown.reserve(photos.size());
-  queue.reserve(photos.size());
-  // Runs of queued photos that compare equal (name and folder equal without
-  // regard to case; a sound catalogue has none): the queue keeps each run in
-  // the order the photos came, as sorted insertion after the equal ones does.
-  // Each is a range [first, end) of `queue`.
-  std::vector<std::pair<size_t, size_t>> equalRuns;
+  RebuildResult result(photos.size());
   bool sorted = true;
-  size_t runStart = 0;                    // where the run of equal shown photos starts
-  size_t lastQueuedRun = SIZE_MAX;        // runStart of the last queued photo
-  MyKivoraItem *previous = nullptr;
   const size_t count = photos.size();
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t k = 0; k < count && sorted; ++k) {
     MyKivoraItem *photo = photos[k];
     Prefetch(photos, k);
     if (!lists.Passes(photo, m_showAll, m_excludeAll))
       continue;
-    const int order = previous ? CompareNeighbours(previous, photo) : 1;
-    if (order > 0 && previous)
-      sorted = false;
-    if (order != 0)
-      runStart = shown.size();
-    shown.push_back(photo);
-    previous = photo;
-    if (!NeedsThumbnail(photo))
-      continue;
-    if (runStart == lastQueuedRun) {
-      if (!equalRuns.empty() && equalRuns.back().second == queue.size())
-        ++equalRuns.back().second;
-      else
-        equalRuns.emplace_back(queue.size() - 1, queue.size() + 1);
-    }
-    lastQueuedRun = runStart;
-    queue.push_back(photo);
+    const int order = result.Shown().empty() ? 1 : CompareNeighbours(result.Shown().back(), photo);
+    sorted = result.Append(photo, order, NeedsThumbnail(photo));
   }
 
   if (sorted) {
-    // The photos came in the shown list's order: it is `shown` as it stands,
-    // and the queue is `queue` backwards with each run of equal photos put
-    // back into its arrival order.
-    std::reverse(queue.begin(), queue.end());
-    const size_t n = queue.size();
-    for (const auto &run : equalRuns)
-      std::reverse(queue.begin() + static_cast<std::ptrdiff_t>(n - run.second),
-                   queue.begin() + static_cast<std::ptrdiff_t>(n - run.first));
-    m_shownPhotos.AssignSorted(std::move(shown));
-    m_thumbQueue.AssignSorted(std::move(queue));
+    result.Store(m_shownPhotos, m_thumbQueue);
   } else {
     // m_photos out of its order (it should never be): insert one by one, as
     // the filter does for a single photo, so the result is the same anyway.
-    for (MyKivoraItem *photo : shown)
+    // The list gets no note.
+    for (MyKivoraItem *photo : photos) {
+      if (!lists.Passes(photo, m_showAll, m_excludeAll))
+        continue;
       m_shownPhotos.Add(photo);
-    for (MyKivoraItem *photo : queue)
-      m_thumbQueue.Add(photo);
+      if (NeedsThumbnail(photo))
+        m_thumbQueue.Add(photo);
+    }
   }
 
   m_needsRelayout = 1;
