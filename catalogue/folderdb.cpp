@@ -267,9 +267,12 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
         written.push_back(photo);
   }
   if (written.empty()) {
-    // An emptied folder loses its database folder, thumbnails included.
-    if (loaded)
-      DeleteDirTree(databaseFolder);
+    // An emptied folder loses its database folder, thumbnails included.  A
+    // database that stays (a folder the user may not change) would bring
+    // its photos back at the next start: that save has failed.
+    if (loaded && !DeleteDirTree(databaseFolder) &&
+        wxFileName::Exists(target, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+      return Saved::Failed;
     return Saved::Done;
   }
   if (!loaded && wxFileName::Exists(target, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))

@@ -106,12 +106,13 @@ class MyKivora {
   // CAT_LOADED keeps whatever database it has (never deleted or replaced).
   // The photos written leave "Modified".  0 and m_dataModified cleared; -1
   // at the first failed write (the databases written so far stay, the
-  // failing one keeps its old file) or when a location's photos could not
-  // be saved because its database was never read, or because its folder is
-  // now on another file system than when it was loaded, or missing with its
-  // nearest existing ancestor on another one (an unmounted medium: nothing
-  // is written or deleted in its bare mount point); m_dataModified then
-  // stays.  A loaded folder deleted from its own file system is passed over.
+  // failing one keeps its old file) or database that an emptied location
+  // cannot delete, or when a location's photos could not be saved because
+  // its database was never read, or because its folder is now on another
+  // file system than when it was loaded, or missing with its nearest
+  // existing ancestor on another one (an unmounted medium: nothing is
+  // written or deleted in its bare mount point); m_dataModified then stays.
+  // A loaded folder deleted from its own file system is passed over.
   int SaveDatabases(const wxString &fileName);
 
   // Styles and icons.  All four use the process-wide configuration

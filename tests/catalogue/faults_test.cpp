@@ -222,24 +222,32 @@ void GiveTreeToNobody(const wxString &folder)
 
 TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
 {
+  // What is saved: the databases with a photo given a category, the
+  // databases after the folder's only photo was taken out (its database must
+  // go, or the photo comes back at the next start), or the category file.
+  enum class Saving { Databases, EmptiedDatabase, CategoryFile };
   struct Row {
     const char *what;
-    // Makes the save impossible for nobody; gives the folder whose bytes
-    // must stay and the save to run.
+    Saving saving;
+    // Makes the save impossible for nobody.
     std::function<void(const wxString &folder)> deny;
-    bool categoryFile;
+  };
+  const auto readOnlyDatabaseFolder = [](const wxString &folder) {
+    chmod(Native(folder + "/_kivora_").c_str(), 0555);
   };
   const std::vector<Row> rows = {
-      {"its database folder read-only", [](const wxString &folder) { chmod(Native(folder + "/_kivora_").c_str(), 0555); },
-       false},
-      {"the folder read-only and its database folder gone",
+      {"its database folder read-only", Saving::Databases, readOnlyDatabaseFolder},
+      {"the folder read-only and its database folder gone", Saving::Databases,
        [](const wxString &folder) {
          wxFileName::Rmdir(folder + "/_kivora_", wxPATH_RMDIR_RECURSIVE);
          chmod(Native(folder).c_str(), 0555);
-       },
-       false},
-      {"the program folder read-only, for the category file",
-       [this](const wxString &) { chmod(Native(Program().Path()).c_str(), 0555); }, true},
+       }},
+      // Deleting a tree makes the user's own folders writable first, so
+      // this folder belongs to someone else.
+      {"its database folder another user's, its last photo taken out", Saving::EmptiedDatabase,
+       [](const wxString &folder) { chown(Native(folder + "/_kivora_").c_str(), 0, 0); }},
+      {"the program folder read-only, for the category file", Saving::CategoryFile,
+       [this](const wxString &) { chmod(Native(Program().Path()).c_str(), 0555); }},
   };
   ASSERT_EQ(chmod(Native(m_dir.Path()).c_str(), 0755), 0); // nobody may look inside
   int number = 0;
@@ -259,6 +267,10 @@ TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
     ASSERT_EQ(photo->m_comment, "years of work");
     m_kivora->AssignCategory(Category("||Fresh"), photo, false);
     m_kivora->m_filterModified = true; // as the category tree's commands set it
+    if (row.saving == Saving::EmptiedDatabase) {
+      m_kivora->RemoveItem(photo, false);
+      photo = nullptr;
+    }
     ASSERT_TRUE(m_kivora->m_dataModified);
     // Until now nobody could write everything the catalogue writes.
     GiveTreeToNobody(folder);
@@ -268,13 +280,14 @@ TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
     const Tree folderBefore = Snapshot(m_dir.Path());
     const Tree programBefore = Snapshot(Program().Path());
     const Tree runtimeBefore = Snapshot(Runtime().Path());
+    const bool categories = row.saving == Saving::CategoryFile;
     // Bit 0: the save failed; bit 1: the flag is still set; bit 2: the
     // photo is still under "Modified"; bit 3: the catalogue is consistent.
     const int result = kivora::test::RunAsNobody([&] {
-      const bool failed = row.categoryFile ? m_kivora->SaveCategories(categoryFile) == -1
-                                           : m_kivora->SaveDatabases(kDatabaseFile) == -1;
-      const bool flag = row.categoryFile ? m_kivora->m_filterModified : m_kivora->m_dataModified;
-      return (failed ? 1 : 0) | (flag ? 2 : 0) | (row.categoryFile || IsModified(photo) ? 4 : 0) |
+      const bool failed =
+          categories ? m_kivora->SaveCategories(categoryFile) == -1 : m_kivora->SaveDatabases(kDatabaseFile) == -1;
+      const bool flag = categories ? m_kivora->m_filterModified : m_kivora->m_dataModified;
+      return (failed ? 1 : 0) | (flag ? 2 : 0) | (!photo || IsModified(photo) ? 4 : 0) |
              (CatalogueIsConsistent(*m_kivora) ? 8 : 0);
     });
     chmod(Native(folder).c_str(), 0755);
@@ -288,13 +301,21 @@ TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
     EXPECT_TRUE(Snapshot(Runtime().Path()) == runtimeBefore) << "the temporary folder changed";
 
     // Writable again: the same catalogue saves everything.
-    if (row.categoryFile) {
-      EXPECT_EQ(m_kivora->SaveCategories(categoryFile), 0);
-      EXPECT_NE(ReadText(categoryFile).find("||Fresh"), std::string::npos);
-    } else {
+    switch (row.saving) {
+    case Saving::Databases:
       EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
       EXPECT_EQ(ReadText(DatabasePath(folder)), Record("a.jpg", {"||Old", "||Fresh"}, "years of work"));
+      break;
+    case Saving::EmptiedDatabase:
+      EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+      EXPECT_FALSE(wxFileName::DirExists(folder + "/_kivora_"));
+      break;
+    case Saving::CategoryFile:
+      EXPECT_EQ(m_kivora->SaveCategories(categoryFile), 0);
+      EXPECT_NE(ReadText(categoryFile).find("||Fresh"), std::string::npos);
+      break;
     }
+    EXPECT_FALSE(m_kivora->m_dataModified && !categories);
   }
 }
 
