@@ -442,27 +442,30 @@ dev_t DeviceOf(const wxString &folder)
   return stat(Native(folder).c_str(), &st) == 0 ? st.st_dev : 0;
 }
 
-// A small ext2 image mounted through a loop device at a folder of the test;
-// unmounted (lazily when busy) when the object ends.
-class LoopMount {
+// A small medium mounted at a folder of the test: an ext2 image through a
+// loop device, which keeps its content from one mount to the next, or, where
+// loop devices are not available, a tmpfs, which loses it.  Unmounted
+// (lazily when busy) when the object ends.
+class TestMedium {
  public:
-  LoopMount(const wxString &image, const wxString &point) : m_image(Native(image)), m_point(Native(point)) {}
-  ~LoopMount() { Unmount(); }
-  LoopMount(const LoopMount &) = delete;
-  LoopMount &operator=(const LoopMount &) = delete;
+  TestMedium(const wxString &image, const wxString &point) : m_image(Native(image)), m_point(Native(point)) {}
+  ~TestMedium() { Unmount(); }
+  TestMedium(const TestMedium &) = delete;
+  TestMedium &operator=(const TestMedium &) = delete;
 
-  // Makes the image (4 MB) when it does not exist yet; false when the tools
-  // or the mount are not available.
-  bool Mount()
+  // Mounts the image (made at the first call, 4 MB), or a tmpfs of 4 MB
+  // when that fails and `orTmpfs` is set; false when neither mounts.
+  bool Mount(bool orTmpfs)
   {
     struct stat st;
-    if (stat(m_image.c_str(), &st) != 0) {
-      const std::string make = "truncate -s 4M '" + m_image + "' && mkfs.ext2 -q -F '" + m_image + "' >/dev/null 2>&1";
-      if (system(make.c_str()) != 0)
-        return false;
-    }
-    const std::string mount = "mount -o loop '" + m_image + "' '" + m_point + "' >/dev/null 2>&1";
-    m_mounted = system(mount.c_str()) == 0;
+    const bool image = stat(m_image.c_str(), &st) == 0 ||
+                       system(("truncate -s 4M '" + m_image + "' && mkfs.ext2 -q -F '" + m_image +
+                               "' >/dev/null 2>&1")
+                                  .c_str()) == 0;
+    m_mounted = image && system(("mount -o loop '" + m_image + "' '" + m_point + "' >/dev/null 2>&1").c_str()) == 0;
+    m_keepsContent = m_mounted;
+    if (!m_mounted && orTmpfs)
+      m_mounted = mount("tmpfs", m_point.c_str(), "tmpfs", 0, "size=4m") == 0;
     return m_mounted;
   }
   void Unmount()
@@ -473,10 +476,13 @@ class LoopMount {
       umount2(m_point.c_str(), MNT_DETACH);
     m_mounted = false;
   }
+  // Whether the medium comes back with its content when mounted again.
+  bool KeepsContent() const { return m_keepsContent; }
 
  private:
   std::string m_image, m_point;
   bool m_mounted = false;
+  bool m_keepsContent = false;
 };
 
 TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
@@ -488,9 +494,9 @@ TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
     SCOPED_TRACE(*subfolder ? "a folder on the medium" : "the medium's root");
     m_own.clear();
     const wxString point = Folder(*subfolder ? "medium2" : "medium1");
-    LoopMount medium(point + ".img", point);
-    if (!medium.Mount())
-      GTEST_SKIP() << "cannot make or loop-mount an ext2 image (mkfs.ext2, mount -o loop)";
+    TestMedium medium(point + ".img", point);
+    if (!medium.Mount(true))
+      GTEST_SKIP() << "can mount neither an ext2 image (mkfs.ext2, mount -o loop) nor a tmpfs";
 
     NewCatalogue();
     const wxString folder = point + subfolder;
@@ -541,7 +547,11 @@ TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
     // The medium comes back with its database as it was saved.  Back on the
     // same device (the loop device is usually given again), it is the folder
     // that was loaded, and the pending change is saved.
-    ASSERT_TRUE(medium.Mount());
+    if (!medium.KeepsContent()) {
+      m_kivora.reset();
+      continue; // a tmpfs comes back empty
+    }
+    ASSERT_TRUE(medium.Mount(false));
     EXPECT_TRUE(Snapshot(point) == saved) << Names(Snapshot(point));
     if (DeviceOf(point) == device) {
       EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
