@@ -126,6 +126,9 @@ class QuietAssertions {
   wxAssertHandler_t m_previous;
 };
 
+// The toolkit's handlers a thumbnail may go to, in the order of its probe.
+constexpr wxBitmapType kToolkitTypes[] = {wxBITMAP_TYPE_BMP, wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG};
+
 } // namespace
 
 bool LoadThumbnailImage(const wxString &path, wxImage &image)
@@ -137,5 +140,15 @@ bool LoadThumbnailImage(const wxString &path, wxImage &image)
   // failure.
   wxLogNull quiet;
   const QuietAssertions noAssertions;
-  return image.LoadFile(path, wxBITMAP_TYPE_ANY, -1);
+  image.Destroy();
+  // Thumbnails are JPEGs the catalogue wrote, so only the JPEGs the direct
+  // decoder refuses (CMYK) and the two lossless formats a picture could have
+  // been saved in go to the toolkit, each handler checking the file's
+  // signature first as the toolkit's own probe does.  The other handlers
+  // read formats no thumbnail is made in and are not given broken files:
+  // the PNM reader divides by a maximum value of 0 taken from the header.
+  for (const wxBitmapType type : kToolkitTypes)
+    if (image.LoadFile(path, type, -1))
+      return true;
+  return false;
 }

@@ -3,9 +3,11 @@
 // generic load first asks every image handler whether it can read the file
 // (a seek and a read each) and formats the handler's options into texts,
 // which cost several times the decoding of a small picture.  Anything the
-// direct decoder does not take (another format, a CMYK picture, a file
-// libjpeg stops on) goes to the toolkit's load with wxBITMAP_TYPE_ANY, so
-// the result is the toolkit's in every case.
+// direct decoder does not take (a BMP or PNG, a CMYK picture, a file libjpeg
+// stops on) goes to the toolkit's handlers of those formats, so the result
+// is the toolkit's for each of them.  Files of other formats are not given
+// to the toolkit: no thumbnail is made in them, and some of its readers
+// crash on broken files.
 #pragma once
 
 #include <wx/string.h>
@@ -16,9 +18,9 @@ class wxImage;
 // it held.  A JPEG of grey, YCbCr or RGB components is decoded as RGB with
 // libjpeg's default settings, the same pixels as the toolkit's JPEG handler
 // gives from the same library; the image then has no mask, no alpha and no
-// handler options, and its type is wxBITMAP_TYPE_JPEG.  Any other file, or a
-// JPEG the decoder refuses, is loaded by wxImage::LoadFile with
-// wxBITMAP_TYPE_ANY.  Messages and assertions of the toolkit's handlers are
-// suppressed.
+// handler options, and its type is wxBITMAP_TYPE_JPEG.  A JPEG the decoder
+// refuses, a BMP or a PNG is loaded by wxImage::LoadFile with the toolkit's
+// handler of its format; any other file fails.  Messages and assertions of
+// the toolkit's handlers are suppressed.
 // False when the picture could not be loaded; `image` is then not usable.
 bool LoadThumbnailImage(const wxString &path, wxImage &image);

@@ -2,7 +2,7 @@
 // header claiming a size the toolkit cannot create made its reader trip an
 // assertion (shown by the program as a dialog) before failing.  The load must
 // fail quietly, and the assertion handler in force before must be back
-// afterwards.
+// afterwards.  PNM files, in which no thumbnail is made, are refused.
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
@@ -61,18 +61,36 @@ TEST(ThumbnailImageBroken, ImpossiblePnmSizesFailWithoutAssertion)
   }
 }
 
-TEST(ThumbnailImageBroken, WholePnmStillLoadsThroughTheToolkit)
+// Thumbnails are never PNM files, and the toolkit's PNM reader divided by
+// a maximum value of 0 (a crash of the program): such files are not given
+// to it, whole or broken.
+TEST(ThumbnailImageBroken, PnmFilesAreNotLoaded)
+{
+  const std::string pixels = {'\x10', '\x20', '\x30', '\x40', '\x50', '\x60'};
+  const std::string files[] = {
+      "P6\n2 1\n255\n" + pixels,
+      "P6\n2 1\n0\n" + pixels, // maximum value 0
+      "P5\n6 1\n0\n" + pixels,
+  };
+  TempDir dir;
+  for (const std::string &text : files) {
+    const wxString path = dir.File("thumb.jpg");
+    ASSERT_TRUE(WriteBytes(path, Bytes(text.begin(), text.end())));
+    wxImage image;
+    EXPECT_FALSE(LoadThumbnailImage(path, image)) << text.substr(0, 2);
+    EXPECT_FALSE(image.IsOk());
+  }
+}
+
+// A picture held before a failed load does not survive it.
+TEST(ThumbnailImageBroken, FailedLoadLeavesNoOldPicture)
 {
   TempDir dir;
   const wxString path = dir.File("thumb.jpg");
-  std::string text = "P6\n2 1\n255\n";
-  text += std::string{'\x10', '\x20', '\x30', '\x40', '\x50', '\x60'};
-  ASSERT_TRUE(WriteBytes(path, Bytes(text.begin(), text.end())));
-  wxImage image;
-  ASSERT_TRUE(LoadThumbnailImage(path, image));
-  EXPECT_EQ(image.GetWidth(), 2);
-  EXPECT_EQ(image.GetHeight(), 1);
-  EXPECT_EQ(image.GetRed(1, 0), 0x40);
+  ASSERT_TRUE(WriteBytes(path, Bytes{'n', 'o'}));
+  wxImage image(3, 2);
+  EXPECT_FALSE(LoadThumbnailImage(path, image));
+  EXPECT_FALSE(image.IsOk());
 }
 
 } // namespace
