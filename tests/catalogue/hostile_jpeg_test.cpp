@@ -11,6 +11,9 @@
 #include "support.h"
 #include "support_jpeg.h"
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -151,6 +154,29 @@ TEST(HostileJpegSizes, ATruncatedPictureWithinTheBoundsIsStillRotated)
   ASSERT_TRUE(rotated.ok);
   EXPECT_EQ(rotated.width, 1504);
   EXPECT_EQ(rotated.height, 2000);
+}
+
+// TransformJpegFile holds its source whole: a file longer than the memory
+// bound is refused before it is read (a sparse file, so the test writes
+// nothing of that length).
+TEST(HostileJpegSizes, ASourceLongerThanTheMemoryBoundIsNotRead)
+{
+  TempDir dir;
+  const wxString source = dir.File("long.jpg"), target = dir.File("out.jpg");
+  ASSERT_TRUE(WriteBytes(source, MakeJpegClaim({64, 64, 3, 0x11, false, 1, 16})));
+  ASSERT_EQ(truncate(source.fn_str(), static_cast<off_t>(kJpegMaxMemory) + 1), 0);
+  ASSERT_TRUE(WriteBytes(target, kOldTarget));
+  const long base = hostile::BaselineKb();
+
+  const ChildRun run = RunInChild([&] { return RunOp(Op::Rotate, source, target); }, 120,
+                                  kChildAddressLimit);
+
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.result, -1);
+  EXPECT_EQ(ReadBytes(target), kOldTarget);
+  if (!hostile::UnderAddressSanitizer()) {
+    EXPECT_LT(run.peakKb - base, kRefusedPeakKb) << "peak " << run.peakKb << " KiB";
+  }
 }
 
 // 3000 repeated DC scans: the library only warns about the repetition, so
