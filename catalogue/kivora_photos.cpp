@@ -150,9 +150,10 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
   // next thumbnail check makes a new one from the transformed photo.  The
   // folder is made when the photo has no thumbnail yet.  A failed transform
   // leaves the old thumbnail as it was (the JPEG work writes its target
-  // through a temporary file of its own).
+  // through a temporary file of its own).  The folder is made only inside
+  // the photo's folder as it is, so a folder removed meanwhile stays gone.
   const wxString temporary = OwnThumbnailPath(photo, photo->m_name);
-  if (!MakeDirPath(wxFileName(temporary).GetPath()))
+  if (!MakeDirInParent(wxFileName(temporary).GetPath()))
     return 0;
   if (TransformJpegFile(path, temporary, transform, JCOPYOPT_ALL) != 0)
     return 0;

@@ -410,27 +410,45 @@ TEST_F(FaultTest, FolderRemovedWhileItIsLoaded)
   }
 }
 
-TEST_F(FaultTest, FolderRemovedInsideTheSaveIsNotMadeAgain)
+TEST_F(FaultTest, FolderRemovedInsideAnOperationIsNotMadeAgain)
 {
-  NewCatalogue();
-  const wxString folder = Folder("photos");
-  WritePicture(folder + "/a.jpg");
-  AddLocation(folder);
-  Settle();
-  MyKivoraItem *photo = Photo(folder, "a.jpg");
-  ASSERT_NE(photo, nullptr);
-  m_kivora->AssignCategory(Category("||Tag"), photo, false);
-  // No database folder yet (the user deleted it), so the save must make one:
-  // the folder goes right after the save looked for it.
-  ASSERT_TRUE(wxFileName::Rmdir(folder + "/_kivora_", wxPATH_RMDIR_RECURSIVE));
-  {
-    ScopedStatHook hook(folder + "/_kivora_", 1, [&] { wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); });
-    EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), -1);
-    EXPECT_TRUE(hook.Fired());
+  // The folder goes right after the operation's n-th look at `watched`
+  // (below the folder); the operation must then not make it again.
+  struct Row {
+    const char *what;
+    const char *watched;
+    int nth;
+    std::function<void(MyKivoraItem *photo)> operation;
+  };
+  const std::vector<Row> rows = {
+      {"a save that must make the database folder", "/_kivora_", 1,
+       [this](MyKivoraItem *) { EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), -1); }},
+      // It looks whether the photo exists, then whether it may be written.
+      {"a lossless rotation, after it found the photo writable", "/a.jpg", 2, [this](MyKivoraItem *photo) { m_kivora->TransformItem(photo, JXFORM_ROT_90); }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    m_own.clear();
+    NewCatalogue();
+    const wxString folder = Folder("photos");
+    WritePicture(folder + "/a.jpg");
+    AddLocation(folder);
+    Settle();
+    MyKivoraItem *photo = Photo(folder, "a.jpg");
+    ASSERT_NE(photo, nullptr);
+    m_kivora->AssignCategory(Category("||Tag"), photo, false);
+    // No database folder (the user deleted it), so the save or the rotation
+    // must make one.
+    ASSERT_TRUE(wxFileName::Rmdir(folder + "/_kivora_", wxPATH_RMDIR_RECURSIVE));
+    {
+      ScopedStatHook hook(folder + row.watched, row.nth, [&] { wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE); });
+      row.operation(photo);
+      EXPECT_TRUE(hook.Fired());
+    }
+    EXPECT_TRUE(Snapshot(m_dir.Path()).empty()) << "made again: " << Names(Snapshot(m_dir.Path()));
+    EXPECT_TRUE(m_kivora->m_dataModified);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
   }
-  EXPECT_TRUE(Snapshot(m_dir.Path()).empty()) << "made again: " << Names(Snapshot(m_dir.Path()));
-  EXPECT_TRUE(m_kivora->m_dataModified);
-  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
 // ---------------------------------------------------------------------------

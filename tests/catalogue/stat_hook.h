@@ -1,13 +1,14 @@
-// A hook on stat64, the call by which the catalogue looks at a file's time
-// and size, for tests that must change the disk in the middle of one
-// catalogue operation: an action runs right after the n-th look at one path
-// (the freshness check of a thumbnail reads the photo's status first, and
-// opens the picture only afterwards).
+// A hook on stat64 and access, the calls by which the catalogue looks at a
+// file (its time and size, whether it exists or may be written), for tests
+// that must change the disk in the middle of one catalogue operation: an
+// action runs right after the n-th look at one path (the freshness check of
+// a thumbnail reads the photo's status first, and opens the picture only
+// afterwards).
 //
-// The header defines stat64 itself, which takes the place of the C
-// library's in the whole test executable: include it in one file of an
+// The header defines stat64 and access themselves, which take the place of
+// the C library's in the whole test executable: include it in one file of an
 // executable only.  Calls for other paths, and all calls while no hook is
-// installed, go straight to the real function.
+// installed, go straight to the real functions.
 #pragma once
 
 #include <dlfcn.h>
@@ -54,15 +55,34 @@ class ScopedStatHook {
 
 } // namespace kivora::test
 
+namespace kivora::test {
+
+// Counts one look at `path` and runs the hook's action when it is the n-th.
+inline void LookedAt(const char *path)
+{
+  StatHook *hook = InstalledStatHook();
+  if (hook && hook->path == path && --hook->countdown == 0) {
+    InstalledStatHook() = nullptr; // the action itself may look at the file
+    hook->action();
+  }
+}
+
+} // namespace kivora::test
+
 extern "C" int stat64(const char *path, struct stat64 *status)
 {
   using RealStat = int (*)(const char *, struct stat64 *);
   static const RealStat real = reinterpret_cast<RealStat>(dlsym(RTLD_NEXT, "stat64"));
   const int result = real(path, status);
-  kivora::test::StatHook *hook = kivora::test::InstalledStatHook();
-  if (hook && hook->path == path && --hook->countdown == 0) {
-    kivora::test::InstalledStatHook() = nullptr; // the action itself may look at the file
-    hook->action();
-  }
+  kivora::test::LookedAt(path);
+  return result;
+}
+
+extern "C" int access(const char *path, int mode)
+{
+  using RealAccess = int (*)(const char *, int);
+  static const RealAccess real = reinterpret_cast<RealAccess>(dlsym(RTLD_NEXT, "access"));
+  const int result = real(path, mode);
+  kivora::test::LookedAt(path);
   return result;
 }
