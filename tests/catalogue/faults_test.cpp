@@ -1,9 +1,10 @@
 // Faults of the media under the catalogue, injected into the real headless
 // catalogue: a disk that fills up during a save, a database folder that turns
 // read-only after it was loaded, a folder removed while the idle step loads
-// it, and a medium unmounted under a catalogued folder.  Every case ends with
-// a clear result code, the old files byte-identical, nothing written where it
-// does not belong, and a consistent catalogue.
+// it or inside a save or a rotation, and a medium unmounted under a
+// catalogued folder.  Every case ends with a clear result code, the old files
+// byte-identical, nothing written where it does not belong, and a consistent
+// catalogue.
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/mount.h>
