@@ -195,6 +195,20 @@ void DescriptIonRows()
   const std::string one = "p0000007.jpg " + std::string(10 * kMiB, 'c') + "\r\n";
   WriteFile(path, one.data(), one.size());
   Row("one line of 10 MiB, read once", one.size(), reads(1));
+
+  // No descript.ion at all in a folder of 20,000 pictures: every read looks
+  // for a name that matches without regard to case.
+  const wxString many = g_folder + "/many";
+  wxFileName::Mkdir(many, 0755, wxPATH_MKDIR_FULL);
+  for (int i = 0; i < 20000; i++)
+    WriteFile(many + wxString::Format("/IMG_%06d.JPG", i), "", 0);
+  Row("none among 20,000 files, 200 reads", 0, [&many] {
+    for (int i = 0; i < 200; i++) {
+      DescriptIonMap map = ReadDescriptIon(many);
+      FreeDescriptIonMap(map);
+    }
+    return 0;
+  });
 }
 
 void ExifRows()

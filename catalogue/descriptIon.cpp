@@ -1,12 +1,13 @@
 // The reader of "descript.ion" comment files and the look-up in its map.
 #include "catalogue/descriptIon.h"
 
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/strconv.h>
 
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -26,25 +27,52 @@ const char kFileName[] = "descript.ion";
 // The comment item stored for an empty comment.
 constexpr uint32_t kNoComment = UINT32_MAX;
 
+// Whether the file name `bytes` (as the file system has it) may match
+// "descript.ion" without regard to case: any name that does is 12 ASCII
+// bytes matching it byte for byte without regard to ASCII case, or holds
+// bytes above 0x7F (a character that folds to an ASCII letter) and is not
+// much longer.  Only such names are decoded and compared as the toolkit
+// compares them.
+bool MayBeCommentFileName(const char *bytes)
+{
+  const size_t length = strlen(bytes);
+  if (length == sizeof kFileName - 1 && strcasecmp(bytes, kFileName) == 0)
+    return true;
+  if (length < sizeof kFileName - 1 || length > 4 * (sizeof kFileName - 1))
+    return false;
+  for (const char *p = bytes; *p != '\0'; ++p)
+    if (static_cast<unsigned char>(*p) > 0x7F)
+      return true;
+  return false;
+}
+
 // The path of the comment file of `folder`, or an empty text when it has none:
-// "descript.ion" itself, else the first (in byte order) file whose name
-// matches it without regard to case.
+// "descript.ion" itself, else the first (in byte order) entry that is not a
+// folder and whose name matches it without regard to case.  The folder is
+// read with readdir and only names that may match are decoded: the step
+// that meets new photos asks once per photo, and decoding and examining
+// every entry of a folder of 20,000 pictures took 150 ms each time.
 wxString FindCommentFile(const wxString &folder)
 {
   const wxFileName exact(folder, kFileName);
   if (wxFileExists(exact.GetFullPath()))
     return exact.GetFullPath();
   wxLogNull quiet; // a folder that cannot be opened simply has no comments
-  wxDir dir;
-  if (!wxDirExists(folder) || !dir.Open(folder))
+  const wxCharBuffer native = folder.fn_str();
+  DIR *dir = native.data() && *native.data() ? opendir(native.data()) : nullptr;
+  if (dir == nullptr)
     return wxString();
   wxString best;
-  wxString name;
-  for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
-       more = dir.GetNext(&name)) {
-    if (name.IsSameAs(kFileName, false) && (best.empty() || name < best))
+  while (const struct dirent *entry = readdir(dir)) {
+    if (!MayBeCommentFileName(entry->d_name))
+      continue;
+    const wxString name(entry->d_name, wxConvFile);
+    if (name.empty() || !name.IsSameAs(kFileName, false) || (!best.empty() && !(name < best)))
+      continue;
+    if (!wxDirExists(wxFileName(folder, name).GetFullPath()))
       best = name;
   }
+  closedir(dir);
   return best.empty() ? wxString() : wxFileName(folder, best).GetFullPath();
 }
 

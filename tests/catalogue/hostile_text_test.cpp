@@ -233,6 +233,24 @@ TEST_F(FolderDbTest, ALargeDescriptIonIsParsedOnceWhileItIsUnchanged)
   FreeDescriptIonMap(none);
 }
 
+// Without an exact "descript.ion" the folder is searched for a name that
+// matches it without regard to case, once per new photo: among many files,
+// a folder of such a name is passed over and the first matching file (in
+// byte order) is read.
+TEST_F(FolderDbTest, TheCaseBlindSearchAmongManyFilesFindsTheFirstFileOnly)
+{
+  const wxString folder = MakeFolder("photos");
+  for (int i = 0; i < 3000; i++)
+    WriteBytes(folder + wxString::Format("/IMG_%05d.JPG", i), "");
+  ASSERT_TRUE(wxFileName::Mkdir(folder + "/DESCRIPT.ION"));
+  WriteBytes(folder + "/Descript.ion", "a.jpg second\r\n");
+  WriteBytes(folder + "/DESCRIPT.Ion", "a.jpg first\r\n");
+  WriteBytes(folder + "/descript.ion.bak", "a.jpg backup\r\n");
+  DescriptIonMap map = ReadDescriptIon(folder);
+  EXPECT_EQ(FindDescriptIonComment(map, "a.jpg"), "first");
+  FreeDescriptIonMap(map);
+}
+
 // One line of 10 MiB: read once, in linear time and memory.
 TEST_F(FolderDbTest, ADescriptIonLineOfTenMebibytesIsReadWhole)
 {
