@@ -147,14 +147,35 @@ bool EncodeLines(const wxTextFile &file, std::string &bytes)
 // What one location's save came to.
 enum class Saved { Done, Skipped, Failed };
 
-// The file system (st_dev) of a folder, 0 when it cannot be examined.
-uint64_t FolderDevice(const wxString &folder)
+// `path` without its last component ("/" for a path in the root).
+std::string ParentPath(const std::string &path)
+{
+  const size_t slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// The file system (st_dev) that holds the mount point of the medium on
+// which the folder `folder` (absolute) lies: the first ancestor on another
+// file system than the folder.  0 when every ancestor up to "/" shares the
+// folder's file system, or when one cannot be examined.
+uint64_t MountHostOf(const wxString &folder)
 {
   const wxCharBuffer name = folder.fn_str();
   struct stat st;
   if (!name.data() || stat(name.data(), &st) != 0 || !S_ISDIR(st.st_mode))
     return 0;
-  return static_cast<uint64_t>(st.st_dev);
+  const dev_t device = st.st_dev;
+  std::string path(name.data());
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  while (!path.empty() && path != "/") {
+    path = ParentPath(path);
+    if (stat(path.c_str(), &st) != 0)
+      return 0;
+    if (st.st_dev != device)
+      return static_cast<uint64_t>(st.st_dev);
+  }
+  return 0;
 }
 
 // The file system that holds `folder` (absolute), or that would hold it: the
@@ -172,10 +193,9 @@ uint64_t FileSystemOf(const wxString &folder)
       return S_ISDIR(st.st_mode) ? static_cast<uint64_t>(st.st_dev) : 0;
     if (errno != ENOENT && errno != ENOTDIR)
       return 0;
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || path == "/")
+    if (path.empty() || path == "/" || path.find('/') == std::string::npos)
       return 0;
-    path.resize(slash == 0 ? 1 : slash);
+    path = ParentPath(path);
   }
 }
 
@@ -193,7 +213,7 @@ bool IsPlainFileName(const wxString &name)
 void MarkLocationLoaded(MyCategory *location, const wxString &diskFolder)
 {
   location->m_flags |= CAT_LOADED;
-  location->m_folderDevice = FolderDevice(diskFolder);
+  location->m_mountHost = MountHostOf(diskFolder);
 }
 
 bool MergeComment(MyKivoraItem *photo, const wxString &addition)
@@ -244,15 +264,15 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   // database and thumbnails stay, and so does a database that would be
   // replaced by the few records the catalogue holds of it.
   const bool loaded = (location->m_flags & CAT_LOADED) != 0;
-  // A loaded folder now on another file system is not the one loaded: an
-  // unmounted medium leaves its bare mount point, and a database written
-  // there would hide below the medium when it comes back, while one deleted
-  // there would belong to another medium.  A folder that is missing because
-  // its medium went (its nearest existing ancestor lies on another file
-  // system) still has its database on the medium, which must not pass for
-  // saved.  Nothing is written or deleted; the photos stay unsaved until
-  // the folder is there again.
-  if (loaded && location->m_folderDevice != 0 && FileSystemOf(folder) != location->m_folderDevice)
+  // A loaded folder of a medium that is now found on the file system of the
+  // medium's mount point (itself, or the nearest existing ancestor of a
+  // folder that is gone) lost its medium: an unmounted medium leaves its
+  // bare mount point, and a database written there would hide below the
+  // medium when it comes back.  The medium still holds its database, which
+  // must not pass for saved either.  Nothing is written or deleted; the
+  // photos stay unsaved until the medium is back (mounted again, possibly
+  // as another device, the folder is saved as usual).
+  if (loaded && location->m_mountHost != 0 && FileSystemOf(folder) == location->m_mountHost)
     return Saved::Skipped;
   // A folder that is simply gone (deleted with its database) has nowhere to
   // be saved.

@@ -35,7 +35,8 @@ bool IsPlainFileName(const wxString &name);
 bool MergeComment(MyKivoraItem *photo, const wxString &addition);
 
 // Gives `location` CAT_LOADED (every record of its database is in the
-// catalogue) and remembers the file system that holds `diskFolder`, its
-// folder as a native absolute path, in m_folderDevice (0 when the folder
-// cannot be examined).
+// catalogue) and, when `diskFolder` (its folder as a native absolute path)
+// lies on a mounted medium, remembers in m_mountHost the file system that
+// holds the medium's mount point (0 otherwise, or when the folder cannot be
+// examined).
 void MarkLocationLoaded(MyCategory *location, const wxString &diskFolder);

@@ -108,11 +108,11 @@ class MyKivora {
   // at the first failed write (the databases written so far stay, the
   // failing one keeps its old file) or database that an emptied location
   // cannot delete, or when a location's photos could not be saved because
-  // its database was never read, or because its folder is now on another
-  // file system than when it was loaded, or missing with its nearest
-  // existing ancestor on another one (an unmounted medium: nothing is
-  // written or deleted in its bare mount point); m_dataModified then stays.
-  // A loaded folder deleted from its own file system is passed over.
+  // its database was never read, or because the medium that held its folder
+  // was unmounted (the folder, or its nearest existing ancestor, now lies on
+  // the file system of the medium's mount point: nothing is written or
+  // deleted there); m_dataModified then stays.  A loaded folder deleted
+  // from its own file system is passed over.
   int SaveDatabases(const wxString &fileName);
 
   // Styles and icons.  All four use the process-wide configuration

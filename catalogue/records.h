@@ -95,11 +95,13 @@ class MyCategory : public wxTreeItemData {
   wxString m_name;
   MyCategory *m_parent = nullptr;
   MyCategory *m_link = nullptr; // read-only CD mirror: its CD database location
-  // Runtime only, for a location with CAT_LOADED: the file system (st_dev)
-  // that held its folder when the database was read or written, 0 when not
-  // known.  A folder found on another one at a save is not the folder that
-  // was loaded (its medium was unmounted, or another one mounted there).
-  uint64_t m_folderDevice = 0;
+  // Runtime only, for a location with CAT_LOADED whose folder lay on a
+  // mounted medium when its database was read or written: the file system
+  // (st_dev) that holds the medium's mount point; 0 for a folder on the file
+  // system of "/", or when not known.  A folder found on that file system at
+  // a save is the bare mount point, or a folder below it, of a medium that
+  // was unmounted.
+  uint64_t m_mountHost = 0;
 };
 
 int CompareItemsByName(MyKivoraItem *a, MyKivoraItem *b);

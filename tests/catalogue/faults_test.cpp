@@ -455,12 +455,6 @@ TEST_F(FaultTest, FolderRemovedInsideAnOperationIsNotMadeAgain)
 // ---------------------------------------------------------------------------
 // A medium unmounted under a catalogued folder.
 
-dev_t DeviceOf(const wxString &folder)
-{
-  struct stat st;
-  return stat(Native(folder).c_str(), &st) == 0 ? st.st_dev : 0;
-}
-
 // A small medium mounted at a folder of the test: an ext2 image through a
 // loop device, which keeps its content from one mount to the next, or, where
 // loop devices are not available, a tmpfs, which loses it.  Unmounted
@@ -534,7 +528,6 @@ TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
 
     // A change not saved yet, then the medium goes.
     m_kivora->AssignCategory(Category("||Later"), a, false);
-    const dev_t device = DeviceOf(point);
     medium.Unmount();
     ASSERT_TRUE(wxFileName::DirExists(point));
     ASSERT_TRUE(Snapshot(point).empty()) << "the bare mount point is not empty";
@@ -563,20 +556,17 @@ TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
     EXPECT_TRUE(Snapshot(Program().Path()) == programBefore);
     EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 
-    // The medium comes back with its database as it was saved.  Back on the
-    // same device (the loop device is usually given again), it is the folder
-    // that was loaded, and the pending change is saved.
+    // The medium comes back with its database as it was saved, and the
+    // pending change is saved to it (whatever device it is mounted from).
     if (!medium.KeepsContent()) {
       m_kivora.reset();
       continue; // a tmpfs comes back empty
     }
     ASSERT_TRUE(medium.Mount(false));
     EXPECT_TRUE(Snapshot(point) == saved) << Names(Snapshot(point));
-    if (DeviceOf(point) == device) {
-      EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
-      EXPECT_NE(ReadText(DatabasePath(folder)).find("||Later"), std::string::npos);
-      EXPECT_FALSE(m_kivora->m_dataModified);
-    }
+    EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+    EXPECT_NE(ReadText(DatabasePath(folder)).find("||Later"), std::string::npos);
+    EXPECT_FALSE(m_kivora->m_dataModified);
     EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
     m_kivora.reset(); // its watcher goes before the medium does
   }
