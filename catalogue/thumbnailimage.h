@@ -20,7 +20,9 @@ class wxImage;
 // gives from the same library; the image then has no mask, no alpha and no
 // handler options, and its type is wxBITMAP_TYPE_JPEG.  A JPEG the decoder
 // refuses, a BMP or a PNG is loaded by wxImage::LoadFile with the toolkit's
-// handler of its format; any other file fails.  Messages and assertions of
-// the toolkit's handlers are suppressed.
+// handler of its format; any other file fails, and so does a picture whose
+// header claims more than 2^22 pixels (2048 x 2048) or a progressive JPEG
+// of more than 500 scans, which no thumbnail is.  Messages and assertions
+// of the toolkit's handlers are suppressed.
 // False when the picture could not be loaded; `image` is then not usable.
 bool LoadThumbnailImage(const wxString &path, wxImage &image);

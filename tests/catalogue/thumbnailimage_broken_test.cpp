@@ -2,14 +2,19 @@
 // header claiming a size the toolkit cannot create made its reader trip an
 // assertion (shown by the program as a dialog) before failing.  The load must
 // fail quietly, and the assertion handler in force before must be back
-// afterwards.  PNM files, in which no thumbnail is made, are refused.
+// afterwards.  PNM files, in which no thumbnail is made, are refused, and
+// so are headers claiming far more pixels than a thumbnail has (a tiny
+// file claiming 30000 x 30000 pixels took gigabytes and many seconds) and
+// progressive streams of hundreds of scans.
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
 
+#include <cstdint>
 #include <string>
 
 #include "catalogue/thumbnailimage.h"
+#include "hostile_inputs.h"
 #include "support.h"
 #include "support_jpeg.h"
 
@@ -18,6 +23,10 @@ namespace {
 using kivora::test::Bytes;
 using kivora::test::TempDir;
 using kivora::test::WriteBytes;
+using kivora::hostile::ChildRun;
+using kivora::hostile::JpegClaim;
+using kivora::hostile::MakeJpegClaim;
+using kivora::hostile::RunInChild;
 
 int g_assertions = 0;
 
@@ -91,6 +100,115 @@ TEST(ThumbnailImageBroken, FailedLoadLeavesNoOldPicture)
   wxImage image(3, 2);
   EXPECT_FALSE(LoadThumbnailImage(path, image));
   EXPECT_FALSE(image.IsOk());
+}
+
+// The PNG chunk checksum (CRC-32 of the chunk type and data).
+uint32_t Crc32(const unsigned char *data, size_t size)
+{
+  uint32_t crc = 0xffffffffu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBigEndian(Bytes &out, uint32_t value)
+{
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+// A PNG signature and a valid IHDR chunk claiming `width` x `height` RGB
+// pixels, then an IDAT chunk of a few bytes and no end.
+Bytes PngClaim(uint32_t width, uint32_t height)
+{
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  PutBigEndian(out, 13);
+  Bytes chunk = {'I', 'H', 'D', 'R'};
+  PutBigEndian(chunk, width);
+  PutBigEndian(chunk, height);
+  chunk.insert(chunk.end(), {8, 2, 0, 0, 0});
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  PutBigEndian(out, Crc32(chunk.data(), chunk.size()));
+  PutBigEndian(out, 4);
+  const Bytes idat = {'I', 'D', 'A', 'T', 0x78, 0x9c, 0x63, 0x00};
+  out.insert(out.end(), idat.begin(), idat.end());
+  PutBigEndian(out, Crc32(idat.data(), idat.size()));
+  return out;
+}
+
+// An uncompressed 24-bit BMP header claiming `width` x `height` pixels
+// (a negative height: top-down rows) over a few bytes of pixels.
+Bytes BmpClaim(int32_t width, int32_t height)
+{
+  Bytes out(54 + 16, 0);
+  const auto put32 = [&](size_t at, uint32_t value) {
+    for (int k = 0; k < 4; ++k)
+      out[at + k] = static_cast<unsigned char>(value >> (8 * k));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, static_cast<uint32_t>(out.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  out[26] = 1;  // planes
+  out[28] = 24; // bits per pixel
+  return out;
+}
+
+struct ClaimCase {
+  const char *name;
+  Bytes file;
+  bool loads;
+};
+
+JpegClaim Claim(unsigned width, unsigned height, int scans = 1)
+{
+  JpegClaim claim;
+  claim.width = width;
+  claim.height = height;
+  claim.progressive = scans > 1;
+  claim.scans = scans;
+  return claim;
+}
+
+// Each file is loaded in a child, so that a runaway allocation or decoding
+// shows as memory or a kill instead of pressing the test run.
+TEST(ThumbnailImageBroken, HugeClaimsAreRefusedInLittleMemory)
+{
+  const ClaimCase rows[] = {
+      {"jpeg 30000 x 30000", MakeJpegClaim(Claim(30000, 30000)), false},
+      {"jpeg one pixel over the bound", MakeJpegClaim(Claim(2049, 2048)), false},
+      {"jpeg at the bound", MakeJpegClaim(Claim(2048, 2048)), true},
+      {"progressive of 600 scans", MakeJpegClaim(Claim(64, 64, 600)), false},
+      {"progressive of 100 scans", MakeJpegClaim(Claim(64, 64, 100)), true},
+      {"png 30000 x 30000", PngClaim(30000, 30000), false},
+      {"png 2^32-1 square", PngClaim(0xffffffffu, 0xffffffffu), false},
+      {"bmp 30000 x 30000", BmpClaim(30000, 30000), false},
+      {"bmp top-down 30000 x 30000", BmpClaim(30000, -30000), false},
+  };
+  TempDir dir;
+  const long base = kivora::hostile::BaselineKb();
+  for (const ClaimCase &row : rows) {
+    const wxString path = dir.File("thumb.jpg");
+    ASSERT_TRUE(WriteBytes(path, row.file)) << row.name;
+    const ChildRun run = RunInChild(
+        [&] {
+          wxImage image;
+          return LoadThumbnailImage(path, image) ? 1 : 0;
+        },
+        60, size_t{1} << 32);
+    ASSERT_TRUE(run.finished) << row.name << ": the child crashed or was killed";
+    EXPECT_EQ(run.result, row.loads ? 1 : 0) << row.name;
+    // A 2048 x 2048 picture takes 12 MiB; a refused claim next to nothing.
+    if (!kivora::hostile::UnderAddressSanitizer()) {
+      EXPECT_LT(run.peakKb - base, 64 * 1024) << row.name << ": peak " << run.peakKb << " KiB";
+    }
+  }
 }
 
 } // namespace
