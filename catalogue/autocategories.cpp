@@ -296,6 +296,7 @@ void MyKivora::FileIntoExifCategories(MyKivoraItem *photo)
         values.emplace(title, wxString());
   }
 
+  const wxString originalDateTitle(kOriginalDateTitle);
   size_t found = 0;
   bool dateFound = false;
   long day = 0, month = 0, year = 0;
@@ -304,7 +305,10 @@ void MyKivora::FileIntoExifCategories(MyKivoraItem *photo)
       return true;
     const wxString value = CategoryName(raw);
     // A date that does not exist is passed over; another entry may give one.
-    if (dateRoot && !dateFound && title.CmpNoCase(kOriginalDateTitle) == 0)
+    // Texts equal without regard to case have the same length: most titles
+    // are passed over without the conversion and the case folding.
+    if (dateRoot && !dateFound && title.length() == originalDateTitle.length() &&
+        title.CmpNoCase(originalDateTitle) == 0)
       dateFound = ParseExifDate(value, &day, &month, &year);
     const auto field = values.find(title);
     if (field != values.end() && field->second.empty()) {

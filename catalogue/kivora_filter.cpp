@@ -166,7 +166,8 @@ bool NeedsThumbnail(const MyKivoraItem *photo) { return photo->m_thumbnail == nu
 // they did.
 struct ShownListNote {
   // (previous, photo) for each photo of the list that compared equal to the
-  // one before it, sorted; a sound catalogue has none.
+  // one before it, sorted; usually none (two names of one folder that
+  // differ only in case).
   std::vector<std::pair<MyKivoraItem *, MyKivoraItem *>> equalNeighbours;
 
   bool Equal(MyKivoraItem *previous, MyKivoraItem *photo) const
@@ -305,11 +306,18 @@ int MyKivora::ApplyFilter()
     previous = m_shownPhotos.Items();
 
   // The grid reloads thumbnails for the new list, and memory keeps only those
-  // of shown photos.
-  for (size_t i = 0; i < m_shownPhotos.GetCount(); ++i) {
-    MyKivoraItem *photo = m_shownPhotos[i];
-    delete photo->m_thumbnail;
-    photo->m_thumbnail = nullptr;
+  // of shown photos.  The records lie scattered over the heap: each is asked
+  // for a few places ahead.
+  {
+    const std::vector<MyKivoraItem *> &shown = m_shownPhotos.Items();
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (i + kAhead < shown.size())
+        __builtin_prefetch(&shown[i + kAhead]->m_thumbnail, 1);
+      MyKivoraItem *photo = shown[i];
+      delete photo->m_thumbnail;
+      photo->m_thumbnail = nullptr;
+    }
   }
   m_shownPhotos.Empty();
   m_selectedPhotos.Empty();
