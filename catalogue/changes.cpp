@@ -74,9 +74,9 @@ void FileUnderSpecial(MyKivora &kivora, int slot, MyKivoraItem *photo)
 
 // Queues `photo` for automatic filing unless it waits there already.  The
 // insertion is deferred: a folder's listing queues its photos in the order
-// the directory gives them, scattered over the queue, and the queue is next
-// read when filing starts, after the last of them (one merge instead of one
-// shift of the whole queue per photo).
+// the directory gives them, scattered over the queue, and they are merged
+// into it a few hundred at a time (one pass over the queue per batch instead
+// of one shift of the whole queue per photo).
 void QueueForFiling(MyKivora &kivora, MyKivoraItem *photo)
 {
   if (!kivora.m_autoQueue.ContainsPointer(photo))

@@ -4,10 +4,11 @@
 // equal ones); lookup is a binary search in the array's order.
 //
 // AddLater defers insertions: the items wait in a side buffer and are merged
-// into place, all at once, by the next call that reads or changes the array
-// in any other way.  A run of insertions at scattered places then costs one
-// merge instead of shifting the array once per item, and every reader sees
-// exactly the array that Add one by one would have made.
+// into place in batches of a few hundred, and by the next call that reads or
+// changes the array in any other way.  A run of insertions at scattered
+// places then costs one pass over the array per batch instead of one shift
+// per item, and every reader sees exactly the array that Add one by one
+// would have made.
 //
 // The array's owner may attach a note about the present contents (what a
 // rebuild learnt of them, say); every change of the contents drops it, so a
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -56,6 +56,11 @@ class SortedPtrArray {
     m_note.reset();
     m_waiting.push_back(item);
     m_waitingSet.insert(item);
+    // Merged in batches, so that no single call (an idle step) pays for a
+    // whole folder tree's photos at once: a batch costs a sort of its own
+    // items and one pass over the array.
+    if (m_waiting.size() >= kMergeBatch)
+      Merge();
   }
 
   // Whether this very pointer is in the array (waiting items included),
@@ -173,19 +178,30 @@ class SortedPtrArray {
   // Puts the waiting items into place.  The stable sort keeps equal waiting
   // items in the order they came, and the merge puts each after the equal
   // items already there: what one Add per item in that order gives.
+  //
+  // The merge runs from the back of the grown array, so it needs no second
+  // array: at each place the larger of the two last items goes there, and
+  // of two equal ones the waiting item, which belongs after the other.
   void Merge() const
   {
     if (m_waiting.empty())
       return;
     const auto less = [this](T *a, T *b) { return m_compare(a, b) < 0; };
     std::stable_sort(m_waiting.begin(), m_waiting.end(), less);
-    std::vector<T *> merged;
-    merged.reserve(m_items.size() + m_waiting.size());
-    std::merge(m_items.begin(), m_items.end(), m_waiting.begin(), m_waiting.end(), std::back_inserter(merged),
-               less);
-    m_items.swap(merged);
+    size_t items = m_items.size(), waiting = m_waiting.size();
+    m_items.resize(items + waiting);
+    size_t place = items + waiting;
+    while (waiting > 0) {
+      if (items > 0 && less(m_waiting[waiting - 1], m_items[items - 1]))
+        m_items[--place] = m_items[--items];
+      else
+        m_items[--place] = m_waiting[--waiting];
+    }
     DropWaiting();
   }
+
+  // Waiting items beyond which AddLater merges at once.
+  static constexpr size_t kMergeBatch = 256;
 
   // Also gives the buffers' memory back: a long run of AddLater may have
   // grown them to the size of the catalogue.
