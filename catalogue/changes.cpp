@@ -72,15 +72,11 @@ void FileUnderSpecial(MyKivora &kivora, int slot, MyKivoraItem *photo)
     kivora.AssignCategory(special, photo, false);
 }
 
-// Queues `photo` for automatic filing unless it waits there already.  The
-// insertion is deferred: a folder's listing queues its photos in the order
-// the directory gives them, scattered over the queue, and they are merged
-// into it a few hundred at a time (one pass over the queue per batch instead
-// of one shift of the whole queue per photo).
+// Queues `photo` for automatic filing unless it waits there already.
 void QueueForFiling(MyKivora &kivora, MyKivoraItem *photo)
 {
-  if (!kivora.m_autoQueue.ContainsPointer(photo))
-    kivora.m_autoQueue.AddLater(photo);
+  if (kivora.m_autoQueue.IndexOfPointer(photo) < 0)
+    kivora.m_autoQueue.Add(photo);
 }
 
 // The index of `photo` in the shown list, -1 when it is not shown.
