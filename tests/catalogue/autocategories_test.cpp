@@ -108,64 +108,7 @@ TEST(ExifTemplates, FieldsAndExpansion)
 // Fixtures: JPEGs with EXIF blocks.
 
 // The tags of a fixture; empty texts and zero numbers are left out.
-struct Exif {
-  std::string make;
-  std::string model;
-  std::string dateOriginal; // EXIF IFD, "YYYY:MM:DD HH:MM:SS"
-  unsigned exposureNumerator = 0, exposureDenominator = 0;
-  unsigned iso = 0;
-};
-
-void AddAscii(ExifData *data, ExifIfd ifd, ExifTag tag, const std::string &text)
-{
-  if (text.empty())
-    return;
-  ExifEntry *entry = exif_entry_new();
-  entry->data = static_cast<unsigned char *>(malloc(text.size() + 1));
-  memcpy(entry->data, text.c_str(), text.size() + 1);
-  entry->size = static_cast<unsigned>(text.size() + 1);
-  entry->components = entry->size;
-  entry->format = EXIF_FORMAT_ASCII;
-  entry->tag = tag;
-  exif_content_add_entry(data->ifd[ifd], entry);
-  exif_entry_unref(entry);
-}
-
-// An APP1 segment with "Exif\0\0" and the tags, Intel byte order.
-JpegSegment ExifBlock(const Exif &tags)
-{
-  ExifData *data = exif_data_new();
-  exif_data_set_data_type(data, EXIF_DATA_TYPE_COMPRESSED);
-  exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
-  AddAscii(data, EXIF_IFD_0, EXIF_TAG_MAKE, tags.make);
-  AddAscii(data, EXIF_IFD_0, EXIF_TAG_MODEL, tags.model);
-  AddAscii(data, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, tags.dateOriginal);
-  if (tags.exposureDenominator != 0) {
-    ExifEntry *entry = exif_entry_new();
-    exif_content_add_entry(data->ifd[EXIF_IFD_EXIF], entry);
-    exif_entry_initialize(entry, EXIF_TAG_EXPOSURE_TIME);
-    exif_set_rational(entry->data, EXIF_BYTE_ORDER_INTEL, {tags.exposureNumerator, tags.exposureDenominator});
-    exif_entry_unref(entry);
-  }
-  if (tags.iso != 0) {
-    ExifEntry *entry = exif_entry_new();
-    exif_content_add_entry(data->ifd[EXIF_IFD_EXIF], entry);
-    exif_entry_initialize(entry, EXIF_TAG_ISO_SPEED_RATINGS);
-    exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(tags.iso));
-    exif_entry_unref(entry);
-  }
-  unsigned char *buffer = nullptr;
-  unsigned int length = 0;
-  exif_data_save_data(data, &buffer, &length);
-  JpegSegment segment;
-  segment.marker = JPEG_APP0 + 1;
-  if (buffer)
-    segment.payload.assign(buffer, buffer + length);
-  free(buffer);
-  exif_data_unref(data);
-  EXPECT_FALSE(segment.payload.empty());
-  return segment;
-}
+using Exif = kivora::test::ExifTags;
 
 // A small JPEG with (or, for null, without) an EXIF block.
 void WritePicture(const wxString &path, const Exif *tags)
@@ -174,7 +117,7 @@ void WritePicture(const wxString &path, const Exif *tags)
   fixture.width = 16;
   fixture.height = 16;
   if (tags)
-    fixture.segments.push_back(ExifBlock(*tags));
+    fixture.segments.push_back(kivora::test::ExifSegment(*tags));
   ASSERT_TRUE(kivora::test::WriteJpeg(path, fixture)) << path.utf8_str();
 }
 
@@ -433,7 +376,7 @@ TEST_F(AutoTest, ExifDatesAsTheyAreWritten)
   int n = 0;
   for (const Row &row : rows) {
     Exif tags;
-    tags.dateOriginal = row.written;
+    tags.dateTimeOriginal = row.written;
     MyKivoraItem *photo = Picture(wxString::Format("d%02d.jpg", n++), &tags);
     kivora.FileIntoExifCategories(photo);
     EXPECT_EQ(Below(photo, "Date"), row.category ? Paths{row.category} : Paths{}) << row.written;
@@ -521,7 +464,7 @@ TEST_F(AutoTest, PicturesWithoutUsableExifGetNoDateOrExifCategory)
   MyKivoraItem *none = Picture("none.jpg", nullptr);
   MyKivoraItem *missing = AddPhoto(m_pictures.Path(), "missing.jpg");
   // A damaged picture: an EXIF block cut short, and one that is not a JPEG.
-  const JpegSegment block = ExifBlock(kCanon);
+  const JpegSegment block = kivora::test::ExifSegment(kCanon);
   kivora::test::Bytes damaged(block.payload.begin(), block.payload.begin() + 40);
   const unsigned char head[] = {0xFF, 0xD8, 0xFF, 0xE1, 0x40, 0x00};
   damaged.insert(damaged.begin(), head, head + sizeof head);

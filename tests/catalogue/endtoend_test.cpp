@@ -46,67 +46,7 @@ using kivora::test::TempDir;
 
 // The tags a fixture picture carries; empty texts and zero numbers are left
 // out.
-struct Tags {
-  std::string make, model;
-  unsigned exposureDenominator = 0; // exposure time 1/n s
-  unsigned iso = 0;
-  std::string dateTimeOriginal; // "YYYY:MM:DD HH:MM:SS"
-};
-
-void AddEntry(ExifData *data, ExifIfd ifd, ExifTag tag, ExifFormat format, const void *bytes, unsigned size,
-              unsigned components)
-{
-  ExifMem *mem = exif_mem_new_default();
-  ExifEntry *entry = exif_entry_new_mem(mem);
-  entry->data = static_cast<unsigned char *>(exif_mem_alloc(mem, size));
-  memcpy(entry->data, bytes, size);
-  entry->size = size;
-  entry->components = components;
-  entry->format = format;
-  entry->tag = tag;
-  exif_content_add_entry(data->ifd[ifd], entry);
-  exif_entry_unref(entry);
-  exif_mem_unref(mem);
-}
-
-void AddText(ExifData *data, ExifIfd ifd, ExifTag tag, const std::string &text)
-{
-  if (!text.empty())
-    AddEntry(data, ifd, tag, EXIF_FORMAT_ASCII, text.c_str(), static_cast<unsigned>(text.size() + 1),
-             static_cast<unsigned>(text.size() + 1));
-}
-
-// An APP1 segment with the tags, made by libexif in Intel byte order.
-JpegSegment ExifBlock(const Tags &tags)
-{
-  ExifData *data = exif_data_new();
-  exif_data_set_data_type(data, EXIF_DATA_TYPE_COMPRESSED);
-  exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
-  AddText(data, EXIF_IFD_0, EXIF_TAG_MAKE, tags.make);
-  AddText(data, EXIF_IFD_0, EXIF_TAG_MODEL, tags.model);
-  AddText(data, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, tags.dateTimeOriginal);
-  if (tags.exposureDenominator) {
-    unsigned char rational[8];
-    exif_set_rational(rational, EXIF_BYTE_ORDER_INTEL, ExifRational{1, tags.exposureDenominator});
-    AddEntry(data, EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_TIME, EXIF_FORMAT_RATIONAL, rational, 8, 1);
-  }
-  if (tags.iso) {
-    unsigned char value[2];
-    exif_set_short(value, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(tags.iso));
-    AddEntry(data, EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS, EXIF_FORMAT_SHORT, value, 2, 1);
-  }
-  unsigned char *buffer = nullptr;
-  unsigned int length = 0;
-  exif_data_save_data(data, &buffer, &length);
-  JpegSegment segment;
-  segment.marker = 0xE1;
-  if (buffer)
-    segment.payload.assign(buffer, buffer + length);
-  free(buffer);
-  exif_data_unref(data);
-  EXPECT_FALSE(segment.payload.empty());
-  return segment;
-}
+using Tags = kivora::test::ExifTags;
 
 // Sets the access and modification times of a file to a local date at noon.
 void SetLocalDate(const wxString &path, int year, int month, int day)
@@ -153,12 +93,12 @@ class EndToEndTest : public kivora::test::ModelTest {
     m_photos = m_dir.File("photos");
     m_sub = m_photos + "/sub";
     ASSERT_TRUE(wxFileName::Mkdir(m_sub, 0755, wxPATH_MKDIR_FULL));
-    Picture("canon.jpg", Tags{"Canon", "Canon EOS 5D", 125, 100, "2010:03:05 10:11:12"});
-    Picture("nikon.jpg", Tags{"NIKON CORPORATION", "NIKON D70", 60, 200, "2004:12:24 18:00:00"});
+    Picture("canon.jpg", Tags{"Canon", "Canon EOS 5D", "2010:03:05 10:11:12", 1, 125, 100});
+    Picture("nikon.jpg", Tags{"NIKON CORPORATION", "NIKON D70", "2004:12:24 18:00:00", 1, 60, 200});
     Picture("plain.jpg", Tags{}, false);
-    Picture(m_zurich, Tags{"Canon", "Canon EOS 5D", 250, 400, "2010:03:07 08:00:00"});
-    Picture("UPPER.JPG", Tags{"Canon", "Canon EOS 5D", 125, 100, "2010:03:05 11:00:00"});
-    Picture("sub/sub1.jpg", Tags{"Canon", "Canon EOS 5D", 30, 800, "2011:11:11 11:11:11"});
+    Picture(m_zurich, Tags{"Canon", "Canon EOS 5D", "2010:03:07 08:00:00", 1, 250, 400});
+    Picture("UPPER.JPG", Tags{"Canon", "Canon EOS 5D", "2010:03:05 11:00:00", 1, 125, 100});
+    Picture("sub/sub1.jpg", Tags{"Canon", "Canon EOS 5D", "2011:11:11 11:11:11", 1, 30, 800});
     // A damaged picture: the start of a JPEG and then nothing usable.
     WriteFile("broken.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(300, 'x'));
     SetLocalDate(m_photos + "/broken.jpg", 2021, 6, 15);
@@ -175,7 +115,7 @@ class EndToEndTest : public kivora::test::ModelTest {
     fixture.width = width;
     fixture.height = height;
     if (exif)
-      fixture.segments.push_back(ExifBlock(tags));
+      fixture.segments.push_back(kivora::test::ExifSegment(tags));
     const wxString path = m_photos + "/" + name;
     ASSERT_TRUE(kivora::test::WriteJpeg(path, fixture)) << path;
     SetLocalDate(path, 2021, 6, 15);
@@ -441,7 +381,7 @@ TEST_F(EndToEndTest, FolderSettlesFollowsTheDiskAndComesBackFromTheSavedFiles)
   // idle steps.
   constexpr int kFewSteps = 12;
   // Create.
-  Picture("fresh.jpg", Tags{"NIKON CORPORATION", "NIKON D70", 60, 200, "2004:12:25 09:00:00"});
+  Picture("fresh.jpg", Tags{"NIKON CORPORATION", "NIKON D70", "2004:12:25 09:00:00", 1, 60, 200});
   int steps = RunUntil([&] {
     MyKivoraItem *fresh = Record(m_photos, "fresh.jpg");
     return fresh && Holds(fresh, Category("Camera/NIKON CORPORATION/NIKON D70"));
@@ -452,7 +392,7 @@ TEST_F(EndToEndTest, FolderSettlesFollowsTheDiskAndComesBackFromTheSavedFiles)
   EXPECT_TRUE(InSlot(SPECIAL_NEW, Record(m_photos, "fresh.jpg")));
 
   // Overwrite with a wider picture: the thumbnail is made again.
-  Picture("canon.jpg", Tags{"Canon", "Canon EOS 5D", 125, 100, "2010:03:05 10:11:12"}, true, 640, 160);
+  Picture("canon.jpg", Tags{"Canon", "Canon EOS 5D", "2010:03:05 10:11:12", 1, 125, 100}, true, 640, 160);
   SetLocalDate(m_photos + "/canon.jpg", 2022, 1, 2);
   const uint64_t newSize = FileSize(m_photos + "/canon.jpg");
   steps = RunUntil([&] { return canon->m_fileSize == newSize && Holds(canon, Category(SizePath(newSize))); });

@@ -214,6 +214,20 @@ JpegSegment ExifSegment(const ExifTags &tags)
   SetAscii(data, EXIF_IFD_0, EXIF_TAG_MAKE, tags.make);
   SetAscii(data, EXIF_IFD_0, EXIF_TAG_MODEL, tags.model);
   SetAscii(data, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, tags.dateTimeOriginal);
+  if (tags.exposureDenominator != 0) {
+    ExifEntry *entry = exif_entry_new();
+    exif_content_add_entry(data->ifd[EXIF_IFD_EXIF], entry);
+    exif_entry_initialize(entry, EXIF_TAG_EXPOSURE_TIME);
+    exif_set_rational(entry->data, EXIF_BYTE_ORDER_INTEL, {tags.exposureNumerator, tags.exposureDenominator});
+    exif_entry_unref(entry);
+  }
+  if (tags.iso != 0) {
+    ExifEntry *entry = exif_entry_new();
+    exif_content_add_entry(data->ifd[EXIF_IFD_EXIF], entry);
+    exif_entry_initialize(entry, EXIF_TAG_ISO_SPEED_RATINGS);
+    exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(tags.iso));
+    exif_entry_unref(entry);
+  }
   if (tags.orientation != 0) {
     ExifEntry *entry = exif_entry_new();
     exif_content_add_entry(data->ifd[EXIF_IFD_0], entry);

@@ -55,10 +55,13 @@ bool WriteJpeg(const wxString &path, const JpegFixture &fixture);
 
 // EXIF tags of a fixture; empty texts and orientation 0 are left out.
 struct ExifTags {
-  std::string make;              // IFD 0
-  std::string model;             // IFD 0
-  std::string dateTimeOriginal;  // EXIF IFD, "YYYY:MM:DD HH:MM:SS"
-  int orientation = 0;           // IFD 0, 1 to 8
+  std::string make;                       // IFD 0
+  std::string model;                      // IFD 0
+  std::string dateTimeOriginal;           // EXIF IFD, "YYYY:MM:DD HH:MM:SS"
+  unsigned exposureNumerator = 0;         // EXIF IFD, exposure time in s,
+  unsigned exposureDenominator = 0;       //   written when the denominator is set
+  unsigned iso = 0;                       // EXIF IFD, ISO speed rating
+  int orientation = 0;                    // IFD 0, 1 to 8
 };
 
 // An APP1 segment holding "Exif\0\0" and the tags in Intel byte order, made
