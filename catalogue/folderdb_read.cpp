@@ -224,8 +224,9 @@ bool AddsTooManyCategories(const MyKivora &kivora, const char *text)
     }
     if (!inCategories)
       continue;
-    if ((length == 13 && memcmp(begin, "</categories>", 13) == 0) ||
-        (length == 7 && memcmp(begin, "</file>", 7) == 0)) {
+    // Only the closing tag ends the key lines, as in the reader: any other
+    // line up to it (even "</file>") is taken there as a key.
+    if (length == 13 && memcmp(begin, "</categories>", 13) == 0) {
       inCategories = false;
       continue;
     }

@@ -132,6 +132,20 @@ std::vector<DatabaseCase> DatabaseCases()
          return kivora.m_photos.GetCount() == 0 && !(location->m_flags & CAT_LOADED) &&
                 FindCategory(kivora, "||Tag 1") == nullptr;
        }},
+      // A "</file>" line among the keys is taken as a key by the reader, so
+      // the keys after it count towards the bound as well.
+      {"TooManyKeysBehindAClosingFileLine",
+       [] {
+         std::vector<std::string> keys = {"</file>"};
+         for (int i = 0; i < 30000; i++)
+           keys.push_back("||Tag " + std::to_string(i));
+         return OneRecord("a.jpg", keys, "");
+       },
+       -1,
+       [](MyKivora &kivora, MyCategory *location) {
+         return kivora.m_photos.GetCount() == 0 && !(location->m_flags & CAT_LOADED) &&
+                FindCategory(kivora, "||Tag 1") == nullptr;
+       }},
   };
 }
 
