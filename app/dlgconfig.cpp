@@ -11,8 +11,8 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
-#include "catalogue/programdir.h"
 #include "catalogue/settings.h"
+#include "files/programdir.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "catalogue/icofile.h"
 #include "catalogue/kivora.h"
-#include "catalogue/programdir.h"
 #include "catalogue/settings.h"
+#include "files/programdir.h"
 
 namespace {
 

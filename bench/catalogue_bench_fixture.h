@@ -26,8 +26,8 @@
 #include <wx/textfile.h>
 
 #include "catalogue/kivora.h"
-#include "catalogue/programdir.h"
 #include "catalogue/settings.h"
+#include "files/programdir.h"
 
 namespace kivora::bench {
 

@@ -6,8 +6,8 @@
 
 #include <wx/filename.h>
 
-#include "catalogue/atomicfile.h"
-#include "catalogue/textlines.h"
+#include "files/atomicfile.h"
+#include "files/textlines.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <wx/filefn.h>
 
-#include "catalogue/programdir.h"
 #include "catalogue/records.h"
+#include "files/programdir.h"
 
 class MyKivora;
 

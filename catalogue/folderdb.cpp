@@ -14,10 +14,10 @@
 #include <wx/filename.h>
 #include <wx/textfile.h>
 
-#include "catalogue/atomicfile.h"
 #include "catalogue/categoryops.h"
-#include "catalogue/fileutil.h"
 #include "catalogue/kivora.h"
+#include "files/atomicfile.h"
+#include "files/fileutil.h"
 
 const char kDatabaseFolder[] = "_kivora_";
 const char kDatabaseFile[] = "_kivora_.ini";

@@ -2,10 +2,10 @@
 // CD database, or below the private temporary folder.
 #include "catalogue/thumbnails.h"
 
-#include "catalogue/programdir.h"
 #include "catalogue/records.h"
-#include "catalogue/tempfolder.h"
-#include "catalogue/volume.h"
+#include "files/programdir.h"
+#include "files/tempfolder.h"
+#include "files/volume.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>

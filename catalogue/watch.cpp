@@ -7,8 +7,8 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include "catalogue/programdir.h"
 #include "core/store.h"
+#include "files/programdir.h"
 
 wxBEGIN_EVENT_TABLE(MyWatch, wxFileSystemWatcher)
   EVT_FSWATCHER(wxID_ANY, MyWatch::OnFileSystemEvent)

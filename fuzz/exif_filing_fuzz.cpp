@@ -18,9 +18,9 @@
 #include <wx/sstream.h>
 
 #include "catalogue/kivora.h"
-#include "catalogue/programdir.h"
 #include "catalogue/records.h"
 #include "catalogue/settings.h"
+#include "files/programdir.h"
 #include "fuzz_support.h"
 
 using kivora::fuzz::Folder;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalogue/volume_probe.h"
+#include "files/volume_probe.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalogue/volume_detail.h"
+#include "files/volume_detail.h"
 
 namespace {
 

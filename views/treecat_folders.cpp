@@ -4,7 +4,7 @@
 
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
-#include "catalogue/volume.h"
+#include "files/volume.h"
 #include "views/treecat.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <wx/uiaction.h>
 
 #include "app/dlgconfig.h"
-#include "catalogue/programdir.h"
+#include "files/programdir.h"
 
 namespace kivora::test {
 

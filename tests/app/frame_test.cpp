@@ -30,7 +30,7 @@
 
 #include "app/frame.h"
 #include "catalogue/kivora.h"
-#include "catalogue/programdir.h"
+#include "files/programdir.h"
 #include "views/thumbview.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "catalogue/icofile.h"
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
-#include "catalogue/programdir.h"
+#include "files/programdir.h"
 #include "resources/embedded_icons.h"
 #include "resources/iconresources.h"
 

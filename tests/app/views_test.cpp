@@ -21,8 +21,8 @@
 
 #include "app/frame.h"
 #include "catalogue/kivora.h"
-#include "catalogue/programdir.h"
 #include "catalogue/records.h"
+#include "files/programdir.h"
 #include "views/photoinfo.h"
 #include "views/photopreview.h"
 #include "views/photoview.h"

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "catalogue/atomicfile.h"
+#include "files/atomicfile.h"
 #include "support.h"
 
 namespace {

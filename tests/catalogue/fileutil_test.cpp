@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "catalogue/fileutil.h"
+#include "files/fileutil.h"
 #include "run_as_nobody.h"
 
 namespace {

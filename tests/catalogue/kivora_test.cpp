@@ -14,8 +14,8 @@
 #include <wx/filefn.h>
 
 #include "catalogue/kivora.h"
-#include "catalogue/tempfolder.h"
 #include "catalogue/watch.h"
+#include "files/tempfolder.h"
 #include "run_as_nobody.h"
 
 namespace {

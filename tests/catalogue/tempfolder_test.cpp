@@ -10,7 +10,7 @@
 
 #include <wx/file.h>
 
-#include "catalogue/tempfolder.h"
+#include "files/tempfolder.h"
 #include "run_as_nobody.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/textlines.h"
+#include "files/textlines.h"
 #include "support.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "catalogue/kivora.h"
 #include "catalogue/thumbnails.h"
-#include "catalogue/volume.h"
+#include "files/volume.h"
 #include "support_jpeg.h"
 
 namespace {

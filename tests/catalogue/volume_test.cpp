@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "catalogue/monthname.h"
-#include "catalogue/volume.h"
-#include "catalogue/volume_detail.h"
-#include "catalogue/volume_probe.h"
+#include "files/volume.h"
+#include "files/volume_detail.h"
+#include "files/volume_probe.h"
 
 namespace {
 

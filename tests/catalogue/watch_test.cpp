@@ -18,8 +18,8 @@
 #include <wx/filename.h>
 #include <wx/time.h>
 
-#include "catalogue/programdir.h"
 #include "catalogue/watch.h"
+#include "files/programdir.h"
 #include "run_as_nobody.h"
 
 namespace {

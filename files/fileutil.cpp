@@ -2,7 +2,7 @@
 // descriptors (openat, unlinkat, O_NOFOLLOW) rather than joined path names, so
 // a folder swapped for a symbolic link while a tree is being deleted or copied
 // cannot lead the walk outside it.
-#include "catalogue/fileutil.h"
+#include "files/fileutil.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>

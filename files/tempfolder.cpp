@@ -1,6 +1,6 @@
-#include "catalogue/tempfolder.h"
+#include "files/tempfolder.h"
 
-#include "catalogue/fileutil.h"
+#include "files/fileutil.h"
 
 #include <wx/filename.h>
 

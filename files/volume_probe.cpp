@@ -1,7 +1,7 @@
 // Boot-record readers for FAT12/16/32, exFAT and ISO 9660.  Every field read
 // is checked against the bytes actually read, so a short or crafted image
 // gives false, never a read past a buffer.
-#include "catalogue/volume_probe.h"
+#include "files/volume_probe.h"
 
 #include <errno.h>
 #include <stdio.h>

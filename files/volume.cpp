@@ -1,10 +1,10 @@
 // Volume identifiers on Linux: the mount table, the kernel's block devices in
 // sysfs and udev's links, all read below a root folder so that tests can give
 // a fake system.
-#include "catalogue/volume.h"
+#include "files/volume.h"
 
-#include "catalogue/volume_detail.h"
-#include "catalogue/volume_probe.h"
+#include "files/volume_detail.h"
+#include "files/volume_probe.h"
 
 #include <dirent.h>
 #include <limits.h>

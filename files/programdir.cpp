@@ -1,6 +1,6 @@
-#include "catalogue/programdir.h"
+#include "files/programdir.h"
 
-#include "catalogue/fileutil.h"
+#include "files/fileutil.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "catalogue/atomicfile.h"
+#include "files/atomicfile.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "catalogue/textlines.h"
+#include "files/textlines.h"
 
 #include <errno.h>
 #include <fcntl.h>

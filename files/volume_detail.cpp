@@ -1,6 +1,6 @@
 // The mount-table parser, the escapes, the label cleaner and the serial rules
 // of the volume identifiers.
-#include "catalogue/volume_detail.h"
+#include "files/volume_detail.h"
 
 #include <algorithm>
 #include <cctype>
