@@ -12,8 +12,8 @@
 
 #include "app/dlgconfig.h"
 #include "app/frame.h"
-#include "catalogue/settings.h"
 #include "files/fileutil.h"
+#include "settings/settings.h"
 
 wxString SettingsFilePath()
 {

@@ -11,8 +11,8 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
-#include "catalogue/settings.h"
 #include "files/programdir.h"
+#include "settings/settings.h"
 
 namespace {
 

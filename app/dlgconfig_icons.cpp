@@ -15,8 +15,8 @@
 
 #include "catalogue/icofile.h"
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
 #include "files/programdir.h"
+#include "settings/settings.h"
 
 namespace {
 

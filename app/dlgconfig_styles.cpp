@@ -11,7 +11,7 @@
 #include <wx/treectrl.h>
 
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
 #include "files/programdir.h"
+#include "settings/settings.h"
 #include "views/photoinfo.h"
 #include "views/photoview.h"
 #include "views/thumbview.h"

@@ -26,8 +26,8 @@
 #include <wx/textfile.h>
 
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
 #include "files/programdir.h"
+#include "settings/settings.h"
 
 namespace kivora::bench {
 

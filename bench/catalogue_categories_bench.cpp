@@ -25,8 +25,8 @@
 #include <wx/sstream.h>
 
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
 #include "files/programdir.h"
+#include "settings/settings.h"
 
 namespace {
 

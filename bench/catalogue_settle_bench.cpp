@@ -54,9 +54,9 @@
 
 #include "catalogue/jpegfile.h"
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
 #include "catalogue/thumbnails.h"
 #include "files/programdir.h"
+#include "settings/settings.h"
 
 namespace {
 

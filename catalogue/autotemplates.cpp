@@ -3,7 +3,7 @@
 #include <wx/confbase.h>
 
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

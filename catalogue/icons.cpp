@@ -3,8 +3,8 @@
 #include "catalogue/icofile.h"
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
 #include "files/programdir.h"
+#include "settings/settings.h"
 
 #include <wx/confbase.h>
 #include <wx/filename.h>

@@ -10,8 +10,8 @@
 #include <wx/confbase.h>
 
 #include "catalogue/changes.h"
-#include "catalogue/settings.h"
 #include "catalogue/watch.h"
+#include "settings/settings.h"
 
 namespace {
 

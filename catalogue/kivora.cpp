@@ -3,10 +3,10 @@
 #include "catalogue/kivora.h"
 
 #include "catalogue/iconresource.h"
-#include "catalogue/settings.h"
 #include "catalogue/watch.h"
 #include "files/programdir.h"
 #include "files/tempfolder.h"
+#include "settings/settings.h"
 
 #include <wx/confbase.h>
 #include <wx/filename.h>

@@ -16,7 +16,7 @@
 #include <wx/confbase.h>
 #include <wx/strconv.h>
 
-#include "catalogue/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

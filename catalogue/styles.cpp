@@ -1,7 +1,7 @@
 // The six category styles: their default tables and their loading from the
 // settings group "Styles".
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
+#include "settings/settings.h"
 
 #include <wx/confbase.h>
 

@@ -19,9 +19,9 @@
 
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
-#include "catalogue/settings.h"
 #include "files/programdir.h"
 #include "fuzz_support.h"
+#include "settings/settings.h"
 
 using kivora::fuzz::Folder;
 

@@ -17,7 +17,7 @@
 
 #include <set>
 
-#include "catalogue/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <libexif/exif-tag.h>
 
 #include "catalogue/autotemplates.h"
-#include "catalogue/settings.h"
+#include "settings/settings.h"
 #include "support_jpeg.h"
 
 namespace {

@@ -31,8 +31,8 @@
 #include <wx/time.h>
 
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
 #include "model_fixture.h"
+#include "settings/settings.h"
 #include "support_invariants.h"
 #include "support_jpeg.h"
 

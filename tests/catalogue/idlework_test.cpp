@@ -17,9 +17,9 @@
 
 #include "catalogue/changes.h"
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
 #include "catalogue/watch.h"
 #include "catalogue_fixture.h"
+#include "settings/settings.h"
 #include "support_jpeg.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <wx/mstream.h>
 #include <wx/sstream.h>
 
-#include "catalogue/settings.h"
 #include "files/programdir.h"
+#include "settings/settings.h"
 #include "support.h"
 
 namespace kivora::test {

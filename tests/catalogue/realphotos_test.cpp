@@ -12,10 +12,10 @@
 // nobody, for whom they are read-only (root is stopped by no permission), so
 // its thumbnails go to the private temporary folder of the test.
 #include "catalogue/kivora.h"
-#include "catalogue/settings.h"
 #include "catalogue/thumbnails.h"
 #include "model_fixture.h"
 #include "run_as_nobody.h"
+#include "settings/settings.h"
 #include "support_invariants.h"
 
 #include <dirent.h>

@@ -14,8 +14,8 @@
 #include <wx/intl.h>
 #include <wx/mstream.h>
 
-#include "catalogue/settings.h"
 #include "run_as_nobody.h"
+#include "settings/settings.h"
 
 namespace {
 

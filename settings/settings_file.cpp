@@ -1,5 +1,5 @@
 // Reading and writing the settings file kivora.cfg.
-#include "catalogue/settings.h"
+#include "settings/settings.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>

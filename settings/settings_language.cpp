@@ -5,7 +5,7 @@
 // Aymara).  The table below is keyed by the languages' names: entry i is the
 // language stored as code i, written with the current toolkit's name for it,
 // so the compiler checks every name and the current numbers follow.
-#include "catalogue/settings.h"
+#include "settings/settings.h"
 
 #include <wx/intl.h>
 #include <wx/language.h>

@@ -1,5 +1,5 @@
 // Typed reading and writing of the settings keys.
-#include "catalogue/settings.h"
+#include "settings/settings.h"
 
 namespace settings {
 
