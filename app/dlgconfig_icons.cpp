@@ -13,9 +13,9 @@
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 
-#include "catalogue/icofile.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
+#include "imaging/icofile.h"
 #include "settings/settings.h"
 
 namespace {

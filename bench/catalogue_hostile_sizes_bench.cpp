@@ -13,10 +13,10 @@
 #include "catalogue_bench_fixture.h"
 
 #include "catalogue/descriptIon.h"
-#include "catalogue/exiftags.h"
 #include "catalogue/folderdb.h"
-#include "catalogue/jpegfile.h"
 #include "catalogue/kivora.h"
+#include "imaging/exiftags.h"
+#include "imaging/jpegfile.h"
 #include "tests/catalogue/hostile_inputs.h"
 
 #include <stdio.h>

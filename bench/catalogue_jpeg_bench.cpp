@@ -14,7 +14,7 @@
 // "n=N p50=MS p99=MS mean=MS peak_kb=KB base_kb=KB failures=N"; the peak is
 // this process's high-water mark (in-process modes) or the largest child's
 // (run), the base this process's mark before the first picture.
-#include "catalogue/jpegfile.h"
+#include "imaging/jpegfile.h"
 
 #include <wx/init.h>
 #include <wx/string.h>

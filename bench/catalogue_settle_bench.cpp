@@ -52,10 +52,10 @@
 #include <wx/mstream.h>
 #include <wx/sstream.h>
 
-#include "catalogue/jpegfile.h"
 #include "catalogue/kivora.h"
 #include "catalogue/thumbnails.h"
 #include "files/programdir.h"
+#include "imaging/jpegfile.h"
 #include "settings/settings.h"
 
 namespace {

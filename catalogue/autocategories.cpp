@@ -17,10 +17,10 @@
 #include <wx/datetime.h>
 
 #include "catalogue/autotemplates.h"
-#include "catalogue/exiftags.h"
 #include "catalogue/monthname.h"
 #include "catalogue/picturefolders.h"
 #include "catalogue/thumbnails.h"
+#include "imaging/exiftags.h"
 
 namespace {
 

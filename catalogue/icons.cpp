@@ -1,9 +1,9 @@
 // Category icons: the scan of the icon folder into the settings group
 // "Icons", and the choice of each category's icon in the catalogue's list.
-#include "catalogue/icofile.h"
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
+#include "imaging/icofile.h"
 #include "settings/settings.h"
 
 #include <wx/confbase.h>

@@ -14,9 +14,9 @@
 #include <wx/image.h>
 
 #include "catalogue/categoryops.h"
-#include "catalogue/jpegfile.h"
 #include "catalogue/kivora.h"
 #include "files/fileutil.h"
+#include "imaging/jpegfile.h"
 
 namespace {
 

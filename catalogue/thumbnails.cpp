@@ -7,10 +7,10 @@
 // the invalid date-time stands for a time that could not be read.
 #include "catalogue/kivora.h"
 
-#include "catalogue/jpegfile.h"
-#include "catalogue/thumbnailimage.h"
 #include "catalogue/thumbnails.h"
 #include "files/fileutil.h"
+#include "imaging/jpegfile.h"
+#include "imaging/thumbnailimage.h"
 
 #include <wx/datetime.h>
 #include <wx/filefn.h>

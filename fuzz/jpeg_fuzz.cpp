@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/jpegfile.h"
 #include "fuzz_support.h"
+#include "imaging/jpegfile.h"
 
 using kivora::fuzz::Folder;
 

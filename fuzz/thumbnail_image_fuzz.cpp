@@ -10,8 +10,8 @@
 
 #include <wx/image.h>
 
-#include "catalogue/thumbnailimage.h"
 #include "fuzz_support.h"
+#include "imaging/thumbnailimage.h"
 
 using kivora::fuzz::Folder;
 

@@ -1,6 +1,6 @@
 // Writing .ico files, the format in which the category icons ship in the
 // program's folder `icons`.  Used by the build's icon maker (makeico.cpp);
-// the program itself only reads .ico files (catalogue/icofile.h).
+// the program itself only reads .ico files (imaging/icofile.h).
 #pragma once
 
 #include <vector>

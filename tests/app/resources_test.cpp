@@ -3,10 +3,10 @@
 // translation in the build's program folder.
 #include "support.h"
 
-#include "catalogue/icofile.h"
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
+#include "imaging/icofile.h"
 #include "resources/embedded_icons.h"
 #include "resources/iconresources.h"
 

@@ -16,6 +16,7 @@ find_program(MSGATTRIB msgattrib REQUIRED)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
      ${SOURCE_DIR}/files/*.cpp ${SOURCE_DIR}/files/*.h
      ${SOURCE_DIR}/settings/*.cpp ${SOURCE_DIR}/settings/*.h
+     ${SOURCE_DIR}/imaging/*.cpp ${SOURCE_DIR}/imaging/*.h
      ${SOURCE_DIR}/catalogue/*.cpp ${SOURCE_DIR}/catalogue/*.h
      ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.h
      ${SOURCE_DIR}/views/*.cpp ${SOURCE_DIR}/views/*.h

@@ -10,8 +10,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "catalogue/jpegfile.h"
 #include "faults_fixture.h"
+#include "imaging/jpegfile.h"
 #include "run_as_nobody.h"
 #include "stat_hook.h"
 

@@ -4,8 +4,8 @@
 // memory bound (or a killed child) instead of taking the machine; the result
 // must be a clean -1 with the target left as it was, and pictures within the
 // bounds must still work.
-#include "catalogue/exiftags.h"
-#include "catalogue/jpegfile.h"
+#include "imaging/exiftags.h"
+#include "imaging/jpegfile.h"
 
 #include "hostile_inputs.h"
 #include "support.h"

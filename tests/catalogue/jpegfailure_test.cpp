@@ -1,7 +1,7 @@
 // Failures of both JPEG operations: each gives -1, leaves no file behind (no
 // target, no temporary file), closes what it opened and leaves an existing
 // target exactly as it was.
-#include "catalogue/jpegfile.h"
+#include "imaging/jpegfile.h"
 
 #include "run_as_nobody.h"
 #include "support.h"

@@ -1,6 +1,6 @@
 // ResampleJpegFile: the fitted size, the marker copy, warnings, and what
 // happens to an existing target.
-#include "catalogue/jpegfile.h"
+#include "imaging/jpegfile.h"
 
 #include "support.h"
 #include "support_jpeg.h"

@@ -1,6 +1,6 @@
 // TransformJpegFile: sizes after trimming, pixels and markers against
 // `jpegtran -trim` (the library's own transcoder), and the lossless round trip.
-#include "catalogue/jpegfile.h"
+#include "imaging/jpegfile.h"
 
 #include "support.h"
 #include "support_jpeg.h"

@@ -1,7 +1,7 @@
 // Photo frames drawn for real into a memory device context (needs a display:
 // scripts/test runs the GUI tests under xvfb-run).  Only the middle pixel of
 // each edge is checked: cairo blends the corners.
-#include "catalogue/photoframe.h"
+#include "imaging/photoframe.h"
 
 #include "support.h"
 

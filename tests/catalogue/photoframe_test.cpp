@@ -1,6 +1,6 @@
 // Photo frames and shadowed text, checked headless on a device context that
 // records what it is asked to draw.
-#include "catalogue/photoframe.h"
+#include "imaging/photoframe.h"
 
 #include "support.h"
 

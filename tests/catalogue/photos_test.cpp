@@ -17,7 +17,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
-#include "catalogue/jpegfile.h"
+#include "imaging/jpegfile.h"
 #include "run_as_nobody.h"
 #include "support_jpeg.h"
 

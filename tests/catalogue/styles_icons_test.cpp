@@ -9,9 +9,9 @@
 #include <wx/file.h>
 #include <wx/translation.h>
 
-#include "catalogue/icofile.h"
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
+#include "imaging/icofile.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/thumbnailimage.h"
 #include "hostile_inputs.h"
+#include "imaging/thumbnailimage.h"
 #include "support.h"
 #include "support_jpeg.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/jpegfile.h"
-#include "catalogue/thumbnailimage.h"
 #include "catalogue/thumbnails.h"
+#include "imaging/jpegfile.h"
+#include "imaging/thumbnailimage.h"
 #include "support.h"
 #include "support_jpeg.h"
 

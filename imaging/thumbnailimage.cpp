@@ -5,7 +5,7 @@
 // The function that calls setjmp holds only plain data, and everything that
 // must survive a jump lives in a DirectJob of its caller, so no C++ object is
 // skipped by a jump and no local is read after one.
-#include "catalogue/thumbnailimage.h"
+#include "imaging/thumbnailimage.h"
 
 #include <wx/image.h>
 #include <wx/log.h>

@@ -1,4 +1,4 @@
-#include "catalogue/icofile.h"
+#include "imaging/icofile.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>

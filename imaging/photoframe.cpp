@@ -1,4 +1,4 @@
-#include "catalogue/photoframe.h"
+#include "imaging/photoframe.h"
 
 // Defined in this order on purpose: the brush is made before the pen.
 const wxBrush g_greyBrush(wxColour(211, 211, 211), wxBRUSHSTYLE_SOLID);

@@ -6,8 +6,8 @@
 // source's COM segments put back where the module would write them: right
 // after the encoder's own header segments (SOI and the JFIF APP0 or Adobe
 // APP14), which gives the same bytes as `jpegtran -copy comments`.
-#include "catalogue/jpegfile.h"
-#include "catalogue/jpegio.h"
+#include "imaging/jpegfile.h"
+#include "imaging/jpegio.h"
 
 #include <wx/log.h>
 

@@ -1,4 +1,4 @@
-#include "catalogue/jpegio.h"
+#include "imaging/jpegio.h"
 
 #include <wx/log.h>
 

@@ -1,5 +1,5 @@
 // Walking the EXIF data of a picture with libexif, with its texts in English.
-#include "catalogue/exiftags.h"
+#include "imaging/exiftags.h"
 
 #include <libexif/exif-data.h>
 
