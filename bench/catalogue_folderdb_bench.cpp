@@ -32,9 +32,9 @@
 #include <wx/filename.h>
 #include <wx/textfile.h>
 
-#include "catalogue_bench_fixture.h"
-#include "catalogue/folderdb.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
+#include "catalogue_bench_fixture.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "catalogue_bench_fixture.h"
 
 #include "catalogue/descriptIon.h"
-#include "catalogue/folderdb.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
 #include "imaging/exiftags.h"
 #include "imaging/jpegfile.h"
 #include "tests/catalogue/hostile_inputs.h"

@@ -53,7 +53,7 @@
 #include <wx/sstream.h>
 
 #include "catalogue/kivora.h"
-#include "catalogue/thumbnails.h"
+#include "catalogue/thumbnailpath.h"
 #include "files/programdir.h"
 #include "imaging/jpegfile.h"
 #include "settings/settings.h"

@@ -5,10 +5,10 @@
 
 #include <wx/intl.h>
 
-#include "catalogue/categoryops.h"
 #include "catalogue/descriptIon.h"
-#include "catalogue/folderdb.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_categories.h"
+#include "catalogue/kivora_folderdb.h"
 #include "catalogue/picturefolders.h"
 
 namespace {

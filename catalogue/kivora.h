@@ -82,7 +82,7 @@ class MyKivora {
   int LoadCategories(const wxString &path);
   int SaveCategories(const wxString &path);
 
-  // Folder databases, `_kivora_/_kivora_.ini` (format in catalogue/folderdb.h).
+  // Folder databases, `_kivora_/_kivora_.ini` (format in catalogue/kivora_folderdb.h).
   //
   // Reads the database of the folder location `location` into photo records:
   // a listed picture not in the catalogue yet becomes a photo of the
@@ -146,7 +146,7 @@ class MyKivora {
   // Thumbnails.
   int UpdateThumbnail(MyKivoraItem *photo, bool load);
 
-  // Automatic categories (catalogue/autocategories.cpp).  All filing goes
+  // Automatic categories (kivora_autocategories.cpp).  All filing goes
   // through FindOrAddCategory and PutIntoCategory, so a photo keeps one day,
   // one type, one size and one category per template line.
   //

@@ -8,7 +8,7 @@
 
 #include <wx/filename.h>
 
-#include "catalogue/categoryops.h"
+#include "catalogue/kivora_categories.h"
 #include "catalogue/kivora.h"
 #include "catalogue/picturefolders.h"
 

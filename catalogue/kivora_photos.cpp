@@ -13,8 +13,8 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
-#include "catalogue/categoryops.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_categories.h"
 #include "files/fileutil.h"
 #include "imaging/jpegfile.h"
 

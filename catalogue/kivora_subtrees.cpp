@@ -4,8 +4,8 @@
 // the photos that leave with a folder location.
 #include <algorithm>
 
-#include "catalogue/categoryops.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_categories.h"
 #include "catalogue/watch.h"
 
 namespace {

@@ -29,7 +29,7 @@ enum : uint32_t {
   // the catalogue, because its database was read (or found missing) or written
   // in this run.  Set by MyKivora::ReadFolderDatabase and SaveDatabases; a
   // location without it has a database the catalogue must not replace or
-  // delete (catalogue/folderdb.cpp).
+  // delete (catalogue/kivora_folderdb.cpp).
   CAT_LOADED = 0x00000004u,
   CAT_SORTED = 0x00000400u,    // children kept sorted ("%")
   CAT_AUTO = 0x00000800u,      // photos are filed here by the program

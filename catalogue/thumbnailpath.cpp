@@ -1,6 +1,6 @@
 // Where a photo's thumbnail lies: in the photo's own "_kivora_", in a linked
 // CD database, or below the private temporary folder.
-#include "catalogue/thumbnails.h"
+#include "catalogue/thumbnailpath.h"
 
 #include "catalogue/records.h"
 #include "files/programdir.h"

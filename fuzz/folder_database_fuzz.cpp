@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "catalogue/folderdb.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
 #include "catalogue/records.h"
 #include "fuzz_support.h"
 

@@ -26,8 +26,8 @@
 #include <wx/image.h>
 #include <wx/time.h>
 
-#include "catalogue/folderdb.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
 #include "model_fixture.h"
 #include "support_invariants.h"
 #include "support_jpeg.h"

@@ -15,8 +15,8 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
-#include "catalogue/folderdb.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
 #include "model_fixture.h"
 #include "support_invariants.h"
 

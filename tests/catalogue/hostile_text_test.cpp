@@ -5,8 +5,8 @@
 // a kill timer, and reports what it found; the catalogue must come out
 // consistent with nothing of the file lost.
 #include "catalogue/descriptIon.h"
-#include "catalogue/folderdb.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
 #include "folderdb_fixture.h"
 #include "hostile_inputs.h"
 

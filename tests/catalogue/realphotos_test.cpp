@@ -12,7 +12,7 @@
 // nobody, for whom they are read-only (root is stopped by no permission), so
 // its thumbnails go to the private temporary folder of the test.
 #include "catalogue/kivora.h"
-#include "catalogue/thumbnails.h"
+#include "catalogue/thumbnailpath.h"
 #include "model_fixture.h"
 #include "run_as_nobody.h"
 #include "settings/settings.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/thumbnails.h"
+#include "catalogue/thumbnailpath.h"
 #include "imaging/jpegfile.h"
 #include "imaging/thumbnailimage.h"
 #include "support.h"

@@ -16,7 +16,7 @@
 #include <wx/image.h>
 
 #include "catalogue/kivora.h"
-#include "catalogue/thumbnails.h"
+#include "catalogue/thumbnailpath.h"
 #include "files/volume.h"
 #include "support_jpeg.h"
 

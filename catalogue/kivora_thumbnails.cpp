@@ -7,7 +7,7 @@
 // the invalid date-time stands for a time that could not be read.
 #include "catalogue/kivora.h"
 
-#include "catalogue/thumbnails.h"
+#include "catalogue/thumbnailpath.h"
 #include "files/fileutil.h"
 #include "imaging/jpegfile.h"
 #include "imaging/thumbnailimage.h"

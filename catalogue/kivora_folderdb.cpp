@@ -1,7 +1,7 @@
-// The writers of the folder databases (format in catalogue/folderdb.h): one
-// picture's record (MyKivora::WriteFileRecord, also used by the export) and
-// the database of every writable location (MyKivora::SaveDatabases).
-#include "catalogue/folderdb.h"
+// The writers of the folder databases (format in catalogue/kivora_folderdb.h):
+// one picture's record (MyKivora::WriteFileRecord, also used by the export)
+// and the database of every writable location (MyKivora::SaveDatabases).
+#include "catalogue/kivora_folderdb.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <wx/filename.h>
 #include <wx/textfile.h>
 
-#include "catalogue/categoryops.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_categories.h"
 #include "files/atomicfile.h"
 #include "files/fileutil.h"
 

@@ -19,7 +19,7 @@
 #include "catalogue/autotemplates.h"
 #include "catalogue/monthname.h"
 #include "catalogue/picturefolders.h"
-#include "catalogue/thumbnails.h"
+#include "catalogue/thumbnailpath.h"
 #include "imaging/exiftags.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The reader of a folder's database `_kivora_/_kivora_.ini` (format in
-// catalogue/folderdb.h): its records become photo records of the catalogue,
-// with their categories and comments, and the folder's "descript.ion"
-// comments are merged in.
+// catalogue/kivora_folderdb.h): its records become photo records of the
+// catalogue, with their categories and comments, and the folder's
+// "descript.ion" comments are merged in.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,10 +17,10 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
-#include "catalogue/categoryops.h"
 #include "catalogue/descriptIon.h"
-#include "catalogue/folderdb.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_categories.h"
+#include "catalogue/kivora_folderdb.h"
 #include "core/scan.h"
 #include "core/store.h"
 

@@ -1,7 +1,8 @@
 // The per-folder database `_kivora_/_kivora_.ini`: the rules that its reader
-// (MyKivora::ReadFolderDatabase) and its writers (MyKivora::WriteFileRecord,
-// MyKivora::SaveDatabases, in folderdb_read.cpp and folderdb.cpp) share with
-// the rest of the catalogue.
+// (MyKivora::ReadFolderDatabase, in kivora_folderdb_read.cpp) and its writers
+// (MyKivora::WriteFileRecord and MyKivora::SaveDatabases, in
+// kivora_folderdb.cpp, which also holds the functions below) share with the
+// rest of the catalogue.
 //
 // File format: UTF-8, every line ended by CR LF, no header; one record per
 // picture, in the order of MyKivora::m_photos:
