@@ -3,6 +3,8 @@
 // the idle step drains, the queue of file-system changes, the category styles
 // and icons, the special-category slots, and the counters and flags by which
 // the rest of the program learns of changes (holders poll the counters).
+// Its methods are declared in groups, one per source file (kivora.cpp and
+// kivora_<topic>.cpp), each group's comment naming its file.
 //
 // Error policy of the catalogue: int or bool results and modified flags; it
 // never shows a message and includes no window header.  Everything runs on the
@@ -55,34 +57,159 @@ enum {
 
 class MyKivora {
  public:
+  // Construction and destruction (kivora.cpp, which also holds the
+  // special-category slots below).
+  //
+  // An empty catalogue: the "icons" folder of the program folder
+  // (CatalogueProgramDir) is scanned into the icon settings (ScanIcons),
+  // "root" (m_rootIcon) and "CD" head the icon list, the four slots that are
+  // always on (Lost, New, Modified, Comments) are detached, the styles are
+  // loaded, and with "Auto/EXIF" on the EXIF templates in force are taken as
+  // the ones last applied, so the first idle step sees no change of
+  // templates.  KV_PROGDIR_READONLY is set when the program folder is missing
+  // or this process may not make files in it.  The automatic slots are
+  // filled by ApplyAutoSettings.
   MyKivora();
+  // Stops all watching, deletes the private temporary folder with the
+  // thumbnails of read-only photos (RemovePrivateTempDir, its result
+  // ignored), and deletes every photo record and category.
   virtual ~MyKivora();
   MyKivora(const MyKivora &) = delete;
   MyKivora &operator=(const MyKivora &) = delete;
 
-  // Filter of shown photos.
+  // The filter of shown photos (kivora_filter.cpp): which photos the
+  // thumbnail grid shows.  The show list holds the categories with
+  // CAT_FILTER, the excluding list the other categories with CAT_EXCLUDE; a
+  // photo carries a category when it holds it or any category below it.
+  // With both lists empty every photo passes.  Otherwise a photo passes when,
+  // given a show list, it carries every category of it (m_showAll) or at
+  // least one (otherwise), and, given an excluding list, it does not carry
+  // every category of it (m_excludeAll) or any one of them (otherwise).
+  //
+  // Whether `photo` passes.  A passing photo joins m_shownPhotos and, when
+  // its thumbnail image is not loaded, m_thumbQueue, each once however often
+  // it is tested.  No counter changes.
   bool FilterItem(MyKivoraItem *photo);
+  // Rebuilds the shown list from m_photos, in its order, with the test of
+  // FilterItem: the thumbnail images of the photos shown before are dropped,
+  // m_selectedPhotos, m_thumbQueue and m_visibleThumbQueue are emptied and
+  // m_currentPhoto becomes -1; then every passing photo is shown and, when
+  // its image is not loaded, queued in m_thumbQueue.  m_filterVersion and
+  // m_viewVersion grow by one and m_needsRelayout is set.  Always 0.
   int ApplyFilter();
 
-  // Category tree operations.
+  // Category tree operations, first half (kivora_categories.cpp): finding a
+  // photo, finding or making a category from its key, the special
+  // categories, and giving and taking categories.
+  //
+  // The index in m_photos of the photo with this folder ('/' separators) and
+  // file name, both compared without regard to case (the order of m_photos);
+  // -1 when there is none.
   int FindItem(const wxString &folder, const wxString &name);
+  // The index in m_sortedCategories of the category that `key` names (by name
+  // and parent path without regard to case; kind and prefix take no part),
+  // made with its missing parents when there is none.  -1 for an empty key or
+  // an empty path part.  An "auto" kind gives a found plain category, and its
+  // ancestors up to the first automatic one, CAT_SYSTEM and CAT_AUTO again.
+  // With `link` (a CD database location) a new category is a read-only mirror
+  // tied to it, its parents to the link's parents.  A new folder location whose
+  // folder exists joins m_folderQueue; with `scanSubfolders` every real
+  // subfolder below an existing folder location that holds a picture somewhere
+  // below it gets its own location (and, with a link, its mirror below the
+  // link), links never followed and "_kivora_" skipped at every depth.  The
+  // result is the category's index after all of this.  The tree owns what is
+  // made; m_dataVersion grows by one per category made or made automatic.
   int FindOrAddCategory(const wxString &key, bool scanSubfolders, MyCategory *link);
+  // The category of special slot `slot`: null for an empty slot or a slot
+  // number out of range; slot 8 (EXIF) as it is, never in the tree.  A
+  // detached slot enters the tree here: its category is found or made from the
+  // slot's key (a plain tree category of that name becomes the special one)
+  // and the detached record is deleted.  When the key cannot enter the tree the
+  // detached record is returned unchanged (the tree does not own it).
   MyCategory *GetSpecialCategory(int slot);
+  // Gives `photo` the category `category` (appended to its list; counts up
+  // the tree).  The category's index in the photo's list when the photo held it
+  // already (nothing changes), else -1 (also for a null argument).  Unless
+  // `quiet`, a photo given a category other than Lost, New, Modified or a plain
+  // folder location is filed under "Modified"; newly filed, it sets
+  // m_dataModified and m_needsRelayout.  m_dataVersion grows by one per entry
+  // added.
   int AssignCategory(MyCategory *category, MyKivoraItem *photo, bool quiet);
+  // Takes `category` from `photo`: the index it had in the photo's list, or -1
+  // when the photo did not hold it (nothing changes).  Files the photo under
+  // "Modified" unless the category is special or a folder location, and turns
+  // an automatic category that nothing carries any more into a plain one.
   int UnassignCategory(MyCategory *category, MyKivoraItem *photo);
+  // Gives `target` every category of `source` that it lacks, in the source's
+  // order, with AssignCategory(quiet).  Always 0.
   int CopyCategories(MyKivoraItem *source, MyKivoraItem *target, bool quiet);
+  // Gives `photo` the category `category`, not quietly, then takes away every
+  // other category it holds anywhere below `parent`, so that it stays in one
+  // category below `parent` (one month, one file type).  The result of the
+  // assignment.
   int PutIntoCategory(MyCategory *parent, MyCategory *category, MyKivoraItem *photo);
+
+  // Category tree operations, second half (kivora_subtrees.cpp): the
+  // operations that walk a category's subtree in the pre-order list
+  // m_categories, and the removal of a category with its subtree.
+  //
+  // Takes `category` and its whole subtree out of the catalogue, and with
+  // `deleteRecord` deletes the records.  Photos lose the categories; the
+  // photos of a removed folder location leave the catalogue (their files stay;
+  // those of a read-only CD folder go back, with their categories and comment,
+  // into the record of the same file in the linked CD database); removing a CD
+  // database unties the mirrors and the medium's photos from it.  Folder
+  // locations leave the folder queue and the watcher.  No slot, selection or
+  // link keeps pointing at a removed category.  Sets m_filterModified; always 0.
   int RemoveCategory(MyCategory *category, bool deleteRecord);
+  // Gives `category` the name `newName` and its subtree the new paths; its
+  // index in m_categories, or -1 when it is not in the tree (then only the
+  // name changes).  The caller checks that the name is free.
   int RenameCategory(MyCategory *category, const wxString &newName);
+  // After category n got a new name or place: its children and their
+  // subtrees get the parent paths that follow from n's full path (each moved
+  // to its new place in m_sortedCategories), and the icons of the whole subtree
+  // are recomputed.  Sets both modified flags; the index after the subtree (n
+  // when out of range, with nothing changed).
   int UpdateSubtreePaths(int n);
+  // Sets `set` and clears `clear` on category n of m_categories and its whole
+  // subtree; the index after the subtree (n itself when n is out of range,
+  // with nothing changed).
   int SetSubtreeFlags(int n, uint32_t set, uint32_t clear);
+  // SetSubtreeFlags on n, then the same change on each ancestor in turn while
+  // every direct child of it carries the change (all of `set`, none of
+  // `clear`), stopping after a top category or the category at index 0.  An
+  // index out of range changes nothing.  Always 0.
   int PropagateSubtreeFlags(int n, uint32_t set, uint32_t clear);
 
-  // The category file.
+  // The category file (kivora_categoryfile.cpp): kivora.ini, and the default
+  // kivoradef.ini in the same format, holds the program-wide category tree
+  // with the filter settings of each category, one key per line between
+  // "<categories>" and "</categories>", UTF-8 with DOS line ends.
+  //
+  // Adds the categories of the file `path` to the tree: each line after a
+  // "<categories>" line and before "</categories>" (both found without regard
+  // to case; lines are compared with the blanks at both ends removed, and a
+  // byte-order mark at the start of the file is passed over) is a key for
+  // FindOrAddCategory, without the subfolder scan.  Lines before the start tag
+  // are passed over; without the end tag the keys run to the end of the file.
+  // m_filterModified and m_dataModified keep the values they had before the
+  // call, so a freshly loaded tree counts as saved.  0; -1, with nothing
+  // added, when the file is missing, cannot be read or is not UTF-8.
   int LoadCategories(const wxString &path);
+  // Writes the tree to `path`, replaced atomically (ReplaceFileWithLines):
+  // "<categories>", the key of every category in the order of m_categories
+  // with its filter prefix, and "</categories>".  Special and read-only
+  // categories (CAT_SPECIAL, CAT_READONLY) are left out, automatic ones are
+  // written as plain ones, and a category whose key cannot be written as one
+  // line (a name with a line break or a lone surrogate) is left out with
+  // those below it.  0, with m_filterModified cleared; -1 when the file could
+  // not be replaced: the old file stays whole and m_filterModified stays set.
   int SaveCategories(const wxString &path);
 
-  // Folder databases, `_kivora_/_kivora_.ini` (format in catalogue/kivora_folderdb.h).
+  // Folder databases, `_kivora_/_kivora_.ini` (format in
+  // catalogue/kivora_folderdb.h): the reader in kivora_folderdb_read.cpp,
+  // the writers in kivora_folderdb.cpp.
   //
   // Reads the database of the folder location `location` into photo records:
   // a listed picture not in the catalogue yet becomes a photo of the
@@ -115,9 +242,9 @@ class MyKivora {
   // from its own file system is passed over.
   int SaveDatabases(const wxString &fileName);
 
-  // Styles and icons.  All four use the process-wide configuration
-  // (wxConfigBase::Get); without one, styles get their defaults and no icon
-  // setting is read or written.
+  // Styles and icons (kivora_styles.cpp, kivora_icons.cpp).  All four use
+  // the process-wide configuration (wxConfigBase::Get); without one, styles
+  // get their defaults and no icon setting is read or written.
   //
   // Fills the six styles from the group "Styles"; a missing value gives the
   // default of its kind, a colour text that is not "#RRGGBB" too.
@@ -140,10 +267,60 @@ class MyKivora {
   // 0, or -1 for another n.
   int ReloadIcons(int n);
 
-  // Background work, one unit per call (IDLE_* or the cell to redraw).
+  // Background work (kivora_idlework.cpp).
+  //
+  // Does one unit of the catalogue's background work, on the GUI thread, in a
+  // fixed order of priority: changed automatic settings (ApplyAutoSettings),
+  // one queued folder, a pending layout, one thumbnail (cells on screen
+  // first), one change string, one photo of automatic filing.  So a folder is
+  // listed and its database read before any of its change strings is
+  // handled, and the cells on screen get their thumbnails before everything
+  // but folders and layout.
+  // - A queued folder (the last of m_folderQueue) is listed into the change
+  //   queue and watched; a CD database's folder is listed only.  The watcher
+  //   is made on the first folder, when the GUI's event loop runs.  A folder
+  //   that cannot be watched (missing or not writable) becomes CAT_READONLY
+  //   with the "CD" icon.  Its database is read, m_dataVersion grows and the
+  //   filter is applied again.
+  // - A thumbnail is the last photo of m_visibleThumbQueue, else of
+  //   m_thumbQueue, given to UpdateThumbnail with `load`; a photo whose image
+  //   is loaded needs nothing, a null entry is passed over, and a failure is
+  //   not retried (the photo returns to a queue when the filter runs again or
+  //   the grid repaints).
+  // - A change string is the next of m_changes (TakeNextChange), applied by
+  //   HandleChange; one about a photo the catalogue does not know goes on to
+  //   the filing in the same call.
+  // - A photo of m_autoQueue (the last) is filed under its EXIF and file
+  //   categories.  m_dataVersion moves on only at every 73rd photo and after
+  //   the last (for the others the filing's own increments are undone), so
+  //   the category tree is not rebuilt after each.
+  // Result: IDLE_WORK_DONE after changed settings, a thumbnail that needed
+  // nothing or was not loaded, or a filed photo; IDLE_RELAYOUT after a folder
+  // and for a pending layout (m_needsRelayout is cleared); the index in
+  // m_shownPhotos of a photo whose thumbnail was loaded (the cell to redraw,
+  // UpdateThumbnail's result); HandleChange's result for a change string;
+  // IDLE_NOTHING_LEFT when there is no work left.
   int DoIdleWork();
 
-  // Thumbnails.
+  // Thumbnails (kivora_thumbnails.cpp; where they lie: thumbnailpath.h).
+  //
+  // Keeps the thumbnail file of `photo` (ThumbnailPath) fresh: it is made
+  // again from the photo when the record's photo time is later than its
+  // thumbnail time, or the photo's present time or size differ from those
+  // recorded (a record that knows no photo time, 0, adopts the present one;
+  // a missing photo counts as time and size 0, so a lost photo whose record
+  // was reset keeps showing its thumbnail).  A read-only photo's thumbnail
+  // starts as a copy of the one in the photo's own "_kivora_", when there is
+  // one.  A thumbnail is written to a temporary file and renamed into place,
+  // so a failure leaves the old one.  With `load` set and no image loaded
+  // yet, the file is loaded into photo->m_thumbnail (owned by the record).
+  // Result: the photo's index in m_shownPhotos when this call loaded the
+  // image and the photo is shown; -3 otherwise (nothing loaded, not shown,
+  // or a failure, which leaves the record's times as they were; also for a
+  // null photo).  A thumbnail that will not load is deleted, when its photo
+  // is there to make it again, and made anew at the next request; if that
+  // one fails to load too it is kept, and the record forgets its time and
+  // size.  Nothing is reported to the user.
   int UpdateThumbnail(MyKivoraItem *photo, bool load);
 
   // Automatic categories (kivora_autocategories.cpp).  All filing goes
@@ -159,15 +336,18 @@ class MyKivora {
   // holds every photo; else 0 and the queue is untouched.
   int ApplyAutoSettings();
   // Puts `photo` under parent/<year>/<month name>/<day, two digits>, month 0
-  // = January; a new year is made with its twelve months in calendar order.
+  // = January; a new year is made with its twelve months in calendar order,
+  // and the days of a month are kept sorted.
   // A date that does not exist (month outside 0..11, day beyond the month,
   // year outside 1..9999) files nothing.  1 when the photo newly got the day,
   // else 0 (also for null arguments).
   int FileIntoDateCategory(MyCategory *parent, long day, long month, long year, MyKivoraItem *photo);
-  // Files `photo` below the roots switched on: "File/Type/<extension>",
-  // "File/Date/..." from m_fileTime in local time, "File/Size/<MB, %.2g> MB"
-  // (LC_NUMERIC).  A name ending in '.' gets no type; a time that is 0 or
-  // invalid no date; a size of 0 no size.  Null does nothing.
+  // Files `photo` below the roots switched on: "File/Type/<extension>" (the
+  // text after the last '.', the whole name without one), "File/Date/..."
+  // from m_fileTime in local time, "File/Size/<MB, %.2g> MB" (the recorded
+  // size with two significant digits in the LC_NUMERIC locale: "2.5 MB",
+  // "12 MB", "1e+02 MB").  A name ending in '.' gets no type; a time that is
+  // 0 or invalid no date; a size of 0 no size.  Null does nothing.
   void FileIntoFileCategories(MyKivoraItem *photo);
   // Reads the photo's EXIF data once and files it under "Date" (the original
   // date) and, with "Auto/EXIF" on, under its expanded template lines.  No
@@ -175,12 +355,35 @@ class MyKivora {
   // exist files nothing of that kind.  Null does nothing.
   void FileIntoExifCategories(MyKivoraItem *photo);
 
-  // Photo operations.
+  // Photo operations (kivora_photos.cpp).
+  //
+  // Takes `photo` out of the catalogue and deletes the record; null removes
+  // every selected photo (last first) and sets m_currentPhoto to -1.  The
+  // categories' counts drop (an emptied automatic category turns plain);
+  // m_dataVersion and m_viewVersion grow and m_dataModified is set.  With
+  // `deleteFiles` the photo file and its thumbnail in its own "_kivora_" folder
+  // are deleted too, failures ignored.  A record that is not in m_photos is
+  // left alone.  Always 0.
   int RemoveItem(MyKivoraItem *photo, bool deleteFiles);
+  // Flips or rotates the photo file losslessly in place (transform codes 1 to
+  // 7, JpegTransformCode), keeping its markers, permission bits and times;
+  // null transforms every selected photo.  A missing or unwritable photo, a
+  // code out of range or any failure leaves the photo byte-identical and no
+  // file behind.  On success the photo's thumbnail file is gone and a loaded
+  // thumbnail image dropped, so the next check makes a new one; counters and
+  // modified flags do not change.  Always 0.
   int TransformItem(MyKivoraItem *photo, int transform);
+  // Follows a rename of the photo's file that already happened on disk: the
+  // record takes `newName` (a file name without folder; anything else is
+  // refused) and moves to its new place in every photo list that held it, its
+  // thumbnail is renamed, and it is filed under "Modified".  When another
+  // photo of the folder had that name, the rename replaced its file: that
+  // record leaves the catalogue, so one record stands for the file.  The same
+  // name (with case) does nothing.  m_viewVersion grows; always 0.
   int RenamePhoto(MyKivoraItem *photo, const wxString &newName);
 
-  // Special-category slots.  A slot is empty (null), detached (it owns a
+  // Special-category slots (kivora.cpp; GetSpecialCategory, which puts a
+  // slot into the tree, is in kivora_categories.cpp).  A slot is empty (null), detached (it owns a
   // category that is not in the tree; CAT_AUTO clear) or in the tree (it points
   // at a category owned by m_categories; CAT_AUTO set).  The state is kept
   // explicitly beside m_specialCategories rather than read from CAT_AUTO, so a

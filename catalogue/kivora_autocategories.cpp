@@ -127,9 +127,6 @@ bool DemoteSubtree(MyKivora &kivora, const MyCategory *category)
 
 } // namespace
 
-// Switching a kind on, or adding a template line, queues every photo for
-// filing again; switching off, or removing lines, only turns the categories
-// made so far into ordinary ones, which keep their photos.
 int MyKivora::ApplyAutoSettings()
 {
   bool changed = false;
@@ -193,9 +190,8 @@ int MyKivora::ApplyAutoSettings()
 
 // The year is made without the sort sign, so its months keep the calendar
 // order in which they are made here; the months are made with it, so their
-// days are sorted.  A date that does not exist (month outside 0 to 11, day
-// beyond the month's end, year outside 1 to 9999) files nothing: it would
-// give a key with an empty month.
+// days are sorted.  A date that does not exist files nothing: it would give a
+// key with an empty month.
 int MyKivora::FileIntoDateCategory(MyCategory *parent, long day, long month, long year, MyKivoraItem *photo)
 {
   if (!parent || !photo || !IsValidDate(day, month, year))
@@ -245,12 +241,8 @@ void FileUnder(MyKivora &kivora, MyCategory *parent, const wxString &key, MyKivo
 
 } // namespace
 
-// The type is the text after the last '.' (the whole name without one); the
-// date is the recorded file time in local time; the size the recorded size
-// in MB with two significant digits ("/%.2g MB", in the LC_NUMERIC locale:
-// "2.5 MB", "12 MB", "1e+02 MB").  A name ending in '.' has no type, and a
-// photo whose time or size is not known yet (0, or an invalid time) gets no
-// file date or size: it would land under 1970 and "0 MB".
+// A photo whose time or size is not known yet (0, or an invalid time) gets
+// no file date or size: it would land under 1970 and "0 MB".
 void MyKivora::FileIntoFileCategories(MyKivoraItem *photo)
 {
   if (!photo)
@@ -274,9 +266,8 @@ void MyKivora::FileIntoFileCategories(MyKivoraItem *photo)
   }
 }
 
-// The EXIF data are read once and the walk ends as soon as every field of
-// the templates and the date have been found.  A file without EXIF data, or
-// one that cannot be read, gets no Date and no EXIF category.
+// The walk ends as soon as every field of the templates and the date have
+// been found.
 void MyKivora::FileIntoExifCategories(MyKivoraItem *photo)
 {
   if (!photo)

@@ -58,28 +58,12 @@ wxString ParentKey(const wxString &key)
 
 } // namespace
 
-// The index in m_photos of the photo with this folder ('/' separators) and
-// file name, both compared without regard to case (the order of m_photos);
-// -1 when there is none.
 int MyKivora::FindItem(const wxString &folder, const wxString &name)
 {
   MyKivoraItem probe(folder, name);
   return m_photos.Index(&probe);
 }
 
-// The index in m_sortedCategories of the category that `key` names (by name
-// and parent path without regard to case; kind and prefix take no part),
-// made with its missing parents when there is none.  -1 for an empty key or
-// an empty path part.  An "auto" kind gives a found plain category, and its
-// ancestors up to the first automatic one, CAT_SYSTEM and CAT_AUTO again.
-// With `link` (a CD database location) a new category is a read-only mirror
-// tied to it, its parents to the link's parents.  A new folder location whose
-// folder exists joins m_folderQueue; with `scanSubfolders` every real
-// subfolder below an existing folder location that holds a picture somewhere
-// below it gets its own location (and, with a link, its mirror below the
-// link), links never followed and "_kivora_" skipped at every depth.  The
-// result is the category's index after all of this.  The tree owns what is
-// made; m_dataVersion grows by one per category made or made automatic.
 int MyKivora::FindOrAddCategory(const wxString &key, bool scanSubfolders, MyCategory *link)
 {
   wxString normalised = key;
@@ -161,12 +145,6 @@ int MyKivora::FindOrAddCategory(const wxString &key, bool scanSubfolders, MyCate
   return added ? m_sortedCategories.IndexOfPointer(category) : index;
 }
 
-// The category of special slot `slot`: null for an empty slot or a slot
-// number out of range; slot 8 (EXIF) as it is, never in the tree.  A
-// detached slot enters the tree here: its category is found or made from the
-// slot's key (a plain tree category of that name becomes the special one)
-// and the detached record is deleted.  When the key cannot enter the tree the
-// detached record is returned unchanged (the tree does not own it).
 MyCategory *MyKivora::GetSpecialCategory(int slot)
 {
   if (slot < 0 || slot >= SPECIAL_COUNT || slot >= static_cast<int>(m_specialCategories.size()))
@@ -198,13 +176,6 @@ void FileUnderModified(MyKivora &kivora, MyKivoraItem *photo)
   }
 }
 
-// Gives `photo` the category `category` (appended to its list; counts up
-// the tree).  The category's index in the photo's list when the photo held it
-// already (nothing changes), else -1 (also for a null argument).  Unless
-// `quiet`, a photo given a category other than Lost, New, Modified or a plain
-// folder location is filed under "Modified"; newly filed, it sets
-// m_dataModified and m_needsRelayout.  m_dataVersion grows by one per entry
-// added.
 int MyKivora::AssignCategory(MyCategory *category, MyKivoraItem *photo, bool quiet)
 {
   if (!category || !photo)
@@ -226,10 +197,6 @@ int MyKivora::AssignCategory(MyCategory *category, MyKivoraItem *photo, bool qui
   return -1;
 }
 
-// Takes `category` from `photo`: the index it had in the photo's list, or -1
-// when the photo did not hold it (nothing changes).  Files the photo under
-// "Modified" unless the category is special or a folder location, and turns
-// an automatic category that nothing carries any more into a plain one.
 int MyKivora::UnassignCategory(MyCategory *category, MyKivoraItem *photo)
 {
   if (!category || !photo)
@@ -250,8 +217,6 @@ int MyKivora::UnassignCategory(MyCategory *category, MyKivoraItem *photo)
   return former;
 }
 
-// Gives `target` every category of `source` that it lacks, in the source's
-// order, with AssignCategory(quiet).  Always 0.
 int MyKivora::CopyCategories(MyKivoraItem *source, MyKivoraItem *target, bool quiet)
 {
   if (!source || !target)
@@ -267,10 +232,6 @@ int MyKivora::CopyCategories(MyKivoraItem *source, MyKivoraItem *target, bool qu
   return 0;
 }
 
-// Gives `photo` the category `category`, not quietly, then takes away every
-// other category it holds anywhere below `parent`, so that it stays in one
-// category below `parent` (one month, one file type).  The result of the
-// assignment.
 int MyKivora::PutIntoCategory(MyCategory *parent, MyCategory *category, MyKivoraItem *photo)
 {
   const int result = AssignCategory(category, photo, false);

@@ -1,10 +1,5 @@
 // MyKivora::DoIdleWork: all background work of the catalogue, one unit per
-// call on the GUI thread, in a fixed order of priority: changed automatic
-// settings, one queued folder, a pending layout, one thumbnail (cells on
-// screen first), one change string, one photo of automatic filing.  So a
-// folder is listed and its database read before any of its change strings is
-// handled, and the cells on screen get their thumbnails before everything but
-// folders and layout.
+// call on the GUI thread, in a fixed order of priority (kivora.h).
 #include "catalogue/kivora.h"
 
 #include <wx/confbase.h>

@@ -71,13 +71,6 @@ bool ReplaceKeepingTimes(const wxString &photo, const wxString &temporary)
 
 } // namespace
 
-// Takes `photo` out of the catalogue and deletes the record; null removes
-// every selected photo (last first) and sets m_currentPhoto to -1.  The
-// categories' counts drop (an emptied automatic category turns plain);
-// m_dataVersion and m_viewVersion grow and m_dataModified is set.  With
-// `deleteFiles` the photo file and its thumbnail in its own "_kivora_" folder
-// are deleted too, failures ignored.  A record that is not in m_photos is
-// left alone.  Always 0.
 int MyKivora::RemoveItem(MyKivoraItem *photo, bool deleteFiles)
 {
   if (!photo) {
@@ -124,13 +117,6 @@ int MyKivora::RemoveItem(MyKivoraItem *photo, bool deleteFiles)
   return 0;
 }
 
-// Flips or rotates the photo file losslessly in place (transform codes 1 to
-// 7, JpegTransformCode), keeping its markers, permission bits and times;
-// null transforms every selected photo.  A missing or unwritable photo, a
-// code out of range or any failure leaves the photo byte-identical and no
-// file behind.  On success the photo's thumbnail file is gone and a loaded
-// thumbnail image dropped, so the next check makes a new one; counters and
-// modified flags do not change.  Always 0.
 int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
 {
   if (!photo) {
@@ -171,13 +157,6 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
   return 0;
 }
 
-// Follows a rename of the photo's file that already happened on disk: the
-// record takes `newName` (a file name without folder; anything else is
-// refused) and moves to its new place in every photo list that held it, its
-// thumbnail is renamed, and it is filed under "Modified".  When another
-// photo of the folder had that name, the rename replaced its file: that
-// record leaves the catalogue, so one record stands for the file.  The same
-// name (with case) does nothing.  m_viewVersion grows; always 0.
 int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
 {
   if (!photo || photo->m_name == newName)

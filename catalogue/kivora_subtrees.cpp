@@ -84,9 +84,6 @@ void ReturnToCdDatabase(MyKivora &kivora, MyKivoraItem *photo, MyCategory *datab
 
 } // namespace
 
-// Sets `set` and clears `clear` on category n of m_categories and its whole
-// subtree; the index after the subtree (n itself when n is out of range,
-// with nothing changed).
 int MyKivora::SetSubtreeFlags(int n, uint32_t set, uint32_t clear)
 {
   if (n < 0 || n >= static_cast<int>(m_categories.size()))
@@ -99,10 +96,6 @@ int MyKivora::SetSubtreeFlags(int n, uint32_t set, uint32_t clear)
   return i;
 }
 
-// SetSubtreeFlags on n, then the same change on each ancestor in turn while
-// every direct child of it carries the change (all of `set`, none of
-// `clear`), stopping after a top category or the category at index 0.  An
-// index out of range changes nothing.  Always 0.
 int MyKivora::PropagateSubtreeFlags(int n, uint32_t set, uint32_t clear)
 {
   const int count = static_cast<int>(m_categories.size());
@@ -131,11 +124,6 @@ int MyKivora::PropagateSubtreeFlags(int n, uint32_t set, uint32_t clear)
   return 0;
 }
 
-// After category n got a new name or place: its children and their
-// subtrees get the parent paths that follow from n's full path (each moved
-// to its new place in m_sortedCategories), and the icons of the whole subtree
-// are recomputed.  Sets both modified flags; the index after the subtree (n
-// when out of range, with nothing changed).
 int MyKivora::UpdateSubtreePaths(int n)
 {
   if (n < 0 || n >= static_cast<int>(m_categories.size()))
@@ -146,9 +134,6 @@ int MyKivora::UpdateSubtreePaths(int n)
   return end;
 }
 
-// Gives `category` the name `newName` and its subtree the new paths; its
-// index in m_categories, or -1 when it is not in the tree (then only the
-// name changes).  The caller checks that the name is free.
 int MyKivora::RenameCategory(MyCategory *category, const wxString &newName)
 {
   if (!category)
@@ -165,14 +150,6 @@ int MyKivora::RenameCategory(MyCategory *category, const wxString &newName)
   return index;
 }
 
-// Takes `category` and its whole subtree out of the catalogue, and with
-// `deleteRecord` deletes the records.  Photos lose the categories; the
-// photos of a removed folder location leave the catalogue (their files stay;
-// those of a read-only CD folder go back, with their categories and comment,
-// into the record of the same file in the linked CD database); removing a CD
-// database unties the mirrors and the medium's photos from it.  Folder
-// locations leave the folder queue and the watcher.  No slot, selection or
-// link keeps pointing at a removed category.  Sets m_filterModified; always 0.
 int MyKivora::RemoveCategory(MyCategory *category, bool deleteRecord)
 {
   if (!category)

@@ -12,22 +12,8 @@
 //    any other to "_kivora_/<its folder>/_kivora_", so two photos of one name
 //    in different folders never share a thumbnail.
 //
-// MyKivora::UpdateThumbnail(photo, load) (kivora.h) keeps that file fresh:
-// it is made again from the photo when the record's photo time is later than
-// its thumbnail time, or the photo's present time or size differ from those
-// recorded (a record that knows no photo time, 0, adopts the present one; a
-// missing photo counts as time and size 0, so a lost photo whose record was
-// reset keeps showing its thumbnail).  A read-only photo's thumbnail starts
-// as a copy of the one in the photo's own "_kivora_", when there is one.  A
-// thumbnail is written to a temporary file and renamed into place, so a
-// failure leaves the old one.  With `load` set and no image loaded yet, the
-// file is loaded into photo->m_thumbnail (owned by the record).  Result: the
-// photo's index in m_shownPhotos when this call loaded the image and the
-// photo is shown; -3 otherwise (nothing loaded, not shown, or a failure,
-// which leaves the record's times as they were).  A thumbnail that will not
-// load is deleted, when its photo is there to make it again, and made anew
-// at the next request; if that one fails to load too it is kept, and the
-// record forgets its time and size.  Nothing is reported to the user.
+// When the file is made again, and how it is loaded, is the contract of
+// MyKivora::UpdateThumbnail (kivora.h).
 //
 // These functions only name paths; none of them shows a message.  They are
 // shared by the thumbnail work, the views and the export, so that all of them
