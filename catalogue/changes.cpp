@@ -107,13 +107,7 @@ MyKivoraItem *AddNewPhoto(MyKivora &kivora, MyCategory *location, const wxString
   FreeDescriptIonMap(comments);
 
   kivora.m_photos.Add(photo);
-  if (kivora.FilterItem(photo)) {
-    // The current photo keeps naming the same photo when the new one is
-    // inserted before it.
-    const int shown = ShownIndex(kivora, photo);
-    if (shown >= 0 && kivora.m_currentPhoto >= 0 && shown <= kivora.m_currentPhoto)
-      ++kivora.m_currentPhoto;
-  }
+  kivora.FilterItem(photo);
   return photo;
 }
 
@@ -134,16 +128,7 @@ void TakeOverCdRecord(MyKivora &kivora, MyCategory *location, MyKivoraItem *phot
     kivora.AssignCategory(database, photo, false);
   } else {
     kivora.CopyCategories(record, photo, true);
-    const int recordShown = ShownIndex(kivora, record);
     kivora.RemoveItem(record, false);
-    // The shown list lost an entry: the current photo moves with it.
-    int &current = kivora.m_currentPhoto;
-    if (recordShown >= 0 && current >= 0) {
-      if (recordShown < current)
-        --current;
-      else if (recordShown == current)
-        current = -1;
-    }
   }
   photo->m_flags |= ITEM_READONLY | ITEM_CDRECORD;
 }

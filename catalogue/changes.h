@@ -69,9 +69,8 @@ bool TakeNextChange(MyKivora &kivora, wxString &change);
 //   '<', '>', '|', CR, LF) counts as the file being gone;
 // - a gone or renamed file that is not in the catalogue, or a malformed
 //   string: CHANGE_UNKNOWN_PHOTO, nothing changed.
-// When a new photo is inserted into the shown list before the current photo
-// (MyKivora::m_currentPhoto), and when a CD database record that a live
-// photo replaces leaves it, the current photo index moves with the list so
-// it keeps naming the same photo (the replaced record itself, when it was the
-// current photo, leaves no current photo).
+// The current photo (MyKivora::m_currentPhoto) keeps naming the same photo
+// when a new photo enters the shown list or a CD database record that a live
+// photo replaces leaves it (MyKivora::KeepCurrentPhoto); the replaced record
+// itself, when it was the current photo, leaves no current photo.
 int HandleChange(MyKivora &kivora, const wxString &change);

@@ -88,7 +88,8 @@ class MyKivora {
   //
   // Whether `photo` passes.  A passing photo joins m_shownPhotos and, when
   // its thumbnail image is not loaded, m_thumbQueue, each once however often
-  // it is tested.  No counter changes.
+  // it is tested; m_currentPhoto keeps naming the photo it named
+  // (KeepCurrentPhoto).  No counter changes.
   bool FilterItem(MyKivoraItem *photo);
   // Rebuilds the shown list from m_photos, in its order, with the test of
   // FilterItem: the thumbnail images of the photos shown before are dropped,
@@ -97,6 +98,15 @@ class MyKivora {
   // its image is not loaded, queued in m_thumbQueue.  m_filterVersion and
   // m_viewVersion grow by one and m_needsRelayout is set.  Always 0.
   int ApplyFilter();
+  // To be called right after the shown list gained the entry that now
+  // stands at `index` (`gained`) or lost the entry that stood at `index`
+  // (not `gained`): m_currentPhoto moves with the entries behind it, so it
+  // keeps naming the same photo, and becomes -1 when the lost entry was the
+  // current photo.  A negative `index` (nothing shown changed) or no current
+  // photo changes nothing.  Every change of m_shownPhotos short of a rebuild
+  // goes through this, so m_currentPhoto is always -1 or a valid index of
+  // the list.
+  void KeepCurrentPhoto(int index, bool gained);
 
   // Category tree operations, first half (kivora_categories.cpp): finding a
   // photo, finding or making a category from its key, the special
@@ -358,12 +368,13 @@ class MyKivora {
   // Photo operations (kivora_photos.cpp).
   //
   // Takes `photo` out of the catalogue and deletes the record; null removes
-  // every selected photo (last first) and sets m_currentPhoto to -1.  The
-  // categories' counts drop (an emptied automatic category turns plain);
-  // m_dataVersion and m_viewVersion grow and m_dataModified is set.  With
-  // `deleteFiles` the photo file and its thumbnail in its own "_kivora_" folder
-  // are deleted too, failures ignored.  A record that is not in m_photos is
-  // left alone.  Always 0.
+  // every selected photo (last first) and sets m_currentPhoto to -1.  One
+  // photo's removal keeps m_currentPhoto naming the same photo, -1 when it
+  // was the removed one (KeepCurrentPhoto).  The categories' counts drop (an
+  // emptied automatic category turns plain); m_dataVersion and m_viewVersion
+  // grow and m_dataModified is set.  With `deleteFiles` the photo file and its
+  // thumbnail in its own "_kivora_" folder are deleted too, failures ignored.
+  // A record that is not in m_photos is left alone.  Always 0.
   int RemoveItem(MyKivoraItem *photo, bool deleteFiles);
   // Flips or rotates the photo file losslessly in place (transform codes 1 to
   // 7, JpegTransformCode), keeping its markers, permission bits and times;
@@ -375,8 +386,10 @@ class MyKivora {
   int TransformItem(MyKivoraItem *photo, int transform);
   // Follows a rename of the photo's file that already happened on disk: the
   // record takes `newName` (a file name without folder; anything else is
-  // refused) and moves to its new place in every photo list that held it, its
-  // thumbnail is renamed, and it is filed under "Modified".  When another
+  // refused) and moves to its new place in every photo list that held it
+  // (m_currentPhoto follows it when it was the current photo and keeps
+  // naming its photo otherwise), its thumbnail is renamed, and it is filed
+  // under "Modified".  When another
   // photo of the folder had that name, the rename replaced its file: that
   // record leaves the catalogue, so one record stands for the file.  The same
   // name (with case) does nothing.  m_viewVersion grows; always 0.
@@ -433,10 +446,10 @@ class MyKivora {
   uint32_t m_flags = 0;
   int m_rootIcon = -1;
   int m_filterVersion = -1;
-  int m_currentPhoto = -1;
+  int m_currentPhoto = -1; // index in m_shownPhotos, -1 for none
   int m_dataVersion = 0;
   int m_viewVersion = 0;
-  int m_needsRelayout = 0;
+  bool m_needsRelayout = false;
   bool m_showAll = true;
   bool m_excludeAll = false;
   bool m_filterModified = false;

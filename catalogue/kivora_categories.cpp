@@ -172,7 +172,7 @@ void FileUnderModified(MyKivora &kivora, MyKivoraItem *photo)
     return;
   if (kivora.AssignCategory(modified, photo, false) == -1) {
     kivora.m_dataModified = true;
-    kivora.m_needsRelayout = 1;
+    kivora.m_needsRelayout = true;
   }
 }
 

@@ -290,7 +290,7 @@ bool MyKivora::FilterItem(MyKivoraItem *photo)
     return false;
   // A photo stands in the shown list once, however often it is tested.
   if (m_shownPhotos.IndexOfPointer(photo) < 0)
-    m_shownPhotos.Add(photo);
+    KeepCurrentPhoto(static_cast<int>(m_shownPhotos.Add(photo)), true);
   if (NeedsThumbnail(photo) && m_thumbQueue.IndexOfPointer(photo) < 0)
     m_thumbQueue.Add(photo);
   return true;
@@ -335,7 +335,7 @@ int MyKivora::ApplyFilter()
     RebuildResult result(photos.size());
     if (RebuildAllShown(photos, previous, *note, result)) {
       result.Store(m_shownPhotos, m_thumbQueue);
-      m_needsRelayout = 1;
+      m_needsRelayout = true;
       return 0;
     }
   }
@@ -371,6 +371,20 @@ int MyKivora::ApplyFilter()
     }
   }
 
-  m_needsRelayout = 1;
+  m_needsRelayout = true;
   return 0;
+}
+
+void MyKivora::KeepCurrentPhoto(int index, bool gained)
+{
+  if (index < 0 || m_currentPhoto < 0)
+    return;
+  if (gained) {
+    if (index <= m_currentPhoto)
+      ++m_currentPhoto;
+  } else if (index < m_currentPhoto) {
+    --m_currentPhoto;
+  } else if (index == m_currentPhoto) {
+    m_currentPhoto = -1;
+  }
 }

@@ -110,7 +110,7 @@ void LeaveModified(MyKivora &kivora, MyKivoraItem *photo)
     return;
   MyCategory *modified = kivora.m_specialCategories[SPECIAL_MODIFIED];
   if (modified && kivora.UnassignCategory(modified, photo) >= 0)
-    kivora.m_needsRelayout = 1;
+    kivora.m_needsRelayout = true;
 }
 
 // The bytes that end a line of this type.

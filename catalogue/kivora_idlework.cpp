@@ -54,7 +54,7 @@ int MyKivora::DoIdleWork()
   }
 
   if (m_needsRelayout) {
-    m_needsRelayout = 0;
+    m_needsRelayout = false;
     return IDLE_RELAYOUT;
   }
 

@@ -90,7 +90,11 @@ int MyKivora::RemoveItem(MyKivoraItem *photo, bool deleteFiles)
   if (index < 0)
     return 0;
 
-  m_shownPhotos.Remove(photo);
+  const int shown = m_shownPhotos.IndexOfPointer(photo);
+  if (shown >= 0) {
+    m_shownPhotos.RemoveAt(static_cast<size_t>(shown));
+    KeepCurrentPhoto(shown, false);
+  }
   m_visibleThumbQueue.Remove(photo);
   m_thumbQueue.Remove(photo);
   m_autoQueue.Remove(photo);
@@ -178,8 +182,16 @@ int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
     replacedOther = true;
   }
 
-  MyKivoraItemArray *const lists[] = {&m_shownPhotos, &m_visibleThumbQueue, &m_thumbQueue, &m_autoQueue,
-                                      &m_selectedPhotos};
+  // The shown list moves the photo from one entry to another: a current
+  // photo behind either place keeps its photo, and the photo itself stays
+  // current when it was.
+  const int shownBefore = m_shownPhotos.IndexOfPointer(photo);
+  const bool wasCurrent = shownBefore >= 0 && shownBefore == m_currentPhoto;
+  if (shownBefore >= 0) {
+    m_shownPhotos.RemoveAt(static_cast<size_t>(shownBefore));
+    KeepCurrentPhoto(shownBefore, false);
+  }
+  MyKivoraItemArray *const lists[] = {&m_visibleThumbQueue, &m_thumbQueue, &m_autoQueue, &m_selectedPhotos};
   bool held[sizeof lists / sizeof lists[0]];
   for (size_t i = 0; i < sizeof lists / sizeof lists[0]; ++i)
     held[i] = lists[i]->Remove(photo);
@@ -190,6 +202,12 @@ int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
   for (size_t i = 0; i < sizeof lists / sizeof lists[0]; ++i)
     if (held[i])
       lists[i]->Add(photo);
+  if (shownBefore >= 0) {
+    const int shownAfter = static_cast<int>(m_shownPhotos.Add(photo));
+    KeepCurrentPhoto(shownAfter, true);
+    if (wasCurrent)
+      m_currentPhoto = shownAfter;
+  }
 
   const wxString oldThumbnail = OwnThumbnailPath(photo, oldName);
   const wxString newThumbnail = OwnThumbnailPath(photo, newName);

@@ -88,10 +88,10 @@ class MyCategory : public wxTreeItemData {
 
   uint32_t m_flags = 0;
   int m_icon = -1;
-  int m_count = 0;    // photos that carry this category directly
-  int m_selCount = 0; // scratch counter of the information pane
-  int m_subCount = 0; // assignments of the categories below this one
-  wxString m_path;    // the PARENT path
+  int m_count = 0;          // photos that carry this category directly
+  int m_selectionCount = 0; // scratch counter of the information pane
+  int m_subCount = 0;       // assignments of the categories below this one
+  wxString m_path;          // the PARENT path
   wxString m_name;
   MyCategory *m_parent = nullptr;
   MyCategory *m_link = nullptr; // read-only CD mirror: its CD database location

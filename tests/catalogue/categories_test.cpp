@@ -433,7 +433,7 @@ TEST_F(CatalogueTest, ModifiedFilingByKindAssignOrUnassignAndQuiet)
         EXPECT_EQ(Holds(photo, modified), files);
         EXPECT_EQ(modified->m_count, files ? 1 : 0);
         EXPECT_EQ(fresh.m_dataModified, files);
-        EXPECT_EQ(fresh.m_needsRelayout != 0, files);
+        EXPECT_EQ(fresh.m_needsRelayout, files);
         EXPECT_EQ(fresh.m_dataVersion - before, files ? 2 : 1);
         EXPECT_EQ(Holds(photo, category), !unassign);
         ASSERT_TRUE(CatalogueIsConsistent(fresh));
@@ -450,11 +450,11 @@ TEST_F(CatalogueTest, PhotoAlreadyModifiedSetsNoFlagAgain)
   kivora.AssignCategory(paris, photo, false);
   EXPECT_TRUE(kivora.m_dataModified);
   kivora.m_dataModified = false;
-  kivora.m_needsRelayout = 0;
+  kivora.m_needsRelayout = false;
   const int before = kivora.m_dataVersion;
   kivora.AssignCategory(rome, photo, false);
   EXPECT_FALSE(kivora.m_dataModified);
-  EXPECT_EQ(kivora.m_needsRelayout, 0);
+  EXPECT_FALSE(kivora.m_needsRelayout);
   EXPECT_EQ(kivora.m_dataVersion - before, 1);
   ASSERT_TRUE(CatalogueIsConsistent(kivora));
 }

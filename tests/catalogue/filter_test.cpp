@@ -168,7 +168,7 @@ TEST_F(SelectionTest, RebuildResetsTheViewAndDropsOnlyThePreviouslyShownThumbnai
   m_kivora.m_selectedPhotos.Add(photo["p2"]);
   m_kivora.m_visibleThumbQueue.Add(photo["p3"]);
   m_kivora.m_currentPhoto = 2;
-  m_kivora.m_needsRelayout = 0;
+  m_kivora.m_needsRelayout = false;
   const int filterVersion = m_kivora.m_filterVersion, viewVersion = m_kivora.m_viewVersion;
   const int dataVersion = m_kivora.m_dataVersion;
 
@@ -190,7 +190,7 @@ TEST_F(SelectionTest, RebuildResetsTheViewAndDropsOnlyThePreviouslyShownThumbnai
   EXPECT_EQ(m_kivora.m_filterVersion, filterVersion + 1);
   EXPECT_EQ(m_kivora.m_viewVersion, viewVersion + 1);
   EXPECT_EQ(m_kivora.m_dataVersion, dataVersion);
-  EXPECT_NE(m_kivora.m_needsRelayout, 0);
+  EXPECT_TRUE(m_kivora.m_needsRelayout);
   EXPECT_FALSE(m_kivora.m_filterModified);
   EXPECT_FALSE(m_kivora.m_dataModified);
 
@@ -206,7 +206,7 @@ TEST_F(SelectionTest, FilterItemAddsAPassingPhotoInPlaceAndLeavesTheRestAlone)
   Flag("A", CAT_FILTER);
   ASSERT_EQ(m_kivora.ApplyFilter(), 0);
   const int filterVersion = m_kivora.m_filterVersion, viewVersion = m_kivora.m_viewVersion;
-  m_kivora.m_needsRelayout = 0;
+  m_kivora.m_needsRelayout = false;
   m_kivora.m_currentPhoto = 1;
 
   // Categories given after the rebuild count only for photos tested again.
@@ -231,8 +231,9 @@ TEST_F(SelectionTest, FilterItemAddsAPassingPhotoInPlaceAndLeavesTheRestAlone)
   // FilterItem moves no counter and keeps the view.
   EXPECT_EQ(m_kivora.m_filterVersion, filterVersion);
   EXPECT_EQ(m_kivora.m_viewVersion, viewVersion);
-  EXPECT_EQ(m_kivora.m_currentPhoto, 1);
-  EXPECT_EQ(m_kivora.m_needsRelayout, 0);
+  // The current photo, p2, still is: p05 came in before it.
+  EXPECT_EQ(m_kivora.m_currentPhoto, 2);
+  EXPECT_FALSE(m_kivora.m_needsRelayout);
 }
 
 // The per-photo algorithm as written, with both lists rebuilt for every

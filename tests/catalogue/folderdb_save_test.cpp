@@ -40,7 +40,7 @@ TEST_F(FolderDbTest, SavesEveryWritableLocationInPhotoOrder)
   earlier->m_comment = "two\nlines";
   MyKivoraItem *alone = AddPhoto(*kivora, b, "c.jpg");
   MyKivoraItem *onDisc = AddPhoto(*kivora, readOnly, "d.jpg", {paris});
-  kivora->m_needsRelayout = 0;
+  kivora->m_needsRelayout = false;
   ASSERT_TRUE(kivora->m_dataModified);
 
   EXPECT_EQ(kivora->SaveDatabases("../elsewhere.ini"), -1) << "a name, never a path";
@@ -55,7 +55,7 @@ TEST_F(FolderDbTest, SavesEveryWritableLocationInPhotoOrder)
     EXPECT_FALSE(IsModified(*kivora, photo));
   EXPECT_TRUE(IsModified(*kivora, onDisc));
   EXPECT_TRUE(Holds(alone, kivora->GetSpecialCategory(SPECIAL_NEW)));
-  EXPECT_EQ(kivora->m_needsRelayout, 1);
+  EXPECT_TRUE(kivora->m_needsRelayout);
   EXPECT_TRUE(CatalogueIsConsistent(*kivora));
 }
 

@@ -39,7 +39,7 @@ TEST_F(FolderDbTest, RecordListsStoredCategoriesOnlyAndTakesThePhotoOutOfModifie
   MyKivoraItem *photo = AddPhoto(*kivora, location, "IMG_0001.JPG", {paris, year});
   photo->m_comment = wxString::FromUTF8("Größe eins\nzwei");
   ASSERT_TRUE(IsModified(*kivora, photo));
-  kivora->m_needsRelayout = 0;
+  kivora->m_needsRelayout = false;
 
   wxTextFile file;
   EXPECT_EQ(kivora->WriteFileRecord(file, photo), 0);
@@ -52,7 +52,7 @@ TEST_F(FolderDbTest, RecordListsStoredCategoriesOnlyAndTakesThePhotoOutOfModifie
   EXPECT_FALSE(IsModified(*kivora, photo));
   EXPECT_TRUE(Holds(photo, kivora->GetSpecialCategory(SPECIAL_NEW)));
   EXPECT_TRUE(year->m_flags & CAT_AUTO) << "CAT_AUTO is cleared only while the key is made";
-  EXPECT_EQ(kivora->m_needsRelayout, 1);
+  EXPECT_TRUE(kivora->m_needsRelayout);
   EXPECT_TRUE(CatalogueIsConsistent(*kivora));
 }
 

@@ -87,7 +87,7 @@ class IdleTest : public kivora::test::CatalogueTest {
     kivora.m_thumbQueue.Empty();
     kivora.m_visibleThumbQueue.Empty();
     kivora.m_autoQueue.Empty();
-    kivora.m_needsRelayout = 0;
+    kivora.m_needsRelayout = false;
   }
 
   // Makes every photo fail the filter: the show list holds a category no
@@ -171,7 +171,7 @@ TEST_P(IdlePriorityTest, OneCallDoesTheFirstWorkThatIsQueued)
   if (all & kFolder)
     kivora.m_folderQueue.push_back(moreLocation);
   if (all & kLayout)
-    kivora.m_needsRelayout = 1;
+    kivora.m_needsRelayout = true;
   if (all & kVisible)
     kivora.m_visibleThumbQueue.Add(visible);
   if (all & kThumb)
@@ -282,7 +282,7 @@ TEST_F(IdleTest, FolderLoadListsWatchesReadsTheDatabaseAndFilters)
   EXPECT_GT(kivora.m_dataVersion, dataVersion);
   EXPECT_EQ(kivora.m_filterVersion, filterVersion + 1);
   EXPECT_EQ(Shown(a), 0);
-  EXPECT_EQ(kivora.m_needsRelayout, 1); // the filter asks for the layout
+  EXPECT_TRUE(kivora.m_needsRelayout); // the filter asks for the layout
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
@@ -748,11 +748,13 @@ TEST_F(IdleTest, CurrentPhotoKeepsNamingTheSamePhoto)
     HandleChange(kivora, ">" + m_folder + "/" + step.name);
     EXPECT_EQ(kivora.m_currentPhoto, step.current) << step.name;
     EXPECT_EQ(kivora.m_shownPhotos[static_cast<size_t>(kivora.m_currentPhoto)], c) << step.name;
+    EXPECT_TRUE(CatalogueIsConsistent(kivora)) << step.name;
   }
   // No current photo stays none.
   kivora.m_currentPhoto = -1;
   HandleChange(kivora, ">" + m_folder + "/0.jpg");
   EXPECT_EQ(kivora.m_currentPhoto, -1);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
 // ---------------------------------------------------------------------------

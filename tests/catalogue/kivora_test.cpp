@@ -107,7 +107,7 @@ TEST_F(KivoraTest, NewCatalogueStartsWithTheInitialValues)
   EXPECT_EQ(kivora.m_currentPhoto, -1);
   EXPECT_EQ(kivora.m_dataVersion, 0);
   EXPECT_EQ(kivora.m_viewVersion, 0);
-  EXPECT_EQ(kivora.m_needsRelayout, 0);
+  EXPECT_FALSE(kivora.m_needsRelayout);
   EXPECT_TRUE(kivora.m_showAll);
   EXPECT_FALSE(kivora.m_excludeAll);
   EXPECT_FALSE(kivora.m_filterModified);

@@ -115,7 +115,7 @@ TEST_F(PhotoTest, RemoveItemTakesThePhotoOutOfEveryList)
   EXPECT_EQ(kivora.m_dataVersion - data, 1);
   EXPECT_EQ(kivora.m_viewVersion - view, 1);
   EXPECT_TRUE(kivora.m_dataModified);
-  EXPECT_EQ(kivora.m_currentPhoto, 1) << "one photo: the current index is the views' business";
+  EXPECT_EQ(kivora.m_currentPhoto, 0) << "the current photo moved up with its list";
   // The emptied month turns plain; its year, the special category, the
   // folder and the user category keep their flags.
   EXPECT_EQ(month->m_flags, CAT_SORTED);
@@ -168,6 +168,58 @@ TEST_F(PhotoTest, RemoveItemLeavesAForeignRecordAlone)
   EXPECT_EQ(kivora.m_photos.GetCount(), 1u);
   EXPECT_TRUE(wxFileName::FileExists(PhotoPath("a.jpg")));
   EXPECT_FALSE(kivora.m_dataModified);
+}
+
+// The current photo is an index into the shown list: a single removal or a
+// rename moves the entries behind the photo, and the index follows the photo
+// it named (none when that photo left).  Photos b, d, f are shown (0, 1, 2),
+// h is not.
+TEST_F(PhotoTest, RemoveAndRenameKeepTheCurrentPhoto)
+{
+  struct Row {
+    const char *what;
+    const char *current; // the current photo before, "" for none
+    const char *photo;   // the photo removed or renamed
+    const char *newName; // null: removed
+    const char *after;   // the current photo afterwards, "" for none
+  } rows[] = {
+      {"removed before the current photo", "d.jpg", "b.jpg", nullptr, "d.jpg"},
+      {"the current photo removed", "d.jpg", "d.jpg", nullptr, ""},
+      {"removed behind the current photo", "d.jpg", "f.jpg", nullptr, "d.jpg"},
+      {"removed while none is current", "", "b.jpg", nullptr, ""},
+      {"a photo not shown removed", "f.jpg", "h.jpg", nullptr, "f.jpg"},
+      {"renamed from before to behind", "d.jpg", "b.jpg", "e.jpg", "d.jpg"},
+      {"renamed from behind to before", "d.jpg", "f.jpg", "a.jpg", "d.jpg"},
+      {"the current photo renamed to the front", "d.jpg", "d.jpg", "a.jpg", "a.jpg"},
+      {"the current photo renamed to the end", "b.jpg", "b.jpg", "z.jpg", "z.jpg"},
+      {"renamed onto the current photo's name", "d.jpg", "b.jpg", "d.jpg", ""},
+      {"a photo not shown renamed to the front", "d.jpg", "h.jpg", "a.jpg", "d.jpg"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    while (!kivora.m_photos.IsEmpty())
+      kivora.RemoveItem(kivora.m_photos.Last(), false);
+    for (const char *name : {"b.jpg", "d.jpg", "f.jpg", "h.jpg"}) {
+      MyKivoraItem *photo = AddPhoto(Folder(), name);
+      if (std::string(name) != "h.jpg")
+        kivora.m_shownPhotos.Add(photo);
+    }
+    auto shown = [&](const wxString &name) {
+      for (size_t i = 0; i < kivora.m_shownPhotos.GetCount(); ++i)
+        if (kivora.m_shownPhotos[i]->m_name == name)
+          return static_cast<int>(i);
+      return -1;
+    };
+    kivora.m_currentPhoto = shown(row.current);
+    MyKivoraItem *photo = kivora.m_photos[static_cast<size_t>(kivora.FindItem(Folder(), row.photo))];
+
+    if (row.newName)
+      kivora.RenamePhoto(photo, row.newName);
+    else
+      kivora.RemoveItem(photo, false);
+    EXPECT_EQ(kivora.m_currentPhoto, shown(row.after));
+    EXPECT_TRUE(CatalogueIsConsistent(kivora));
+  }
 }
 
 TEST_F(PhotoTest, FailedDeletionLeavesTheFilesModeAlone)
@@ -429,9 +481,9 @@ TEST_F(PhotoTest, RenameMovesThePhotoInEveryListThatHeldIt)
   // Filed under Modified, the grid laid out again, the view told.
   EXPECT_TRUE(Holds(b, kivora.GetSpecialCategory(SPECIAL_MODIFIED)));
   EXPECT_TRUE(kivora.m_dataModified);
-  EXPECT_NE(kivora.m_needsRelayout, 0);
+  EXPECT_TRUE(kivora.m_needsRelayout);
   EXPECT_EQ(kivora.m_viewVersion - view, 1);
-  EXPECT_EQ(kivora.m_currentPhoto, 0) << "not adjusted";
+  EXPECT_EQ(kivora.m_currentPhoto, 1) << "the current photo follows its new name";
 
   // z.jpg -> a.jpg: to the front, over a stray thumbnail of that name.
   EXPECT_EQ(kivora.RenamePhoto(b, "a.jpg"), 0);

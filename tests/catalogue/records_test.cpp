@@ -58,7 +58,7 @@ TEST(CategoryKey, ParsesAndWritesEveryKindAndPrefix)
     EXPECT_EQ(category.m_name, wxString::FromUTF8(c.name));
     EXPECT_EQ(category.GetKey(true), wxString::FromUTF8(c.keyWithPrefix));
     EXPECT_EQ(category.m_icon, -1);
-    EXPECT_EQ(category.m_count + category.m_subCount + category.m_selCount, 0);
+    EXPECT_EQ(category.m_count + category.m_subCount + category.m_selectionCount, 0);
     EXPECT_EQ(category.m_link, nullptr);
   }
 }

@@ -183,6 +183,10 @@ void CheckPhotoList(Report &report, const char *what, const MyKivoraItemArray &l
   CheckPhotoList(report, "m_thumbQueue", kivora.m_thumbQueue, &owned);
   CheckPhotoList(report, "m_selectedPhotos", kivora.m_selectedPhotos, &owned);
   CheckPhotoList(report, "m_autoQueue", kivora.m_autoQueue, &owned);
+  const int current = kivora.m_currentPhoto;
+  if (current < -1 || (current >= 0 && static_cast<size_t>(current) >= kivora.m_shownPhotos.GetCount()))
+    report.Fail() << "m_currentPhoto is " << current << " with " << kivora.m_shownPhotos.GetCount()
+                  << " shown photos";
 
   // Other pointers into the tree.
   for (const MyCategory *category : kivora.m_folderQueue)

@@ -19,6 +19,7 @@
 // - m_photos is strictly sorted by CompareItemsByName, without null or
 //   duplicates; the shown list, the selection and the three work queues are
 //   sorted in their own orders and hold only photos of m_photos, once each;
+// - m_currentPhoto is -1 or a valid index of the shown list;
 // - the folder queue, the category selection and every m_link point into
 //   the tree;
 // - there are SPECIAL_COUNT slots; an in-tree slot points into the tree at a
