@@ -31,6 +31,7 @@
 #include "views/photoview.h"
 #include "views/thumbview.h"
 #include "views/treecat.h"
+#include "views/viewsupport.h"
 
 const int MyFrame::s_slideDelays[kDelayCount] = {1,    1000, 2000, 3000,  4000,  5000,  6000,
                                                  7000, 8000, 9000, 10000, 12000, 15000, 20000};
@@ -68,14 +69,13 @@ int SliderHeight(wxSlider *slider)
   return slider->GetBestSize().GetHeight();
 }
 
-void SetButtonIcon(wxWindow *button, const char *name, int size)
+void SetButtonIcon(wxBitmapButton *button, const char *name, int size)
 {
-  auto *bitmapButton = wxDynamicCast(button, wxBitmapButton);
-  if (!bitmapButton)
+  if (!button)
     return;
   wxImage image = LoadIconResource(name, size);
   if (image.IsOk())
-    bitmapButton->SetBitmap(wxBitmap(image));
+    button->SetBitmap(wxBitmap(image));
 }
 
 } // namespace
@@ -135,10 +135,10 @@ MyFrame::MyFrame(wxWindow *parent, wxWindowID)
   SetButtonIcon(BitmapButtonAssign, "assign", 16);
   SetButtonIcon(BitmapButtonUnassign, "unassign", 16);
   for (long id : {ID_BITMAPBUTTONADDCAT, ID_BITMAPBUTTONADDFILTER, ID_BITMAPBUTTONADDEXCLUDE})
-    SetButtonIcon(FindWindow(id), "add", 16);
+    SetButtonIcon(FindControl<wxBitmapButton>(this, id), "add", 16);
   for (long id :
        {ID_BITMAPBUTTONREMOVECAT, ID_BITMAPBUTTONREMOVEFILTER, ID_BITMAPBUTTONREMOVEEXCLUDE})
-    SetButtonIcon(FindWindow(id), "remove", 16);
+    SetButtonIcon(FindControl<wxBitmapButton>(this, id), "remove", 16);
 
   TreeCtrlCat->AddRoot("Root");
   LoadCategoryList();

@@ -1,6 +1,7 @@
-// The main window's commands: the file menu with its saves and dialogs, full
-// screen, the three commands that close photo pages, page changes, dropped
-// folders, the status-bar sliders and their placing.
+// The main window's static event table and its commands: the file menu with
+// its saves and dialogs, full screen, the three commands that close photo
+// pages, page changes, dropped folders, the status-bar sliders and their
+// placing.  (The file button is bound by the constructor.)
 #include "app/frame.h"
 
 #include <wx/bmpbuttn.h>
@@ -20,6 +21,7 @@
 #include "views/photoinfo.h"
 #include "views/thumbview.h"
 #include "views/treecat.h"
+#include "views/viewsupport.h"
 
 namespace {
 
@@ -29,6 +31,24 @@ void ShowSaveError(wxWindow *parent, const wxString &what)
 }
 
 } // namespace
+
+// Every handler of the table is in this file but OnClose, which keeps the
+// close protocol in frame_close.cpp.
+wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
+  EVT_MENU(MyFrame::ID_MENUSAVEFILTER, MyFrame::OnSaveFilter)
+  EVT_MENU(MyFrame::ID_MENUSAVEDATA, MyFrame::OnSaveData)
+  EVT_MENU(MyFrame::ID_MENUOPTIONS, MyFrame::OnOptions)
+  EVT_MENU(MyFrame::ID_MENUABOUT, MyFrame::OnAbout)
+  EVT_MENU(MyFrame::ID_MENUEXIT, MyFrame::OnExit)
+  EVT_MENU(MyFrame::ID_FULLSCREEN, MyFrame::OnToggleFullScreen)
+  EVT_MENU_RANGE(MyFrame::ID_CLOSEME, MyFrame::ID_CLOSEALL, MyFrame::OnClosePages)
+  EVT_NOTEBOOK_PAGE_CHANGED(wxID_ANY, MyFrame::OnNotebookPageChanged)
+  EVT_SLIDER(MyFrame::ID_SLIDERTHUMB, MyFrame::OnSlider)
+  EVT_SLIDER(MyFrame::ID_SLIDERDELAY, MyFrame::OnSlider)
+  EVT_DROP_FILES(MyFrame::OnDropFiles)
+  EVT_SIZE(MyFrame::OnSize)
+  EVT_CLOSE(MyFrame::OnClose)
+wxEND_EVENT_TABLE()
 
 bool MyFrame::SaveFilterReporting()
 {
@@ -126,7 +146,7 @@ void MyFrame::OnNotebookPageChanged(wxBookCtrlEvent &event)
   const int sel = event.GetSelection();
   if (sel < 0)
     return;
-  auto *book = wxDynamicCast(FindWindow(event.GetId()), wxBookCtrlBase);
+  auto *book = FindControl<wxBookCtrlBase>(this, event.GetId());
   if (book && static_cast<size_t>(sel) < book->GetPageCount())
     book->GetPage(sel)->SetFocus();
   if (event.GetId() != ID_NOTEBOOKTHUMBS)

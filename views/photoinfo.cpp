@@ -8,23 +8,15 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
-#include "app/frame.h"
 #include "catalogue/kivora.h"
+#include "views/frameids.h"
 #include "views/photopreview.h"
+#include "views/viewsupport.h"
 
-// No entries yet: the idle reload, the comment and the check boxes are not
-// built.
 wxBEGIN_EVENT_TABLE(MyPhotoInfo, wxEvtHandler)
 wxEND_EVENT_TABLE()
 
 namespace {
-
-// The control `id` below `notebook`, as T; null when it is missing or of
-// another class.
-template <class T> T *FindControl(wxWindow *notebook, long id)
-{
-  return dynamic_cast<T *>(notebook->FindWindow(id));
-}
 
 // One column with an empty title and the catalogue's icons, which the list
 // does not own.
@@ -40,20 +32,25 @@ void PrepareList(wxListCtrl *list, MyKivora *kivora)
 
 MyPhotoInfo::MyPhotoInfo(MyKivora *kivora, wxNotebook *notebook) : m_kivora(kivora)
 {
-  m_panelPreview = notebook->FindWindow(MyFrame::ID_PANELPREVIEW);
-  m_textCtrlComment = FindControl<wxTextCtrl>(notebook, MyFrame::ID_TEXTCTRLCOMMENT);
-  m_bitmapButtonAddCat = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONADDCAT);
-  m_bitmapButtonRemoveCat = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONREMOVECAT);
-  m_listCtrlCat = FindControl<wxListCtrl>(notebook, MyFrame::ID_LISTCTRLCAT);
-  m_htmlWinExif = FindControl<wxHtmlWindow>(notebook, MyFrame::ID_HTMLWINEXIF);
-  m_checkBoxWithShared = FindControl<wxCheckBox>(notebook, MyFrame::ID_CHECKBOXWITHSHARED);
-  m_bitmapButtonAddFilter = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONADDFILTER);
-  m_bitmapButtonRemoveFilter = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONREMOVEFILTER);
-  m_listCtrlWith = FindControl<wxListCtrl>(notebook, MyFrame::ID_LISTCTRLWITH);
-  m_bitmapButtonAddExclude = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONADDEXCLUDE);
-  m_bitmapButtonRemoveExclude = FindControl<wxBitmapButton>(notebook, MyFrame::ID_BITMAPBUTTONREMOVEEXCLUDE);
-  m_checkBoxWithoutShared = FindControl<wxCheckBox>(notebook, MyFrame::ID_CHECKBOXWITHOUTSHARED);
-  m_listCtrlWithout = FindControl<wxListCtrl>(notebook, MyFrame::ID_LISTCTRLWITHOUT);
+  m_panelPreview = FindControl<wxWindow>(notebook, MyFrameIds::ID_PANELPREVIEW);
+  m_textCtrlComment = FindControl<wxTextCtrl>(notebook, MyFrameIds::ID_TEXTCTRLCOMMENT);
+  m_bitmapButtonAddCat = FindControl<wxBitmapButton>(notebook, MyFrameIds::ID_BITMAPBUTTONADDCAT);
+  m_bitmapButtonRemoveCat =
+      FindControl<wxBitmapButton>(notebook, MyFrameIds::ID_BITMAPBUTTONREMOVECAT);
+  m_listCtrlCat = FindControl<wxListCtrl>(notebook, MyFrameIds::ID_LISTCTRLCAT);
+  m_htmlWinExif = FindControl<wxHtmlWindow>(notebook, MyFrameIds::ID_HTMLWINEXIF);
+  m_checkBoxWithShared = FindControl<wxCheckBox>(notebook, MyFrameIds::ID_CHECKBOXWITHSHARED);
+  m_bitmapButtonAddFilter =
+      FindControl<wxBitmapButton>(notebook, MyFrameIds::ID_BITMAPBUTTONADDFILTER);
+  m_bitmapButtonRemoveFilter =
+      FindControl<wxBitmapButton>(notebook, MyFrameIds::ID_BITMAPBUTTONREMOVEFILTER);
+  m_listCtrlWith = FindControl<wxListCtrl>(notebook, MyFrameIds::ID_LISTCTRLWITH);
+  m_bitmapButtonAddExclude =
+      FindControl<wxBitmapButton>(notebook, MyFrameIds::ID_BITMAPBUTTONADDEXCLUDE);
+  m_bitmapButtonRemoveExclude =
+      FindControl<wxBitmapButton>(notebook, MyFrameIds::ID_BITMAPBUTTONREMOVEEXCLUDE);
+  m_checkBoxWithoutShared = FindControl<wxCheckBox>(notebook, MyFrameIds::ID_CHECKBOXWITHOUTSHARED);
+  m_listCtrlWithout = FindControl<wxListCtrl>(notebook, MyFrameIds::ID_LISTCTRLWITHOUT);
 
   if (m_panelPreview) {
     m_panelPreview->SetWindowStyle(wxBORDER_SUNKEN);

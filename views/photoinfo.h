@@ -1,11 +1,6 @@
 // MyPhotoInfo: the information notebook's event handler (pages "Preview",
 // "Details", "EXIF", "Filter").  The main window pushes it onto the notebook
 // and owns it; it owns the preview handler pushed onto the preview page.
-//
-// Built so far: construction (controls found by identifier, list controls
-// given the catalogue's icons and one column) and destruction.  The idle
-// reload, the category and filter lists, the comment, the EXIF page and the
-// buttons are not built yet; the event table is empty.
 #pragma once
 
 #include <wx/datetime.h>
@@ -23,7 +18,7 @@ class wxWindow;
 
 class MyPhotoInfo : public wxEvtHandler {
  public:
-  // Finds below `notebook` by their MyFrame identifiers the preview page, the
+  // Finds below `notebook` by their MyFrameIds identifiers the preview page, the
   // comment box, the EXIF window, the three list controls, the two check
   // boxes and the six buttons; creates the preview handler and pushes it onto
   // the preview page; gives the lists the catalogue's icon list (not owned by

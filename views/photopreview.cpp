@@ -3,7 +3,6 @@
 
 #include <wx/window.h>
 
-// No entries yet: painting of the preview is not built.
 wxBEGIN_EVENT_TABLE(MyPhotoPreview, wxEvtHandler)
 wxEND_EVENT_TABLE()
 

@@ -1,8 +1,5 @@
 // MyPhotoPreview: the event handler of the information notebook's "Preview"
 // page.  The information pane creates it, pushes it onto the page and owns it.
-//
-// Built so far: construction and destruction.  Painting of the current
-// photo's thumbnail is not built yet; the handler has no event table entries.
 #pragma once
 
 #include <wx/bitmap.h>

@@ -5,6 +5,7 @@
 #include <wx/window.h>
 
 #include "catalogue/kivora.h"
+#include "views/viewsupport.h"
 
 // Allocated in this order so that the values ascend: the page's menu events
 // are caught as two identifier ranges (ID_TRANSFORMS..ID_END and
@@ -34,7 +35,6 @@ const long MyPhotoView::ID_KEYDOWN = wxNewId();
 const long MyPhotoView::ID_KEYLEFT = wxNewId();
 const long MyPhotoView::ID_KEYRIGHT = wxNewId();
 
-// No entries yet: showing, painting and the commands are not built.
 wxBEGIN_EVENT_TABLE(MyPhotoView, wxEvtHandler)
 wxEND_EVENT_TABLE()
 
@@ -58,7 +58,7 @@ MyPhotoView::MyPhotoView(MyKivora *kivora, wxWindow *window)
   entries[12].Set(wxACCEL_ALT, 'L', ID_ROTATELEFT);
   entries[13].Set(wxACCEL_ALT, 'R', ID_ROTATERIGHT);
   m_window->SetAcceleratorTable(wxAcceleratorTable(14, entries));
-  m_filterVersion = m_kivora->m_filterVersion;
+  TakeCounter(m_filterVersion, m_kivora->m_filterVersion);
 }
 
 MyPhotoView::~MyPhotoView()

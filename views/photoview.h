@@ -2,10 +2,6 @@
 // "panel" in the photo notebook).  The thumbnail grid creates it and pushes it
 // onto the page window; the main window pops it and deletes it when it closes
 // the page.  It must not outlive the catalogue.
-//
-// Built so far: construction and destruction.  Showing a photo, the preload
-// cache, painting, zoom, keys, mouse, menu and the slide show are not built
-// yet; the event table is empty.
 #pragma once
 
 #include <wx/bitmap.h>

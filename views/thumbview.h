@@ -1,11 +1,6 @@
 // MyThumbView: the thumbnail grid's event handler.  The main window pushes it
 // onto its scrolled window (the first page of the photo notebook) and owns it.
 // The grid lays the catalogue's shown photos out as equal cells, row by row.
-//
-// Built so far: construction, the layout (OnSize / Relayout: cell height,
-// columns, rows, scroll rate, virtual size, back buffer) and destruction.
-// Painting, idle driving, selection, photo pages and the context menu are not
-// built yet; the event table holds only the size handler.
 #pragma once
 
 #include <wx/bitmap.h>

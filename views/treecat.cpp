@@ -6,8 +6,9 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
-#include "app/frame.h"
 #include "catalogue/kivora.h"
+#include "views/frameids.h"
+#include "views/viewsupport.h"
 
 // Allocated in this order: the tree's menu events are caught as identifier
 // ranges (ID_NEWSUBCATEGORY..ID_DELETECATEGORY, ID_ADDPHOTOS..ID_REMOVEPHOTOS).
@@ -25,17 +26,15 @@ const long MyTreeCat::ID_DELETECATEGORY = wxNewId();
 const long MyTreeCat::ID_ADDPHOTOS = wxNewId();
 const long MyTreeCat::ID_REMOVEPHOTOS = wxNewId();
 
-// No entries yet: the idle synchronisation, the tree events and the menu
-// commands are not built.
 wxBEGIN_EVENT_TABLE(MyTreeCat, wxEvtHandler)
 wxEND_EVENT_TABLE()
 
 MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel) : m_kivora(kivora)
 {
-  m_textCtrlQFind = dynamic_cast<wxTextCtrl *>(panel->FindWindow(MyFrame::ID_TEXTCTRLQFIND));
-  m_bitmapButtonAssign = dynamic_cast<wxBitmapButton *>(panel->FindWindow(MyFrame::ID_BITMAPBUTTONASSIGN));
-  m_bitmapButtonUnassign = dynamic_cast<wxBitmapButton *>(panel->FindWindow(MyFrame::ID_BITMAPBUTTONUNASSIGN));
-  m_treeCtrlCat = dynamic_cast<wxTreeCtrl *>(panel->FindWindow(MyFrame::ID_TREECTRLCAT));
+  m_textCtrlQFind = FindControl<wxTextCtrl>(panel, MyFrameIds::ID_TEXTCTRLQFIND);
+  m_bitmapButtonAssign = FindControl<wxBitmapButton>(panel, MyFrameIds::ID_BITMAPBUTTONASSIGN);
+  m_bitmapButtonUnassign = FindControl<wxBitmapButton>(panel, MyFrameIds::ID_BITMAPBUTTONUNASSIGN);
+  m_treeCtrlCat = FindControl<wxTreeCtrl>(panel, MyFrameIds::ID_TREECTRLCAT);
   if (m_treeCtrlCat) {
     wxAcceleratorEntry entries[4];
     entries[0].Set(wxACCEL_ALT, WXK_UP, ID_MOVEUP);

@@ -2,12 +2,6 @@
 // onto the panel that holds the tree, the quick-find box and the two assign
 // buttons, and owns it.  Each tree item carries its MyCategory record as item
 // data; the tree never owns or deletes a record.
-//
-// Built so far: construction, destruction (every record detached from its
-// item), ClearItems and AddFolder (folders and media made catalogued
-// locations).  Item making and labelling, the idle synchronisation, filtering,
-// assigning, quick find, drag and drop, the context menu, the category
-// commands and label editing are not built yet; the event table is empty.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -23,7 +17,7 @@ class wxWindow;
 
 class MyTreeCat : public wxEvtHandler {
  public:
-  // Finds below `panel` by their MyFrame identifiers the quick-find box, the
+  // Finds below `panel` by their MyFrameIds identifiers the quick-find box, the
   // assign and unassign buttons and the tree; gives the tree the tree's
   // accelerator table and the catalogue's image list (not owned by the tree).
   // Adds no item, does not push itself, reports no failure.  The four controls

@@ -6,6 +6,7 @@
 #include "catalogue/records.h"
 #include "files/volume.h"
 #include "views/treecat.h"
+#include "views/viewsupport.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ int MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
   m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(path), scanSubfolders, link);
   m_kivora->ApplyFilter();
   // The filter was applied here; the idle handler need not relabel for it.
-  m_filterVersion = m_kivora->m_filterVersion;
+  TakeCounter(m_filterVersion, m_kivora->m_filterVersion);
   return 0;
 }
 

@@ -1,0 +1,43 @@
+// What every view does the same way: finding the main window's controls
+// below the window it is pushed onto, and noticing that one of the
+// catalogue's polled counters moved.
+//
+// The counters: MyKivora::m_filterVersion (the shown list was rebuilt, or the
+// category styles changed), m_dataVersion (category membership or the
+// category list changed) and m_viewVersion (the shown list, the shared
+// selection or the visible photo page changed).  The catalogue only counts
+// up; a view keeps a plain int copy of each counter it watches, compares it
+// at idle time, and may lower its copy on purpose so that it looks again at
+// the next idle event.
+#pragma once
+
+#include <wx/window.h>
+
+// The control with identifier `id` at or below `parent` as a T: `parent`
+// itself when it has the identifier, else the first descendant with it
+// (wxWindow::FindWindow, depth first in child order).  Null when `parent` is
+// null, when no window there has the identifier, or when the first one found
+// is not a T (another control that happens to carry the identifier is never
+// taken for the one asked for).  Neither owned nor kept: the control belongs
+// to its parent window.
+template <class T> T *FindControl(const wxWindow *parent, long id)
+{
+  return parent ? dynamic_cast<T *>(parent->FindWindow(id)) : nullptr;
+}
+
+// True when the catalogue's `counter` moved since the view took its `copy`
+// (the two differ; a copy lowered on purpose counts as moved).  Changes
+// nothing.
+inline bool CounterMoved(int copy, int counter) { return copy != counter; }
+
+// Takes the catalogue's `counter` into the view's `copy`.  True when it had
+// moved (CounterMoved before the copy), so that a view can write
+//   if (TakeCounter(m_filterVersion, m_kivora->m_filterVersion)) Relabel();
+// A view that has itself brought its display up to date with a change it
+// made calls it for the copy alone, ignoring the result.
+inline bool TakeCounter(int &copy, int counter)
+{
+  const bool moved = CounterMoved(copy, counter);
+  copy = counter;
+  return moved;
+}
