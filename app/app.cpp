@@ -14,6 +14,7 @@
 #include "app/frame.h"
 #include "files/fileutil.h"
 #include "settings/settings.h"
+#include "resources/iconresources.h"
 
 wxString SettingsFilePath()
 {
@@ -54,8 +55,9 @@ bool MyApp::OnInit()
   settings::InstallSettings(m_config);
 
   // Registered before the first-start dialog, whose controls may ask for
-  // image handlers.
+  // image handlers and icons.
   wxInitAllImageHandlers();
+  kivora::resources::RegisterArtwork();
 
   if (settings::Read(*m_config, settings::kFirstStartShowState) < 0) {
     MyDlgConfig dialog(nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize);

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-// The artwork itself is registered by the resources layer; the plain shapes
-// below stand in for "root" and "CD" where it is not linked, so the category
-// tree has a distinct, correctly sized image at both reserved indexes.
+// The artwork itself is registered by the program at start-up; the plain
+// shapes below stand in for "root" and "CD" until then (and in headless
+// builds), so the category tree has a distinct, correctly sized image at both
+// reserved indexes.
 
 namespace {
 
-// Constant-initialised, so a static initialiser of another unit may set it
-// before this unit's own initialisers run.
+// Constant-initialised: none until the program registers its artwork.
 IconResourceSource g_source = nullptr;
 
 constexpr int kOwnSize = 16;

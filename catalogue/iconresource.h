@@ -2,11 +2,12 @@
 // ("root", "CD"; the Options dialog asks for them in lower case).  They come
 // as images, which need no display.
 //
-// The artwork lives in the resources layer, above the catalogue; it registers
-// itself as the source of the images (SetIconResourceSource) when it is
-// linked into the program.  Without it (headless builds, the catalogue's own
-// tests) "root" and "CD" are drawn here as plain shapes, so the category tree
-// still gets two distinct images of the right size.
+// The artwork lives in the resources layer, above the catalogue; the program
+// makes it the source of the images at start-up
+// (kivora::resources::RegisterArtwork, which calls SetIconResourceSource).
+// Without it (headless builds, the catalogue's own tests) "root" and "CD" are
+// drawn here as plain shapes, so the category tree still gets two distinct
+// images of the right size.
 #pragma once
 
 #include <wx/image.h>
@@ -26,5 +27,4 @@ using IconResourceSource = wxImage (*)(const wxString &name, int size);
 
 // Makes `source` answer LoadIconResource from now on; names it does not know
 // still get the plain shapes.  nullptr goes back to the plain shapes alone.
-// Safe to call from a static initialiser (the hook is a plain pointer).
 void SetIconResourceSource(IconResourceSource source);

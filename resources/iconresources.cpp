@@ -96,21 +96,6 @@ wxIconBundle ProgramIcons()
   return icons;
 }
 
+void RegisterArtwork() { SetIconResourceSource(&IconResourceImage); }
+
 }  // namespace kivora::resources
-
-// The resources layer's link options name this symbol as undefined, so the
-// linker keeps this object, and with it the registration below, in every
-// program that links the library even though nothing calls into it by name.
-extern "C" {
-extern const int kivora_resources_anchor;
-const int kivora_resources_anchor = 1;
-}
-
-namespace {
-
-struct RegisterArtwork {
-  RegisterArtwork() { SetIconResourceSource(&kivora::resources::IconResourceImage); }
-};
-const RegisterArtwork g_registerArtwork;
-
-}  // namespace

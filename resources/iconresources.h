@@ -3,10 +3,8 @@
 // "GENERAL", "LOST", "REMOVE", "ROOT", "UNASSIGN", "VIEW"), looked up by name
 // without regard to case.
 //
-// Linking this layer is enough for the catalogue's LoadIconResource to give
-// this artwork: the unit registers IconResourceImage as its source from a
-// static initialiser, and the library's link options make every program that
-// links it keep that unit.
+// The catalogue's LoadIconResource gives this artwork once RegisterArtwork has
+// made it the catalogue's source; until then it draws its plain shapes.
 #pragma once
 
 #include <wx/bmpbndl.h>
@@ -34,6 +32,13 @@ wxBitmapBundle IconResourceBundle(const wxString &name);
 // a bitmap is not tied to a display), which the build's .ico maker relies on
 // too.
 wxImage IconResourceImage(const wxString &name, int size);
+
+// Makes IconResourceImage the source of the catalogue's LoadIconResource
+// (SetIconResourceSource), so that every window that asks the catalogue for
+// an icon by name gets this artwork.  The program calls it once at start-up,
+// before its first window; tests that show the artwork call it too.  Calling
+// it again changes nothing.  Needs no display.
+void RegisterArtwork();
 
 // The program icon "A" at 16, 32 and 48 pixels, for SetIcons of a top-level
 // window.  Needs the toolkit's GUI side started (icons are display objects).

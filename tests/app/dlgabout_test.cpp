@@ -1,7 +1,7 @@
 // The About dialog: its controls, its size (the page without scroll bars,
 // nothing cut off), the links opening in the default browser (a fake
 // xdg-open on PATH records them) while the page stays, and Esc ending it.
-#include "support.h"
+#include "support/gui.h"
 
 #include <sys/stat.h>
 
@@ -19,6 +19,7 @@
 #include <wx/utils.h>
 
 #include "app/dlgabout.h"
+#include "resources/iconresources.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ class DlgAboutTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
+    // The dialog shows the program icon, as at the program's start-up.
+    kivora::resources::RegisterArtwork();
     // A fake browser launcher first on PATH, and no desktop handlers for the
     // toolkit's own attempt, so every link reaches xdg-open.
     ASSERT_TRUE(wxMkdir(m_dir.File("bin")));

@@ -4,7 +4,7 @@
 // button presses as a click sends them, and the whole settings as a map.
 #pragma once
 
-#include "support.h"
+#include "support/gui.h"
 
 #include <map>
 #include <string>
@@ -24,6 +24,7 @@
 
 #include "app/dlgconfig.h"
 #include "files/programdir.h"
+#include "resources/iconresources.h"
 
 namespace kivora::test {
 
@@ -95,6 +96,8 @@ class DlgConfigTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
+    // The pages get their images, as at the program's start-up.
+    kivora::resources::RegisterArtwork();
     ResetConfig();
     SetCatalogueProgramDir(m_dir.Path());
     ASSERT_TRUE(wxFileName::Mkdir(m_dir.File("locales/de"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));

@@ -2,7 +2,7 @@
 // tooltips), the state it reads from the settings, the category list it
 // loads, the close protocol with its one question, and the window state it
 // writes back.
-#include "support.h"
+#include "support/gui.h"
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
@@ -31,6 +31,7 @@
 #include "app/frame.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
+#include "resources/iconresources.h"
 #include "views/thumbview.h"
 
 namespace {
@@ -44,6 +45,8 @@ class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
+    // The buttons and the window get their icons, as at the program's start-up.
+    kivora::resources::RegisterArtwork();
     kivora::test::ResetConfig();
     SetCatalogueProgramDir(m_dir.Path());
   }

@@ -2,7 +2,7 @@
 // message boxes answered by wxTEST_DIALOG, the guard against unexpected
 // dialogs, real clicks and keys, screenshots, and the failing assert handler
 // and log target.
-#include "support.h"
+#include "support/gui.h"
 
 #include <gtest/gtest-spi.h>
 

@@ -1,7 +1,7 @@
 // The list of interface languages over a fixture "locales" folder: which
 // entries count as languages, that the list always starts with "English
 // (default)", and that the traversal never descends into a language folder.
-#include "support.h"
+#include "support/gui.h"
 
 #include <wx/dir.h>
 #include <wx/ffile.h>

@@ -1,7 +1,7 @@
 // The resources that ship with the program: the icon resources compiled into
 // it, the category icons, the default category file and the German
 // translation in the build's program folder.
-#include "support.h"
+#include "support/gui.h"
 
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
@@ -70,6 +70,7 @@ TEST(IconResources, TheCompiledSetIsExactlyTheProgramsNames)
 
 TEST(IconResources, EveryNameLoadsAtItsOwnSizeInAnyCase)
 {
+  kivora::resources::RegisterArtwork();
   for (const IconCase &icon : kIcons) {
     SCOPED_TRACE(icon.name);
     const wxString upper = icon.name, lower = upper.Lower();
@@ -93,6 +94,7 @@ TEST(IconResources, EveryNameLoadsAtItsOwnSizeInAnyCase)
 
 TEST(IconResources, RenderAtTheSizesTheWindowsAskFor)
 {
+  kivora::resources::RegisterArtwork();
   const struct {
     const char *name;
     int size;
@@ -107,6 +109,7 @@ TEST(IconResources, RenderAtTheSizesTheWindowsAskFor)
 
 TEST(IconResources, UnknownNamesAndHugeSizesGiveNoImage)
 {
+  kivora::resources::RegisterArtwork();
   EXPECT_FALSE(LoadIconResource("nothing").IsOk());
   EXPECT_FALSE(LoadIconResource("").IsOk());
   EXPECT_FALSE(LoadIconResource("ADD", 257).IsOk());
@@ -114,14 +117,28 @@ TEST(IconResources, UnknownNamesAndHugeSizesGiveNoImage)
   EXPECT_EQ(kivora::resources::IconResourceSize("nothing"), 0);
 }
 
-TEST(IconResources, TheArtworkReplacesThePlainShapes)
+TEST(IconResources, RegisteringTheArtworkReplacesThePlainShapes)
 {
-  // The catalogue alone draws "root" as a plain folder; linked with the
-  // resources it must give the artwork's pixels.
+  // Without the artwork the catalogue knows only "root" and "CD", drawn as
+  // plain shapes.
+  SetIconResourceSource(nullptr);
+  EXPECT_FALSE(LoadIconResource("add").IsOk());
   const wxImage artwork = kivora::resources::IconResourceImage("ROOT", 16);
-  const wxImage loaded = LoadIconResource("root");
-  ASSERT_TRUE(artwork.IsOk() && loaded.IsOk());
-  EXPECT_EQ(0, memcmp(artwork.GetData(), loaded.GetData(), 16 * 16 * 3));
+  ASSERT_TRUE(artwork.IsOk());
+  const wxImage shape = LoadIconResource("root");
+  ASSERT_TRUE(shape.IsOk());
+  EXPECT_NE(0, memcmp(artwork.GetData(), shape.GetData(), 16 * 16 * 3));
+
+  // Once registered, and again: every name the artwork has, at its own size,
+  // and its pixels for "root".
+  for (int round = 0; round < 2; ++round) {
+    kivora::resources::RegisterArtwork();
+    EXPECT_EQ(LoadIconResource("add").GetSize(), wxSize(16, 16)) << round;
+    EXPECT_EQ(LoadIconResource("down").GetSize(), wxSize(9, 9)) << round;
+    const wxImage loaded = LoadIconResource("root");
+    ASSERT_TRUE(loaded.IsOk());
+    EXPECT_EQ(0, memcmp(artwork.GetData(), loaded.GetData(), 16 * 16 * 3)) << round;
+  }
 }
 
 TEST(IconResources, BundlesAndProgramIcons)

@@ -2,7 +2,7 @@
 // the first start makes an empty kivora.cfg and shows the Options dialog, a
 // start with settings opens the main window, and a second instance ends at
 // once without a window while the first one runs.
-#include "support.h"
+#include "support/gui.h"
 
 #include <signal.h>
 #include <sys/types.h>

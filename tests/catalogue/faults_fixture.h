@@ -5,16 +5,13 @@
 // comparisons, and small pictures and database records written at test time.
 #pragma once
 
-#include <dirent.h>
 #include <signal.h>
 #include <stdint.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,8 +30,6 @@
 #include "support_jpeg.h"
 
 namespace kivora::test {
-
-inline std::string Native(const wxString &path) { return std::string(path.fn_str()); }
 
 class FileSizeLimit {
  public:
@@ -74,17 +69,7 @@ using Tree = std::map<std::string, std::string>;
 
 inline void Walk(const std::string &root, const std::string &relative, Tree &tree)
 {
-  DIR *dir = opendir((root + relative).c_str());
-  if (!dir)
-    return;
-  std::vector<std::string> names;
-  while (const dirent *entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..")
-      names.push_back(name);
-  }
-  closedir(dir);
-  for (const std::string &name : names) {
+  for (const std::string &name : FolderEntries(root + relative)) {
     const std::string path = relative + "/" + name;
     struct stat st;
     if (lstat((root + path).c_str(), &st) != 0)
@@ -93,8 +78,7 @@ inline void Walk(const std::string &root, const std::string &relative, Tree &tre
       tree[path] = "dir";
       Walk(root, path, tree);
     } else {
-      std::ifstream in(root + path, std::ios::binary);
-      tree[path] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      tree[path] = ReadBytes(root + path);
     }
   }
 }
@@ -103,11 +87,11 @@ inline Tree Snapshot(const wxString &folder)
 {
   Tree tree;
   struct stat st;
-  if (lstat(Native(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (lstat(NativePath(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     tree[""] = "<missing>";
     return tree;
   }
-  Walk(Native(folder), "", tree);
+  Walk(NativePath(folder), "", tree);
   return tree;
 }
 
@@ -118,22 +102,6 @@ inline std::string Names(const Tree &tree)
   for (const auto &entry : tree)
     text += entry.first + " ";
   return text;
-}
-
-inline std::string ReadText(const wxString &path)
-{
-  std::ifstream in(Native(path), std::ios::binary);
-  if (!in)
-    return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteText(const wxString &path, const std::string &bytes)
-{
-  ASSERT_TRUE(wxFileName::Mkdir(wxFileName(path).GetPath(), 0755, wxPATH_MKDIR_FULL));
-  std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << Native(path);
 }
 
 // One record of a folder database, every line ended by CR LF.
@@ -156,7 +124,7 @@ inline JpegFixture Picture(int width, int height)
 // "WxH" of a JPEG file, "missing" or "not a JPEG".
 inline std::string Dimensions(const wxString &path)
 {
-  const kivora::test::Bytes bytes = kivora::test::ReadBytes(path);
+  const kivora::test::Bytes bytes = kivora::test::ReadBinary(path);
   if (bytes.empty())
     return "missing";
   const kivora::test::DecodedJpeg decoded = DecodeJpeg(bytes);
@@ -184,7 +152,7 @@ class FaultTest : public kivora::test::ModelTest {
 
   void WritePicture(const wxString &path, int width = 64, int height = 48)
   {
-    ASSERT_TRUE(kivora::test::WriteJpeg(path, Picture(width, height))) << Native(path);
+    ASSERT_TRUE(kivora::test::WriteJpeg(path, Picture(width, height))) << NativePath(path);
   }
 
   // A new catalogue with the locations root, as the main window builds it.

@@ -15,11 +15,11 @@ using kivora::test::CatalogueIsConsistent;
 using kivora::test::Dimensions;
 using kivora::test::FaultTest;
 using kivora::test::JpegFixture;
-using kivora::test::Native;
+using kivora::test::NativePath;
 using kivora::test::Picture;
 using kivora::test::ScopedStatHook;
 using kivora::test::TimeValue;
-using kivora::test::WriteText;
+using kivora::test::WriteBytes;
 
 // ---------------------------------------------------------------------------
 // A picture replaced while its thumbnail is made.
@@ -42,7 +42,7 @@ TEST_F(FaultTest, PictureReplacedWhileItsThumbnailIsMade)
          ASSERT_TRUE(kivora::test::WriteBytes(path, bytes));
        },
        "240x80"},
-      {"a file that is no picture", [](const wxString &path) { WriteText(path, std::string(5000, 'n')); }, ""},
+      {"a file that is no picture", [](const wxString &path) { WriteBytes(path, std::string(5000, 'n')); }, ""},
   };
   enum When { AfterTheChangeString, DuringTheFreshnessCheck, AfterItWasLoaded };
   const std::vector<std::pair<When, const char *>> moments = {
@@ -91,7 +91,7 @@ TEST_F(FaultTest, PictureReplacedWhileItsThumbnailIsMade)
       const wxString thumbnail = folder + "/_kivora_/a.jpg";
       const std::string dimensions = Dimensions(thumbnail);
       struct stat st;
-      ASSERT_EQ(stat(Native(path).c_str(), &st), 0);
+      ASSERT_EQ(stat(NativePath(path).c_str(), &st), 0);
       const bool fresh = dimensions != "missing" && TimeValue(photo->m_fileTime) == int64_t(st.st_mtime) * 1000 &&
                          photo->m_fileSize == uint64_t(st.st_size) &&
                          TimeValue(photo->m_fileTime) <= TimeValue(photo->m_thumbTime);

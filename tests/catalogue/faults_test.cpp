@@ -22,13 +22,13 @@ using kivora::test::Dimensions;
 using kivora::test::FaultTest;
 using kivora::test::FileSizeLimit;
 using kivora::test::Names;
-using kivora::test::Native;
-using kivora::test::ReadText;
+using kivora::test::NativePath;
+using kivora::test::ReadBytes;
 using kivora::test::Record;
 using kivora::test::ScopedStatHook;
 using kivora::test::Snapshot;
 using kivora::test::Tree;
-using kivora::test::WriteText;
+using kivora::test::WriteBytes;
 
 // ---------------------------------------------------------------------------
 // A disk that fills up during a save.
@@ -52,7 +52,7 @@ void FailsOnAFullDiskThenSucceeds(rlim_t limit, const std::vector<wxString> &fol
   EXPECT_TRUE(pending()) << "the change counts as saved";
   for (size_t i = 0; i < folders.size(); ++i) {
     const Tree after = Snapshot(folders[i]);
-    EXPECT_TRUE(after == before[i]) << Native(folders[i]) << ": before " << Names(before[i]) << "; after "
+    EXPECT_TRUE(after == before[i]) << NativePath(folders[i]) << ": before " << Names(before[i]) << "; after "
                                     << Names(after);
   }
   EXPECT_TRUE(operation()) << "with room again";
@@ -71,7 +71,7 @@ TEST_F(FaultTest, FullDiskDuringACategoryFileSave)
   FailsOnAFullDiskThenSucceeds(
       2048, {Program().Path()}, [&] { return m_kivora->SaveCategories(path) == 0; },
       [&] { return m_kivora->m_filterModified; });
-  EXPECT_NE(ReadText(path).find(std::string(3000, 'x')), std::string::npos);
+  EXPECT_NE(ReadBytes(path).find(std::string(3000, 'x')), std::string::npos);
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
@@ -118,7 +118,7 @@ TEST_F(FaultTest, FullDiskDuringTheSaveOfEachFolderDatabase)
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return position(a) < position(b); });
     std::vector<std::string> old;
     for (const wxString &folder : folders)
-      old.push_back(ReadText(DatabasePath(folder)));
+      old.push_back(ReadBytes(DatabasePath(folder)));
 
     MyCategory *more = Category("||More");
     for (size_t i = 0; i < 3; ++i) {
@@ -139,8 +139,8 @@ TEST_F(FaultTest, FullDiskDuringTheSaveOfEachFolderDatabase)
     EXPECT_TRUE(m_kivora->m_dataModified);
     for (size_t k = 0; k < 3; ++k) {
       const size_t i = order[k];
-      SCOPED_TRACE(Native(folders[i]));
-      const std::string now = ReadText(DatabasePath(folders[i]));
+      SCOPED_TRACE(NativePath(folders[i]));
+      const std::string now = ReadBytes(DatabasePath(folders[i]));
       for (MyKivoraItem *photo : PhotosOf(locations[i]))
         EXPECT_EQ(IsModified(photo), k >= failing) << photo->m_name;
       if (k < failing) {
@@ -155,7 +155,7 @@ TEST_F(FaultTest, FullDiskDuringTheSaveOfEachFolderDatabase)
     EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
     EXPECT_FALSE(m_kivora->m_dataModified);
     for (size_t i = 0; i < 3; ++i)
-      EXPECT_NE(ReadText(DatabasePath(folders[i])).find("||More"), std::string::npos);
+      EXPECT_NE(ReadBytes(DatabasePath(folders[i])).find("||More"), std::string::npos);
     for (MyKivoraItem *photo : m_kivora->m_photos.Items())
       EXPECT_FALSE(IsModified(photo)) << photo->m_name;
     EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
@@ -181,7 +181,7 @@ TEST_F(FaultTest, FullDiskWhileAThumbnailIsMade)
       [&] { return photo->m_thumbnail == nullptr; });
   EXPECT_EQ(Dimensions(photo->m_thumbnail), "240x80");
   EXPECT_EQ(Dimensions(folder + "/_kivora_/a.jpg"), "240x80");
-  EXPECT_EQ(photo->m_fileSize, ReadText(folder + "/a.jpg").size()) << "the record keeps the old photo's size";
+  EXPECT_EQ(photo->m_fileSize, ReadBytes(folder + "/a.jpg").size()) << "the record keeps the old photo's size";
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
@@ -195,15 +195,15 @@ TEST_F(FaultTest, FullDiskDuringALosslessRotation)
   MyKivoraItem *photo = Photo(folder, "a.jpg");
   ASSERT_NE(photo, nullptr);
   ASSERT_NE(photo->m_thumbnail, nullptr);
-  const std::string original = ReadText(folder + "/a.jpg");
+  const std::string original = ReadBytes(folder + "/a.jpg");
   ASSERT_GT(original.size(), 1024u);
   FailsOnAFullDiskThenSucceeds(
       1024, {folder},
       [&] {
         m_kivora->TransformItem(photo, JXFORM_ROT_90);
-        return ReadText(folder + "/a.jpg") != original;
+        return ReadBytes(folder + "/a.jpg") != original;
       },
-      [&] { return ReadText(folder + "/a.jpg") == original; });
+      [&] { return ReadBytes(folder + "/a.jpg") == original; });
   EXPECT_EQ(Dimensions(folder + "/a.jpg"), "240x320");
   EXPECT_EQ(photo->m_thumbnail, nullptr) << "the loaded thumbnail shows the photo unrotated";
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
@@ -216,9 +216,9 @@ TEST_F(FaultTest, FullDiskDuringALosslessRotation)
 // the test stops nobody from writing.
 void GiveTreeToNobody(const wxString &folder)
 {
-  kivora::test::GiveToNobody(Native(folder));
+  kivora::test::GiveToNobody(NativePath(folder));
   for (const auto &entry : Snapshot(folder))
-    kivora::test::GiveToNobody(Native(folder) + entry.first);
+    kivora::test::GiveToNobody(NativePath(folder) + entry.first);
 }
 
 TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
@@ -234,23 +234,23 @@ TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
     std::function<void(const wxString &folder)> deny;
   };
   const auto readOnlyDatabaseFolder = [](const wxString &folder) {
-    chmod(Native(folder + "/_kivora_").c_str(), 0555);
+    chmod(NativePath(folder + "/_kivora_").c_str(), 0555);
   };
   const std::vector<Row> rows = {
       {"its database folder read-only", Saving::Databases, readOnlyDatabaseFolder},
       {"the folder read-only and its database folder gone", Saving::Databases,
        [](const wxString &folder) {
          wxFileName::Rmdir(folder + "/_kivora_", wxPATH_RMDIR_RECURSIVE);
-         chmod(Native(folder).c_str(), 0555);
+         chmod(NativePath(folder).c_str(), 0555);
        }},
       // Deleting a tree makes the user's own folders writable first, so
       // this folder belongs to someone else.
       {"its database folder another user's, its last photo taken out", Saving::EmptiedDatabase,
-       [](const wxString &folder) { chown(Native(folder + "/_kivora_").c_str(), 0, 0); }},
+       [](const wxString &folder) { chown(NativePath(folder + "/_kivora_").c_str(), 0, 0); }},
       {"the program folder read-only, for the category file", Saving::CategoryFile,
-       [this](const wxString &) { chmod(Native(Program().Path()).c_str(), 0555); }},
+       [this](const wxString &) { chmod(NativePath(Program().Path()).c_str(), 0555); }},
   };
-  ASSERT_EQ(chmod(Native(m_dir.Path()).c_str(), 0755), 0); // nobody may look inside
+  ASSERT_EQ(chmod(NativePath(m_dir.Path()).c_str(), 0755), 0); // nobody may look inside
   int number = 0;
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
@@ -258,9 +258,9 @@ TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
     NewCatalogue();
     const wxString folder = Folder(wxString::Format("case%d", ++number));
     WritePicture(folder + "/a.jpg");
-    WriteText(DatabasePath(folder), Record("a.jpg", {"||Old"}, "years of work"));
+    WriteBytes(DatabasePath(folder), Record("a.jpg", {"||Old"}, "years of work"));
     const wxString categoryFile = Program().File("kivora.ini");
-    WriteText(categoryFile, "<categories>\r\n=||Old\r\n</categories>\r\n");
+    WriteBytes(categoryFile, "<categories>\r\n=||Old\r\n</categories>\r\n");
     AddLocation(folder);
     Settle();
     MyKivoraItem *photo = Photo(folder, "a.jpg");
@@ -291,9 +291,9 @@ TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
       return (failed ? 1 : 0) | (flag ? 2 : 0) | (!photo || IsModified(photo) ? 4 : 0) |
              (CatalogueIsConsistent(*m_kivora) ? 8 : 0);
     });
-    chmod(Native(folder).c_str(), 0755);
-    chmod(Native(folder + "/_kivora_").c_str(), 0755);
-    chmod(Native(Program().Path()).c_str(), 0755);
+    chmod(NativePath(folder).c_str(), 0755);
+    chmod(NativePath(folder + "/_kivora_").c_str(), 0755);
+    chmod(NativePath(Program().Path()).c_str(), 0755);
     if (result == kivora::test::kCannotDropRoot)
       GTEST_SKIP() << "needs root to run the save as the unprivileged user nobody";
     EXPECT_EQ(result, 15);
@@ -305,7 +305,7 @@ TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
     switch (row.saving) {
     case Saving::Databases:
       EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
-      EXPECT_EQ(ReadText(DatabasePath(folder)), Record("a.jpg", {"||Old", "||Fresh"}, "years of work"));
+      EXPECT_EQ(ReadBytes(DatabasePath(folder)), Record("a.jpg", {"||Old", "||Fresh"}, "years of work"));
       break;
     case Saving::EmptiedDatabase:
       EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
@@ -313,7 +313,7 @@ TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
       break;
     case Saving::CategoryFile:
       EXPECT_EQ(m_kivora->SaveCategories(categoryFile), 0);
-      EXPECT_NE(ReadText(categoryFile).find("||Fresh"), std::string::npos);
+      EXPECT_NE(ReadBytes(categoryFile).find("||Fresh"), std::string::npos);
       break;
     }
     EXPECT_FALSE(m_kivora->m_dataModified && !categories);
@@ -362,7 +362,7 @@ TEST_F(FaultTest, FolderRemovedWhileItIsLoaded)
     const wxString folder = Folder("photos");
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
       WritePicture(folder + "/" + name);
-    WriteText(DatabasePath(folder), Record("a.jpg", {"||Kept"}) + Record("b.jpg", {"||Kept"}, "note") +
+    WriteBytes(DatabasePath(folder), Record("a.jpg", {"||Kept"}) + Record("b.jpg", {"||Kept"}, "note") +
                                         Record("c.jpg", {}) + Record("gone.jpg", {"||Kept"}));
     MyCategory *location = AddLocation(folder);
     const Tree programBefore = Snapshot(Program().Path());
@@ -461,7 +461,7 @@ TEST_F(FaultTest, FolderRemovedInsideAnOperationIsNotMadeAgain)
 // (lazily when busy) when the object ends.
 class TestMedium {
  public:
-  TestMedium(const wxString &image, const wxString &point) : m_image(Native(image)), m_point(Native(point)) {}
+  TestMedium(const wxString &image, const wxString &point) : m_image(NativePath(image)), m_point(NativePath(point)) {}
   ~TestMedium() { Unmount(); }
   TestMedium(const TestMedium &) = delete;
   TestMedium &operator=(const TestMedium &) = delete;
@@ -524,7 +524,7 @@ TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
     m_kivora->AssignCategory(Category("||Holiday"), a, false);
     ASSERT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
     const Tree saved = Snapshot(point);
-    ASSERT_NE(ReadText(DatabasePath(folder)).find("||Holiday"), std::string::npos);
+    ASSERT_NE(ReadBytes(DatabasePath(folder)).find("||Holiday"), std::string::npos);
 
     // A change not saved yet, then the medium goes.
     m_kivora->AssignCategory(Category("||Later"), a, false);
@@ -565,7 +565,7 @@ TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
     ASSERT_TRUE(medium.Mount(false));
     EXPECT_TRUE(Snapshot(point) == saved) << Names(Snapshot(point));
     EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
-    EXPECT_NE(ReadText(DatabasePath(folder)).find("||Later"), std::string::npos);
+    EXPECT_NE(ReadBytes(DatabasePath(folder)).find("||Later"), std::string::npos);
     EXPECT_FALSE(m_kivora->m_dataModified);
     EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
     m_kivora.reset(); // its watcher goes before the medium does

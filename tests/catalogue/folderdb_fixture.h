@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -32,46 +31,15 @@ inline std::string Record(const std::string &name, const std::vector<std::string
   return text + "</categories>\r\n<comment>\r\n" + comment + "\r\n</comment>\r\n</file>\r\n";
 }
 
-// The bytes of a file, or "<missing>".
-inline std::string ReadBytes(const wxString &path)
-{
-  FILE *file = fopen(path.fn_str(), "rb");
-  if (!file)
-    return "<missing>";
-  std::string bytes;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-    bytes.append(buffer, got);
-  fclose(file);
-  return bytes;
-}
-
-// Writes a file, making its folder first.
-inline void WriteBytes(const wxString &path, const std::string &bytes)
-{
-  wxFileName::Mkdir(wxFileName(path).GetPath(), 0755, wxPATH_MKDIR_FULL);
-  FILE *file = fopen(path.fn_str(), "wb");
-  ASSERT_NE(file, nullptr) << path.utf8_str();
-  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-  ASSERT_EQ(fclose(file), 0);
-}
-
-// The names in a folder (files and folders), sorted, joined by blanks.
+// The names in a folder (files and folders, hidden ones too), sorted, joined
+// by blanks; "<missing>" when there is no such folder.
 inline std::string Listing(const wxString &folder)
 {
-  wxArrayString names;
-  wxDir dir;
-  if (!wxDirExists(folder) || !dir.Open(folder))
+  if (!wxDirExists(folder))
     return "<missing>";
-  wxString name;
-  for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
-       more = dir.GetNext(&name))
-    names.Add(name);
-  names.Sort();
   std::string text;
-  for (const wxString &each : names)
-    text += (text.empty() ? "" : " ") + std::string(each.utf8_str());
+  for (const std::string &name : FolderEntries(folder))
+    text += (text.empty() ? "" : " ") + name;
   return text;
 }
 

@@ -107,7 +107,7 @@ TEST_P(RefusedJpegClaims, FailCleanlyInLittleMemoryAndLeaveTheTarget)
 
   ASSERT_TRUE(run.finished) << "the child crashed or was killed";
   EXPECT_EQ(run.result, -1);
-  EXPECT_EQ(ReadBytes(target), kOldTarget);
+  EXPECT_EQ(ReadBinary(target), kOldTarget);
   EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"huge.jpg", "out.jpg"}));
   if (!hostile::UnderAddressSanitizer()) {
     EXPECT_LT(run.peakKb - base, kRefusedPeakKb) << "peak " << run.peakKb << " KiB";
@@ -133,7 +133,7 @@ TEST(HostileJpegSizes, A200MegapixelBaselinePictureStillGivesAThumbnail)
 
   ASSERT_TRUE(run.finished);
   EXPECT_GT(run.result, 0);
-  const DecodedJpeg thumbnail = DecodeJpeg(ReadBytes(target));
+  const DecodedJpeg thumbnail = DecodeJpeg(ReadBinary(target));
   ASSERT_TRUE(thumbnail.ok);
   EXPECT_EQ(thumbnail.width, 120);
   EXPECT_EQ(thumbnail.height, 60);
@@ -150,7 +150,7 @@ TEST(HostileJpegSizes, ATruncatedPictureWithinTheBoundsIsStillRotated)
   const wxString source = dir.File("in.jpg"), target = dir.File("out.jpg");
   ASSERT_TRUE(WriteBytes(source, MakeJpegClaim({2000, 1504, 3, 0x22, false, 1, 16})));
   EXPECT_EQ(RunOp(Op::Rotate, source, target), 0);
-  const DecodedJpeg rotated = DecodeJpeg(ReadBytes(target));
+  const DecodedJpeg rotated = DecodeJpeg(ReadBinary(target));
   ASSERT_TRUE(rotated.ok);
   EXPECT_EQ(rotated.width, 1504);
   EXPECT_EQ(rotated.height, 2000);
@@ -173,7 +173,7 @@ TEST(HostileJpegSizes, ASourceLongerThanTheMemoryBoundIsNotRead)
 
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.result, -1);
-  EXPECT_EQ(ReadBytes(target), kOldTarget);
+  EXPECT_EQ(ReadBinary(target), kOldTarget);
   if (!hostile::UnderAddressSanitizer()) {
     EXPECT_LT(run.peakKb - base, kRefusedPeakKb) << "peak " << run.peakKb << " KiB";
   }
@@ -197,11 +197,11 @@ TEST(HostileJpegSizes, ThousandsOfScansAreRefusedAndAFewHundredAreNot)
                                     kChildAddressLimit);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.result, -1);
-    EXPECT_EQ(ReadBytes(target), kOldTarget);
+    EXPECT_EQ(ReadBinary(target), kOldTarget);
 
     const int accepted = RunOp(op, few, target);
     EXPECT_GE(accepted, 0);
-    EXPECT_TRUE(DecodeJpeg(ReadBytes(target)).ok);
+    EXPECT_TRUE(DecodeJpeg(ReadBinary(target)).ok);
   }
 }
 
@@ -223,7 +223,7 @@ TEST(HostileJpegSizes, ExifIsFoundBehindManyLargeApplicationSegments)
   tags.model = "Sizes 1";
   fixture.segments.push_back(ExifSegment(tags));
   ASSERT_TRUE(WriteJpeg(path, fixture));
-  ASSERT_GT(ReadBytes(path).size(), size_t{24} << 20);
+  ASSERT_GT(ReadBinary(path).size(), size_t{24} << 20);
   const long base = hostile::BaselineKb();
 
   const ChildRun run = RunInChild(

@@ -131,7 +131,7 @@ std::vector<FailureCase> FailureCases()
          fixture.colour = JpegColour::Grey;
          fixture.scans = JpegScans::ManyScans;
          ASSERT_TRUE(WriteJpeg(dir.File("scans.jpg"), fixture));
-         ASSERT_TRUE(DecodeJpeg(ReadBytes(dir.File("scans.jpg"))).ok);  // a valid stream
+         ASSERT_TRUE(DecodeJpeg(ReadBinary(dir.File("scans.jpg"))).ok);  // a valid stream
          source = dir.File("scans.jpg");
          target = dir.File("out.jpg");
        }},
@@ -143,7 +143,7 @@ std::vector<std::pair<std::string, Bytes>> Snapshot(const TempDir &dir)
 {
   std::vector<std::pair<std::string, Bytes>> files;
   for (const std::string &name : ListFolder(dir.Path()))
-    files.emplace_back(name, ReadBytes(dir.File(wxString::FromUTF8(name.c_str()))));
+    files.emplace_back(name, ReadBinary(dir.File(wxString::FromUTF8(name.c_str()))));
   return files;
 }
 
@@ -198,7 +198,7 @@ TEST(JpegFailures, TransformRefusesSamplingTheTransformerDoesNotKnow)
   EXPECT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), JXFORM_ROT_90,
                               JCOPYOPT_ALL),
             -1);
-  EXPECT_TRUE(ReadBytes(dir.File("out.jpg")) == kOldTarget);
+  EXPECT_TRUE(ReadBinary(dir.File("out.jpg")) == kOldTarget);
   EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"in.jpg", "out.jpg"}));
   // The decoder takes it, so resampling does.
   EXPECT_GT(ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), 32, 95, false), 0);
@@ -282,7 +282,7 @@ TEST_P(JpegTargetFailures, UnwritableTargetsAsAnUnprivilegedUser)
   EXPECT_EQ(status & 2, 0) << "replaced a read-only target";
   EXPECT_EQ(status & 4, 0) << "could not write where it may";
   EXPECT_TRUE(ListFolder(dir.File("closed")).empty());
-  EXPECT_TRUE(ReadBytes(dir.File("open/readonly.jpg")) == kOldTarget);
+  EXPECT_TRUE(ReadBinary(dir.File("open/readonly.jpg")) == kOldTarget);
   EXPECT_EQ(ListFolder(dir.File("open")), (std::vector<std::string>{"fine.jpg", "readonly.jpg"}));
 }
 

@@ -39,7 +39,7 @@ TEST_P(ResampleDimensions, FitsTheLongerSideToTheBoxAndReturnsTheFileLength)
 
   const int length = ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), c.size, 95, false);
 
-  const Bytes written = ReadBytes(dir.File("out.jpg"));
+  const Bytes written = ReadBinary(dir.File("out.jpg"));
   ASSERT_GT(length, 0);
   EXPECT_EQ(static_cast<size_t>(length), written.size());
   const DecodedJpeg out = DecodeJpeg(written);
@@ -96,8 +96,8 @@ TEST(ResampleJpegFile, KeepsTheColoursOfTheSource)
   fixture.hSampling = fixture.vSampling = 1;
   ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
   ASSERT_GT(ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), 240, 100, false), 0);
-  const DecodedJpeg in = DecodeJpeg(ReadBytes(dir.File("in.jpg")));
-  const DecodedJpeg out = DecodeJpeg(ReadBytes(dir.File("out.jpg")));
+  const DecodedJpeg in = DecodeJpeg(ReadBinary(dir.File("in.jpg")));
+  const DecodedJpeg out = DecodeJpeg(ReadBinary(dir.File("out.jpg")));
   ASSERT_TRUE(in.ok && out.ok);
   ASSERT_EQ(in.pixels.size(), out.pixels.size());
   // Same size, so only the second encoding differs; its 4:2:0 chroma loses
@@ -127,7 +127,7 @@ TEST(ResampleJpegFile, GreySourcesAreWrittenInColour)
   fixture.colour = JpegColour::Grey;
   ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
   ASSERT_GT(ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), 32, 95, false), 0);
-  const DecodedJpeg out = DecodeJpeg(ReadBytes(dir.File("out.jpg")));
+  const DecodedJpeg out = DecodeJpeg(ReadBinary(dir.File("out.jpg")));
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(out.components, 3);
   EXPECT_EQ(out.width, 32);
@@ -182,7 +182,7 @@ TEST_P(ResampleMarkers, CopiesCommentsAndApplicationSegmentsOnRequest)
   ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
   ASSERT_GT(ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), 32, 95, c.copyMarkers), 0);
 
-  std::vector<JpegSegment> segments = ListSegments(ReadBytes(dir.File("out.jpg")));
+  std::vector<JpegSegment> segments = ListSegments(ReadBinary(dir.File("out.jpg")));
   ASSERT_FALSE(segments.empty());
   // Exactly one JFIF APP0, the encoder's, in front.
   EXPECT_EQ(segments[0].marker, 0xE0);
@@ -213,7 +213,7 @@ TEST(ResampleJpegFile, TruncatedSourceGoesOnQuietly)
 
   EXPECT_GT(length, 0);
   EXPECT_EQ(printed, "");
-  const DecodedJpeg out = DecodeJpeg(ReadBytes(dir.File("out.jpg")));
+  const DecodedJpeg out = DecodeJpeg(ReadBinary(dir.File("out.jpg")));
   EXPECT_EQ(out.width, 240);
   EXPECT_EQ(out.height, 180);
 }
@@ -236,7 +236,7 @@ TEST(ResampleJpegFile, ReadsProgressiveAndOtherSamplings)
     ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
     EXPECT_GT(ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), 100, 95, false), 0)
         << c.hSampling << "x" << c.vSampling;
-    const DecodedJpeg out = DecodeJpeg(ReadBytes(dir.File("out.jpg")));
+    const DecodedJpeg out = DecodeJpeg(ReadBinary(dir.File("out.jpg")));
     EXPECT_EQ(out.width, 100);
     EXPECT_EQ(out.height, 50);
   }
@@ -258,7 +258,7 @@ TEST(ResampleJpegFile, ReplacesAnExistingTargetAndKeepsItsPermissions)
 
   const int length = ResampleJpegFile(dir.File("in.jpg"), dir.File("old.jpg"), 16, 95, false);
   ASSERT_GT(length, 0);
-  EXPECT_TRUE(DecodeJpeg(ReadBytes(dir.File("old.jpg"))).ok);
+  EXPECT_TRUE(DecodeJpeg(ReadBinary(dir.File("old.jpg"))).ok);
   struct stat status;
   ASSERT_EQ(stat(dir.File("old.jpg").fn_str(), &status), 0);
   EXPECT_EQ(status.st_size, length);

@@ -47,7 +47,7 @@ TEST_P(TransformTrim, DropsThePartialEdgeBlocksThatWouldMove)
 
   ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), c.code, JCOPYOPT_ALL), 0);
 
-  const DecodedJpeg out = DecodeJpeg(ReadBytes(dir.File("out.jpg")));
+  const DecodedJpeg out = DecodeJpeg(ReadBinary(dir.File("out.jpg")));
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(out.width, c.width);
   EXPECT_EQ(out.height, c.height);
@@ -58,7 +58,7 @@ TEST_P(TransformTrim, DropsThePartialEdgeBlocksThatWouldMove)
   REQUIRE_JPEGTRAN();
   ASSERT_TRUE(RunJpegtran(std::string("-trim -copy all ") + JpegtranOption(c.code),
                           dir.File("in.jpg"), dir.File("oracle.jpg")));
-  const DecodedJpeg oracle = DecodeJpeg(ReadBytes(dir.File("oracle.jpg")));
+  const DecodedJpeg oracle = DecodeJpeg(ReadBinary(dir.File("oracle.jpg")));
   ASSERT_TRUE(oracle.ok);
   EXPECT_EQ(out.width, oracle.width);
   EXPECT_EQ(out.height, oracle.height);
@@ -104,8 +104,8 @@ TEST(TransformJpegFile, MatchesJpegtranForEveryLayoutAndCode)
       ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), code, JCOPYOPT_ALL), 0);
       ASSERT_TRUE(RunJpegtran(std::string("-trim -copy all ") + JpegtranOption(code),
                               dir.File("in.jpg"), dir.File("oracle.jpg")));
-      const DecodedJpeg out = DecodeJpeg(ReadBytes(dir.File("out.jpg")));
-      const DecodedJpeg oracle = DecodeJpeg(ReadBytes(dir.File("oracle.jpg")));
+      const DecodedJpeg out = DecodeJpeg(ReadBinary(dir.File("out.jpg")));
+      const DecodedJpeg oracle = DecodeJpeg(ReadBinary(dir.File("oracle.jpg")));
       ASSERT_TRUE(out.ok && oracle.ok);
       EXPECT_EQ(out.width, oracle.width);
       EXPECT_EQ(out.height, oracle.height);
@@ -128,9 +128,9 @@ TEST(TransformJpegFile, RightThenLeftGivesBackTheSourceOnWholeBlocks)
   ASSERT_EQ(TransformJpegFile(dir.File("right.jpg"), dir.File("back.jpg"), JXFORM_ROT_270,
                               JCOPYOPT_ALL),
             0);
-  const DecodedJpeg source = DecodeJpeg(ReadBytes(dir.File("in.jpg")));
-  const DecodedJpeg right = DecodeJpeg(ReadBytes(dir.File("right.jpg")));
-  const DecodedJpeg back = DecodeJpeg(ReadBytes(dir.File("back.jpg")));
+  const DecodedJpeg source = DecodeJpeg(ReadBinary(dir.File("in.jpg")));
+  const DecodedJpeg right = DecodeJpeg(ReadBinary(dir.File("right.jpg")));
+  const DecodedJpeg back = DecodeJpeg(ReadBinary(dir.File("back.jpg")));
   ASSERT_TRUE(source.ok && right.ok && back.ok);
   EXPECT_EQ(right.width, 48);
   EXPECT_EQ(right.height, 64);
@@ -153,8 +153,8 @@ TEST(TransformJpegFile, RightThenLeftLosesOnlyTheTrimmedEdge)
   ASSERT_EQ(TransformJpegFile(dir.File("right.jpg"), dir.File("back.jpg"), JXFORM_ROT_270,
                               JCOPYOPT_ALL),
             0);
-  const DecodedJpeg source = DecodeJpeg(ReadBytes(dir.File("in.jpg")));
-  const DecodedJpeg back = DecodeJpeg(ReadBytes(dir.File("back.jpg")));
+  const DecodedJpeg source = DecodeJpeg(ReadBinary(dir.File("in.jpg")));
+  const DecodedJpeg back = DecodeJpeg(ReadBinary(dir.File("back.jpg")));
   ASSERT_TRUE(source.ok && back.ok);
   ASSERT_EQ(back.width, 100);
   ASSERT_EQ(back.height, 64);
@@ -186,7 +186,7 @@ TEST_P(TransformMarkers, CopiesWhatTheOptionAsks)
 
   ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), JXFORM_ROT_90, c.option), 0);
 
-  std::vector<JpegSegment> written = ListSegments(ReadBytes(dir.File("out.jpg")));
+  std::vector<JpegSegment> written = ListSegments(ReadBinary(dir.File("out.jpg")));
   ASSERT_FALSE(written.empty());
   EXPECT_EQ(written[0].marker, 0xE0);  // the encoder's JFIF APP0, only once
   written.erase(written.begin());
@@ -198,7 +198,7 @@ TEST_P(TransformMarkers, CopiesWhatTheOptionAsks)
   REQUIRE_JPEGTRAN();
   ASSERT_TRUE(RunJpegtran(std::string("-trim -rotate 90 -copy ") + c.jpegtranCopy,
                           dir.File("in.jpg"), dir.File("oracle.jpg")));
-  EXPECT_TRUE(ReadBytes(dir.File("out.jpg")) == ReadBytes(dir.File("oracle.jpg")));
+  EXPECT_TRUE(ReadBinary(dir.File("out.jpg")) == ReadBinary(dir.File("oracle.jpg")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TransformMarkers,
@@ -246,8 +246,8 @@ TEST(TransformJpegFile, CommentsOnlyTakesCommentsBetweenScansAndAfterAnAdobeHead
               0);
     ASSERT_TRUE(RunJpegtran("-trim -flip horizontal -copy comments", dir.File("in.jpg"),
                             dir.File("oracle.jpg")));
-    const Bytes out = ReadBytes(dir.File("out.jpg"));
-    EXPECT_TRUE(out == ReadBytes(dir.File("oracle.jpg")));
+    const Bytes out = ReadBinary(dir.File("out.jpg"));
+    EXPECT_TRUE(out == ReadBinary(dir.File("oracle.jpg")));
     int comments = 0;
     for (const JpegSegment &segment : ListSegments(out))
       comments += segment.marker == 0xFE;
@@ -272,7 +272,7 @@ TEST(TransformJpegFile, TruncatedSourceGoesOnQuietly)
 
   EXPECT_EQ(result, 0);
   EXPECT_EQ(printed, "");
-  const DecodedJpeg out = DecodeJpeg(ReadBytes(dir.File("out.jpg")));
+  const DecodedJpeg out = DecodeJpeg(ReadBinary(dir.File("out.jpg")));
   EXPECT_EQ(out.width, 320);
   EXPECT_EQ(out.height, 240);
 }

@@ -30,7 +30,7 @@ using kivora::test::DecodeJpeg;
 using kivora::test::JpegFixture;
 using kivora::test::JpegSegment;
 using kivora::test::ListFolder;
-using kivora::test::ReadBytes;
+using kivora::test::ReadBinary;
 using kivora::test::TempDir;
 using kivora::test::WriteBytes;
 using kivora::test::WriteJpeg;
@@ -258,13 +258,13 @@ TEST_F(PhotoTest, TransformRotatesInPlaceKeepingTimesModeAndMarkers)
   photo->m_thumbnail = new wxImage(4, 3);
   photo->m_thumbTime = wxDateTime(wxLongLong(1000));
   photo->m_thumbSize = 13;
-  const Bytes original = ReadBytes(PhotoPath("a.jpg"));
+  const Bytes original = ReadBinary(PhotoPath("a.jpg"));
   const kivora::test::DecodedJpeg before = DecodeJpeg(original);
   ASSERT_TRUE(before.ok);
   const int data = kivora.m_dataVersion, view = kivora.m_viewVersion;
 
   EXPECT_EQ(kivora.TransformItem(photo, JXFORM_ROT_90), 0);
-  const Bytes rotated = ReadBytes(PhotoPath("a.jpg"));
+  const Bytes rotated = ReadBinary(PhotoPath("a.jpg"));
   const kivora::test::DecodedJpeg turned = DecodeJpeg(rotated);
   ASSERT_TRUE(turned.ok);
   EXPECT_EQ(turned.width, 48);
@@ -286,7 +286,7 @@ TEST_F(PhotoTest, TransformRotatesInPlaceKeepingTimesModeAndMarkers)
 
   // Left again: the same picture, pixel for pixel.
   EXPECT_EQ(kivora.TransformItem(photo, JXFORM_ROT_270), 0);
-  const kivora::test::DecodedJpeg back = DecodeJpeg(ReadBytes(PhotoPath("a.jpg")));
+  const kivora::test::DecodedJpeg back = DecodeJpeg(ReadBinary(PhotoPath("a.jpg")));
   ASSERT_TRUE(back.ok);
   EXPECT_EQ(back.width, before.width);
   EXPECT_EQ(back.height, before.height);
@@ -304,7 +304,7 @@ TEST_F(PhotoTest, TransformWithoutAPhotoTransformsTheSelection)
   kivora.m_selectedPhotos.Add(b);
   kivora.TransformItem(nullptr, JXFORM_TRANSPOSE);
   for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
-    const kivora::test::DecodedJpeg decoded = DecodeJpeg(ReadBytes(PhotoPath(name)));
+    const kivora::test::DecodedJpeg decoded = DecodeJpeg(ReadBinary(PhotoPath(name)));
     ASSERT_TRUE(decoded.ok) << name;
     EXPECT_EQ(decoded.width, name[0] == 'c' ? 64 : 48) << name;
   }
@@ -328,21 +328,21 @@ class TransformFailureTest : public PhotoTest {
     MyKivoraItem *photo = MakePhoto("a.jpg", MarkedFixture());
     MakeThumbnail("a.jpg");
     row.prepare(*this, PhotoPath("a.jpg"));
-    const Bytes photoBytes = ReadBytes(PhotoPath("a.jpg"));
-    const Bytes thumbBytes = ReadBytes(ThumbPath("a.jpg"));
+    const Bytes photoBytes = ReadBinary(PhotoPath("a.jpg"));
+    const Bytes thumbBytes = ReadBinary(ThumbPath("a.jpg"));
     const Names folder = ListFolder(Folder());
     const Names thumbs = ListFolder(Folder() + "/_kivora_");
     const struct stat before = StatOf(PhotoPath("a.jpg"));
 
     EXPECT_EQ(kivora.TransformItem(photo, row.code), 0);
-    EXPECT_TRUE(ReadBytes(PhotoPath("a.jpg")) == photoBytes);
+    EXPECT_TRUE(ReadBinary(PhotoPath("a.jpg")) == photoBytes);
     const struct stat after = StatOf(PhotoPath("a.jpg"));
     EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a copy";
     EXPECT_EQ(after.st_mtime, before.st_mtime);
     EXPECT_EQ(ListFolder(Folder()), folder);
     if (row.thumbnailStays) {
       EXPECT_EQ(ListFolder(Folder() + "/_kivora_"), thumbs);
-      EXPECT_TRUE(ReadBytes(ThumbPath("a.jpg")) == thumbBytes);
+      EXPECT_TRUE(ReadBinary(ThumbPath("a.jpg")) == thumbBytes);
     }
     ASSERT_TRUE(CatalogueIsConsistent(kivora));
   }
@@ -373,7 +373,7 @@ TEST_F(TransformFailureTest, FailuresLeaveThePhotoByteIdentical)
        true},
       {"a truncated stream", JXFORM_FLIP_H,
        [](PhotoTest &, const wxString &path) {
-         Bytes bytes = ReadBytes(path);
+         Bytes bytes = ReadBinary(path);
          bytes.resize(40);
          ASSERT_TRUE(WriteBytes(path, bytes));
        },
@@ -433,7 +433,7 @@ TEST_F(PhotoTest, MissingOrReadOnlyPhotoIsNotTransformed)
   // Read-only to the user who runs the program.
   ASSERT_EQ(chmod(Native(Folder()).c_str(), 0777), 0);
   MyKivoraItem *photo = MakePhoto("a.jpg", JpegFixture(), 0444);
-  const Bytes bytes = ReadBytes(PhotoPath("a.jpg"));
+  const Bytes bytes = ReadBinary(PhotoPath("a.jpg"));
   ASSERT_TRUE(kivora::test::GiveToNobody(Native(PhotoPath("a.jpg"))));
   const int result = kivora::test::RunAsNobody([&] {
     kivora.TransformItem(photo, JXFORM_ROT_90);
@@ -442,7 +442,7 @@ TEST_F(PhotoTest, MissingOrReadOnlyPhotoIsNotTransformed)
   if (result == kivora::test::kCannotDropRoot)
     GTEST_SKIP() << "needs root to run a part as nobody";
   EXPECT_EQ(result, 0);
-  EXPECT_TRUE(ReadBytes(PhotoPath("a.jpg")) == bytes);
+  EXPECT_TRUE(ReadBinary(PhotoPath("a.jpg")) == bytes);
   EXPECT_EQ(ListFolder(Folder()), (Names{"a.jpg"})) << "no thumbnail folder made either";
 }
 
@@ -476,7 +476,7 @@ TEST_F(PhotoTest, RenameMovesThePhotoInEveryListThatHeldIt)
   EXPECT_EQ(kivora.m_visibleThumbQueue[0], x);
   EXPECT_EQ(kivora.FindItem(Folder(), "z.jpg"), 1);
   EXPECT_EQ(kivora.FindItem(Folder(), "b.jpg"), -1);
-  EXPECT_TRUE(ReadBytes(ThumbPath("z.jpg")) == Bytes({'b', '\'', 's', ' ', 't', 'h', 'u', 'm', 'b', 'n', 'a', 'i', 'l'}));
+  EXPECT_TRUE(ReadBinary(ThumbPath("z.jpg")) == Bytes({'b', '\'', 's', ' ', 't', 'h', 'u', 'm', 'b', 'n', 'a', 'i', 'l'}));
   EXPECT_FALSE(wxFileName::FileExists(ThumbPath("b.jpg")));
   // Filed under Modified, the grid laid out again, the view told.
   EXPECT_TRUE(Holds(b, kivora.GetSpecialCategory(SPECIAL_MODIFIED)));
@@ -491,7 +491,7 @@ TEST_F(PhotoTest, RenameMovesThePhotoInEveryListThatHeldIt)
   EXPECT_EQ(kivora.m_photos[0], b);
   EXPECT_EQ(kivora.m_selectedPhotos[0], b);
   EXPECT_EQ(ListFolder(Folder() + "/_kivora_"), (Names{"a.jpg"}));
-  EXPECT_EQ(ReadBytes(ThumbPath("a.jpg")).size(), 13u);
+  EXPECT_EQ(ReadBinary(ThumbPath("a.jpg")).size(), 13u);
 }
 
 TEST_F(PhotoTest, RenameToTheSameNameDoesNothingAndCaseOnlyRenames)
@@ -537,7 +537,7 @@ TEST_F(PhotoTest, RenameOntoAnotherPhotosNameLeavesOneRecord)
     EXPECT_EQ(bob->m_count, 0);
     // The thumbnail of the old b.jpg does not show the picture now there.
     if (ownThumbnail)
-      EXPECT_TRUE(ReadBytes(ThumbPath("b.jpg")) == Bytes({'a', '\'', 's'}));
+      EXPECT_TRUE(ReadBinary(ThumbPath("b.jpg")) == Bytes({'a', '\'', 's'}));
     else
       EXPECT_FALSE(wxFileName::FileExists(ThumbPath("b.jpg")));
     kivora.RemoveItem(a, true);

@@ -264,30 +264,6 @@ JpegSegment AppSegment(int n, const std::string &payload)
   return segment;
 }
 
-Bytes ReadBytes(const wxString &path)
-{
-  wxLogNull quiet;
-  Bytes bytes;
-  if (!wxFileExists(path))
-    return bytes;  // also for a folder, whose "length" would be huge
-  wxFFile file(path, "rb");
-  if (!file.IsOpened())
-    return bytes;
-  const wxFileOffset length = file.Length();
-  if (length <= 0)
-    return bytes;
-  bytes.resize(static_cast<size_t>(length));
-  if (file.Read(bytes.data(), bytes.size()) != bytes.size())
-    bytes.clear();
-  return bytes;
-}
-
-bool WriteBytes(const wxString &path, const Bytes &bytes)
-{
-  wxFFile file(path, "wb");
-  return file.IsOpened() && file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Close();
-}
-
 std::vector<JpegSegment> ListSegments(const Bytes &jpeg)
 {
   std::vector<JpegSegment> segments;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace kivora::test {
+#include "support/wxtest.h"
 
-using Bytes = std::vector<unsigned char>;
+namespace kivora::test {
 
 // Colour of the coded picture: YCbCr from RGB (with the sampling below),
 // one grey component, or four CMYK components (with an Adobe APP14).
@@ -70,10 +70,6 @@ JpegSegment ExifSegment(const ExifTags &tags);
 JpegSegment CommentSegment(const std::string &text);
 // An APPn segment (n from 0 to 15) with the given payload.
 JpegSegment AppSegment(int n, const std::string &payload);
-
-// The whole file, or an empty result when it cannot be read.
-Bytes ReadBytes(const wxString &path);
-bool WriteBytes(const wxString &path, const Bytes &bytes);
 
 // The COM and APPn segments of a stream in order of occurrence, up to EOI,
 // including those between the scans of a multi-scan stream.

@@ -26,7 +26,7 @@ using kivora::test::Bytes;
 using kivora::test::DecodeJpeg;
 using kivora::test::JpegFixture;
 using kivora::test::ModelTest;
-using kivora::test::ReadBytes;
+using kivora::test::ReadBinary;
 using kivora::test::TempDir;
 using kivora::test::WriteBytes;
 using kivora::test::WriteJpeg;
@@ -75,7 +75,7 @@ wxDateTime Time(int64_t value)
 // "WxH" of the JPEG at `path`, "missing" or "not a JPEG".
 std::string Dimensions(const wxString &path)
 {
-  const Bytes bytes = ReadBytes(path);
+  const Bytes bytes = ReadBinary(path);
   if (bytes.empty())
     return "missing";
   const auto decoded = DecodeJpeg(bytes);
@@ -231,7 +231,7 @@ TEST_F(ThumbnailTest, PlacementTable)
       ASSERT_TRUE(WriteJpeg(expected, Picture(20, 15)));
       SetTime(expected, kNewer);
     }
-    const Bytes ownBefore = ReadBytes(own);
+    const Bytes ownBefore = ReadBinary(own);
 
     EXPECT_EQ(ThumbnailPath(*photo), expected);
     kivora.m_shownPhotos.Empty();
@@ -245,7 +245,7 @@ TEST_F(ThumbnailTest, PlacementTable)
         EXPECT_EQ(photo->m_thumbnail->GetWidth(), 240);
         break;
       case Source::CopiedFromOwn:
-        EXPECT_EQ(ReadBytes(expected), ownBefore);
+        EXPECT_EQ(ReadBinary(expected), ownBefore);
         EXPECT_EQ(TimeOf(expected), int64_t{kNewer} * 1000) << "the copy keeps its time";
         EXPECT_EQ(photo->m_thumbnail->GetWidth(), 16);
         break;
@@ -258,7 +258,7 @@ TEST_F(ThumbnailTest, PlacementTable)
     // A read-only folder is never written: its own "_kivora_" holds what it
     // held before.
     if (c.readOnly) {
-      EXPECT_EQ(ReadBytes(own), ownBefore);
+      EXPECT_EQ(ReadBinary(own), ownBefore);
       if (!c.ownThumbnail) {
         EXPECT_FALSE(Exists(folder + "/_kivora_"));
       }
@@ -419,7 +419,7 @@ TEST_F(ThumbnailTest, FreshnessTable)
     photo->m_fileTime = Time(c.fileTime == kPt ? pt : c.fileTime);
     photo->m_fileSize = static_cast<uint64_t>(c.fileSize == kPs ? ps : c.fileSize);
     photo->m_thumbTime = Time(c.thumbTime == kTt ? int64_t{thumbSeconds} * 1000 : c.thumbTime);
-    const Bytes before = ReadBytes(thumb);
+    const Bytes before = ReadBinary(thumb);
     const int64_t recordedThumbTime = Value(photo->m_thumbTime);
     const int64_t recordedFileTime = Value(photo->m_fileTime);
     kivora.m_shownPhotos.Empty();
@@ -429,7 +429,7 @@ TEST_F(ThumbnailTest, FreshnessTable)
     switch (c.outcome) {
       case Outcome::Kept:
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(ReadBytes(thumb), before);
+        EXPECT_EQ(ReadBinary(thumb), before);
         ASSERT_NE(photo->m_thumbnail, nullptr);
         EXPECT_EQ(photo->m_thumbnail->GetWidth(), 16);
         EXPECT_EQ(Value(photo->m_thumbTime),
@@ -452,7 +452,7 @@ TEST_F(ThumbnailTest, FreshnessTable)
       case Outcome::Nothing:
         EXPECT_EQ(result, -3);
         EXPECT_EQ(photo->m_thumbnail, nullptr);
-        EXPECT_EQ(ReadBytes(thumb), before) << "an old thumbnail is neither made nor deleted";
+        EXPECT_EQ(ReadBinary(thumb), before) << "an old thumbnail is neither made nor deleted";
         EXPECT_EQ(Value(photo->m_fileTime), recordedFileTime);
         if (c.thumb == Thumb::None) {
           EXPECT_FALSE(Exists(folder + "/_kivora_"));
@@ -609,7 +609,7 @@ TEST_F(ThumbnailTest, ThumbnailThatWillNotLoadIsRemadeOnce)
     EXPECT_EQ(kivora.UpdateThumbnail(photo, true), -3);
     EXPECT_EQ(photo->m_thumbnail, nullptr);
     EXPECT_EQ(photo->m_thumbSize, 0u);
-    EXPECT_EQ(ReadBytes(thumb), garbage);
+    EXPECT_EQ(ReadBinary(thumb), garbage);
   }
 }
 
@@ -643,7 +643,7 @@ TEST_F(ThumbnailTest, BrokenCopyIsRemadeFromThePhoto)
   EXPECT_FALSE(Exists(Temporary(photos.Path()))) << "the copy was deleted";
   EXPECT_EQ(kivora.UpdateThumbnail(photo, true), 0);
   EXPECT_EQ(Dimensions(Temporary(photos.Path())), kMade);
-  EXPECT_EQ(ReadBytes(own), (Bytes{'x', 'y'})) << "the medium is not written";
+  EXPECT_EQ(ReadBinary(own), (Bytes{'x', 'y'})) << "the medium is not written";
 }
 
 } // namespace

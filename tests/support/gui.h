@@ -1,5 +1,5 @@
 // The harness of the GUI tests: the test main starts a real wxApp (with GTK,
-// on the display that tests/app/on-display.sh gives each test executable),
+// on the display that tests/support/on-display.sh gives each test executable),
 // turns every wx assertion, logged warning or error and unexpected modal
 // dialog into a test failure, installs an empty in-memory configuration as
 // the process-wide settings, and keeps an event loop active so that events
@@ -22,6 +22,8 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 #include <wx/window.h>
+
+#include "wxtest.h"
 
 namespace kivora::test {
 
@@ -74,20 +76,5 @@ wxString ScreenshotFolder();
 // Replaces the process-wide configuration with a new, empty in-memory one
 // (never a file), so a test starts from default settings.
 void ResetConfig();
-
-// A fresh temporary folder, removed with everything in it when destroyed.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-  const wxString &Path() const { return m_path; }
-  // Path() + "/" + name.
-  wxString File(const wxString &name) const;
-
- private:
-  wxString m_path;
-};
 
 }  // namespace kivora::test

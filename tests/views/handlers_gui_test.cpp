@@ -2,7 +2,7 @@
 // tree that holds the controls they look up, the grid's layout arithmetic,
 // adding folders as locations, and destruction that leaves the catalogue's
 // categories alive.
-#include "support.h"
+#include "support/gui.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/frame.h"
+#include "views/frameids.h"
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
 #include "files/programdir.h"
@@ -45,46 +45,46 @@ class ViewsTest : public ::testing::Test {
     m_frame = new wxFrame(nullptr, wxID_ANY, "views");
     const wxBitmap bitmap(16, 16);
 
-    m_panelTree = new wxPanel(m_frame, MyFrame::ID_PANELTREECAT);
-    m_qfind = new wxTextCtrl(m_panelTree, MyFrame::ID_TEXTCTRLQFIND);
-    m_assign = new wxBitmapButton(m_panelTree, MyFrame::ID_BITMAPBUTTONASSIGN, bitmap);
-    m_unassign = new wxBitmapButton(m_panelTree, MyFrame::ID_BITMAPBUTTONUNASSIGN, bitmap);
+    m_panelTree = new wxPanel(m_frame, MyFrameIds::ID_PANELTREECAT);
+    m_qfind = new wxTextCtrl(m_panelTree, MyFrameIds::ID_TEXTCTRLQFIND);
+    m_assign = new wxBitmapButton(m_panelTree, MyFrameIds::ID_BITMAPBUTTONASSIGN, bitmap);
+    m_unassign = new wxBitmapButton(m_panelTree, MyFrameIds::ID_BITMAPBUTTONUNASSIGN, bitmap);
     // The tree sits one level deeper, as in the main window (inside a notebook).
-    auto *notebookCat = new wxNotebook(m_panelTree, MyFrame::ID_NOTEBOOKCAT);
-    m_tree = new wxTreeCtrl(notebookCat, MyFrame::ID_TREECTRLCAT, wxDefaultPosition, wxDefaultSize,
+    auto *notebookCat = new wxNotebook(m_panelTree, MyFrameIds::ID_NOTEBOOKCAT);
+    m_tree = new wxTreeCtrl(notebookCat, MyFrameIds::ID_TREECTRLCAT, wxDefaultPosition, wxDefaultSize,
                             wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxTR_HIDE_ROOT);
     notebookCat->AddPage(m_tree, "Categories");
 
-    m_info = new wxNotebook(m_frame, MyFrame::ID_NOTEBOOKINFO);
-    m_preview = new wxPanel(m_info, MyFrame::ID_PANELPREVIEW);
-    auto *details = new wxPanel(m_info, MyFrame::ID_PANELDETAILS);
-    new wxBitmapButton(details, MyFrame::ID_BITMAPBUTTONADDCAT, bitmap);
-    new wxBitmapButton(details, MyFrame::ID_BITMAPBUTTONREMOVECAT, bitmap);
-    new wxListCtrl(details, MyFrame::ID_LISTCTRLCAT, wxDefaultPosition, wxDefaultSize,
+    m_info = new wxNotebook(m_frame, MyFrameIds::ID_NOTEBOOKINFO);
+    m_preview = new wxPanel(m_info, MyFrameIds::ID_PANELPREVIEW);
+    auto *details = new wxPanel(m_info, MyFrameIds::ID_PANELDETAILS);
+    new wxBitmapButton(details, MyFrameIds::ID_BITMAPBUTTONADDCAT, bitmap);
+    new wxBitmapButton(details, MyFrameIds::ID_BITMAPBUTTONREMOVECAT, bitmap);
+    new wxListCtrl(details, MyFrameIds::ID_LISTCTRLCAT, wxDefaultPosition, wxDefaultSize,
                    wxLC_REPORT | wxLC_NO_HEADER);
-    new wxTextCtrl(details, MyFrame::ID_TEXTCTRLCOMMENT, wxString(), wxDefaultPosition, wxDefaultSize,
+    new wxTextCtrl(details, MyFrameIds::ID_TEXTCTRLCOMMENT, wxString(), wxDefaultPosition, wxDefaultSize,
                    wxTE_MULTILINE);
-    auto *exif = new wxHtmlWindow(m_info, MyFrame::ID_HTMLWINEXIF);
-    auto *filter = new wxPanel(m_info, MyFrame::ID_PANELFILTER);
-    new wxCheckBox(filter, MyFrame::ID_CHECKBOXWITHSHARED, "with");
-    new wxBitmapButton(filter, MyFrame::ID_BITMAPBUTTONADDFILTER, bitmap);
-    new wxBitmapButton(filter, MyFrame::ID_BITMAPBUTTONREMOVEFILTER, bitmap);
-    new wxListCtrl(filter, MyFrame::ID_LISTCTRLWITH, wxDefaultPosition, wxDefaultSize,
+    auto *exif = new wxHtmlWindow(m_info, MyFrameIds::ID_HTMLWINEXIF);
+    auto *filter = new wxPanel(m_info, MyFrameIds::ID_PANELFILTER);
+    new wxCheckBox(filter, MyFrameIds::ID_CHECKBOXWITHSHARED, "with");
+    new wxBitmapButton(filter, MyFrameIds::ID_BITMAPBUTTONADDFILTER, bitmap);
+    new wxBitmapButton(filter, MyFrameIds::ID_BITMAPBUTTONREMOVEFILTER, bitmap);
+    new wxListCtrl(filter, MyFrameIds::ID_LISTCTRLWITH, wxDefaultPosition, wxDefaultSize,
                    wxLC_REPORT | wxLC_NO_HEADER);
-    new wxCheckBox(filter, MyFrame::ID_CHECKBOXWITHOUTSHARED, "without");
-    new wxBitmapButton(filter, MyFrame::ID_BITMAPBUTTONADDEXCLUDE, bitmap);
-    new wxBitmapButton(filter, MyFrame::ID_BITMAPBUTTONREMOVEEXCLUDE, bitmap);
-    new wxListCtrl(filter, MyFrame::ID_LISTCTRLWITHOUT, wxDefaultPosition, wxDefaultSize,
+    new wxCheckBox(filter, MyFrameIds::ID_CHECKBOXWITHOUTSHARED, "without");
+    new wxBitmapButton(filter, MyFrameIds::ID_BITMAPBUTTONADDEXCLUDE, bitmap);
+    new wxBitmapButton(filter, MyFrameIds::ID_BITMAPBUTTONREMOVEEXCLUDE, bitmap);
+    new wxListCtrl(filter, MyFrameIds::ID_LISTCTRLWITHOUT, wxDefaultPosition, wxDefaultSize,
                    wxLC_REPORT | wxLC_NO_HEADER);
     m_info->AddPage(m_preview, "Preview");
     m_info->AddPage(details, "Details");
     m_info->AddPage(exif, "EXIF");
     m_info->AddPage(filter, "Filter");
 
-    m_thumbs = new wxNotebook(m_frame, MyFrame::ID_NOTEBOOKTHUMBS);
+    m_thumbs = new wxNotebook(m_frame, MyFrameIds::ID_NOTEBOOKTHUMBS);
     // No scroll bars and no border: the layout table needs the client width
     // to be exactly the width the test sets.
-    m_grid = new wxScrolledWindow(m_thumbs, MyFrame::ID_SCROLLWINTHUMBS, wxDefaultPosition, wxDefaultSize,
+    m_grid = new wxScrolledWindow(m_thumbs, MyFrameIds::ID_SCROLLWINTHUMBS, wxDefaultPosition, wxDefaultSize,
                                   wxBORDER_NONE);
     m_thumbs->AddPage(m_grid, "Thumbnails");
   }
@@ -169,7 +169,7 @@ TEST_F(ViewsTest, ThumbViewIdentifiersAscendWithoutGaps)
   for (size_t i = 1; i < sizeof ids / sizeof ids[0]; ++i)
     EXPECT_EQ(ids[i], ids[i - 1] + 1) << i;
   // None may fall into the main window's reserved range.
-  EXPECT_TRUE(ids[0] > MyFrame::ID_LAST || ids[14] < MyFrame::ID_FIRST);
+  EXPECT_TRUE(ids[0] > MyFrameIds::ID_LAST || ids[14] < MyFrameIds::ID_FIRST);
 }
 
 struct LayoutRow {
@@ -420,19 +420,19 @@ TEST_F(ViewsTest, PhotoInfoFindsItsControlsAndOwnsThePushedPreview)
     wxWindow *found;
     long id;
   } controls[] = {
-      {info->m_textCtrlComment, MyFrame::ID_TEXTCTRLCOMMENT},
-      {info->m_bitmapButtonAddCat, MyFrame::ID_BITMAPBUTTONADDCAT},
-      {info->m_bitmapButtonRemoveCat, MyFrame::ID_BITMAPBUTTONREMOVECAT},
-      {info->m_listCtrlCat, MyFrame::ID_LISTCTRLCAT},
-      {info->m_htmlWinExif, MyFrame::ID_HTMLWINEXIF},
-      {info->m_checkBoxWithShared, MyFrame::ID_CHECKBOXWITHSHARED},
-      {info->m_bitmapButtonAddFilter, MyFrame::ID_BITMAPBUTTONADDFILTER},
-      {info->m_bitmapButtonRemoveFilter, MyFrame::ID_BITMAPBUTTONREMOVEFILTER},
-      {info->m_listCtrlWith, MyFrame::ID_LISTCTRLWITH},
-      {info->m_bitmapButtonAddExclude, MyFrame::ID_BITMAPBUTTONADDEXCLUDE},
-      {info->m_bitmapButtonRemoveExclude, MyFrame::ID_BITMAPBUTTONREMOVEEXCLUDE},
-      {info->m_checkBoxWithoutShared, MyFrame::ID_CHECKBOXWITHOUTSHARED},
-      {info->m_listCtrlWithout, MyFrame::ID_LISTCTRLWITHOUT},
+      {info->m_textCtrlComment, MyFrameIds::ID_TEXTCTRLCOMMENT},
+      {info->m_bitmapButtonAddCat, MyFrameIds::ID_BITMAPBUTTONADDCAT},
+      {info->m_bitmapButtonRemoveCat, MyFrameIds::ID_BITMAPBUTTONREMOVECAT},
+      {info->m_listCtrlCat, MyFrameIds::ID_LISTCTRLCAT},
+      {info->m_htmlWinExif, MyFrameIds::ID_HTMLWINEXIF},
+      {info->m_checkBoxWithShared, MyFrameIds::ID_CHECKBOXWITHSHARED},
+      {info->m_bitmapButtonAddFilter, MyFrameIds::ID_BITMAPBUTTONADDFILTER},
+      {info->m_bitmapButtonRemoveFilter, MyFrameIds::ID_BITMAPBUTTONREMOVEFILTER},
+      {info->m_listCtrlWith, MyFrameIds::ID_LISTCTRLWITH},
+      {info->m_bitmapButtonAddExclude, MyFrameIds::ID_BITMAPBUTTONADDEXCLUDE},
+      {info->m_bitmapButtonRemoveExclude, MyFrameIds::ID_BITMAPBUTTONREMOVEEXCLUDE},
+      {info->m_checkBoxWithoutShared, MyFrameIds::ID_CHECKBOXWITHOUTSHARED},
+      {info->m_listCtrlWithout, MyFrameIds::ID_LISTCTRLWITHOUT},
   };
   for (const auto &control : controls) {
     ASSERT_NE(control.found, nullptr) << control.id;

@@ -1,4 +1,4 @@
-#include "support.h"
+#include "gui.h"
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
@@ -77,23 +77,6 @@ class ModalGuard : public wxModalDialogHook {
   }
   void Exit(wxDialog *) override {}
 };
-
-// A wx log target that fails the running test on any warning or error.
-class FailingLog : public wxLog {
- protected:
-  void DoLogTextAtLevel(wxLogLevel level, const wxString &msg) override
-  {
-    if (level <= wxLOG_Warning)
-      ADD_FAILURE() << "wx logged: " << msg.utf8_str();
-  }
-};
-
-void FailOnAssert(const wxString &file, int line, const wxString &func, const wxString &cond,
-                  const wxString &msg)
-{
-  ADD_FAILURE() << "wx assertion at " << file.utf8_str() << ":" << line << " in " << func.utf8_str()
-                << ": " << cond.utf8_str() << " " << msg.utf8_str();
-}
 
 // Windows a test leaves open are destroyed after it, so that every test
 // starts with no window and the toolkit is not shut down under live ones.
@@ -238,22 +221,6 @@ void ResetConfig()
   delete wxConfigBase::Set(new wxFileConfig(empty, wxConvUTF8));
 }
 
-TempDir::TempDir()
-{
-  char pattern[] = "/tmp/kivora-test-XXXXXX";
-  const char *made = mkdtemp(pattern);
-  EXPECT_NE(made, nullptr);
-  m_path = wxString::FromUTF8(made ? made : "/tmp");
-}
-
-TempDir::~TempDir()
-{
-  if (m_path.StartsWith("/tmp/kivora-test-"))
-    wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
-}
-
-wxString TempDir::File(const wxString &name) const { return m_path + "/" + name; }
-
 }  // namespace kivora::test
 
 int main(int argc, char **argv)
@@ -265,15 +232,14 @@ int main(int argc, char **argv)
   setenv("NO_AT_BRIDGE", "1", 0);
   wxApp::SetInstance(new TestApp);
   if (!wxEntryStart(argc, argv)) {
-    fprintf(stderr, "could not start wxWidgets with GTK: is DISPLAY set (tests/app/on-display.sh)?\n");
+    fprintf(stderr, "could not start wxWidgets with GTK: is DISPLAY set (tests/support/on-display.sh)?\n");
     return 2;
   }
   if (!wxTheApp->CallOnInit()) {
     wxEntryCleanup();
     return 2;
   }
-  wxSetAssertHandler(FailOnAssert);
-  delete wxLog::SetActiveTarget(new FailingLog);
+  FailOnToolkitComplaints();
   wxInitAllImageHandlers();
   // No test may read or write the user's settings file.
   wxConfigBase::DontCreateOnDemand();

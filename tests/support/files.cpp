@@ -1,0 +1,138 @@
+#include "files.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivora::test {
+
+namespace {
+
+// Reads the regular file at `path` whole into `out`; false when it is not
+// there, no regular file, or a read fails.
+template <class Buffer> bool ReadWhole(const std::string &path, Buffer &out)
+{
+  out.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buffer[65536];
+  while (ok) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    out.insert(out.end(), buffer, buffer + got);
+  }
+  close(fd);
+  if (!ok)
+    out.clear();
+  return ok;
+}
+
+// Makes the folders above `path` that are missing; false when one cannot be
+// made.
+bool MakeParents(const std::string &path)
+{
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+      return false;
+  }
+  return true;
+}
+
+bool WriteAt(const std::string &path, const void *data, size_t size, int flags)
+{
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot open " << path << ": " << strerror(errno);
+    return false;
+  }
+  const char *at = static_cast<const char *>(data);
+  size_t left = size;
+  while (left > 0) {
+    const ssize_t put = write(fd, at, left);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0) {
+      ADD_FAILURE() << "cannot write " << path << ": "
+                    << (put < 0 ? strerror(errno) : "nothing written");
+      close(fd);
+      return false;
+    }
+    at += put;
+    left -= static_cast<size_t>(put);
+  }
+  if (close(fd) != 0) {
+    ADD_FAILURE() << "cannot close " << path << ": " << strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool WriteWhole(const std::string &path, const void *data, size_t size)
+{
+  if (!MakeParents(path)) {
+    ADD_FAILURE() << "cannot make the folders of " << path << ": " << strerror(errno);
+    return false;
+  }
+  return WriteAt(path, data, size, O_TRUNC);
+}
+
+} // namespace
+
+std::string ReadBytes(const std::string &path)
+{
+  std::string bytes;
+  return ReadWhole(path, bytes) ? bytes : "<missing>";
+}
+
+Bytes ReadBinary(const std::string &path)
+{
+  Bytes bytes;
+  ReadWhole(path, bytes);
+  return bytes;
+}
+
+bool WriteBytes(const std::string &path, std::string_view bytes)
+{
+  return WriteWhole(path, bytes.data(), bytes.size());
+}
+
+bool WriteBytes(const std::string &path, const Bytes &bytes)
+{
+  return WriteWhole(path, bytes.data(), bytes.size());
+}
+
+bool AppendBytes(const std::string &path, std::string_view bytes)
+{
+  return WriteAt(path, bytes.data(), bytes.size(), O_APPEND);
+}
+
+std::set<std::string> FolderEntries(const std::string &folder)
+{
+  std::set<std::string> names;
+  if (DIR *dir = opendir(folder.c_str())) {
+    while (const dirent *entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..")
+        names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+} // namespace kivora::test

@@ -1,0 +1,42 @@
+// File helpers shared by the tests of every layer: whole files read and
+// written byte for byte, and the names in a folder.  Paths are native byte
+// strings; the tests of the layers that use the toolkit pass wxString paths
+// through the overloads in tests/support/wxtest.h.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivora::test {
+
+// Binary fixtures (pictures) as unsigned bytes, so that 0xFF compares as 255.
+using Bytes = std::vector<unsigned char>;
+
+// The bytes of the regular file at `path` (a link is followed), or the text
+// "<missing>" when there is none or it cannot be read (a folder, a file
+// without read permission), so that an expectation shows which it was.
+std::string ReadBytes(const std::string &path);
+
+// The bytes of the regular file at `path` as Bytes; empty when there is none
+// or it cannot be read.
+Bytes ReadBinary(const std::string &path);
+
+// Writes `bytes` as the whole file `path` (made with mode 0666 less the umask
+// when new, truncated when it exists), making its missing folders first.
+// False, with a failure of the running test naming the path, when a folder,
+// the open, a write or the close fails.
+bool WriteBytes(const std::string &path, std::string_view bytes);
+bool WriteBytes(const std::string &path, const Bytes &bytes);
+
+// Appends `bytes` to the file `path` (made when missing; its folder must
+// exist).  False, with a test failure, when the open, a write or the close
+// fails.
+bool AppendBytes(const std::string &path, std::string_view bytes);
+
+// The names in the folder `folder`, sorted, "." and ".." left out, links not
+// followed.  Empty when it cannot be read.
+std::set<std::string> FolderEntries(const std::string &folder);
+
+} // namespace kivora::test

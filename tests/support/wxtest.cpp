@@ -1,0 +1,55 @@
+#include "wxtest.h"
+
+#include <wx/log.h>
+
+#include <stdlib.h>
+
+namespace kivora::test {
+
+TempDir::TempDir()
+{
+  char pattern[] = "/tmp/kivora-test-XXXXXX";
+  const char *made = mkdtemp(pattern);
+  EXPECT_NE(made, nullptr);
+  m_path = wxString::FromUTF8(made ? made : "/tmp");
+}
+
+TempDir::~TempDir()
+{
+  std::string command = "rm -rf '" + std::string(m_path.utf8_str()) + "'";
+  if (m_path.StartsWith("/tmp/kivora-test-"))
+    (void)!system(command.c_str());
+}
+
+wxString TempDir::File(const wxString &name) const { return m_path + "/" + name; }
+
+std::string NativePath(const wxString &path) { return std::string(path.fn_str()); }
+
+namespace {
+
+// A log target that fails the running test on any warning or error.
+class FailingLog : public wxLog {
+ protected:
+  void DoLogTextAtLevel(wxLogLevel level, const wxString &msg) override
+  {
+    if (level <= wxLOG_Warning)
+      ADD_FAILURE() << "wx logged: " << msg.utf8_str();
+  }
+};
+
+void FailOnAssert(const wxString &file, int line, const wxString &func, const wxString &cond,
+                  const wxString &msg)
+{
+  ADD_FAILURE() << "wx assertion at " << file.utf8_str() << ":" << line << " in " << func.utf8_str()
+                << ": " << cond.utf8_str() << " " << msg.utf8_str();
+}
+
+} // namespace
+
+void FailOnToolkitComplaints()
+{
+  wxSetAssertHandler(FailOnAssert);
+  delete wxLog::SetActiveTarget(new FailingLog);
+}
+
+} // namespace kivora::test
