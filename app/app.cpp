@@ -13,8 +13,8 @@
 #include "app/dlgconfig.h"
 #include "app/frame.h"
 #include "files/fileutil.h"
-#include "settings/settings.h"
 #include "resources/iconresources.h"
+#include "settings/settings.h"
 
 wxString SettingsFilePath()
 {

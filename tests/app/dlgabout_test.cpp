@@ -88,12 +88,9 @@ class DlgAboutTest : public ::testing::Test {
     ASSERT_TRUE(wxMkdir(m_dir.File("data")));
     m_record = m_dir.File("opened.txt");
     const wxString script = m_dir.File("bin/xdg-open");
-    {
-      wxFFile out(script, "w");
-      ASSERT_TRUE(out.IsOpened());
-      out.Write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + m_record + ".part'\nmv '" + m_record +
-                ".part' '" + m_record + "'\n");
-    }
+    const wxString text = "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + m_record + ".part'\nmv '" +
+                          m_record + ".part' '" + m_record + "'\n";
+    ASSERT_TRUE(kivora::test::WriteBytes(script, std::string(text.utf8_str())));
     ASSERT_EQ(chmod(script.fn_str(), 0755), 0);
     wxGetEnv("PATH", &m_oldPath);
     wxSetEnv("PATH", m_dir.File("bin") + ":" + m_oldPath);

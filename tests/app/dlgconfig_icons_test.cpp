@@ -84,10 +84,7 @@ TEST_F(DlgConfigIconsTest, RowsFromTheSettingsAndUnloadableEntriesKeptUntilOk)
   config.Write("Icons/France", "icons/flags/France.ico"); // file named in other case
   config.Write("Icons/Gone", "icons/Gone.ico");       // no such file
   config.Write("Icons/Broken", "icons/Broken.ico");   // not an icon
-  {
-    wxFFile broken(m_dir.File("icons/Broken.ico"), "w");
-    broken.Write("not an icon");
-  }
+  ASSERT_TRUE(kivora::test::WriteBytes(m_dir.File("icons/Broken.ico"), "not an icon"));
   const Entries before = AllEntries();
 
   for (const bool ok : {false, true}) {

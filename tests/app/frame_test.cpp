@@ -325,13 +325,6 @@ TEST_F(FrameTest, SlidersUpdateTextsDelayAndGrid)
 // ---------------------------------------------------------------------------
 // The category list at construction.
 
-void WriteFile(const wxString &path, const char *text)
-{
-  wxFFile out(path, "wb");
-  ASSERT_TRUE(out.IsOpened());
-  ASSERT_TRUE(out.Write(wxString::FromUTF8(text), wxConvUTF8));
-}
-
 int CountNamed(MyKivora *kivora, const wxString &name)
 {
   int count = 0;
@@ -352,7 +345,7 @@ TEST_F(FrameTest, NeitherCategoryFileGivesTheSevenBuiltInsOnce)
 
 TEST_F(FrameTest, DefaultFileIsReadAndTheBuiltInsAddedOnce)
 {
-  WriteFile(m_dir.File("kivoradef.ini"),
+  kivora::test::WriteBytes(m_dir.File("kivoradef.ini"),
             "<categories>\r\n=||Favourites\r\n=||People\r\n=||People/Family\r\n");
   MyFrame *frame = MakeFrame();
   for (const char *name : {"Locations", "CDs", "Favourites", "Albums", "Films", "Places", "People",
@@ -364,8 +357,8 @@ TEST_F(FrameTest, DefaultFileIsReadAndTheBuiltInsAddedOnce)
 
 TEST_F(FrameTest, OwnFileIsTheWholeList)
 {
-  WriteFile(m_dir.File("kivoradef.ini"), "<categories>\r\n=||Default only\r\n</categories>\r\n");
-  WriteFile(m_dir.File("kivora.ini"), "<categories>\r\n=||Mine\r\n</categories>\r\n");
+  kivora::test::WriteBytes(m_dir.File("kivoradef.ini"), "<categories>\r\n=||Default only\r\n</categories>\r\n");
+  kivora::test::WriteBytes(m_dir.File("kivora.ini"), "<categories>\r\n=||Mine\r\n</categories>\r\n");
   MyFrame *frame = MakeFrame();
   EXPECT_EQ(CountNamed(frame->m_kivora, "Mine"), 1);
   EXPECT_EQ(CountNamed(frame->m_kivora, "Default only"), 0);

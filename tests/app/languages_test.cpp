@@ -35,11 +35,8 @@ void MakeLocales(const wxString &root, const LocalesCase &fixture)
   ASSERT_TRUE(wxFileName::Mkdir(root, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
   for (const char *folder : fixture.folders)
     ASSERT_TRUE(wxFileName::Mkdir(root + "/" + folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-  for (const char *file : fixture.files) {
-    wxFFile out(root + "/" + file, "w");
-    ASSERT_TRUE(out.IsOpened());
-    out.Write("x");
-  }
+  for (const char *file : fixture.files)
+    ASSERT_TRUE(kivora::test::WriteBytes(root + "/" + file, "x"));
 }
 
 std::vector<int> SortedCodes(const LanguageList &list, size_t from)

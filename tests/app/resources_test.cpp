@@ -229,10 +229,7 @@ TEST(DefaultCategoryFile, LoadsAndSavesBackUnchanged)
     // byte for byte the same: it is in the writer's order and form.
     const wxString copy = folder.File("kivora.ini");
     ASSERT_EQ(catalogue.SaveCategories(copy), 0);
-    wxFFile original(kProgramDir + "/kivoradef.ini", "rb"), written(copy, "rb");
-    wxString a, b;
-    ASSERT_TRUE(original.ReadAll(&a, wxConvUTF8) && written.ReadAll(&b, wxConvUTF8));
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(kivora::test::ReadBytes(copy), kivora::test::ReadBytes(kProgramDir + "/kivoradef.ini"));
   }
   SetCatalogueProgramDir(wxString());
 }

@@ -115,10 +115,7 @@ TEST(Startup, SecondInstanceEndsAtOnceWithoutAWindow)
 {
   TempDir dir, home;
   ASSERT_TRUE(CopyProgramFolder(dir.Path()));
-  {
-    wxFFile out(dir.File("kivora.cfg"), "w");
-    ASSERT_TRUE(out.Write("[Frame]\nShowState=0\n"));
-  }
+  ASSERT_TRUE(kivora::test::WriteBytes(dir.File("kivora.cfg"), "[Frame]\nShowState=0\n"));
   const pid_t first = Start(dir.File("kivora"), home.Path());
   ASSERT_GT(first, 0);
   ASSERT_TRUE(WaitFor([&] { return WindowTitled("Kivora"); }, std::chrono::seconds(10)));

@@ -5,14 +5,11 @@
 // with the category file, which uses this helper.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "files/atomicfile.h"
@@ -20,33 +17,10 @@
 
 namespace {
 
+using kivora::test::FolderEntries;
+using kivora::test::ReadBytes;
 using kivora::test::TempDir;
-
-std::string ReadBytes(const wxString &path)
-{
-  std::ifstream in(path.fn_str(), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const wxString &path, const std::string &bytes)
-{
-  std::ofstream(path.fn_str(), std::ios::binary) << bytes;
-}
-
-// The names in a folder, "." and ".." left out.
-std::set<std::string> Entries(const wxString &folder)
-{
-  std::set<std::string> names;
-  if (DIR *dir = opendir(folder.fn_str())) {
-    while (const dirent *entry = readdir(dir))
-      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-        names.insert(entry->d_name);
-    closedir(dir);
-  }
-  return names;
-}
+using kivora::test::WriteBytes;
 
 wxArrayString Lines(std::initializer_list<const char *> lines)
 {
@@ -96,7 +70,7 @@ TEST(AtomicFileTest, ReplacesTheFileKeepingItsModeAndLeavingNoTemporary)
   struct stat st;
   ASSERT_EQ(stat(target.fn_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
-  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"kivora.ini"});
+  EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"kivora.ini"});
 }
 
 TEST(AtomicFileTest, NewFileTakesTheUmaskAndAnEmptyBufferGivesAnEmptyFile)
@@ -132,7 +106,7 @@ TEST(AtomicFileTest, LongNameUsesAShortTemporaryName)
   const wxString target = dir.File(wxString('n', 250));
   ASSERT_TRUE(ReplaceFileAtomically(target, "x", 1));
   EXPECT_EQ(ReadBytes(target), "x");
-  EXPECT_EQ(Entries(dir.Path()).size(), 1u);
+  EXPECT_EQ(FolderEntries(dir.Path()).size(), 1u);
 }
 
 struct RefusalCase {
@@ -154,7 +128,7 @@ TEST(AtomicFileTest, RefusedReplacementLeavesTheTargetAndNoTemporary)
     ASSERT_EQ(mkdir(dir.File("folder").fn_str(), 0755), 0);
     WriteBytes(dir.File("folder/inside"), "inside");
     WriteBytes(dir.File("lines.ini"), "old");
-    const std::set<std::string> before = Entries(dir.Path());
+    const std::set<std::string> before = FolderEntries(dir.Path());
     const wxString target = *c.target ? dir.File(c.target) : wxString();
     errno = 0;
     const bool ok = std::string(c.target) == "lines.ini"
@@ -162,7 +136,7 @@ TEST(AtomicFileTest, RefusedReplacementLeavesTheTargetAndNoTemporary)
                         : ReplaceFileWithLines(target, Lines({"new"}));
     EXPECT_FALSE(ok) << c.what;
     EXPECT_EQ(errno, c.error) << c.what;
-    EXPECT_EQ(Entries(dir.Path()), before) << c.what;
+    EXPECT_EQ(FolderEntries(dir.Path()), before) << c.what;
     EXPECT_EQ(ReadBytes(dir.File("folder/inside")), "inside") << c.what;
     EXPECT_EQ(ReadBytes(dir.File("lines.ini")), "old") << c.what;
   }

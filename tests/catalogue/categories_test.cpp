@@ -184,10 +184,8 @@ class FolderScanTest : public CatalogueTest {
   }
   void File(const std::string &relative)
   {
-    FILE *file = fopen((std::string(m_root.utf8_str()) + "/" + relative).c_str(), "wb");
-    ASSERT_NE(file, nullptr) << relative;
-    fputs("not really a picture", file);
-    fclose(file);
+    ASSERT_TRUE(kivora::test::WriteBytes(m_root + "/" + wxString::FromUTF8(relative),
+                                         "not really a picture"));
   }
   void Link(const std::string &target, const std::string &relative)
   {
@@ -678,9 +676,7 @@ TEST_F(CatalogueTest, RemovingAFolderLocationRemovesItsFoldersAndPhotos)
   MyCategory *sub = Add(rootKey + "/sub");
   MyCategory *ann = Add("||People/Ann");
   ASSERT_EQ(kivora.m_folderQueue.size(), 3u); // Locations/tmp, the folder, sub
-  FILE *file = fopen(disk.File("a.jpg").fn_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  fclose(file);
+  ASSERT_TRUE(kivora::test::WriteBytes(disk.File("a.jpg"), ""));
   MyKivoraItem *inRoot = AddPhoto(disk.Path(), "a.jpg", {root, ann});
   AddPhoto(disk.Path() + "/sub", "b.jpg", {sub});
   MyKivoraItem *elsewhere = AddPhoto("/other", "c.jpg", {ann});
@@ -707,9 +703,7 @@ TEST_F(CatalogueTest, RemovingAFolderLocationRemovesItsFoldersAndPhotos)
 TEST_F(CatalogueTest, RemovingAWatchedFolderStopsWatchingIt)
 {
   TempDir disk;
-  FILE *file = fopen(disk.File("a.jpg").fn_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  fclose(file);
+  ASSERT_TRUE(kivora::test::WriteBytes(disk.File("a.jpg"), ""));
   wxConsoleEventLoop loop;
   wxEventLoopActivator active(&loop);
   kivora.m_watch = new MyWatch(&kivora.m_changes, "jpg");

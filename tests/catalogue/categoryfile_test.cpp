@@ -6,17 +6,14 @@
 // set.
 #include "model_fixture.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,33 +25,11 @@
 namespace {
 
 using kivora::test::CatalogueIsConsistent;
+using kivora::test::FolderEntries;
 using kivora::test::ModelTest;
+using kivora::test::ReadBytes;
 using kivora::test::TempDir;
-
-std::string ReadBytes(const wxString &path)
-{
-  std::ifstream in(path.fn_str(), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const wxString &path, const std::string &bytes)
-{
-  std::ofstream(path.fn_str(), std::ios::binary) << bytes;
-}
-
-std::set<std::string> Entries(const wxString &folder)
-{
-  std::set<std::string> names;
-  if (DIR *dir = opendir(folder.fn_str())) {
-    while (const dirent *entry = readdir(dir))
-      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-        names.insert(entry->d_name);
-    closedir(dir);
-  }
-  return names;
-}
+using kivora::test::WriteBytes;
 
 // The keys with filter prefix of the tree, in pre-order.
 std::vector<std::string> Keys(const MyKivora &kivora)
@@ -148,7 +123,7 @@ TEST_F(CategoryFileTest, SaveWritesTheTreeInPreOrderByteForByte)
   // The automatic bit was cleared only for the writing.
   EXPECT_TRUE(date->m_flags & CAT_AUTO);
   EXPECT_TRUE(date->m_parent->m_flags & CAT_AUTO);
-  EXPECT_EQ(Entries(m_dir.Path()), std::set<std::string>{"kivora.ini"});
+  EXPECT_EQ(FolderEntries(m_dir.Path()), std::set<std::string>{"kivora.ini"});
 }
 
 TEST_F(CategoryFileTest, SaveOfAnEmptyTreeWritesTheTwoTags)
@@ -350,7 +325,7 @@ TEST_F(FailedSaveTest, TargetIsAFolder)
   EXPECT_TRUE(m_kivora.m_filterModified);
   EXPECT_TRUE(wxFileName::DirExists(target));
   EXPECT_EQ(ReadBytes(target + "/inside"), m_old);
-  EXPECT_EQ(Entries(m_dir.Path()), std::set<std::string>{"kivora.ini"});
+  EXPECT_EQ(FolderEntries(m_dir.Path()), std::set<std::string>{"kivora.ini"});
 }
 
 TEST_F(FailedSaveTest, FileSizeLimitStopsTheWrite)
@@ -368,7 +343,7 @@ TEST_F(FailedSaveTest, FileSizeLimitStopsTheWrite)
   });
   EXPECT_EQ(code, kFailedAsExpected);
   EXPECT_EQ(ReadBytes(target), m_old);
-  EXPECT_EQ(Entries(m_dir.Path()), std::set<std::string>{"kivora.ini"});
+  EXPECT_EQ(FolderEntries(m_dir.Path()), std::set<std::string>{"kivora.ini"});
 }
 
 TEST_F(FailedSaveTest, ReadOnlyFolderAsAnUnprivilegedUser)
@@ -391,7 +366,7 @@ TEST_F(FailedSaveTest, ReadOnlyFolderAsAnUnprivilegedUser)
     GTEST_SKIP() << "cannot switch to the user nobody";
   EXPECT_EQ(code, kFailedAsExpected);
   EXPECT_EQ(ReadBytes(target), m_old);
-  EXPECT_EQ(Entries(folder), std::set<std::string>{"kivora.ini"});
+  EXPECT_EQ(FolderEntries(folder), std::set<std::string>{"kivora.ini"});
   // Root may still save there: the same catalogue, its flag still set.
   EXPECT_EQ(m_kivora.SaveCategories(target), 0);
   EXPECT_FALSE(m_kivora.m_filterModified);

@@ -16,12 +16,7 @@
 namespace {
 
 using kivora::test::TempDir;
-
-void Put(const wxString &path, const std::string &bytes)
-{
-  std::ofstream out(std::string(path.fn_str()), std::ios::binary);
-  out << bytes;
-}
+using kivora::test::WriteBytes;
 
 wxString U(const char *utf8) { return wxString::FromUTF8(utf8); }
 
@@ -122,7 +117,7 @@ TEST(DescriptIon, ParsesEveryForm)
   for (const ParseCase &c : ParseCases()) {
     SCOPED_TRACE(c.label);
     TempDir dir;
-    Put(dir.File("descript.ion"), c.bytes);
+    WriteBytes(dir.File("descript.ion"), c.bytes);
     DescriptIonMap map = ReadDescriptIon(dir.Path());
     ASSERT_NE(map.names, nullptr);
     for (const auto &[name, comment] : c.lookups)
@@ -150,7 +145,7 @@ TEST(DescriptIon, MissingFileGivesAnEmptyMap)
 TEST(DescriptIon, FolderPathMayEndWithASeparator)
 {
   TempDir dir;
-  Put(dir.File("descript.ion"), "a.jpg x\n");
+  WriteBytes(dir.File("descript.ion"), "a.jpg x\n");
   DescriptIonMap map = ReadDescriptIon(dir.Path() + "/");
   EXPECT_EQ(FindDescriptIonComment(map, "a.jpg"), "x");
   FreeDescriptIonMap(map);
@@ -159,17 +154,17 @@ TEST(DescriptIon, FolderPathMayEndWithASeparator)
 TEST(DescriptIon, NameMatchedWithoutCaseWhenTheExactOneIsMissing)
 {
   TempDir dir;
-  Put(dir.File("DESCRIPT.ION"), "a.jpg upper\n");
+  WriteBytes(dir.File("DESCRIPT.ION"), "a.jpg upper\n");
   DescriptIonMap map = ReadDescriptIon(dir.Path());
   EXPECT_EQ(FindDescriptIonComment(map, "a.jpg"), "upper");
   FreeDescriptIonMap(map);
 
   // Of several, the first in byte order; the exact name wins over all.
-  Put(dir.File("Descript.Ion"), "a.jpg mixed\n");
+  WriteBytes(dir.File("Descript.Ion"), "a.jpg mixed\n");
   map = ReadDescriptIon(dir.Path());
   EXPECT_EQ(FindDescriptIonComment(map, "a.jpg"), "upper");
   FreeDescriptIonMap(map);
-  Put(dir.File("descript.ion"), "a.jpg exact\n");
+  WriteBytes(dir.File("descript.ion"), "a.jpg exact\n");
   map = ReadDescriptIon(dir.Path());
   EXPECT_EQ(FindDescriptIonComment(map, "a.jpg"), "exact");
   FreeDescriptIonMap(map);
@@ -187,7 +182,7 @@ TEST(DescriptIon, FolderNamedLikeTheFileIsNotRead)
 TEST(DescriptIon, UnreadableFileGivesAnEmptyMap)
 {
   TempDir dir;
-  Put(dir.File("descript.ion"), "a.jpg x\n");
+  WriteBytes(dir.File("descript.ion"), "a.jpg x\n");
   chmod(dir.File("descript.ion").fn_str(), 0);
   // Root reads every file, so the look-up runs as nobody when the test is root.
   const wxString folder = dir.Path();
@@ -214,7 +209,7 @@ TEST(DescriptIon, OutOfMemoryGivesAnEmptyMap)
   std::string bytes;
   for (int i = 0; i < 60; ++i)
     bytes += "photo" + std::to_string(i) + ".jpg comment number " + std::to_string(i % 7) + "\n";
-  Put(dir.File("descript.ion"), bytes);
+  WriteBytes(dir.File("descript.ion"), bytes);
   bool complete = false;
   for (size_t n = 1; n < 1000 && !complete; ++n) {
     SCOPED_TRACE(n);

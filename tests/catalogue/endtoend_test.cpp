@@ -123,8 +123,7 @@ class EndToEndTest : public kivora::test::ModelTest {
 
   void WriteFile(const wxString &name, const std::string &bytes)
   {
-    std::ofstream out(std::string((m_photos + "/" + name).fn_str()), std::ios::binary);
-    out << bytes;
+    ASSERT_TRUE(kivora::test::WriteBytes(m_photos + "/" + name, bytes));
   }
 
   // A new catalogue, as the main window builds it.

@@ -2,14 +2,11 @@
 // folder trees, copying a file with its time.
 #include "support.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "files/fileutil.h"
@@ -17,25 +14,16 @@
 
 namespace {
 
+using kivora::test::FolderEntries;
+using kivora::test::NativePath;
+using kivora::test::ReadBytes;
 using kivora::test::TempDir;
-
-std::string N(const wxString &path) { return std::string(path.fn_str()); }
+using kivora::test::WriteBytes;
 
 void Put(const std::string &path, const std::string &text, mode_t mode = 0644)
 {
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-  }
+  ASSERT_TRUE(WriteBytes(path, text));
   chmod(path.c_str(), mode);
-}
-
-std::string Get(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 bool Exists(const std::string &path)
@@ -54,17 +42,10 @@ void Dir(const std::string &path, mode_t mode = 0755)
 std::set<std::string> Tree(const std::string &root, const std::string &below = "")
 {
   std::set<std::string> found;
-  DIR *dir = opendir((root + below).c_str());
-  if (!dir)
-    return found;
-  while (struct dirent *e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..")
-      continue;
+  for (const std::string &name : FolderEntries(root + below)) {
     const std::string rel = below + "/" + name;
     struct stat st;
-    lstat((root + rel).c_str(), &st);
-    if (S_ISDIR(st.st_mode)) {
+    if (lstat((root + rel).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       found.insert(rel + "/");
       for (const std::string &inner : Tree(root, rel))
         found.insert(inner);
@@ -72,7 +53,6 @@ std::set<std::string> Tree(const std::string &root, const std::string &below = "
       found.insert(rel);
     }
   }
-  closedir(dir);
   return found;
 }
 
@@ -84,7 +64,7 @@ TEST(ProgramDir, IsTheFolderOfTheExecutable)
   std::string expected(exe, (size_t)size);
   expected.erase(expected.rfind('/'));
   const wxString dir = GetProgramDir();
-  EXPECT_EQ(N(dir), expected);
+  EXPECT_EQ(NativePath(dir), expected);
   EXPECT_FALSE(dir.EndsWith("/"));
   EXPECT_EQ(GetProgramDir(), dir);
   EXPECT_EQ(GetProgramFolder(), dir);
@@ -93,7 +73,7 @@ TEST(ProgramDir, IsTheFolderOfTheExecutable)
 TEST(MakeDirPath, EndsOnEveryInput)
 {
   TempDir tmp;
-  const std::string root = N(tmp.Path());
+  const std::string root = NativePath(tmp.Path());
   Put(root + "/file", "x");
   const struct {
     std::string path;
@@ -124,7 +104,7 @@ TEST(MakeDirPath, EndsOnEveryInput)
 TEST(MakeDirPath, StopsAtAFolderItMayNotWrite)
 {
   TempDir tmp;
-  const std::string root = N(tmp.Path());
+  const std::string root = NativePath(tmp.Path());
   Dir(root + "/locked", 0555);
   const int result = kivora::test::RunAsNobody([&] {
     return MakeDirPath(wxString(root + "/locked/a/b")) ? 1 : 0;
@@ -157,7 +137,7 @@ void MakeAwkwardTree(const std::string &top)
 TEST(DeleteDirTree, RemovesReadOnlyAndHiddenEntries)
 {
   TempDir tmp;
-  const std::string top = N(tmp.Path()) + "/tree";
+  const std::string top = NativePath(tmp.Path()) + "/tree";
   MakeAwkwardTree(top);
   EXPECT_TRUE(DeleteDirTree(wxString(top)));
   EXPECT_FALSE(Exists(top));
@@ -166,13 +146,13 @@ TEST(DeleteDirTree, RemovesReadOnlyAndHiddenEntries)
 TEST(DeleteDirTree, MissingFoldersAndOtherThingsAreLeftAlone)
 {
   TempDir tmp;
-  const std::string root = N(tmp.Path());
+  const std::string root = NativePath(tmp.Path());
   EXPECT_TRUE(DeleteDirTree(wxString(root + "/missing")));
   EXPECT_TRUE(DeleteDirTree(wxString(root + "/missing/deeper")));
   EXPECT_TRUE(DeleteDirTree(wxString()));
   Put(root + "/file", "keep");
   EXPECT_TRUE(DeleteDirTree(wxString(root + "/file"))) << "not a folder: nothing to delete";
-  EXPECT_EQ(Get(root + "/file"), "keep");
+  EXPECT_EQ(ReadBytes(root + "/file"), "keep");
   EXPECT_FALSE(DeleteDirTree("/")) << "the root is refused";
   EXPECT_FALSE(DeleteDirTree("//"));
 }
@@ -180,7 +160,7 @@ TEST(DeleteDirTree, MissingFoldersAndOtherThingsAreLeftAlone)
 TEST(DeleteDirTree, NeverFollowsSymbolicLinks)
 {
   TempDir tmp;
-  const std::string root = N(tmp.Path());
+  const std::string root = NativePath(tmp.Path());
   Dir(root + "/outside");
   Put(root + "/outside/precious.jpg", "p");
   Dir(root + "/outside/sub");
@@ -195,21 +175,21 @@ TEST(DeleteDirTree, NeverFollowsSymbolicLinks)
 
   EXPECT_TRUE(DeleteDirTree(wxString(root + "/tree/")));
   EXPECT_FALSE(Exists(root + "/tree"));
-  EXPECT_EQ(Get(root + "/outside/precious.jpg"), "p");
-  EXPECT_EQ(Get(root + "/outside/sub/more.jpg"), "m");
-  EXPECT_EQ(Get(root + "/outside.txt"), "o");
+  EXPECT_EQ(ReadBytes(root + "/outside/precious.jpg"), "p");
+  EXPECT_EQ(ReadBytes(root + "/outside/sub/more.jpg"), "m");
+  EXPECT_EQ(ReadBytes(root + "/outside.txt"), "o");
 
   // The folder given is itself a link: the link goes, its target stays.
   ASSERT_EQ(symlink((root + "/outside").c_str(), (root + "/toplink").c_str()), 0);
   EXPECT_TRUE(DeleteDirTree(wxString(root + "/toplink")));
   EXPECT_FALSE(Exists(root + "/toplink"));
-  EXPECT_EQ(Get(root + "/outside/precious.jpg"), "p");
+  EXPECT_EQ(ReadBytes(root + "/outside/precious.jpg"), "p");
 }
 
 TEST(DeleteDirTree, PermissionCasesAsAnOrdinaryUser)
 {
   TempDir tmp;
-  const std::string root = N(tmp.Path());
+  const std::string root = NativePath(tmp.Path());
   chmod(root.c_str(), 0777);
   // nobody's tree with read-only files and a read-only folder of nobody's.
   const std::string own = root + "/own";
@@ -246,15 +226,15 @@ TEST(DeleteDirTree, PermissionCasesAsAnOrdinaryUser)
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(Exists(own));
   chmod(closed.c_str(), 0755);
-  EXPECT_EQ(Get(closed + "/inside"), "i") << "a folder that cannot be listed loses nothing";
+  EXPECT_EQ(ReadBytes(closed + "/inside"), "i") << "a folder that cannot be listed loses nothing";
   EXPECT_FALSE(Exists(mixed + "/mine")) << "what could go went";
-  EXPECT_EQ(Get(mixed + "/roots/locked"), "l");
+  EXPECT_EQ(ReadBytes(mixed + "/roots/locked"), "l");
 }
 
 TEST(CopyFileWithTimes, CopiesBytesModeAndModificationTime)
 {
   TempDir tmp;
-  const std::string root = N(tmp.Path());
+  const std::string root = NativePath(tmp.Path());
   std::string big(300000, 'x');
   for (size_t i = 0; i < big.size(); ++i)
     big[i] = (char)(i * 7);
@@ -264,7 +244,7 @@ TEST(CopyFileWithTimes, CopiesBytesModeAndModificationTime)
 
   EXPECT_TRUE(CopyFileWithTimes(wxString(root + "/source.jpg"), wxString(root + "/target.jpg"),
                                 true));
-  EXPECT_EQ(Get(root + "/target.jpg"), big);
+  EXPECT_EQ(ReadBytes(root + "/target.jpg"), big);
   struct stat st;
   ASSERT_EQ(stat((root + "/target.jpg").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
@@ -276,18 +256,18 @@ TEST(CopyFileWithTimes, CopiesBytesModeAndModificationTime)
   Put(root + "/old.jpg", "old", 0444);
   EXPECT_FALSE(CopyFileWithTimes(wxString(root + "/source.jpg"), wxString(root + "/old.jpg"),
                                  false));
-  EXPECT_EQ(Get(root + "/old.jpg"), "old");
+  EXPECT_EQ(ReadBytes(root + "/old.jpg"), "old");
   EXPECT_TRUE(CopyFileWithTimes(wxString(root + "/source.jpg"), wxString(root + "/old.jpg"), true));
-  EXPECT_EQ(Get(root + "/old.jpg"), big);
+  EXPECT_EQ(ReadBytes(root + "/old.jpg"), big);
   // A file copied onto itself stays whole.
   EXPECT_TRUE(CopyFileWithTimes(wxString(root + "/old.jpg"), wxString(root + "/old.jpg"), true));
-  EXPECT_EQ(Get(root + "/old.jpg"), big);
+  EXPECT_EQ(ReadBytes(root + "/old.jpg"), big);
 }
 
 TEST(CopyFileWithTimes, FailuresLeaveNoTargetAndNoTemporaryFile)
 {
   TempDir tmp;
-  const std::string root = N(tmp.Path());
+  const std::string root = NativePath(tmp.Path());
   Put(root + "/source", "s");
   Dir(root + "/folder");
   ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0644), 0);
@@ -311,7 +291,7 @@ TEST(CopyFileWithTimes, FailuresLeaveNoTargetAndNoTemporaryFile)
 TEST(CopyFileWithTimes, UnwritableTargetFolderKeepsTheOldTarget)
 {
   TempDir tmp;
-  const std::string root = N(tmp.Path());
+  const std::string root = NativePath(tmp.Path());
   chmod(root.c_str(), 0755);
   Put(root + "/source", "new", 0644);
   Dir(root + "/locked", 0755);
@@ -324,7 +304,7 @@ TEST(CopyFileWithTimes, UnwritableTargetFolderKeepsTheOldTarget)
   if (result == kivora::test::kCannotDropRoot)
     GTEST_SKIP() << "cannot run as an unprivileged user here";
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(Get(root + "/locked/target"), "old");
+  EXPECT_EQ(ReadBytes(root + "/locked/target"), "old");
   EXPECT_EQ(Tree(root + "/locked"), (std::set<std::string>{"/target"}));
 }
 
@@ -333,7 +313,7 @@ class CopyDirTreeTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    m_root = N(m_tmp.Path());
+    m_root = NativePath(m_tmp.Path());
     m_source = m_root + "/src";
     Dir(m_source);
     Put(m_source + "/notes.txt", "n");
@@ -380,8 +360,8 @@ TEST_F(CopyDirTreeTest, OverwritesExistingFiles)
   Put(m_target + "/a/b/one.jpg", "stale", 0444);
   Put(m_target + "/a/b/other.jpg", "kept");
   EXPECT_TRUE(CopyDirTree(wxString(m_source), "*.jpg", wxString(m_target)));
-  EXPECT_EQ(Get(m_target + "/a/b/one.jpg"), "1");
-  EXPECT_EQ(Get(m_target + "/a/b/other.jpg"), "kept");
+  EXPECT_EQ(ReadBytes(m_target + "/a/b/one.jpg"), "1");
+  EXPECT_EQ(ReadBytes(m_target + "/a/b/other.jpg"), "kept");
 }
 
 TEST_F(CopyDirTreeTest, RefusesATargetInsideTheSource)

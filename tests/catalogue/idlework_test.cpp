@@ -28,14 +28,9 @@ using kivora::test::CatalogueIsConsistent;
 using kivora::test::JpegFixture;
 using kivora::test::TempDir;
 using kivora::test::WriteJpeg;
+using kivora::test::WriteBytes;
 
 void MakeDir(const wxString &path) { ASSERT_TRUE(wxFileName::Mkdir(path, 0755, wxPATH_MKDIR_FULL)) << path; }
-
-void WriteText(const wxString &path, const std::string &text)
-{
-  std::ofstream out(std::string(path.fn_str()), std::ios::binary);
-  out << text;
-}
 
 // A catalogue with the locations root and one folder location over a real
 // folder "photos" of a temporary folder, with an active console event loop
@@ -253,9 +248,9 @@ TEST_F(IdleTest, FolderLoadListsWatchesReadsTheDatabaseAndFilters)
 {
   WritePicture("a.jpg");
   WritePicture("B.JPEG");
-  WriteText(m_folder + "/notes.txt", "x");
+  WriteBytes(m_folder + "/notes.txt", "x");
   MakeDir(m_folder + "/_kivora_");
-  WriteText(m_folder + "/_kivora_/_kivora_.ini",
+  WriteBytes(m_folder + "/_kivora_/_kivora_.ini",
             "<file>\r\n<name>\r\na.jpg\r\n</name>\r\n<categories>\r\n||Places/Paris\r\n</categories>\r\n"
             "<comment>\r\nhello\r\n</comment>\r\n</file>\r\n");
   kivora.m_folderQueue.push_back(m_location);
@@ -346,7 +341,7 @@ TEST_F(IdleTest, ThumbnailStepLoadsOnceAndReportsOnlyShownCells)
 
 TEST_F(IdleTest, DamagedPictureFailsOnceAndLeavesTheQueue)
 {
-  WriteText(m_folder + "/bad.jpg", "\xFF\xD8 not a picture");
+  WriteBytes(m_folder + "/bad.jpg", "\xFF\xD8 not a picture");
   MyKivoraItem *bad = AddPhoto(m_folder, "bad.jpg", {m_location});
   ShowAndSettle();
   kivora.m_thumbQueue.Add(bad);
@@ -580,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(IdleTest, NewPhotoGetsItsDescriptIonCommentAndAThumbnailFile)
 {
   WritePicture("a.jpg");
-  WriteText(m_folder + "/descript.ion", "a.jpg Sunset at the lake\r\nb.jpg other\r\n");
+  WriteBytes(m_folder + "/descript.ion", "a.jpg Sunset at the lake\r\nb.jpg other\r\n");
   kivora.m_changes.Add(Expand(">$/a.jpg"));
   EXPECT_EQ(kivora.DoIdleWork(), 0);
   MyKivoraItem *a = Record(m_folder, "a.jpg");

@@ -134,12 +134,7 @@ inline std::string IcoBytes(const std::vector<IcoPicture> &pictures)
 // Writes an .ico file, making its folder first.
 inline void WriteIco(const wxString &path, const std::vector<IcoPicture> &pictures)
 {
-  wxFileName::Mkdir(wxFileName(path).GetPath(), 0755, wxPATH_MKDIR_FULL);
-  const std::string bytes = IcoBytes(pictures);
-  FILE *file = fopen(path.fn_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-  fclose(file);
+  ASSERT_TRUE(WriteBytes(path, IcoBytes(pictures)));
 }
 
 // The strongest channel of the middle pixel: 'r', 'g' or 'b' ('?' when none

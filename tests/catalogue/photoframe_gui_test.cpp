@@ -1,5 +1,5 @@
 // Photo frames drawn for real into a memory device context (needs a display:
-// scripts/test runs the GUI tests under xvfb-run).  Only the middle pixel of
+// the test runs on an X server of its own).  Only the middle pixel of
 // each edge is checked: cairo blends the corners.
 #include "imaging/photoframe.h"
 

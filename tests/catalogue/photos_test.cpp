@@ -30,13 +30,12 @@ using kivora::test::DecodeJpeg;
 using kivora::test::JpegFixture;
 using kivora::test::JpegSegment;
 using kivora::test::ListFolder;
+using kivora::test::NativePath;
 using kivora::test::ReadBinary;
 using kivora::test::TempDir;
 using kivora::test::WriteBytes;
 using kivora::test::WriteJpeg;
 using Names = std::vector<std::string>;
-
-std::string Native(const wxString &path) { return std::string(path.fn_str()); }
 
 // A fixed time in the past for the photo files (2003-05-04 03:02:01 UTC).
 constexpr time_t kPhotoTime = 1051930921;
@@ -44,7 +43,7 @@ constexpr time_t kPhotoTime = 1051930921;
 struct stat StatOf(const wxString &path)
 {
   struct stat st = {};
-  EXPECT_EQ(stat(Native(path).c_str(), &st), 0) << Native(path);
+  EXPECT_EQ(stat(NativePath(path).c_str(), &st), 0) << NativePath(path);
   return st;
 }
 
@@ -68,8 +67,8 @@ class PhotoTest : public CatalogueTest {
   static void SetOldTimeAndMode(const wxString &path, mode_t mode)
   {
     const struct timespec times[2] = {{kPhotoTime - 100, 0}, {kPhotoTime, 0}};
-    EXPECT_EQ(utimensat(AT_FDCWD, Native(path).c_str(), times, 0), 0);
-    EXPECT_EQ(chmod(Native(path).c_str(), mode), 0);
+    EXPECT_EQ(utimensat(AT_FDCWD, NativePath(path).c_str(), times, 0), 0);
+    EXPECT_EQ(chmod(NativePath(path).c_str(), mode), 0);
   }
   // A thumbnail file (any bytes) in the photo's own "_kivora_" folder.
   void MakeThumbnail(const wxString &name, const std::string &text = "old thumbnail")
@@ -225,7 +224,7 @@ TEST_F(PhotoTest, RemoveAndRenameKeepTheCurrentPhoto)
 TEST_F(PhotoTest, FailedDeletionLeavesTheFilesModeAlone)
 {
   // The folder is root's, so nobody cannot delete in it.
-  ASSERT_EQ(chmod(Native(Folder()).c_str(), 0755), 0);
+  ASSERT_EQ(chmod(NativePath(Folder()).c_str(), 0755), 0);
   MyKivoraItem *photo = MakePhoto("a.jpg", JpegFixture(), 0644);
   const int result = kivora::test::RunAsNobody([&] {
     kivora.RemoveItem(photo, true);
@@ -391,7 +390,7 @@ TEST_F(TransformFailureTest, ThumbnailFolderThatCannotBeMade)
   Run({"\"_kivora_\" is a file", JXFORM_ROT_90,
        [](PhotoTest &test, const wxString &) {
          const wxString thumbs = test.PhotoPath("_kivora_");
-         ASSERT_EQ(system(("rm -rf '" + Native(thumbs) + "'").c_str()), 0);
+         ASSERT_EQ(system(("rm -rf '" + NativePath(thumbs) + "'").c_str()), 0);
          ASSERT_TRUE(WriteBytes(thumbs, Bytes{'x'}));
        },
        false});
@@ -407,14 +406,14 @@ TEST_F(TransformFailureTest, ReplacingAcrossFileSystemsFailsCleanly)
   const std::string elsewhere = pattern;
   struct stat shm, here;
   ASSERT_EQ(stat(elsewhere.c_str(), &shm), 0);
-  ASSERT_EQ(stat(Native(Folder()).c_str(), &here), 0);
+  ASSERT_EQ(stat(NativePath(Folder()).c_str(), &here), 0);
   if (shm.st_dev == here.st_dev) {
     rmdir(elsewhere.c_str());
     GTEST_SKIP() << "/dev/shm is on the same file system";
   }
   Run({"the rename crosses file systems", JXFORM_ROT_90,
        [&](PhotoTest &test, const wxString &) {
-         const std::string thumbs = Native(test.PhotoPath("_kivora_"));
+         const std::string thumbs = NativePath(test.PhotoPath("_kivora_"));
          ASSERT_EQ(system(("rm -rf '" + thumbs + "'").c_str()), 0);
          ASSERT_EQ(symlink(elsewhere.c_str(), thumbs.c_str()), 0);
        },
@@ -431,10 +430,10 @@ TEST_F(PhotoTest, MissingOrReadOnlyPhotoIsNotTransformed)
   EXPECT_EQ(ListFolder(Folder()), Names{});
 
   // Read-only to the user who runs the program.
-  ASSERT_EQ(chmod(Native(Folder()).c_str(), 0777), 0);
+  ASSERT_EQ(chmod(NativePath(Folder()).c_str(), 0777), 0);
   MyKivoraItem *photo = MakePhoto("a.jpg", JpegFixture(), 0444);
   const Bytes bytes = ReadBinary(PhotoPath("a.jpg"));
-  ASSERT_TRUE(kivora::test::GiveToNobody(Native(PhotoPath("a.jpg"))));
+  ASSERT_TRUE(kivora::test::GiveToNobody(NativePath(PhotoPath("a.jpg"))));
   const int result = kivora::test::RunAsNobody([&] {
     kivora.TransformItem(photo, JXFORM_ROT_90);
     return 0;

@@ -18,7 +18,6 @@
 #include "settings/settings.h"
 #include "support_invariants.h"
 
-#include <dirent.h>
 #include <libexif/exif-data.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -76,16 +75,8 @@ void Walk(const std::string &folder, std::vector<std::string> &pictures,
           std::vector<std::string> &folders)
 {
   folders.push_back(folder);
-  DIR *dir = opendir(folder.c_str());
-  if (!dir)
-    return;
-  std::vector<std::string> names;
-  while (const dirent *entry = readdir(dir))
-    names.push_back(entry->d_name);
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  for (const std::string &name : names) {
-    if (name == "." || name == ".." || name == "_kivora_")
+  for (const std::string &name : kivora::test::FolderEntries(folder)) {
+    if (name == "_kivora_")
       continue;
     const std::string path = folder + "/" + name;
     if (IsFolder(path)) {

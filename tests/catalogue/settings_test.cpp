@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <wx/dir.h>
@@ -20,20 +19,8 @@
 namespace {
 
 using kivora::test::TempDir;
-
-std::string ReadFile(const wxString &path)
-{
-  std::ifstream in(path.utf8_str().data(), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const wxString &path, const std::string &text)
-{
-  std::ofstream out(path.utf8_str().data(), std::ios::binary);
-  out << text;
-}
+using kivora::test::ReadBytes;
+using kivora::test::WriteBytes;
 
 // An empty configuration read from a settings file that did not exist.
 class SettingsTest : public ::testing::Test {
@@ -199,7 +186,7 @@ TEST_F(SettingsTest, ValuesSurviveASaveAndANewStart)
   settings::WriteSash(*m_config, settings::kFrameSashVert, 2, 444);
   Reload();
 
-  const std::string text = ReadFile(m_path);
+  const std::string text = ReadBytes(m_path);
   EXPECT_NE(text.find("X=-37"), std::string::npos) << text;
   EXPECT_NE(text.find("EXIF=1"), std::string::npos) << "booleans are stored as 1 and 0";
   EXPECT_NE(text.find("Date=0"), std::string::npos);
@@ -222,7 +209,7 @@ TEST_F(SettingsTest, ValuesSurviveASaveAndANewStart)
 
 TEST_F(SettingsTest, StoredTextsThatDoNotFitTheirKindGiveTheDefault)
 {
-  WriteFile(m_path, "[Frame]\nX=12abc\nY= 33 \nWidth=\n[Auto]\nDate=7\nEXIF=yes\n"
+  WriteBytes(m_path, "[Frame]\nX=12abc\nY= 33 \nWidth=\n[Auto]\nDate=7\nEXIF=yes\n"
                     "[Styles/Normal]\nForeground=#12345\nBackground=#a0b0c0\n"
                     "[Styles/Lost]\nForeground=red\nBackground=#GGGGGG\n");
   m_config = settings::LoadSettingsFile(m_path);
@@ -244,7 +231,7 @@ TEST_F(SettingsTest, StoredTextsThatDoNotFitTheirKindGiveTheDefault)
 
 TEST_F(SettingsTest, UnknownGroupsAndKeysSurviveUnchanged)
 {
-  WriteFile(m_path, "; written by hand\n[Frame]\nX=5\nMine=keep me\n[Plugins/Extra]\n"
+  WriteBytes(m_path, "; written by hand\n[Frame]\nX=5\nMine=keep me\n[Plugins/Extra]\n"
                     "Path=C:\\\\Tools\\\\x.exe\nSpaced= a b \n");
   m_config = settings::LoadSettingsFile(m_path);
   settings::Write(*m_config, settings::kFrameX, 6L);
@@ -252,7 +239,7 @@ TEST_F(SettingsTest, UnknownGroupsAndKeysSurviveUnchanged)
   EXPECT_EQ(settings::ReadString(*m_config, "Frame/Mine", ""), "keep me");
   EXPECT_EQ(settings::ReadString(*m_config, "Plugins/Extra/Path", ""), "C:\\Tools\\x.exe");
   EXPECT_EQ(settings::Read(*m_config, settings::kFrameX), 6);
-  const std::string text = ReadFile(m_path);
+  const std::string text = ReadBytes(m_path);
   EXPECT_NE(text.find("; written by hand"), std::string::npos) << text;
   EXPECT_NE(text.find("Spaced= a b \n"), std::string::npos) << "an untouched line is kept as it was";
 }
@@ -261,7 +248,7 @@ TEST_F(SettingsTest, IconPathsAreReadWithEitherSeparator)
 {
   // As a settings file written where the separator is the backslash holds
   // them (the toolkit doubles the backslash), and as written here.
-  WriteFile(m_path, "[Icons]\nPlaces=icons\\\\Places.ico\nFrance=icons\\\\flags\\\\France.ico\n"
+  WriteBytes(m_path, "[Icons]\nPlaces=icons\\\\Places.ico\nFrance=icons\\\\flags\\\\France.ico\n"
                     "People=icons/People.ico\n");
   m_config = settings::LoadSettingsFile(m_path);
   EXPECT_EQ(settings::ReadIconPath(*m_config, "Places"), "icons/Places.ico");
@@ -294,13 +281,13 @@ TEST_F(SettingsTest, SavingNeedsAnExistingFileAndKeepsItsMode)
 
   // Saved through a symbolic link: the link stays and its file is written.
   const wxString real = m_dir.File("real.cfg");
-  WriteFile(real, "");
+  WriteBytes(real, "");
   const wxString link = m_dir.File("link.cfg");
   ASSERT_EQ(symlink(real.fn_str(), link.fn_str()), 0);
   ASSERT_TRUE(settings::SaveSettingsFile(*m_config, link));
   ASSERT_EQ(lstat(link.fn_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_NE(ReadFile(real).find("X=1"), std::string::npos);
+  EXPECT_NE(ReadBytes(real).find("X=1"), std::string::npos);
 
   // A file deleted during the run is not made again.
   ASSERT_EQ(unlink(m_path.fn_str()), 0);
@@ -314,7 +301,7 @@ TEST_F(SettingsTest, SavingNeedsAnExistingFileAndKeepsItsMode)
 
 TEST_F(SettingsTest, ReadOnlyFileIsReadButNotWritten)
 {
-  WriteFile(m_path, "[Frame]\nX=3\n");
+  WriteBytes(m_path, "[Frame]\nX=3\n");
   ASSERT_EQ(chmod(m_path.fn_str(), 0444), 0);
   ASSERT_EQ(chmod(m_dir.Path().fn_str(), 0777), 0);
   const std::string path(m_path.fn_str());
@@ -339,7 +326,7 @@ TEST_F(SettingsTest, ReadOnlyFileIsReadButNotWritten)
   if (result == kivora::test::kCannotDropRoot)
     GTEST_SKIP() << "cannot run as an unprivileged user here";
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(ReadFile(m_path), "[Frame]\nX=3\n");
+  EXPECT_EQ(ReadBytes(m_path), "[Frame]\nX=3\n");
 }
 
 TEST(SettingsInstall, InstalledConfigurationIsTheProcessWideOne)

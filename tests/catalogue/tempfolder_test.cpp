@@ -15,15 +15,14 @@
 
 namespace {
 
+using kivora::test::NativePath;
 using kivora::test::ScopedEnv;
 using kivora::test::TempDir;
-
-std::string Native(const wxString &path) { return std::string(path.fn_str()); }
 
 mode_t ModeOf(const wxString &path)
 {
   struct stat st;
-  return lstat(Native(path).c_str(), &st) == 0 ? st.st_mode : 0;
+  return lstat(NativePath(path).c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
 class TempFolderTest : public ::testing::Test {
@@ -61,10 +60,10 @@ TEST_F(TempFolderTest, FallsBackToTheTemporaryFolderWithTheUserId)
     const char *name;
     std::function<const char *()> runtime; // the value of XDG_RUNTIME_DIR
   };
-  const std::string shared = Native(m_runtime.File("shared"));
+  const std::string shared = NativePath(m_runtime.File("shared"));
   ASSERT_TRUE(wxMkdir(shared, 0755));
   ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
-  const std::string missing = Native(m_runtime.File("missing"));
+  const std::string missing = NativePath(m_runtime.File("missing"));
   const Case cases[] = {
       {"unset", [] { return static_cast<const char *>(nullptr); }},
       {"empty", [] { return ""; }},
@@ -85,7 +84,7 @@ TEST_F(TempFolderTest, NarrowsAnOwnFolderThatIsOpenToOthers)
 {
   ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
   ASSERT_TRUE(wxMkdir(Fallback(), 0777));
-  ASSERT_EQ(chmod(Native(Fallback()).c_str(), 0777), 0);
+  ASSERT_EQ(chmod(NativePath(Fallback()).c_str(), 0777), 0);
   EXPECT_EQ(GetPrivateTempDir(), Fallback());
   EXPECT_EQ(ModeOf(Fallback()) & 0777, 0700u);
 }
@@ -97,12 +96,12 @@ TEST_F(TempFolderTest, RefusesALinkOrAFileAtItsPlace)
   const wxString target = m_runtime.File("target");
   ASSERT_TRUE(wxMkdir(target, 0700));
   ASSERT_TRUE(wxFile().Create(target + "/keep.txt"));
-  ASSERT_EQ(symlink(Native(target).c_str(), Native(Fallback()).c_str()), 0);
+  ASSERT_EQ(symlink(NativePath(target).c_str(), NativePath(Fallback()).c_str()), 0);
   EXPECT_EQ(GetPrivateTempDir(), "");
   EXPECT_FALSE(RemovePrivateTempDir());
   EXPECT_TRUE(S_ISLNK(ModeOf(Fallback())));
   EXPECT_TRUE(wxFileName::FileExists(target + "/keep.txt"));
-  ASSERT_EQ(unlink(Native(Fallback()).c_str()), 0);
+  ASSERT_EQ(unlink(NativePath(Fallback()).c_str()), 0);
 
   ASSERT_TRUE(wxFile().Create(Fallback()));
   EXPECT_EQ(GetPrivateTempDir(), "");
@@ -117,13 +116,13 @@ TEST_F(TempFolderTest, RefusesAnotherUsersFolder)
   ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
   ASSERT_TRUE(wxMkdir(Fallback(), 0777));
   ASSERT_TRUE(wxFile().Create(Fallback() + "/planted.jpg"));
-  ASSERT_TRUE(kivora::test::GiveToNobody(Native(Fallback())));
+  ASSERT_TRUE(kivora::test::GiveToNobody(NativePath(Fallback())));
   EXPECT_EQ(GetPrivateTempDir(), "");
   EXPECT_FALSE(RemovePrivateTempDir());
   EXPECT_TRUE(wxFileName::FileExists(Fallback() + "/planted.jpg"));
 
   // Nor is a runtime folder of another user taken.
-  ASSERT_TRUE(kivora::test::GiveToNobody(Native(m_runtime.Path())));
+  ASSERT_TRUE(kivora::test::GiveToNobody(NativePath(m_runtime.Path())));
   ScopedEnv foreign("XDG_RUNTIME_DIR", m_runtime.Path().utf8_str().data());
   EXPECT_EQ(PrivateTempDirPath(), Fallback());
 }

@@ -61,7 +61,7 @@ TEST(TextLinesTest, SplitsAtEveryKindOfLineEnd)
   TempDir dir;
   for (const LinesCase &c : cases) {
     const wxString path = dir.File("lines.txt");
-    std::ofstream(path.fn_str(), std::ios::binary) << c.bytes;
+    ASSERT_TRUE(kivora::test::WriteBytes(path, c.bytes));
     wxArrayString lines;
     ASSERT_TRUE(ReadUtf8Lines(path, lines)) << c.what;
     std::vector<std::string> got;
@@ -81,7 +81,7 @@ TEST(TextLinesTest, UnreadableOrInvalidFileGivesFalseAndNoLines)
   lines.Add("left over");
   EXPECT_FALSE(ReadUtf8Lines(dir.Path(), lines));
   EXPECT_TRUE(lines.IsEmpty());
-  std::ofstream(dir.File("bad").fn_str(), std::ios::binary) << "good\r\n\xFF\r\n";
+  ASSERT_TRUE(kivora::test::WriteBytes(dir.File("bad"), "good\r\n\xFF\r\n"));
   EXPECT_FALSE(ReadUtf8Lines(dir.File("bad"), lines));
   EXPECT_TRUE(lines.IsEmpty());
 }

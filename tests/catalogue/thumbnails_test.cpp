@@ -26,6 +26,7 @@ using kivora::test::Bytes;
 using kivora::test::DecodeJpeg;
 using kivora::test::JpegFixture;
 using kivora::test::ModelTest;
+using kivora::test::NativePath;
 using kivora::test::ReadBinary;
 using kivora::test::TempDir;
 using kivora::test::WriteBytes;
@@ -39,31 +40,29 @@ constexpr time_t kPhotoTime = 1100000000;
 constexpr time_t kOlder = kPhotoTime - 500;
 constexpr time_t kNewer = kPhotoTime + 500;
 
-std::string Native(const wxString &path) { return std::string(path.fn_str()); }
-
 void SetTime(const wxString &path, time_t seconds)
 {
   const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(utimes(Native(path).c_str(), times), 0) << Native(path);
+  ASSERT_EQ(utimes(NativePath(path).c_str(), times), 0) << NativePath(path);
 }
 
 // The modification time in ms, or -1 when the file is missing.
 int64_t TimeOf(const wxString &path)
 {
   struct stat st;
-  return stat(Native(path).c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) * 1000 : -1;
+  return stat(NativePath(path).c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) * 1000 : -1;
 }
 
 int64_t SizeOf(const wxString &path)
 {
   struct stat st;
-  return stat(Native(path).c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+  return stat(NativePath(path).c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
 bool Exists(const wxString &path)
 {
   struct stat st;
-  return lstat(Native(path).c_str(), &st) == 0;
+  return lstat(NativePath(path).c_str(), &st) == 0;
 }
 
 int64_t Value(const wxDateTime &time) { return time.IsValid() ? time.GetValue().GetValue() : kInvalid; }
@@ -297,7 +296,7 @@ TEST_F(ThumbnailTest, UnusablePrivateFolderGivesNoTemporaryThumbnail)
 {
   TempDir elsewhere;
   const wxString link = Runtime().File("_kivora_");
-  ASSERT_EQ(symlink(Native(elsewhere.Path()).c_str(), Native(link).c_str()), 0);
+  ASSERT_EQ(symlink(NativePath(elsewhere.Path()).c_str(), NativePath(link).c_str()), 0);
   MyKivoraItem *photo = AddPhoto(photos.Path(), "a.jpg");
   photo->m_flags |= ITEM_READONLY;
   PutThumbnail(Own(photos.Path()), kNewer);

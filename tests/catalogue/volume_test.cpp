@@ -19,9 +19,8 @@
 
 namespace {
 
+using kivora::test::NativePath;
 using kivora::test::TempDir;
-
-std::string N(const wxString &path) { return std::string(path.fn_str()); }
 
 void MakePath(const std::string &path)
 {
@@ -32,16 +31,14 @@ void MakePath(const std::string &path)
 
 void PutFile(const std::string &path, const std::string &bytes)
 {
-  MakePath(path.substr(0, path.rfind('/')));
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  out << bytes;
+  ASSERT_TRUE(kivora::test::AppendBytes(path, bytes));
 }
 
 // A fake system below a temporary folder: /proc/self/mountinfo, the block
 // devices of /sys/dev/block and udev's /dev/disk links.
 class FakeSystem {
  public:
-  FakeSystem() : m_root(N(m_dir.Path())) { PutFile(m_root + "/proc/self/mountinfo", ""); }
+  FakeSystem() : m_root(NativePath(m_dir.Path())) { PutFile(m_root + "/proc/self/mountinfo", ""); }
 
   const std::string &Root() const { return m_root; }
 
@@ -369,7 +366,7 @@ TEST(VolumeProbe, RealFatImagesMadeByMkfs)
   };
   int n = 0;
   for (const auto &c : cases) {
-    const std::string image = N(tmp.Path()) + "/fat" + std::to_string(n++) + ".img";
+    const std::string image = NativePath(tmp.Path()) + "/fat" + std::to_string(n++) + ".img";
     char options[256];
     snprintf(options, sizeof options, c.options, image.c_str());
     const std::string command = std::string("PATH=$PATH:/usr/sbin:/sbin mkfs.vfat ") + options +
@@ -420,9 +417,8 @@ std::vector<unsigned char> IsoImage(const std::string &label, const char *create
 
 std::string WriteImage(const TempDir &tmp, const std::vector<unsigned char> &bytes)
 {
-  const std::string path = N(tmp.Path()) + "/made.img";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write((const char *)bytes.data(), (std::streamsize)bytes.size());
+  const std::string path = NativePath(tmp.Path()) + "/made.img";
+  EXPECT_TRUE(kivora::test::WriteBytes(path, bytes));
   return path;
 }
 
@@ -500,8 +496,8 @@ TEST(VolumeProbe, ShortAndForeignImagesGiveNothing)
                                               &label, &uuid));
   EXPECT_EQ(label, "SHORT");
   EXPECT_EQ(uuid, "1122-3344");
-  EXPECT_FALSE(volume_probe::ProbeLabelAndUuid(N(tmp.Path()), &label, &uuid)) << "a folder";
-  EXPECT_FALSE(volume_probe::ProbeLabelAndUuid(N(tmp.Path()) + "/missing", &label, &uuid));
+  EXPECT_FALSE(volume_probe::ProbeLabelAndUuid(NativePath(tmp.Path()), &label, &uuid)) << "a folder";
+  EXPECT_FALSE(volume_probe::ProbeLabelAndUuid(NativePath(tmp.Path()) + "/missing", &label, &uuid));
 }
 
 TEST(MonthName, TwelveNamesAndNothingElse)

@@ -29,8 +29,7 @@ using Strings = std::vector<std::string>;
 
 void Put(const wxString &path, const std::string &bytes = "x")
 {
-  std::ofstream out(std::string(path.fn_str()), std::ios::binary | std::ios::app);
-  out << bytes;
+  ASSERT_TRUE(kivora::test::AppendBytes(path, bytes));
 }
 
 void MakeDir(const wxString &path) { ASSERT_EQ(mkdir(path.fn_str(), 0755), 0) << path; }

@@ -11,13 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/store.h"
 #include "support.h"
+#include "support/files.h"
 
 namespace kivora::test {
 namespace {
@@ -43,15 +42,6 @@ class FileStoreTest : public CoreTest {
 
   std::string Path(const std::string &name) const { return (m_dir / name).string(); }
 
-  static void Write(const std::string &path, const std::string &bytes)
-  {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Read(const std::string &path)
-  {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // n little-endian 32-bit numbers first, first + 1, ...
   static std::string Words(uint32_t first, size_t n)
   {
@@ -76,7 +66,7 @@ TEST_F(FileStoreTest, MissingFileIsAnEmptyStorageThatIsNeverOpened)
 {
   for (const std::string &path : {Path("missing.txt"), Path("plain/inside")}) {
     SCOPED_TRACE(path);
-    Write(Path("plain"), "x");  // a file standing where a folder would be
+    WriteBytes(Path("plain"), "x");  // a file standing where a folder would be
     void *file = EFile(path.c_str(), 1);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(LastCode(), 0);
@@ -98,7 +88,7 @@ TEST_F(FileStoreTest, MissingFileIsAnEmptyStorageThatIsNeverOpened)
 
 TEST_F(FileStoreTest, ReadWholeFileAsText)
 {
-  Write(Path("db.txt"), "line 1\r\nline 2");
+  WriteBytes(Path("db.txt"), "line 1\r\nline 2");
   void *file = EFile(Path("db.txt").c_str(), 1);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(EStoreHead(file)->amount, 14u);
@@ -114,7 +104,7 @@ TEST_F(FileStoreTest, ReadWholeFileAsText)
 
 TEST_F(FileStoreTest, ReadsFromAnIndex)
 {
-  Write(Path("n"), Words(0, 10));
+  WriteBytes(Path("n"), Words(0, 10));
   auto *file = EFile(Path("n").c_str(), 4);
   ASSERT_EQ(EStoreHead(file)->amount, 10u);
   auto *dest = static_cast<uint32_t *>(EStoreInit(4, 0, 0));
@@ -128,7 +118,7 @@ TEST_F(FileStoreTest, ReadsFromAnIndex)
 TEST_F(FileStoreTest, EFileRefusals)
 {
   MessagesOn();
-  Write(Path("ten"), std::string(10, 'a'));
+  WriteBytes(Path("ten"), std::string(10, 'a'));
   const std::string ten = Path("ten");
   EXPECT_EQ(EFile(ten.c_str(), 4), nullptr);
   EXPECT_EQ(LastCode(), -6);
@@ -150,18 +140,18 @@ TEST_F(FileStoreTest, EFileRefusals)
 TEST_F(FileStoreTest, WritesArePositionedAndKeepTheItemsBehind)
 {
   const std::string path = Path("n");
-  Write(path, Words(0, 10));
+  WriteBytes(path, Words(0, 10));
   void *file = EFile(path.c_str(), 4);
   const uint32_t two[2] = {100, 101};
   ASSERT_EQ(EStoreCopy(&file, 0, two, E_NPOS, 2), 0);
-  EXPECT_EQ(Read(path), Words(100, 2) + Words(2, 8)) << "not truncated";
+  EXPECT_EQ(ReadBytes(path), Words(100, 2) + Words(2, 8)) << "not truncated";
   EXPECT_EQ(EStoreHead(file)->amount, 10u);
 
   ASSERT_EQ(EStoreCopy(&file, 5, two, E_NPOS, 1), 0);
   ASSERT_EQ(EStoreCopy(&file, E_NPOS, two + 1, E_NPOS, 1), 0);
   const std::string expected = Words(100, 2) + Words(2, 3) + Words(100, 1) + Words(6, 4) +
                                Words(101, 1);
-  EXPECT_EQ(Read(path), expected);
+  EXPECT_EQ(ReadBytes(path), expected);
   EXPECT_EQ(EStoreHead(file)->amount, 11u) << "the amount follows the file";
 
   // Reading back through the same stream, then writing again.
@@ -169,8 +159,8 @@ TEST_F(FileStoreTest, WritesArePositionedAndKeepTheItemsBehind)
   ASSERT_EQ(EStoreCopy(&copy, 0, file, 0, E_NPOS), 0);
   EXPECT_EQ(Contents(copy), expected);
   ASSERT_EQ(EStoreCopy(&file, 1, two, E_NPOS, 1), 0);
-  EXPECT_EQ(Read(path).substr(0, 8), Words(100, 1) + Words(100, 1));
-  EXPECT_EQ(Read(path).size(), 44u);
+  EXPECT_EQ(ReadBytes(path).substr(0, 8), Words(100, 1) + Words(100, 1));
+  EXPECT_EQ(ReadBytes(path).size(), 44u);
   EStoreFree(copy);
   EStoreFree(file);
 }
@@ -183,13 +173,13 @@ TEST_F(FileStoreTest, WritingCreatesAMissingFile)
   ASSERT_EQ(EStoreCopy(&file, 0, bytes, E_NPOS, 3), 0);
   EXPECT_EQ(EStoreHead(file)->amount, 3u);
   EStoreFree(file);
-  EXPECT_EQ(Read(path), "abcdef");
+  EXPECT_EQ(ReadBytes(path), "abcdef");
 }
 
 TEST_F(FileStoreTest, CopyBetweenFiles)
 {
-  Write(Path("in"), "0123456789");
-  Write(Path("out"), "abc");
+  WriteBytes(Path("in"), "0123456789");
+  WriteBytes(Path("out"), "abc");
   void *in = EFile(Path("in").c_str(), 1);
   void *out = EFile(Path("out").c_str(), 1);
   ASSERT_EQ(EStoreCopy(&out, 1, in, 4, 5), 0);
@@ -197,14 +187,14 @@ TEST_F(FileStoreTest, CopyBetweenFiles)
   ASSERT_EQ(EStoreCopy(&out, E_NPOS, in, 0, 2), 0);
   EStoreFree(in);
   EStoreFree(out);
-  EXPECT_EQ(Read(Path("out")), "a4567801");
+  EXPECT_EQ(ReadBytes(Path("out")), "a4567801");
 }
 
 TEST_F(FileStoreTest, FilesRefuseGapsRemovalAndDynamicUse)
 {
   MessagesOn();
   const std::string path = Path("n");
-  Write(path, Words(0, 4));
+  WriteBytes(path, Words(0, 4));
   void *file = EFile(path.c_str(), 4);
   EXPECT_EQ(EStoreCopy(&file, 1, nullptr, 1, 2), -6);
   EXPECT_EQ(LastMessage(), "Can't add items to file " + path + ".");
@@ -218,7 +208,7 @@ TEST_F(FileStoreTest, FilesRefuseGapsRemovalAndDynamicUse)
   EXPECT_EQ(EStoreNewRoom(&file, 10), -6);
   EXPECT_EQ(EStoreHead(file)->amount, 4u);
   EXPECT_EQ(EStoreHead(file)->room, E_NPOS);
-  EXPECT_EQ(Read(path), Words(0, 4));
+  EXPECT_EQ(ReadBytes(path), Words(0, 4));
   EStoreFree(file);
 }
 
@@ -226,7 +216,7 @@ TEST_F(FileStoreTest, ShortReadRaisesAmountOnlyByItemsRead)
 {
   MessagesOn();
   const std::string path = Path("n");
-  Write(path, Words(0, 10));
+  WriteBytes(path, Words(0, 10));
   void *file = EFile(path.c_str(), 4);
   ASSERT_EQ(truncate(path.c_str(), 24), 0);  // the file shrinks behind the storage's back
   void *dest = EStoreInit(4, 0, 0);
@@ -242,7 +232,7 @@ TEST_F(FileStoreTest, WriteThroughAReadingStreamFails)
 {
   MessagesOn();
   const std::string path = Path("n");
-  Write(path, Words(0, 3));
+  WriteBytes(path, Words(0, 3));
   void *file = EFile(path.c_str(), 4);
   void *dest = EStoreInit(4, 0, 0);
   ASSERT_EQ(EStoreCopy(&dest, 0, file, 0, 1), 0);  // opens the stream for reading
@@ -250,7 +240,7 @@ TEST_F(FileStoreTest, WriteThroughAReadingStreamFails)
   EXPECT_EQ(EStoreCopy(&file, E_NPOS, &value, E_NPOS, 1), -3);
   EXPECT_EQ(LastMessage(), "Can't write file " + path + ".");
   EXPECT_EQ(EStoreHead(file)->amount, 3u);
-  EXPECT_EQ(Read(path), Words(0, 3));
+  EXPECT_EQ(ReadBytes(path), Words(0, 3));
   ASSERT_EQ(EStoreCopy(&dest, E_NPOS, file, 1, 1), 0) << "reading still works";
   EXPECT_EQ(Contents(dest), Words(0, 2));
   EStoreFree(dest);
@@ -273,7 +263,7 @@ TEST_F(FileStoreTest, FailedWriteRaisesAmountOnlyByItemsWritten)
 
 TEST_F(FileStoreTest, ReadIntoADestinationThatCannotGrowChangesNothing)
 {
-  Write(Path("n"), Words(0, 10));
+  WriteBytes(Path("n"), Words(0, 10));
   void *file = EFile(Path("n").c_str(), 4);
   char *dest = static_cast<char *>(EStoreInit(4, 2, 2));
   std::memcpy(dest, "abcdefgh", 8);
@@ -313,10 +303,10 @@ TEST_F(FileStoreTest, FileThatCannotBeExaminedOrOpenedIsAnError)
   fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
                              fs::perms::group_read | fs::perms::others_read);
   fs::create_directory(m_dir / "locked");
-  Write(Path("locked/inner"), "abcd");
+  WriteBytes(Path("locked/inner"), "abcd");
   // Without search rights even for its owner, so the case holds for any user.
   fs::permissions(m_dir / "locked", fs::perms::owner_read | fs::perms::owner_write);
-  Write(Path("secret"), "abcd");
+  WriteBytes(Path("secret"), "abcd");
   fs::permissions(m_dir / "secret", fs::perms::none);
   const std::string inner = Path("locked/inner");
   const std::string secret = Path("secret");

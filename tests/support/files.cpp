@@ -9,35 +9,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace kivora::test {
 
 namespace {
 
 // Reads the regular file at `path` whole into `out`; false when it is not
-// there, no regular file, or a read fails.
+// there, no regular file, or a read fails.  Deliberately the standard
+// library's streams, not the files library: the tests check that library's
+// own reading and writing with this.
 template <class Buffer> bool ReadWhole(const std::string &path, Buffer &out)
 {
   out.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buffer[65536];
-  while (ok) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    out.insert(out.end(), buffer, buffer + got);
-  }
-  close(fd);
-  if (!ok)
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
     out.clear();
-  return ok;
+    return false;
+  }
+  return true;
 }
 
 // Makes the folders above `path` that are missing; false when one cannot be
@@ -118,6 +115,10 @@ bool WriteBytes(const std::string &path, const Bytes &bytes)
 
 bool AppendBytes(const std::string &path, std::string_view bytes)
 {
+  if (!MakeParents(path)) {
+    ADD_FAILURE() << "cannot make the folders of " << path << ": " << strerror(errno);
+    return false;
+  }
   return WriteAt(path, bytes.data(), bytes.size(), O_APPEND);
 }
 

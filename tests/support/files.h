@@ -30,9 +30,8 @@ Bytes ReadBinary(const std::string &path);
 bool WriteBytes(const std::string &path, std::string_view bytes);
 bool WriteBytes(const std::string &path, const Bytes &bytes);
 
-// Appends `bytes` to the file `path` (made when missing; its folder must
-// exist).  False, with a test failure, when the open, a write or the close
-// fails.
+// Appends `bytes` to the file `path`, making it and its missing folders
+// first.  False, with a test failure, as WriteBytes.
 bool AppendBytes(const std::string &path, std::string_view bytes);
 
 // The names in the folder `folder`, sorted, "." and ".." left out, links not
