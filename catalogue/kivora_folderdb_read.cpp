@@ -37,8 +37,9 @@ constexpr size_t kMaxKeyBytes = 1024;
 constexpr size_t kMaxKeyLevels = 32;
 // Each new category is one insertion into the catalogue's sorted arrays, so
 // millions of distinct keys would take minutes (and hundreds of bytes each).
-// A database that would add more categories than this is not read at all:
-// like an unreadable one it stays as it is on disk, never replaced.
+// A database that would add more categories than this (as the reader's count
+// pass finds) is not read at all: like an unreadable one it stays as it is on
+// disk, never replaced.
 constexpr size_t kMaxNewCategories = 20000;
 
 // Whether a key line is too long or too deep to be taken.
@@ -93,8 +94,8 @@ bool IsValidUtf8(const unsigned char *p, size_t length)
 
 // One trimmed line of the text: [begin, begin + length).
 struct Line {
-  const char *begin;
-  size_t length;
+  const char *begin = nullptr;
+  size_t length = 0;
 
   // Tags are compared with the line byte for byte.
   template <size_t N>
@@ -197,95 +198,92 @@ class FolderFiles {
 };
 
 
-// Whether reading the zero-terminated database `text` would add more than
-// kMaxNewCategories categories to the catalogue: the distinct category paths
-// of its key lines and of their parents, less those the catalogue holds
-// already.  Looks at the key lines of every record (also records the reader
-// would skip, which only makes the count larger) and stops counting once the
-// bound is passed, so the cost stays linear in the text.
-bool AddsTooManyCategories(const MyKivora &kivora, const char *text)
-{
-  std::unordered_set<std::string> seen;
-  size_t added = 0;
-  bool inCategories = false;
-  const char *p = text;
-  while (*p != '\0') {
-    const char *end = EScanFind(p, "\n\r");
-    const char *last = end;
-    while (last > p && (last[-1] == ' ' || last[-1] == '\t'))
-      --last;
-    const size_t length = static_cast<size_t>(last - p);
-    const char *begin = p;
-    p = EScanSkip(end, "\t\n\r ");
-    // Leading blanks were skipped by the scan that found this line.
-    if (length == 12 && memcmp(begin, "<categories>", 12) == 0) {
-      inCategories = true;
-      continue;
-    }
-    if (!inCategories)
-      continue;
-    // Only the closing tag ends the key lines, as in the reader: any other
-    // line up to it (even "</file>") is taken there as a key.
-    if (length == 13 && memcmp(begin, "</categories>", 13) == 0) {
-      inCategories = false;
-      continue;
-    }
-    if (IsOversizedKey(begin, length))
-      continue;
-    // The path follows the last '|'; every '/' in it ends a parent's path.
-    const char *path = begin + length;
-    while (path > begin && path[-1] != '|')
-      --path;
-    for (const char *cut = path; cut <= last; ++cut) {
-      if (cut != last && *cut != '/')
-        continue;
-      if (cut == path)
-        continue;
-      if (!seen.emplace(path, static_cast<size_t>(cut - path)).second)
-        continue;
-      const wxString key = "||" + wxString::FromUTF8(path, static_cast<size_t>(cut - path));
-      MyCategory probe(key, nullptr);
-      if (kivora.m_sortedCategories.Index(&probe) < 0 && ++added > kMaxNewCategories)
-        return true;
-    }
+// The lines of a zero-terminated database text, one after the other: blanks
+// and tabs at both ends removed, empty lines passed over, a UTF-8 byte-order
+// mark in front of the first line dropped.  Both passes of the reader walk
+// the text through this one iterator, so they see the same lines.
+class DatabaseLines {
+ public:
+  explicit DatabaseLines(const char *text) : m_p(EScanSkip(text, "\t "))
+  {
+    // Files saved by some editors start with a UTF-8 byte-order mark; without
+    // this, the first "<file>" would not be seen and its record would be lost.
+    if (strncmp(m_p, "\xEF\xBB\xBF", 3) == 0)
+      m_p = EScanSkip(m_p + 3, "\t ");
   }
-  return false;
-}
 
-// The work of one ReadFolderDatabase call.
+  // The next line into `line`; false at the end of the text.
+  bool Next(Line &line)
+  {
+    if (*m_p == '\0')
+      return false;
+    const char *end = EScanFind(m_p, "\n\r");
+    const char *last = end;
+    while (last > m_p && (last[-1] == ' ' || last[-1] == '\t'))
+      --last;
+    line = Line{m_p, static_cast<size_t>(last - m_p)};
+    m_p = EScanSkip(end, "\t\n\r ");
+    return true;
+  }
+
+ private:
+  const char *m_p; // the start of the next line
+};
+
+// The two passes of a read.  The count pass runs the whole state machine
+// but changes nothing: it counts the categories that the read pass would add
+// to the catalogue, so that a database adding too many is refused before
+// anything of it is taken.
+enum class Pass { Count, Read };
+
+// The work of one pass of a ReadFolderDatabase call.
 class DatabaseReader {
  public:
   DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder,
-                 const wxString &diskFolder)
+                 const wxString &diskFolder, Pass pass)
       : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder),
-        m_files(diskFolder)
+        m_pass(pass), m_files(diskFolder)
   {
-    m_comments = ReadDescriptIon(diskFolder);
+    if (pass == Pass::Read)
+      m_comments = ReadDescriptIon(diskFolder);
   }
   ~DatabaseReader() { FreeDescriptIonMap(m_comments); }
   DatabaseReader(const DatabaseReader &) = delete;
   DatabaseReader &operator=(const DatabaseReader &) = delete;
 
-  // Walks the zero-terminated `text` line by line through the state machine.
-  void Parse(const char *text);
-  // Puts the photos made by Parse into m_photos.
+  // Walks every line of `lines` through the state machine.  False when the
+  // count pass found that the read would add more than kMaxNewCategories
+  // categories (it stops there); always true in the read pass.
+  bool Walk(DatabaseLines lines);
+  // Puts the photos made by the read pass into m_photos.
   void AddNewPhotos();
 
  private:
   void Handle(const Line &line);
   void TakeName(const Line &line);
+  bool NameIsUsable();
   void TakeKey(const Line &line);
   void TakeCommentLine(const Line &line);
   void MergeDescriptIon();
+  MyKivoraItem *PhotoOfName(const wxString &name);
   MyCategory *CategoryOfKey(const Line &line);
+  void CountNewCategories(const Line &line);
 
   MyKivora &m_kivora;
   MyCategory *m_location;
   const wxString m_folder;     // the records' folder, '/' separators
   const wxString m_diskFolder; // the same on disk, native
-  DescriptIonMap m_comments;
+  const Pass m_pass;
+  DescriptIonMap m_comments;   // read pass only
   FolderFiles m_files;
   State m_state = State::Outside;
+  // Whether the lines of the record go to a photo: its name line was one
+  // the folder can hold.  In the read pass m_current is that photo.  In the
+  // count pass the name line is kept and judged when first needed: until
+  // m_nameJudged, m_named only says that the record has a name line.
+  bool m_named = false;
+  bool m_nameJudged = false;
+  std::string m_nameLine;
   MyKivoraItem *m_current = nullptr;
   // Photos made by this read, not in m_photos until AddNewPhotos: one sorted
   // insertion each would move the whole list every time, quadratic in the
@@ -295,28 +293,27 @@ class DatabaseReader {
   // two names equal when their characters folded one by one as Lower folds
   // them are equal.
   std::unordered_map<wxString, MyKivoraItem *> m_madeByName;
-  // The category of each key line met (null: ignored).  Nothing is removed
-  // during a read and a second look-up of a key changes nothing, so the
-  // answer of the first one stands for every repetition.
+  // The category of each key line met (null: ignored, and always null in the
+  // count pass).  Nothing is removed during a read and a second look-up of a
+  // key changes nothing, so the answer of the first one stands for every
+  // repetition.
   std::unordered_map<std::string, MyCategory *> m_keys;
   std::string m_keyBytes; // the key line being looked up, its room reused
+  // Count pass: the category paths counted (once per spelling, which only
+  // makes the count larger), and how many of them the catalogue lacks.
+  std::unordered_set<wxString> m_counted;
+  size_t m_added = 0;
 };
 
-void DatabaseReader::Parse(const char *text)
+bool DatabaseReader::Walk(DatabaseLines lines)
 {
-  const char *p = EScanSkip(text, "\t ");
-  // Files saved by some editors start with a UTF-8 byte-order mark; without
-  // this, the first "<file>" would not be seen and its record would be lost.
-  if (strncmp(p, "\xEF\xBB\xBF", 3) == 0)
-    p = EScanSkip(p + 3, "\t ");
-  while (*p != '\0') {
-    const char *end = EScanFind(p, "\n\r");
-    const char *last = end;
-    while (last > p && (last[-1] == ' ' || last[-1] == '\t'))
-      --last;
-    Handle(Line{p, static_cast<size_t>(last - p)});
-    p = EScanSkip(end, "\t\n\r ");
+  Line line;
+  while (lines.Next(line)) {
+    Handle(line);
+    if (m_added > kMaxNewCategories)
+      return false;
   }
+  return true;
 }
 
 void DatabaseReader::Handle(const Line &line)
@@ -334,6 +331,7 @@ void DatabaseReader::Handle(const Line &line)
     } else if (line.Is("<comment>")) {
       m_state = State::Comment;
     } else if (line.Is("</file>")) {
+      m_named = false;
       m_current = nullptr;
       m_state = State::Outside;
     }
@@ -345,47 +343,74 @@ void DatabaseReader::Handle(const Line &line)
       TakeName(line);
     break;
   case State::Categories:
+    // Only the closing tag ends the key lines: any other line up to it (even
+    // "</file>") is taken as a key.
     if (line.Is("</categories>"))
       m_state = State::Record;
-    else if (m_current)
+    else if (m_named)
       TakeKey(line);
     break;
   case State::Comment:
     if (line.Is("</comment>")) {
-      MergeDescriptIon();
+      if (m_pass == Pass::Read)
+        MergeDescriptIon();
       m_state = State::Record;
-    } else if (m_current) {
+    } else if (m_named && m_pass == Pass::Read) {
       TakeCommentLine(line);
     }
     break;
   }
 }
 
+// The name of a name line, or an empty text when it names no picture of the
+// folder: too long for any file system, not UTF-8, empty, "." or "..", or
+// with a separator.
+wxString NameOfLine(const Line &line)
+{
+  if (line.length > kMaxNameBytes)
+    return wxString();
+  const wxString name = line.Text();
+  return IsPlainFileName(name) ? name : wxString();
+}
+
 void DatabaseReader::TakeName(const Line &line)
 {
-  if (line.length > kMaxNameBytes) {
-    m_current = nullptr;
+  m_current = nullptr;
+  if (m_pass == Pass::Count) {
+    // Judged only when a key of the record would be counted (NameIsUsable):
+    // most keys repeat one met before, and judging every name would be most
+    // of the work of this pass.
+    m_named = true;
+    m_nameJudged = false;
+    m_nameLine.assign(line.begin, line.length);
     return;
   }
-  const wxString name = line.Text();
-  // A name the folder cannot hold (empty, invalid UTF-8, ".", "..", with a
-  // separator) makes no photo, and the lines that follow go to no photo
-  // rather than to the one before.
-  if (!IsPlainFileName(name)) {
-    m_current = nullptr;
-    return;
+  // A name the folder cannot hold makes no photo, and the lines that follow
+  // go to no photo rather than to the one before.
+  const wxString name = NameOfLine(line);
+  m_named = !name.empty();
+  if (m_named)
+    m_current = PhotoOfName(name);
+}
+
+bool DatabaseReader::NameIsUsable()
+{
+  if (!m_nameJudged) {
+    m_nameJudged = true;
+    m_named = !NameOfLine(Line{m_nameLine.data(), m_nameLine.size()}).empty();
   }
+  return m_named;
+}
+
+MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
+{
   const int known = m_kivora.FindItem(m_folder, name);
-  if (known >= 0) {
-    m_current = m_kivora.m_photos[static_cast<size_t>(known)];
-    return;
-  }
+  if (known >= 0)
+    return m_kivora.m_photos[static_cast<size_t>(known)];
   const wxString folded = name.Lower();
   const auto made = m_madeByName.find(folded);
-  if (made != m_madeByName.end()) {
-    m_current = made->second;
-    return;
-  }
+  if (made != m_madeByName.end())
+    return made->second;
   auto *photo = new MyKivoraItem(m_folder, name);
   m_made.push_back(photo);
   m_madeByName.emplace(folded, photo);
@@ -397,36 +422,71 @@ void DatabaseReader::TakeName(const Line &line)
     if (MyCategory *lost = m_kivora.GetSpecialCategory(SPECIAL_LOST))
       m_kivora.AssignCategory(lost, photo, true);
   }
-  m_current = photo;
-}
-
-MyCategory *DatabaseReader::CategoryOfKey(const Line &line)
-{
-  if (IsOversizedKey(line.begin, line.length))
-    return nullptr;
-  m_keyBytes.assign(line.begin, line.length);
-  const auto cached = m_keys.find(m_keyBytes);
-  if (cached != m_keys.end())
-    return cached->second;
-  MyCategory *category = nullptr;
-  const wxString key = line.Text();
-  if (!key.empty() && !IsReservedKey(key)) {
-    const int index = m_kivora.FindOrAddCategory(key, false, nullptr);
-    if (index >= 0)
-      category = m_kivora.m_sortedCategories[static_cast<size_t>(index)];
-    // A plain key can still find a category of the program's own ("||Lost"
-    // once the special one is in the tree).
-    if (category && (category->m_flags & (CAT_LOCATIONS | CAT_FOLDER | CAT_SPECIAL)))
-      category = nullptr;
-  }
-  m_keys.emplace(m_keyBytes, category);
-  return category;
+  return photo;
 }
 
 void DatabaseReader::TakeKey(const Line &line)
 {
-  if (MyCategory *category = CategoryOfKey(line))
+  if (IsOversizedKey(line.begin, line.length))
+    return;
+  m_keyBytes.assign(line.begin, line.length);
+  if (m_pass == Pass::Count) {
+    // A key met before has been counted; a record without a usable name
+    // takes none.
+    if (m_keys.count(m_keyBytes) == 0 && NameIsUsable()) {
+      m_keys.emplace(m_keyBytes, nullptr);
+      CountNewCategories(line);
+    }
+    return;
+  }
+  const auto entry = m_keys.try_emplace(m_keyBytes, nullptr);
+  if (entry.second)
+    entry.first->second = CategoryOfKey(line);
+  if (MyCategory *category = entry.first->second)
     m_kivora.AssignCategory(category, m_current, true);
+}
+
+// The key of a key line that is not oversized, or an empty text when the
+// reader ignores it: not UTF-8, or reserved.
+wxString KeyOfLine(const Line &line)
+{
+  const wxString key = line.Text();
+  return IsReservedKey(key) ? wxString() : key;
+}
+
+MyCategory *DatabaseReader::CategoryOfKey(const Line &line)
+{
+  const wxString key = KeyOfLine(line);
+  if (key.empty())
+    return nullptr;
+  const int index = m_kivora.FindOrAddCategory(key, false, nullptr);
+  MyCategory *category = index >= 0 ? m_kivora.m_sortedCategories[static_cast<size_t>(index)] : nullptr;
+  // A plain key can still find a category of the program's own ("||Lost"
+  // once the special one is in the tree).
+  if (category && (category->m_flags & (CAT_LOCATIONS | CAT_FOLDER | CAT_SPECIAL)))
+    return nullptr;
+  return category;
+}
+
+// The categories that CategoryOfKey would make for the key: its path (after
+// the last '|') and the path of each of its parents, those not in the
+// catalogue.
+void DatabaseReader::CountNewCategories(const Line &line)
+{
+  const wxString key = KeyOfLine(line);
+  if (key.empty())
+    return;
+  const wxString path = key.AfterLast('|');
+  for (size_t cut = 1; cut <= path.length(); ++cut) {
+    if (cut != path.length() && path[cut] != '/')
+      continue;
+    const wxString prefix = path.substr(0, cut);
+    if (!m_counted.insert(prefix).second)
+      continue;
+    MyCategory probe("||" + prefix, nullptr);
+    if (m_kivora.m_sortedCategories.Index(&probe) < 0 && ++m_added > kMaxNewCategories)
+      return;
+  }
 }
 
 void DatabaseReader::TakeCommentLine(const Line &line)
@@ -504,12 +564,14 @@ int MyKivora::ReadFolderDatabase(MyCategory *location)
   char *text = ReadWholeFile(path);
   if (!text)
     return -1; // CAT_LOADED stays clear: the file must not be replaced
-  if (AddsTooManyCategories(*this, text)) {
+  // A database that would add too many categories is refused before any of
+  // it is taken.
+  if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count).Walk(DatabaseLines(text))) {
     EStoreFree(text);
     return -1; // likewise
   }
-  DatabaseReader reader(*this, location, folder, diskFolder);
-  reader.Parse(text);
+  DatabaseReader reader(*this, location, folder, diskFolder, Pass::Read);
+  reader.Walk(DatabaseLines(text));
   EStoreFree(text);
   reader.AddNewPhotos();
   MarkLocationLoaded(location, diskFolder);

@@ -146,6 +146,25 @@ std::vector<DatabaseCase> DatabaseCases()
          return kivora.m_photos.GetCount() == 0 && !(location->m_flags & CAT_LOADED) &&
                 FindCategory(kivora, "||Tag 1") == nullptr;
        }},
+      // The count is the reader's own walk: keys that the reader would not
+      // take (those of a record whose name the folder cannot hold, and
+      // reserved ones) add nothing and do not count.
+      {"KeysTheReaderWouldNotTakeDoNotCount",
+       [] {
+         std::vector<std::string> keys;
+         for (int i = 0; i < 30000; i++)
+           keys.push_back("||Tag " + std::to_string(i));
+         std::vector<std::string> reserved;
+         for (int i = 0; i < 30000; i++)
+           reserved.push_back("dir||Locations/Tag " + std::to_string(i));
+         return OneRecord("sub/a.jpg", keys, "") + OneRecord("b.jpg", reserved, "") +
+                OneRecord("c.jpg", {"||Kept"}, "");
+       },
+       0,
+       [](MyKivora &kivora, MyCategory *location) {
+         return kivora.m_photos.GetCount() == 2 && (location->m_flags & CAT_LOADED) &&
+                FindCategory(kivora, "||Kept") && FindCategory(kivora, "||Tag 1") == nullptr;
+       }},
   };
 }
 
