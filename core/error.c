@@ -41,12 +41,13 @@ int EVSetError(int code, const char *format, va_list args)
   s_lastCode = code;
   /* Formatting may grow the message and that growth may fail and record its
    * own error: such a nested call only records its code, so the chain ends;
-   * the message then holds its previous text or the new one cut off. */
+   * the message then holds its previous text or the new one cut off.  That
+   * code (-4) stays the last one, so a caller can tell that the message is
+   * not the one asked for; the result is still `code`. */
   if (format != NULL && s_message != NULL && !s_formatting) {
     s_formatting = 1;
     EStringVPrintf(&s_message, 0, format, args);
     s_formatting = 0;
-    s_lastCode = code;
   }
   return code;
 }

@@ -49,6 +49,9 @@ enum {
 /* Records `code` and, while messages are on and `format` is not null, the
  * message formatted with printf conventions (replacing the previous one whole).
  * Returns `code`, so a failing function can end with `return ESetError(...)`.
+ * When the message storage cannot grow for the message, the last code is that
+ * failure's (-4) instead, and the message holds its previous text or the new
+ * one cut off; the result is still `code`.
  *
  * With the format E_MESSAGES this is a control call: the last code becomes 0
  * and any message text is freed; a code other than 0 then switches messages on

@@ -118,12 +118,12 @@ TEST_F(ErrorTest, GetErrorGivesTheCodeReadFirstWhenItsCopyFails)
   EStoreFree(text);
 }
 
-TEST_F(ErrorTest, GrowthFailureWhileFormattingEnds)
+TEST_F(ErrorTest, GrowthFailureWhileFormattingEndsAndStaysTheLastCode)
 {
   ASSERT_EQ(ESetError(1, E_MESSAGES), 0);  // a 1-byte text: any message must grow it
   ECoreFailAllocation(1);
-  EXPECT_EQ(ESetError(-6, "%s", "needs room"), -6);
-  EXPECT_EQ(LastCode(), -6) << "the message's own growth failure does not replace the code";
+  EXPECT_EQ(ESetError(-6, "%s", "needs room"), -6) << "the call still gives the code it was given";
+  EXPECT_EQ(LastCode(), -4) << "the growth failure is recorded: the message was not stored";
   std::string text = LastMessage();
   EXPECT_EQ(text, "") << "the first growth failed: the text stays as it was";
   EXPECT_EQ(ESetError(-3, "%s", "works again"), -3);
