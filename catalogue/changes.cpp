@@ -113,7 +113,8 @@ MyKivoraItem *AddNewPhoto(MyKivora &kivora, MyCategory *location, const wxString
 
 // A photo of a read-only folder that mirrors a CD database (location->m_link)
 // takes over the database's record of the same file name: its categories
-// (quietly), and the record leaves the catalogue (files untouched).  Without
+// (quietly) and its comment, and the record leaves the catalogue (files
+// untouched).  Without
 // a record the photo is new to the database too: "New" and the database's
 // location.  Either way the photo is now the database's record.
 void TakeOverCdRecord(MyKivora &kivora, MyCategory *location, MyKivoraItem *photo)
@@ -128,6 +129,11 @@ void TakeOverCdRecord(MyKivora &kivora, MyCategory *location, MyKivoraItem *phot
     kivora.AssignCategory(database, photo, false);
   } else {
     kivora.CopyCategories(record, photo, true);
+    // The record's comment first; what the medium's descript.ion gave the
+    // photo follows unless the record holds it already.
+    const wxString fromMedium = photo->m_comment;
+    photo->m_comment = record->m_comment;
+    MergeComment(photo, fromMedium);
     kivora.RemoveItem(record, false);
   }
   photo->m_flags |= ITEM_READONLY | ITEM_CDRECORD;

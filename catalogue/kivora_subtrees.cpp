@@ -6,6 +6,7 @@
 
 #include "catalogue/kivora.h"
 #include "catalogue/kivora_categories.h"
+#include "catalogue/kivora_folderdb.h"
 #include "catalogue/watch.h"
 
 namespace {
@@ -41,18 +42,6 @@ int RepathSubtree(MyKivora &kivora, int n)
 void EraseAll(MyCategoryArray &list, const MyCategory *category)
 {
   list.erase(std::remove(list.begin(), list.end(), category), list.end());
-}
-
-// Appends `comment` to the photo's comment unless it is empty or contained
-// already (compared with case), after a line break when the photo has one:
-// the rule by which comments from descript.ion files are merged.
-void MergeComment(MyKivoraItem *photo, const wxString &comment)
-{
-  if (comment.empty() || photo->m_comment.Contains(comment))
-    return;
-  if (!photo->m_comment.empty())
-    photo->m_comment += '\n';
-  photo->m_comment += comment;
 }
 
 // Puts what `photo` (a picture on a read-only CD folder whose location is

@@ -699,7 +699,9 @@ TEST_F(CdLinkTest, WithARecordThePhotoTakesItsCategoriesAndTheRecordGoes)
   MyCategory *paris = Add("||Places/Paris");
   MyKivoraItem *record = AddPhoto("CDs/DISK#0000ABCD", "a.jpg", {m_cd, paris});
   record->m_flags |= ITEM_CDRECORD;
+  // Filed under "Comments" quietly, as the database reader files it.
   record->m_comment = "kept on the CD";
+  kivora.AssignCategory(kivora.GetSpecialCategory(SPECIAL_COMMENTS), record, true);
   // Shown photos: "0.jpg" (0), the record (1), "z.jpg" (2, current).
   AddPhoto(m_folder, "0.jpg", {m_location});
   MyKivoraItem *z = AddPhoto(m_folder, "z.jpg", {m_location});
@@ -717,6 +719,9 @@ TEST_F(CdLinkTest, WithARecordThePhotoTakesItsCategoriesAndTheRecordGoes)
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(Holds(a, paris));
   EXPECT_TRUE(Holds(a, m_cd));
+  // The record's comment came along.
+  EXPECT_EQ(a->m_comment, "kept on the CD");
+  EXPECT_TRUE(InSlot(SPECIAL_COMMENTS, a));
   EXPECT_FALSE(InSlot(SPECIAL_NEW, a));
   EXPECT_EQ(a->m_flags & (ITEM_READONLY | ITEM_CDRECORD), ITEM_READONLY | ITEM_CDRECORD);
   // The categories came quietly: nothing to save for them.
