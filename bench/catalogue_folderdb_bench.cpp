@@ -62,8 +62,8 @@ wxString DatabaseFolder(int records)
   const wxString folder = g_folder + wxString::Format("/read-%d", records);
   if (wxDirExists(folder))
     return folder;
-  wxFileName::Mkdir(folder + "/" + kDatabaseFolder, 0755, wxPATH_MKDIR_FULL);
-  std::ofstream out((folder + "/" + kDatabaseFolder + "/" + kDatabaseFile).fn_str(), std::ios::binary);
+  wxFileName::Mkdir(folder + "/" + kCatalogueFolderName, 0755, wxPATH_MKDIR_FULL);
+  std::ofstream out((folder + "/" + kCatalogueFolderName + "/" + kDatabaseFile).fn_str(), std::ios::binary);
   for (int i = 0; i < records; ++i) {
     const std::string name = PhotoName(i);
     std::ofstream((folder + "/" + name).fn_str());
@@ -119,7 +119,7 @@ void BM_ReadFolderDatabase(benchmark::State &state)
 void BM_ReadLinesPeer(benchmark::State &state)
 {
   const wxString path =
-      DatabaseFolder(static_cast<int>(state.range(0))) + "/" + kDatabaseFolder + "/" + kDatabaseFile;
+      DatabaseFolder(static_cast<int>(state.range(0))) + "/" + kCatalogueFolderName + "/" + kDatabaseFile;
   for (auto _ : state)
     benchmark::DoNotOptimize(kivora::bench::ReadAndTrimLines(path));
 }
@@ -200,7 +200,7 @@ void BM_SaveInPlacePeer(benchmark::State &state)
     byLocation[photo->m_categories[0]].push_back(photo);
   for (auto _ : state) {
     for (const auto &entry : byLocation) {
-      const wxString path = entry.first->GetFolderPath() + "/" + kDatabaseFolder + "/" + kDatabaseFile;
+      const wxString path = entry.first->GetFolderPath() + "/" + kCatalogueFolderName + "/" + kDatabaseFile;
       wxRemoveFile(path);
       wxTextFile file;
       file.Create(path);

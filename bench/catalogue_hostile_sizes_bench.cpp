@@ -119,7 +119,7 @@ void JpegRows()
 void DatabaseRow(const char *what, const std::string &text)
 {
   const wxString folder = g_folder + "/db";
-  WriteFile(folder + "/" + kDatabaseFolder + "/" + kDatabaseFile, text.data(), text.size());
+  WriteFile(folder + "/" + kCatalogueFolderName + "/" + kDatabaseFile, text.data(), text.size());
   Row(what, text.size(), [&] {
     MyKivora kivora;
     kivora.FindOrAddCategory("dirs||Locations", false, nullptr);

@@ -19,6 +19,7 @@
 
 #include "core/scan.h"
 #include "core/store.h"
+#include "files/wholefile.h"
 
 namespace {
 
@@ -74,26 +75,6 @@ wxString FindCommentFile(const wxString &folder)
   }
   closedir(dir);
   return best.empty() ? wxString() : wxFileName(folder, best).GetFullPath();
-}
-
-// The whole file at `path` as a zero-terminated char storage, or null when it
-// cannot be read.  The caller frees it with EStoreFree.
-char *ReadText(const wxString &path)
-{
-  // The file name's bytes as the file system knows them.
-  const wxCharBuffer name = path.fn_str();
-  if (!name.data() || !*name.data())
-    return nullptr;
-  void *file = EFile(name.data(), 1);
-  char *text = static_cast<char *>(EStoreInit(1, 0, 0));
-  const char zero = '\0';
-  const bool read = file && text && EStoreCopy(&text, E_NPOS, file, 0, E_NPOS) == 0 &&
-                    EStoreCopy(&text, E_NPOS, &zero, E_NPOS, 1) == 0;
-  EStoreFree(file);
-  if (read)
-    return text;
-  EStoreFree(text);
-  return nullptr;
 }
 
 // Decodes the names and comments of one file, piece by piece in file order:
@@ -295,16 +276,15 @@ void RetireLatest()
 DescriptIonMap ParseFile(const wxString &path)
 {
   DescriptIonMap map;
-  char *text = ReadText(path);
-  if (text == nullptr)
+  std::string text; // zero-terminated, as every std::string
+  if (path.empty() || !ReadWholeFile(path, text))
     return map;
   map.names = EPatrieInit(1024);
   map.comments = EPatrieInit(1024);
   map.commentOf = static_cast<uint32_t *>(EStoreInit(sizeof(uint32_t), 0, 0));
   const bool made = map.names && map.comments && map.commentOf;
-  if (!made || !ParseText(text, map))
+  if (!made || !ParseText(&text[0], map))
     ReleaseHandles(map); // out of memory: as if the file could not be read
-  EStoreFree(text);
   return map;
 }
 

@@ -7,24 +7,10 @@
 // and the flags the same way.
 #pragma once
 
-#include <wx/filefn.h>
-
 #include "catalogue/records.h"
-#include "files/programdir.h"
+#include "files/paths.h"
 
 class MyKivora;
-
-// A native path of the catalogue as a path the file system can use: the
-// folders of CD databases are relative to the program folder
-// ("CDs/LABEL#SERIAL"), which the program makes its working folder; they are
-// resolved against CatalogueProgramDir so that the result does not depend on
-// the working folder.  Absolute paths (and an empty one) are kept.
-inline wxString AbsoluteCataloguePath(const wxString &path)
-{
-  if (path.empty() || wxIsAbsolutePath(path))
-    return path;
-  return CatalogueProgramDir() + wxFILE_SEP_PATH + path;
-}
 
 // Adds `delta` (+1 or -1) to the direct count of `category` and to the
 // sub-count of each of its ancestors.  The caller changes the photo's list.

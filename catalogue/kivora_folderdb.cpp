@@ -19,7 +19,6 @@
 #include "files/atomicfile.h"
 #include "files/fileutil.h"
 
-const char kDatabaseFolder[] = "_kivora_";
 const char kDatabaseFile[] = "_kivora_.ini";
 
 namespace {
@@ -201,15 +200,6 @@ uint64_t FileSystemOf(const wxString &folder)
 
 } // namespace
 
-bool IsPlainFileName(const wxString &name)
-{
-  if (name.empty() || name == wxS(".") || name == wxS(".."))
-    return false;
-  if (name.find('/') != wxString::npos)
-    return false;
-  return name.find_first_of(wxFileName::GetPathSeparators()) == wxString::npos;
-}
-
 void MarkLocationLoaded(MyCategory *location, const wxString &diskFolder)
 {
   location->m_flags |= CAT_LOADED;
@@ -257,7 +247,7 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   const wxString folder = AbsoluteCataloguePath(location->GetFolderPath());
   if (folder.empty())
     return Saved::Done;
-  const wxString databaseFolder = folder + wxFILE_SEP_PATH + kDatabaseFolder;
+  const wxString databaseFolder = folder + wxFILE_SEP_PATH + kCatalogueFolderName;
   const wxString target = databaseFolder + wxFILE_SEP_PATH + name;
   // A location whose folder this run has not loaded (still queued, or its
   // database unreadable) counts no photos only because none were read: its

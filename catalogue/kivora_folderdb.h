@@ -15,18 +15,15 @@
 
 #include <wx/string.h>
 
+#include "files/paths.h"
+
 class MyCategory;
 class MyKivoraItem;
 
-// The database folder below a catalogued folder, and the database's name in it.
-extern const char kDatabaseFolder[]; // "_kivora_"
-extern const char kDatabaseFile[];   // "_kivora_.ini"
-
-// Whether `name` may name a picture of a database's own folder: not empty, not
-// "." or "..", and holding no path separator ('/' or the platform's own).  A
-// record under any other name would make transforms, renames, deletions and
-// exports act outside the folder, so the reader ignores it.
-bool IsPlainFileName(const wxString &name);
+// The database's name inside the folder kCatalogueFolderName below a
+// catalogued folder.  A record whose name fails IsPlainFileName is ignored by
+// the reader.
+extern const char kDatabaseFile[]; // "_kivora_.ini"
 
 // Appends `addition` to the comment of `photo`, after a line feed when the
 // comment is not empty, unless `addition` is empty or the comment already

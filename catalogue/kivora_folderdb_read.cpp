@@ -22,7 +22,8 @@
 #include "catalogue/kivora_categories.h"
 #include "catalogue/kivora_folderdb.h"
 #include "core/scan.h"
-#include "core/store.h"
+#include "files/textlines.h"
+#include "files/wholefile.h"
 
 namespace {
 
@@ -52,46 +53,6 @@ bool IsOversizedKey(const char *begin, size_t length)
 // Where the state machine stands between two lines.
 enum class State { Outside, Record, Name, Categories, Comment };
 
-// Whether [p, p + length) is UTF-8 as RFC 3629 has it: shortest forms only,
-// no encoded surrogates, nothing above U+10FFFF.  The toolkit's converter
-// lets encoded surrogates through, and a lone surrogate in a name or key
-// would then be written back as bytes that are not UTF-8.
-bool IsValidUtf8(const unsigned char *p, size_t length)
-{
-  const unsigned char *end = p + length;
-  while (p < end) {
-    const unsigned char c = *p++;
-    if (c < 0x80)
-      continue;
-    size_t more;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      if (c == 0xE0)
-        low = 0xA0; // shorter forms
-      else if (c == 0xED)
-        high = 0x9F; // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      if (c == 0xF0)
-        low = 0x90; // shorter forms
-      else if (c == 0xF4)
-        high = 0x8F; // above U+10FFFF
-    } else {
-      return false;
-    }
-    if (static_cast<size_t>(end - p) < more || *p < low || *p > high)
-      return false;
-    for (size_t i = 1; i < more; ++i)
-      if (p[i] < 0x80 || p[i] > 0xBF)
-        return false;
-    p += more;
-  }
-  return true;
-}
-
 // One trimmed line of the text: [begin, begin + length).
 struct Line {
   const char *begin = nullptr;
@@ -103,33 +64,17 @@ struct Line {
   {
     return length == N - 1 && memcmp(begin, tag, N - 1) == 0;
   }
-  // The line converted from UTF-8; empty when it is not valid UTF-8.
+  // The line converted from UTF-8; empty when it is not valid UTF-8 (the
+  // toolkit's converter lets encoded surrogates through, and a lone
+  // surrogate in a name or key would then be written back as bytes that are
+  // not UTF-8).
   wxString Text() const
   {
-    if (!IsValidUtf8(reinterpret_cast<const unsigned char *>(begin), length))
+    if (!IsUtf8Text(begin, length))
       return wxString();
     return wxString::FromUTF8(begin, length);
   }
 };
-
-// The whole file at the native `path` as a zero-terminated char storage, or
-// null when it cannot be read whole.  The caller frees it with EStoreFree.
-char *ReadWholeFile(const wxString &path)
-{
-  const wxCharBuffer name = path.fn_str();
-  if (!name.data() || !*name.data())
-    return nullptr;
-  void *file = EFile(name.data(), 1);
-  char *text = static_cast<char *>(EStoreInit(1, 0, 0));
-  const char zero = '\0';
-  const bool read = file && text && EStoreCopy(&text, 0, file, 0, E_NPOS) == 0 &&
-                    EStoreCopy(&text, E_NPOS, &zero, E_NPOS, 1) == 0;
-  EStoreFree(file);
-  if (read)
-    return text;
-  EStoreFree(text);
-  return nullptr;
-}
 
 // Whether a key names a location, the locations root or a special category,
 // by its kind ("dirs", "dir", "cds", "lost", "new", "modified", "comments") or
@@ -554,25 +499,22 @@ int MyKivora::ReadFolderDatabase(MyCategory *location)
   const wxString diskFolder = AbsoluteCataloguePath(location->GetFolderPath());
   if (diskFolder.empty())
     return -1;
-  const wxString path = diskFolder + wxFILE_SEP_PATH + kDatabaseFolder + wxFILE_SEP_PATH + kDatabaseFile;
+  const wxString path = diskFolder + wxFILE_SEP_PATH + kCatalogueFolderName + wxFILE_SEP_PATH + kDatabaseFile;
 
   if (!wxFileName::FileExists(path)) {
     // Nothing on disk to lose: the location's records are all in memory.
     MarkLocationLoaded(location, diskFolder);
     return -1;
   }
-  char *text = ReadWholeFile(path);
-  if (!text)
+  std::string text; // zero-terminated, as every std::string
+  if (!ReadWholeFile(path, text))
     return -1; // CAT_LOADED stays clear: the file must not be replaced
   // A database that would add too many categories is refused before any of
   // it is taken.
-  if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count).Walk(DatabaseLines(text))) {
-    EStoreFree(text);
+  if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count).Walk(DatabaseLines(text.c_str())))
     return -1; // likewise
-  }
   DatabaseReader reader(*this, location, folder, diskFolder, Pass::Read);
-  reader.Walk(DatabaseLines(text));
-  EStoreFree(text);
+  reader.Walk(DatabaseLines(text.c_str()));
   reader.AddNewPhotos();
   MarkLocationLoaded(location, diskFolder);
   return 0;

@@ -2,6 +2,7 @@
 // "Icons", and the choice of each category's icon in the catalogue's list.
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
+#include "files/paths.h"
 #include "files/programdir.h"
 #include "imaging/icofile.h"
 #include "settings/settings.h"
@@ -22,12 +23,6 @@
 namespace {
 
 using FolderId = std::pair<dev_t, ino_t>;
-
-std::string Narrow(const wxString &path)
-{
-  const wxCharBuffer buffer = path.fn_str();
-  return buffer.data() ? std::string(buffer.data()) : std::string();
-}
 
 // Whether `name` ends in ".ico" in any case ("Places.ICO" counts: icon sets
 // are often made where names ignore case).
@@ -81,7 +76,7 @@ void ScanIconFolder(wxConfigBase &config, const wxString &programDir, const wxSt
                     std::set<FolderId> &visited)
 {
   const wxString separator(wxFileName::GetPathSeparator());
-  const std::string folder = Narrow(programDir + separator + sub);
+  const std::string folder = NativePath(programDir + separator + sub);
   struct stat st;
   if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
       !visited.insert(FolderId(st.st_dev, st.st_ino)).second)

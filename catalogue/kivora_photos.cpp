@@ -15,27 +15,17 @@
 
 #include "catalogue/kivora.h"
 #include "catalogue/kivora_categories.h"
-#include "files/fileutil.h"
+#include "files/paths.h"
 #include "imaging/jpegfile.h"
 
 namespace {
-
-// The catalogue's folder of thumbnails and the database inside a photo's
-// folder.
-const char *const kCatalogueFolder = "_kivora_";
 
 // The path of the thumbnail that a photo of this name has in its own folder
 // (the folder, "_kivora_", the name), ready for the file system.
 wxString OwnThumbnailPath(const MyKivoraItem *photo, const wxString &name)
 {
-  const wxString inFolder = wxString(kCatalogueFolder) + "/" + name;
+  const wxString inFolder = wxString(kCatalogueFolderName) + "/" + name;
   return AbsoluteCataloguePath(photo->GetFilePath(&inFolder));
-}
-
-std::string NativeBytes(const wxString &path)
-{
-  const wxCharBuffer bytes = path.fn_str();
-  return bytes.data() ? std::string(bytes.data()) : std::string();
 }
 
 // Removes a file; the result does not matter to the callers, and the
@@ -43,30 +33,9 @@ std::string NativeBytes(const wxString &path)
 // made is the common one).
 void RemoveQuietly(const wxString &path)
 {
-  const std::string bytes = NativeBytes(path);
+  const std::string bytes = NativePath(path);
   if (!bytes.empty())
     unlink(bytes.c_str());
-}
-
-// Puts the finished file `temporary` in the place of `photo`: it first gets
-// the photo's permission bits and its access and modification times (so the
-// catalogue's recorded photo time stays valid), then is renamed over the
-// photo.  The rename replaces the photo in one step, so a crash leaves the old
-// picture or the new one, never neither.  False when any step fails; the
-// photo is then untouched and the caller removes `temporary`.
-bool ReplaceKeepingTimes(const wxString &photo, const wxString &temporary)
-{
-  const std::string target = NativeBytes(photo);
-  const std::string source = NativeBytes(temporary);
-  struct stat st;
-  if (target.empty() || source.empty() || stat(target.c_str(), &st) != 0)
-    return false;
-  if (chmod(source.c_str(), st.st_mode & 07777) != 0)
-    return false;
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (utimensat(AT_FDCWD, source.c_str(), times, 0) != 0)
-    return false;
-  return rename(source.c_str(), target.c_str()) == 0;
 }
 
 } // namespace
@@ -136,22 +105,13 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
   if (!wxFileExists(path) || !wxIsWritable(path))
     return 0;
 
-  // The result goes to the thumbnail's place first, which is consumed: the
-  // next thumbnail check makes a new one from the transformed photo.  The
-  // folder is made when the photo has no thumbnail yet.  A failed transform
-  // leaves the old thumbnail as it was (the JPEG work writes its target
-  // through a temporary file of its own).  The folder is made only inside
-  // the photo's folder as it is, so a folder removed meanwhile stays gone.
-  const wxString temporary = OwnThumbnailPath(photo, photo->m_name);
-  if (!MakeDirInParent(wxFileName(temporary).GetPath()))
+  // The result replaces the photo through a temporary file of its own beside
+  // it, flushed before it counts as replaced; a failed transform leaves the
+  // photo and its thumbnail as they were.  Only then does the thumbnail go:
+  // the next thumbnail check makes it again from the turned photo.
+  if (TransformJpegInPlace(path, transform, JCOPYOPT_ALL) != 0)
     return 0;
-  if (TransformJpegFile(path, temporary, transform, JCOPYOPT_ALL) != 0)
-    return 0;
-  if (!ReplaceKeepingTimes(path, temporary)) {
-    // Not a thumbnail: a full-size picture there would pass for a fresh one.
-    RemoveQuietly(temporary);
-    return 0;
-  }
+  RemoveQuietly(OwnThumbnailPath(photo, photo->m_name));
   if (photo->m_thumbnail) {
     delete photo->m_thumbnail;
     photo->m_thumbnail = nullptr;
@@ -167,7 +127,7 @@ int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
     return 0;
   // A name, not a path: anything else would move the record out of its
   // folder.
-  if (newName.empty() || newName == "." || newName == ".." || newName.Contains("/"))
+  if (!IsPlainFileName(newName))
     return 0;
   if (m_photos.IndexOfPointer(photo) < 0)
     return 0;
@@ -213,7 +173,7 @@ int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
   const wxString newThumbnail = OwnThumbnailPath(photo, newName);
   if (wxFileExists(oldThumbnail)) {
     // rename() replaces a thumbnail of the new name in one step.
-    rename(NativeBytes(oldThumbnail).c_str(), NativeBytes(newThumbnail).c_str());
+    rename(NativePath(oldThumbnail).c_str(), NativePath(newThumbnail).c_str());
   } else if (replacedOther) {
     // The replaced picture's thumbnail does not show this one.
     RemoveQuietly(newThumbnail);

@@ -16,12 +16,10 @@
 #include <wx/confbase.h>
 #include <wx/strconv.h>
 
+#include "files/paths.h"
 #include "settings/settings.h"
 
 namespace {
-
-// The catalogue's own folder of thumbnails and databases.
-const char *const kCatalogueFolder = "_kivora_";
 
 // A directory stream opened from a path; closed on destruction.
 class OpenFolder {
@@ -73,14 +71,6 @@ class OpenFolder {
 // system's encoding.
 wxString NameText(const char *name) { return wxString(name, *wxConvFileName); }
 
-std::string NativeBytes(const wxString &path)
-{
-  const wxCharBuffer bytes = path.fn_str();
-  return bytes.data() ? std::string(bytes.data()) : std::string();
-}
-
-bool IsCatalogueFolderName(const wxString &name) { return name.IsSameAs(kCatalogueFolder, false); }
-
 } // namespace
 
 std::vector<wxString> ReadPictureExtensions()
@@ -106,18 +96,10 @@ bool HasPictureExtension(const wxString &name, const std::vector<wxString> &exte
   return false;
 }
 
-bool IsCatalogueSafeName(const wxString &name)
-{
-  for (wxUniChar c : name)
-    if (c == '<' || c == '>' || c == '|' || c == '\r' || c == '\n')
-      return false;
-  return true;
-}
-
 std::vector<wxString> ListSubfolderNames(const wxString &folder)
 {
   std::vector<wxString> names;
-  const std::string path = NativeBytes(folder);
+  const std::string path = NativePath(folder);
   if (path.empty())
     return names;
   // The location's own folder may itself be a link (a user's choice); only
@@ -144,7 +126,7 @@ std::vector<wxString> ListSubfolderNames(const wxString &folder)
 
 bool TreeHoldsPicture(const wxString &folder, const std::vector<wxString> &extensions)
 {
-  const std::string root = NativeBytes(folder);
+  const std::string root = NativePath(folder);
   if (root.empty() || extensions.empty())
     return false;
   // Depth first with an explicit stack: a deep tree costs memory, not the

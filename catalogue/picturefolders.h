@@ -11,6 +11,8 @@
 
 #include <wx/string.h>
 
+#include "files/paths.h"
+
 // The picture extensions of the setting "Default/ImageExt" (default
 // "jpg;jpeg"), split at ';', without dots.  A final ';' adds nothing; an empty
 // entry elsewhere stands for files without an extension.  Read from the
@@ -20,10 +22,6 @@ std::vector<wxString> ReadPictureExtensions();
 // Whether the file name `name` ends in one of `extensions` (the text after
 // its last '.', empty when it has none, compared without regard to case).
 bool HasPictureExtension(const wxString &name, const std::vector<wxString> &extensions);
-
-// Whether a name can stand in a category key, a change string and the
-// catalogue's line-based files: it holds none of '<', '>', '|', CR and LF.
-bool IsCatalogueSafeName(const wxString &name);
 
 // The names of the real subfolders of `folder` (native path), hidden ones
 // included, sorted by name (without regard to case, then with it): neither

@@ -3,7 +3,7 @@
 #include "catalogue/thumbnailpath.h"
 
 #include "catalogue/records.h"
-#include "files/programdir.h"
+#include "files/paths.h"
 #include "files/tempfolder.h"
 #include "files/volume.h"
 
@@ -12,8 +12,6 @@
 
 #include <vector>
 
-const char kCatalogueFolderName[] = "_kivora_";
-
 namespace {
 
 // Whether `c` separates path components here ('/' always, since catalogue
@@ -21,16 +19,6 @@ namespace {
 bool IsSeparator(wxUniChar c)
 {
   return c == '/' || wxFileName::GetPathSeparators().Find(c) != wxNOT_FOUND;
-}
-
-// A path of the catalogue made absolute: the folders of CD database records
-// are relative to the program folder, which the program makes its working
-// folder; resolving them here keeps the result independent of it.
-wxString AbsolutePath(const wxString &path)
-{
-  if (path.empty() || wxIsAbsolutePath(path))
-    return path;
-  return CatalogueProgramDir() + wxFILE_SEP_PATH + path;
 }
 
 // The components of `path` with empty ones and "." left out and ".." taking
@@ -59,24 +47,13 @@ std::vector<wxString> Components(const wxString &path)
   return parts;
 }
 
-// Whether `name` names a file directly inside a folder.
-bool IsPlainFileName(const wxString &name)
-{
-  if (name.empty() || name == "." || name == "..")
-    return false;
-  for (wxUniChar c : name)
-    if (IsSeparator(c) || c == '\0')
-      return false;
-  return true;
-}
-
 // The native folder of a photo, absolute.
 wxString PhotoFolder(const MyKivoraItem &photo)
 {
   wxString folder = photo.m_folder;
   if (wxFILE_SEP_PATH != '/')
     folder.Replace("/", wxString(wxFILE_SEP_PATH));
-  return AbsolutePath(folder);
+  return AbsoluteCataloguePath(folder);
 }
 
 wxString InCatalogueFolder(const wxString &folder, const wxString &name)
@@ -88,7 +65,7 @@ wxString InCatalogueFolder(const wxString &folder, const wxString &name)
 
 wxString PhotoFilePath(const MyKivoraItem &photo)
 {
-  return AbsolutePath(photo.GetFilePath());
+  return AbsoluteCataloguePath(photo.GetFilePath());
 }
 
 wxString LocalThumbnailPath(const MyKivoraItem &photo)
@@ -96,7 +73,7 @@ wxString LocalThumbnailPath(const MyKivoraItem &photo)
   if (!IsPlainFileName(photo.m_name))
     return wxString();
   const wxString inFolder = wxString(kCatalogueFolderName) + "/" + photo.m_name;
-  return AbsolutePath(photo.GetFilePath(&inFolder));
+  return AbsoluteCataloguePath(photo.GetFilePath(&inFolder));
 }
 
 wxString TemporaryThumbnailPath(const wxString &privateDir, const wxString &folder,
@@ -140,7 +117,7 @@ wxString ThumbnailPath(const MyKivoraItem &photo)
     }
   }
   if (location && location->m_link)
-    return InCatalogueFolder(AbsolutePath(location->m_link->GetFolderPath()), photo.m_name);
+    return InCatalogueFolder(AbsoluteCataloguePath(location->m_link->GetFolderPath()), photo.m_name);
 
   // Read-only folders get no temporary thumbnails when the private folder is
   // unusable (a link or another user's folder in its place).

@@ -22,15 +22,13 @@
 
 #include <wx/string.h>
 
+#include "files/paths.h"
+
 class MyKivoraItem;
 
 // How thumbnails are made: fitted into a square of THUMBNAIL_SIZE pixels,
 // JPEG quality THUMBNAIL_QUALITY, none of the photo's markers copied.
 enum { THUMBNAIL_SIZE = 240, THUMBNAIL_QUALITY = 95 };
-
-// The name of the catalogue's folder inside a photo folder, which holds the
-// folder database and the thumbnails.
-extern const char kCatalogueFolderName[]; // "_kivora_"
 
 // The photo's file as a native absolute path: MyKivoraItem::GetFilePath,
 // with the folders of CD database records, which are relative to the program

@@ -8,33 +8,27 @@
 #include <wx/log.h>
 
 #include "core/store.h"
+#include "files/paths.h"
 #include "files/programdir.h"
 
 wxBEGIN_EVENT_TABLE(MyWatch, wxFileSystemWatcher)
   EVT_FSWATCHER(wxID_ANY, MyWatch::OnFileSystemEvent)
 wxEND_EVENT_TABLE()
 
+// Paths are resolved against the program folder when they are relative
+// (AbsoluteCataloguePath): it is the working directory of the program, but
+// resolving here keeps the listing, the toolkit's watch, the file tests and
+// the relative look-up of the notifications on one base.
 namespace {
 
 // The events that the watcher asks for: create | delete | rename | modify.
 constexpr int kWatchedEvents =
     wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE | wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY;
 
-// `path` resolved against the program folder when it is relative.  The
-// program folder is the working directory of the program, but resolving here
-// keeps the listing, the toolkit's watch, the file tests and the relative
-// look-up of the notifications on one base.
-wxString Absolute(const wxString &path)
-{
-  if (path.empty() || wxIsAbsolutePath(path))
-    return path;
-  return CatalogueProgramDir() + wxFILE_SEP_PATH + path;
-}
-
 // The toolkit's name of the watch of `folder`: a folder name, absolute.
 wxFileName WatchName(const wxString &folder)
 {
-  return wxFileName::DirName(Absolute(folder) + wxFILE_SEP_PATH);
+  return wxFileName::DirName(AbsoluteCataloguePath(folder) + wxFILE_SEP_PATH);
 }
 
 // Whether a notification path names an existing folder: changes of folders are
@@ -42,19 +36,10 @@ wxFileName WatchName(const wxString &folder)
 bool IsFolder(const wxFileName &path)
 {
   return wxFileName::DirExists(
-      Absolute(path.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) + path.GetFullName()));
+      AbsoluteCataloguePath(path.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) + path.GetFullName()));
 }
 
 } // namespace
-
-bool IsChangeSafePath(const wxString &path)
-{
-  for (wxUniChar c : path) {
-    if (c == '<' || c == '>' || c == '|' || c == '\r' || c == '\n')
-      return false;
-  }
-  return true;
-}
 
 MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions)
     : m_changes(changes), m_folders(EPatrieInit(1024))
@@ -86,7 +71,7 @@ bool MyWatch::IsPictureExtension(const wxString &extension) const
 
 bool MyWatch::IsPictureFile(const wxFileName &path) const
 {
-  return IsPictureExtension(path.GetExt()) && IsChangeSafePath(path.GetFullPath());
+  return IsPictureExtension(path.GetExt()) && IsCatalogueSafeName(path.GetFullPath());
 }
 
 size_t MyWatch::FindFolder(const wxString &folder) const
@@ -113,7 +98,7 @@ void MyWatch::ListFolder(const wxString &folder)
 {
   if (m_extensions.empty())
     return;
-  const wxString absolute = Absolute(folder);
+  const wxString absolute = AbsoluteCataloguePath(folder);
   // A folder that cannot be opened lists nothing; the toolkit would log it.
   wxLogNull quiet;
   wxDir dir;
@@ -125,7 +110,7 @@ void MyWatch::ListFolder(const wxString &folder)
     // The text after the last '.', the whole name when it has none: a file
     // named exactly "jpeg" counts as a picture.
     const wxString path = folder + wxFILE_SEP_PATH + name;
-    if (IsPictureExtension(name.AfterLast('.')) && IsChangeSafePath(path))
+    if (IsPictureExtension(name.AfterLast('.')) && IsCatalogueSafeName(path))
       m_changes->Add(">" + path);
   }
 }
@@ -135,7 +120,7 @@ int MyWatch::AddFolder(const wxString &folder, int flags)
   if (FindFolder(folder) != E_NPOS)
     return flags;
   int result = flags;
-  const wxString absolute = Absolute(folder);
+  const wxString absolute = AbsoluteCataloguePath(folder);
   if (!(result & WATCH_UNWATCHED) &&
       (absolute.empty() || !wxDirExists(absolute) || !wxIsWritable(absolute)))
     result |= WATCH_UNWATCHED;
@@ -268,7 +253,7 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
     Append(">" + newFolder + newName);
   } else if (name != newName) {
     Append(folder + name + ">" + newFolder + newName);
-  } else if (wxFileExists(Absolute(path.GetFullPath()))) {
+  } else if (wxFileExists(AbsoluteCataloguePath(path.GetFullPath()))) {
     // Moved in from an unwatched folder: the system pairs nothing, so both
     // paths are the one of the watched side.
     Append(">" + folder + name);

@@ -34,10 +34,6 @@
 // listed but not watched; returned, the folder is not being watched.
 enum { WATCH_UNWATCHED = 1 };
 
-// Whether `path` can be written into a change string: it holds none of '<',
-// '>', '|', CR and LF.
-bool IsChangeSafePath(const wxString &path);
-
 class MyWatch : public wxFileSystemWatcher {
  public:
   // `changes` is the catalogue's change queue; it is not owned and must

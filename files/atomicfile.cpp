@@ -2,27 +2,37 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
+
+#include "files/paths.h"
+#include "files/wholefile.h"
 
 namespace {
 
-constexpr size_t kSuffixLetters = 6;
+// The temporary name: ".kivora-" + kRandomLetters letters and digits + ".tmp".
+constexpr char kTempPrefix[] = ".kivora-";
+constexpr char kTempSuffix[] = ".tmp";
+constexpr size_t kRandomLetters = 8;
+constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-// Six random letters and digits; the generator is seeded once per thread from
-// the system, so two processes saving into one folder pick different names.
-std::string RandomSuffix()
+// The links followed at most before a target counts as a loop, as the kernel
+// counts them (MAXSYMLINKS).
+constexpr int kMaxLinks = 40;
+
+// A fresh temporary name; the generator is seeded once per thread from the
+// system, so two processes saving into one folder pick different names.
+std::string TemporaryName()
 {
-  static const char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   thread_local std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof alphabet) - 2);
-  std::string suffix;
-  for (size_t i = 0; i < kSuffixLetters; ++i)
-    suffix += alphabet[pick(generator)];
-  return suffix;
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kAlphabet) - 2);
+  std::string name = kTempPrefix;
+  for (size_t i = 0; i < kRandomLetters; ++i)
+    name += kAlphabet[pick(generator)];
+  return name + kTempSuffix;
 }
 
 // The folder part of a native path, with its trailing '/' ("" for a bare
@@ -33,95 +43,315 @@ std::string FolderPart(const std::string &path)
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Makes a new temporary file beside `target`; returns its descriptor and
-// fills `temp`, or -1 with errno set.
-int MakeTemporary(const std::string &target, std::string &temp)
+// What the symbolic link `path` holds; false with errno set when it cannot be
+// read.
+bool ReadLink(const std::string &path, std::string &content)
 {
-  const std::string folder = FolderPart(target);
-  const std::string base = target.substr(folder.size());
-  // The suffix must not make the name longer than a folder entry may be.
-  const std::string stem = base.size() + 5 + kSuffixLetters <= NAME_MAX ? base + ".tmp-" : ".kivora-tmp-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = folder + stem + RandomSuffix();
-    // 0666 lets the umask decide, as for any new file of the user's.
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST)
-      return fd;
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t got = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (got < 0)
+      return false;
+    if (static_cast<size_t>(got) < buffer.size()) {
+      content.assign(buffer.data(), static_cast<size_t>(got));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
   }
-  return -1;
 }
 
-bool WriteAll(int fd, const char *data, size_t size)
+// Follows the links at `path` (replaced by the final target) unless
+// `refuseLink`.  Fills `st` and sets `exists` for what is there at the end;
+// a missing final target is no failure.  False with errno set otherwise.
+bool FollowToFinalTarget(std::string &path, bool refuseLink, struct stat &st, bool &exists)
 {
-  while (size > 0) {
-    const ssize_t put = write(fd, data, size);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put < 0)
-      return false;
-    if (put == 0) {
-      errno = EIO;
+  for (int links = 0;; ++links) {
+    if (lstat(path.c_str(), &st) != 0) {
+      exists = false;
+      return errno == ENOENT;
+    }
+    exists = true;
+    if (!S_ISLNK(st.st_mode))
+      return true;
+    if (refuseLink || links == kMaxLinks) {
+      errno = ELOOP;
       return false;
     }
-    data += put;
-    size -= static_cast<size_t>(put);
+    std::string content;
+    if (!ReadLink(path, content))
+      return false;
+    if (content.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    // A relative link is relative to the folder that holds it.
+    path = content[0] == '/' ? content : FolderPart(path) + content;
   }
-  return true;
 }
 
-// Flushes the folder's entries, so that the rename itself survives a crash.
-void FlushFolder(const std::string &target)
+// Opens a folder for the *at calls; one that may be searched but not read
+// still serves them, only not its flush.
+int OpenFolder(const std::string &folder)
 {
-  std::string folder = FolderPart(target);
-  if (folder.empty())
-    folder = ".";
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return;
-  (void)fsync(fd);
-  close(fd);
+  const char *name = folder.empty() ? "." : folder.c_str();
+  const int fd = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES)
+    return fd;
+  return open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 } // namespace
 
-bool ReplaceFileAtomically(const wxString &target, const void *data, size_t size)
+FileReplacement::~FileReplacement() { Discard(); }
+
+bool FileReplacement::Open(const wxString &target, unsigned flags)
 {
-  const wxCharBuffer name = target.fn_str();
-  if (target.empty() || !name.data() || !*name.data()) {
+  if (m_folder >= 0) {
+    errno = EBUSY;
+    return false;
+  }
+  std::string path = NativePath(target);
+  if (path.empty()) {
     errno = EINVAL;
     return false;
   }
-  const std::string path(name.data());
-  std::string temp;
-  const int fd = MakeTemporary(path, temp);
-  if (fd < 0)
+  struct stat st;
+  bool exists = false;
+  if (!FollowToFinalTarget(path, (flags & kRefuseLink) != 0, st, exists))
     return false;
+  const std::string folder = FolderPart(path);
+  const std::string name = path.substr(folder.size());
+  if (exists && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if ((exists && !S_ISREG(st.st_mode)) || name.empty()) {
+    errno = EINVAL;
+    return false;
+  }
 
-  // A file that is replaced keeps its permission bits (a file the user made
-  // private stays private); a refusal (a FAT medium) is no reason to fail.
-  struct stat old;
-  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    (void)fchmod(fd, old.st_mode & 07777);
+  const int folderFd = OpenFolder(folder);
+  if (folderFd < 0)
+    return false;
+  // Looked at again through the opened folder, which is where the rename
+  // will happen: a link put there meanwhile is not replaced blindly.
+  exists = fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  int error = exists ? 0 : errno;
+  if (!exists && error != ENOENT) {
+    close(folderFd);
+    errno = error;
+    return false;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    close(folderFd);
+    errno = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
 
-  bool ok = WriteAll(fd, static_cast<const char *>(data), size) && fsync(fd) == 0;
-  int error = ok ? 0 : errno;
-  if (close(fd) != 0 && ok) {
+  // A replaced file's bits are given at the commit; until then the new one
+  // is private.  A new file takes 0666 less the umask, as any new file of the
+  // user's.
+  int fd = -1;
+  std::string temp;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = TemporaryName();
+    fd = openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                exists ? 0600 : 0666);
+    if (fd < 0 && errno != EEXIST)
+      break;
+  }
+  if (fd < 0) {
+    error = errno;
+    close(folderFd);
+    errno = error;
+    return false;
+  }
+  m_folder = folderFd;
+  m_fd = fd;
+  m_flags = flags;
+  m_failed = false;
+  m_error = 0;
+  m_hadTarget = exists;
+  if (exists)
+    m_replaced = st;
+  else
+    memset(&m_replaced, 0, sizeof m_replaced);
+  m_setMode = m_setTime = false;
+  m_written = 0;
+  m_target = path;
+  m_name = name;
+  m_temp = temp;
+  return true;
+}
+
+bool FileReplacement::Write(const void *data, size_t size)
+{
+  if (m_fd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  bool ok;
+  if (m_stream) {
+    errno = 0;
+    ok = fwrite(data, 1, size, m_stream) == size;
+    if (!ok && errno == 0)
+      errno = EIO;
+  } else {
+    ok = WriteAll(m_fd, data, size);
+  }
+  if (ok) {
+    m_written += size;
+  } else if (!m_failed) {
+    m_failed = true;
+    m_error = errno;
+  }
+  return ok;
+}
+
+FILE *FileReplacement::Stream()
+{
+  if (m_fd < 0)
+    return nullptr;
+  if (!m_stream)
+    m_stream = fdopen(m_fd, "wb");
+  return m_stream;
+}
+
+uint64_t FileReplacement::Length()
+{
+  if (m_fd < 0)
+    return 0;
+  if (m_stream) {
+    // The stream may have been written by the caller directly.
+    if (fflush(m_stream) != 0 && !m_failed) {
+      m_failed = true;
+      m_error = errno ? errno : EIO;
+    }
+    const off_t end = ftello(m_stream);
+    return end > 0 ? static_cast<uint64_t>(end) : 0;
+  }
+  return m_written;
+}
+
+void FileReplacement::SetMode(mode_t mode)
+{
+  m_mode = mode & 07777;
+  m_setMode = true;
+}
+
+void FileReplacement::SetModificationTime(const struct timespec &time)
+{
+  m_time = time;
+  m_setTime = true;
+}
+
+bool FileReplacement::Commit()
+{
+  if (m_fd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  int error = m_failed ? m_error : EIO;
+  bool ok = !m_failed;
+  errno = 0;
+  if (ok && m_stream && (fflush(m_stream) != 0 || ferror(m_stream))) {
+    ok = false;
+    error = errno ? errno : EIO;
+  }
+  const int fd = m_stream ? fileno(m_stream) : m_fd;
+  if (ok) {
+    // Owner first: a change of owner clears the set-user-id bits that the
+    // mode then gives back.  Refusals (not root, a FAT medium) are no reason
+    // to fail: the file then belongs to whoever saved it.
+    if ((m_flags & kKeepOwner) && m_hadTarget)
+      (void)!fchown(fd, m_replaced.st_uid, m_replaced.st_gid);
+    if (m_setMode || m_hadTarget)
+      (void)fchmod(fd, m_setMode ? m_mode : (m_replaced.st_mode & 07777));
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+    if ((m_flags & kKeepTimes) && m_hadTarget) {
+      times[0] = m_replaced.st_atim;
+      times[1] = m_replaced.st_mtim;
+    }
+    if (m_setTime)
+      times[1] = m_time;
+    if ((times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) && futimens(fd, times) != 0) {
+      ok = false;
+      error = errno;
+    }
+  }
+  if (ok && (m_flags & kDurable) && fsync(fd) != 0) {
     ok = false;
     error = errno;
   }
+  // The close reports a delayed write error of some file systems.
+  const int closed = m_stream ? fclose(m_stream) : close(m_fd);
+  if (closed != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  m_stream = nullptr;
+  m_fd = -1;
   // Rename over the old file, so a crash leaves either the old or the new
   // file, never half of one; the old one is never deleted first.
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+  if (ok && renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) != 0) {
     ok = false;
     error = errno;
   }
   if (!ok) {
-    unlink(temp.c_str());
+    Discard();
     errno = error;
     return false;
   }
-  FlushFolder(path);
+  m_temp.clear();
+  // The new name survives a crash only once the folder is on the disk too.
+  if (m_flags & kDurable)
+    (void)fsync(m_folder);
+  CloseFiles();
   return true;
+}
+
+void FileReplacement::Discard()
+{
+  const int error = errno;
+  if (m_stream)
+    fclose(m_stream);
+  else if (m_fd >= 0)
+    close(m_fd);
+  m_stream = nullptr;
+  m_fd = -1;
+  if (!m_temp.empty() && m_folder >= 0)
+    unlinkat(m_folder, m_temp.c_str(), 0);
+  m_temp.clear();
+  CloseFiles();
+  errno = error;
+}
+
+void FileReplacement::CloseFiles()
+{
+  if (m_folder >= 0)
+    close(m_folder);
+  m_folder = -1;
+  m_target.clear();
+  m_name.clear();
+}
+
+bool IsReplacementTemporaryName(const char *name)
+{
+  const size_t prefix = sizeof kTempPrefix - 1;
+  const size_t suffix = sizeof kTempSuffix - 1;
+  if (strlen(name) != prefix + kRandomLetters + suffix || strncmp(name, kTempPrefix, prefix) != 0 ||
+      strcmp(name + prefix + kRandomLetters, kTempSuffix) != 0)
+    return false;
+  for (size_t i = prefix; i < prefix + kRandomLetters; ++i)
+    if (!strchr(kAlphabet, name[i]))
+      return false;
+  return true;
+}
+
+bool ReplaceFileAtomically(const wxString &target, const void *data, size_t size, unsigned flags)
+{
+  FileReplacement file;
+  return file.Open(target, flags) && file.Write(data, size) && file.Commit();
 }
 
 bool CanWriteAsDosLine(const wxString &line)

@@ -1,36 +1,151 @@
 // Atomic replacement of a file: the catalogue's files hold years of the
-// user's work, so none of them is ever written in place.  The new content goes
-// to a temporary file in the target's own folder, is flushed to the disk and
-// closed with every result checked, and only then renamed over the target.  A
-// crash, a full disk or a refused write therefore leaves either the old file
-// or the new one, never a part of one, and the old file is never deleted
-// first.
+// user's work, so none of them is ever written in place.  FileReplacement,
+// the one way this program replaces a file, writes the new content to a
+// temporary file in the target's own folder, checks every write and the
+// close, and only then renames it over the target.  A crash, a full disk or a
+// refused write therefore leaves either the old file or the new one, never a
+// part of one, and the old file is never deleted first.
+//
+// One policy for every file:
+//  - What cannot be made again (a rotated photo, the folder databases, the
+//    category file, the settings) is opened with kDurable: the data is
+//    flushed to the disk before the rename and the folder right after it, so
+//    that a power cut leaves the old or the new file, never an empty one.
+//    Thumbnails, which are made again when they fail to load, skip both
+//    flushes (at 100,000 photos they would cost minutes).
+//  - A target that is a symbolic link is replaced at the link's final
+//    target, and the link stays (a user's linked settings file stays
+//    linked).  The catalogue's own files inside "_kivora_" are opened with
+//    kRefuseLink instead: a link there is refused, never followed.
+//  - The replaced file's permission bits are kept; a new file gets 0666 less
+//    the umask.  Owner and times are kept on request.
+//  - The temporary file is named ".kivora-XXXXXXXX.tmp" (eight random letters
+//    and digits): hidden, short enough beside any target name, with an
+//    extension no picture has, and recognised by IsReplacementTemporaryName
+//    when the temporary files of a crashed run are cleared away.
 //
 // Like the rest of the catalogue these show no message and log nothing: a
 // false result says that the target was not replaced, errno tells why, and
 // the temporary file is gone again.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-// Replaces the file `target` (a native path) with the `size` bytes at `data`
-// (which may be null when `size` is 0).  The temporary file is
-// "<target>.tmp-XXXXXX" beside the target (".kivora-tmp-XXXXXX" when the
-// target's name is too long to take the suffix); it is made with mode 0666
-// less the umask, or with the permission bits of the target when the target
-// exists.  After the rename the folder is flushed too, so the new name
-// survives a crash; a failure of that last flush does not undo the
-// replacement and is not reported.  True when the target now holds the bytes.
-// False, with errno set and the target untouched, when the temporary file
-// cannot be made (a missing or read-only folder), a write fails (a full disk,
-// a file-size limit), the flush or the close fails, or the rename fails (the
-// target is a folder).  An empty target gives false (EINVAL).  A symbolic link
-// at the target is replaced by the new file; what it pointed to stays.
-bool ReplaceFileAtomically(const wxString &target, const void *data, size_t size);
+// One replacement of a file.  Open, Write (or write to Stream), Commit;
+// destroying it or calling Discard before Commit removes the temporary file
+// and leaves the target as it was.  Not copyable; one thread at a time.
+class FileReplacement {
+ public:
+  // Options of Open, or-ed together.
+  enum Flags : unsigned {
+    kDurable = 1u << 0,    // flush the data before the rename and the folder after it
+    kKeepOwner = 1u << 1,  // give the new file the old one's owner and group, where allowed
+    kKeepTimes = 1u << 2,  // give the new file the old one's access and modification times
+    kRefuseLink = 1u << 3, // a symbolic link at the target is refused (ELOOP), not followed
+  };
+
+  FileReplacement() = default;
+  ~FileReplacement();
+  FileReplacement(const FileReplacement &) = delete;
+  FileReplacement &operator=(const FileReplacement &) = delete;
+
+  // Prepares the replacement of `target` (a native path) and creates the
+  // temporary file beside it; a symbolic link at the target is followed to
+  // its final target first (at most 40 links), unless `flags` holds
+  // kRefuseLink.  What the target is may be missing (a new file is made) or
+  // a regular file.  False, with errno set and nothing created, when the
+  // target is empty (EINVAL), a folder (EISDIR) or another kind of file
+  // (EINVAL), a refused or endless link (ELOOP), its folder is missing
+  // (ENOENT) or admits no new file (EACCES, EROFS, ENOSPC), or when this
+  // object is open already (EBUSY).
+  bool Open(const wxString &target, unsigned flags);
+
+  // Appends `size` bytes to the temporary file.  False, with errno set, when
+  // a write fails (a full disk, a file-size limit) or nothing is open; the
+  // replacement can then only be discarded (Commit fails).
+  bool Write(const void *data, size_t size);
+
+  // The temporary file as a C stream, for a writer that takes one (the JPEG
+  // library's stdio destination); made on the first call and owned by this
+  // object (never closed by the caller).  Once taken, Write goes through it
+  // too.  Null when nothing is open or the stream cannot be made.
+  FILE *Stream();
+
+  // The number of bytes written so far (a stream is flushed for it).  0 when
+  // nothing is open.
+  uint64_t Length();
+
+  // The status of the file being replaced (the final target of a link),
+  // null for a new file.
+  const struct stat *Replaced() const { return m_hadTarget ? &m_replaced : nullptr; }
+
+  // The final target, as a native path; empty when nothing is open.
+  const std::string &TargetPath() const { return m_target; }
+
+  // The new file gets the permission bits `mode` (& 07777) instead of the old
+  // file's (or the umask's).  A file system that refuses them (a FAT medium)
+  // is no reason to fail.
+  void SetMode(mode_t mode);
+
+  // The new file gets the modification time `time` (its access time stays
+  // its own); a refusal makes Commit fail.  Takes the place of the old
+  // file's modification time under kKeepTimes.
+  void SetModificationTime(const struct timespec &time);
+
+  // Finishes the temporary file (owner, mode and times as asked; flushed
+  // under kDurable; closed with the result checked) and renames it over the
+  // target.  True when the target now holds the bytes written.  False, with
+  // errno set, the temporary file removed and the target untouched, when a
+  // write failed, the times cannot be set, the flush or the close fails, or
+  // the rename fails; nothing is open afterwards either way.  Under
+  // kDurable the folder is flushed after the rename; a file system that
+  // cannot flush a folder does not undo the replacement, and that is not
+  // reported.
+  bool Commit();
+
+  // Removes the temporary file and closes everything; the target stays as it
+  // was.  Nothing happens when nothing is open.
+  void Discard();
+
+ private:
+  void CloseFiles();
+
+  int m_folder = -1;      // the target's folder, opened
+  int m_fd = -1;          // the temporary file
+  FILE *m_stream = nullptr; // owns m_fd once made
+  unsigned m_flags = 0;
+  bool m_failed = false;  // a write failed: Commit must not rename
+  int m_error = 0;        // the errno of that failure
+  bool m_hadTarget = false;
+  bool m_setMode = false;
+  bool m_setTime = false;
+  mode_t m_mode = 0;
+  struct timespec m_time = {};
+  struct stat m_replaced = {};
+  uint64_t m_written = 0;
+  std::string m_target;  // the final target, native
+  std::string m_name;    // its name inside m_folder
+  std::string m_temp;    // the temporary file's name inside m_folder; empty when none
+};
+
+// Whether `name` (a folder entry's name) is one that FileReplacement gives
+// its temporary files: ".kivora-", eight letters or digits, ".tmp".
+bool IsReplacementTemporaryName(const char *name);
+
+// Replaces the file `target` with the `size` bytes at `data` (which may be
+// null when `size` is 0) through a FileReplacement opened with `flags`.  True
+// when the target now holds the bytes; false as Open, Write and Commit have
+// it, with errno set and the target untouched.
+bool ReplaceFileAtomically(const wxString &target, const void *data, size_t size,
+                           unsigned flags = FileReplacement::kDurable);
 
 // Whether `line` can be one line of a UTF-8 text file and read back the same:
 // it holds no carriage return and no line feed (it would read back as two
@@ -43,7 +158,7 @@ bool CanWriteAsDosLine(const wxString &line);
 // line fails CanWriteAsDosLine.
 bool AppendDosLinesUtf8(const wxArrayString &lines, std::string &bytes);
 
-// ReplaceFileAtomically with the lines as AppendDosLinesUtf8 encodes them.  A
-// line that AppendDosLinesUtf8 refuses gives false (EINVAL) before anything is
-// written.
+// ReplaceFileAtomically (durable) with the lines as AppendDosLinesUtf8
+// encodes them.  A line that AppendDosLinesUtf8 refuses gives false (EINVAL)
+// before anything is written.
 bool ReplaceFileWithLines(const wxString &target, const wxArrayString &lines);

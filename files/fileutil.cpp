@@ -4,6 +4,9 @@
 // cannot lead the walk outside it.
 #include "files/fileutil.h"
 
+#include "files/atomicfile.h"
+#include "files/paths.h"
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
@@ -20,13 +23,6 @@
 #include <vector>
 
 namespace {
-
-// The path in the file system's encoding; empty when it cannot be converted.
-std::string Narrow(const wxString &path)
-{
-  const wxCharBuffer buffer = path.fn_str();
-  return buffer.data() ? std::string(buffer.data()) : std::string();
-}
 
 // A file name from the file system as a wide string, for matching a mask; a
 // name that is not in the file system's encoding is taken byte by byte.
@@ -66,7 +62,7 @@ bool ListFolder(int fd, std::vector<std::string> &names)
   return ok;
 }
 
-bool MakeDirPathNarrow(std::string path)
+bool MakeDirPathNativePath(std::string path)
 {
   StripTrailingSeparators(path);
   if (path.empty())
@@ -83,7 +79,7 @@ bool MakeDirPathNarrow(std::string path)
   // from; "/x" has the root.  The parent is always shorter, so this ends.
   if (slash == std::string::npos)
     return false;
-  if (!MakeDirPathNarrow(slash == 0 ? std::string("/") : path.substr(0, slash)))
+  if (!MakeDirPathNativePath(slash == 0 ? std::string("/") : path.substr(0, slash)))
     return false;
   if (mkdir(path.c_str(), 0777) == 0)
     return true;
@@ -123,61 +119,37 @@ bool RemoveTreeAt(int parentFd, const char *name)
   return unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
 }
 
-bool WriteAll(int fd, const char *data, size_t size)
-{
-  while (size > 0) {
-    const ssize_t put = write(fd, data, size);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return false;
-    data += put;
-    size -= (size_t)put;
-  }
-  return true;
-}
-
 // Copies the open regular file `sourceFd` (whose status is `st`) to `target`
-// through a temporary file beside it.  Closes nothing of the caller's.
+// through a FileReplacement.  Closes nothing of the caller's.  A copy can be
+// made again from its source, so it is not flushed to the disk; a link in the
+// target's place is refused (the copies are thumbnails in the catalogue's own
+// folders, where only the catalogue makes files).
 bool CopyOpenFile(int sourceFd, const struct stat &st, const std::string &target, bool overwrite)
 {
   struct stat ts;
   if (!overwrite && lstat(target.c_str(), &ts) == 0)
     return false;
-  const size_t slash = target.rfind('/');
-  std::string temp = slash == std::string::npos ? std::string(".")
-                     : slash == 0               ? std::string()
-                                                : target.substr(0, slash);
-  // A short name of our own, so that a long target name cannot make the
-  // temporary one too long for the file system.
-  temp += "/.kivora-copy-XXXXXX";
-  const int fd = mkstemp(&temp[0]);
-  if (fd < 0)
+  FileReplacement file;
+  if (!file.Open(wxString(target.c_str(), *wxConvFileName), FileReplacement::kRefuseLink))
     return false;
-  bool ok = true;
   std::vector<char> buffer(1 << 17);
   for (;;) {
     const ssize_t got = read(sourceFd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
-      ok = false;
-    if (got <= 0 || !(ok = WriteAll(fd, buffer.data(), (size_t)got)))
+      return false;
+    if (got == 0)
       break;
+    if (!file.Write(buffer.data(), static_cast<size_t>(got)))
+      return false;
   }
-  if (ok) {
-    // Permission bits and the modification time are carried over where the
-    // file system keeps them; a FAT medium refuses the mode, which is no
-    // reason to fail the copy.
-    (void)fchmod(fd, st.st_mode & 0777);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    (void)futimens(fd, times);
-  }
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok)
-    unlink(temp.c_str());
-  return ok;
+  // Permission bits and the modification time are carried over where the
+  // file system keeps them; a FAT medium refuses the mode, which is no
+  // reason to fail the copy.
+  file.SetMode(st.st_mode & 0777);
+  file.SetModificationTime(st.st_mtim);
+  return file.Commit();
 }
 
 // The absolute form of a path with symbolic links resolved as far as the
@@ -251,7 +223,7 @@ bool CopyTreeAt(int sourceFd, const wxString &maskLower, const std::string &targ
              (maskLower.empty() || wxMatchWild(maskLower, Widen(name.c_str()).Lower(), false)))
       files.push_back(&name);
   }
-  if (!files.empty() && !MakeDirPathNarrow(target))
+  if (!files.empty() && !MakeDirPathNativePath(target))
     return false;
   for (const std::string *name : files) {
     const int fd = openat(sourceFd, name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -286,12 +258,12 @@ wxString GetProgramDir()
 
 bool MakeDirPath(const wxString &path)
 {
-  return MakeDirPathNarrow(Narrow(path));
+  return MakeDirPathNativePath(NativePath(path));
 }
 
 bool MakeDirInParent(const wxString &path)
 {
-  std::string name = Narrow(path);
+  std::string name = NativePath(path);
   StripTrailingSeparators(name);
   if (name.empty() || name == "/")
     return false;
@@ -306,7 +278,7 @@ bool DeleteDirTree(const wxString &folder)
 {
   if (folder.empty())
     return true;
-  std::string name = Narrow(folder);
+  std::string name = NativePath(folder);
   StripTrailingSeparators(name);
   // Refuse the root: a path built from an empty folder name must not wipe the
   // file system.
@@ -329,8 +301,8 @@ bool DeleteDirTree(const wxString &folder)
 
 bool CopyFileWithTimes(const wxString &source, const wxString &target, bool overwrite)
 {
-  const std::string from = Narrow(source);
-  const std::string to = Narrow(target);
+  const std::string from = NativePath(source);
+  const std::string to = NativePath(target);
   if (from.empty() || to.empty())
     return false;
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
@@ -345,8 +317,8 @@ bool CopyFileWithTimes(const wxString &source, const wxString &target, bool over
 
 bool CopyDirTree(const wxString &source, const wxString &mask, const wxString &target)
 {
-  const std::string from = Narrow(source);
-  const std::string to = Narrow(target);
+  const std::string from = NativePath(source);
+  const std::string to = NativePath(target);
   if (from.empty() || to.empty())
     return false;
   // A target inside the source would be listed while it is being filled.

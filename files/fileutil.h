@@ -43,11 +43,13 @@ bool MakeDirInParent(const wxString &path);
 bool DeleteDirTree(const wxString &folder);
 
 // Copies the regular file `source` to `target`, then gives the target the
-// source's modification time (access time as the copy left it); a failure to
-// set the time is ignored.  With `overwrite` false an existing target gives
-// false.  The bytes go to a temporary file beside the target that is renamed
-// into place, so a failed copy leaves the old target, or none, never part of
-// one.  The target gets the source's permission bits.  False on any failure.
+// source's modification time (access time as the copy left it); a file system
+// that refuses the time fails the copy.  With `overwrite` false an existing
+// target gives false.  The bytes go through a FileReplacement (atomicfile.h;
+// not flushed, since the copy can be made again), so a failed copy leaves the
+// old target, or none, never part of one; a symbolic link at the target is
+// refused.  The target gets the source's permission bits.  False on any
+// failure.
 bool CopyFileWithTimes(const wxString &source, const wxString &target, bool overwrite);
 
 // Copies the files of the tree `source` whose names match the wildcard `mask`

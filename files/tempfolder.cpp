@@ -1,6 +1,7 @@
 #include "files/tempfolder.h"
 
 #include "files/fileutil.h"
+#include "files/paths.h"
 
 #include <wx/filename.h>
 
@@ -13,14 +14,6 @@
 #include <string>
 
 namespace {
-
-const char kFolderName[] = "_kivora_";
-
-std::string Narrow(const wxString &path)
-{
-  const wxCharBuffer buffer = path.fn_str();
-  return buffer.data() ? std::string(buffer.data()) : std::string();
-}
 
 // XDG_RUNTIME_DIR when it is an absolute path to a folder of this user that
 // nobody else may enter; empty otherwise (the variable is only a hint, and a
@@ -46,7 +39,7 @@ wxString PrivateTempDirPath()
 {
   const wxString runtime = RuntimeDir();
   if (!runtime.empty())
-    return (runtime == "/" ? wxString() : runtime) + "/" + kFolderName;
+    return (runtime == "/" ? wxString() : runtime) + "/" + kCatalogueFolderName;
   wxString temp = wxFileName::GetTempDir();
   if (temp.empty())
     return wxString();
@@ -56,13 +49,13 @@ wxString PrivateTempDirPath()
     temp.clear();
   // The user id in the name: each user has a folder of their own in the
   // shared temporary folder.
-  return temp + "/" + kFolderName + wxString::Format("%lu", static_cast<unsigned long>(geteuid()));
+  return temp + "/" + kCatalogueFolderName + wxString::Format("%lu", static_cast<unsigned long>(geteuid()));
 }
 
 wxString GetPrivateTempDir()
 {
   const wxString path = PrivateTempDirPath();
-  const std::string name = Narrow(path);
+  const std::string name = NativePath(path);
   if (name.empty())
     return wxString();
   if (mkdir(name.c_str(), 0700) != 0 && errno != EEXIST)
@@ -83,7 +76,7 @@ wxString GetPrivateTempDir()
 bool RemovePrivateTempDir()
 {
   const wxString path = PrivateTempDirPath();
-  const std::string name = Narrow(path);
+  const std::string name = NativePath(path);
   if (name.empty())
     return true;
   struct stat st;

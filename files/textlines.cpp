@@ -1,46 +1,8 @@
 #include "files/textlines.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 
-namespace {
-
-// Reads the whole regular file into `bytes`.
-bool ReadWholeFile(const wxString &path, std::string &bytes)
-{
-  const wxCharBuffer name = path.fn_str();
-  if (!name.data() || !*name.data())
-    return false;
-  const int fd = open(name.data(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buffer[1 << 16];
-  while (ok) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    // Sum of sizes checked before the append.
-    if (static_cast<size_t>(got) > bytes.max_size() - bytes.size()) {
-      ok = false;
-      break;
-    }
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return ok;
-}
-
-} // namespace
+#include "files/wholefile.h"
 
 bool IsUtf8Text(const char *bytes, size_t length)
 {

@@ -3,6 +3,7 @@
 // a fake system.
 #include "files/volume.h"
 
+#include "files/paths.h"
 #include "files/volume_detail.h"
 #include "files/volume_probe.h"
 
@@ -18,12 +19,6 @@
 namespace {
 
 using volume_detail::MountEntry;
-
-std::string Narrow(const wxString &text)
-{
-  const wxCharBuffer buffer = text.fn_str();
-  return buffer.data() ? std::string(buffer.data()) : std::string();
-}
 
 wxString WideFileName(const std::string &bytes)
 {
@@ -131,11 +126,11 @@ wxString FromUtf8OrBytes(const std::string &bytes)
 
 wxString GetVolumeIdUnder(const wxString &systemRoot, const wxString &path, wxString *drive)
 {
-  const std::string narrowPath = Narrow(path);
+  const std::string narrowPath = NativePath(path);
   if (narrowPath.empty() || narrowPath[0] != '/')
     return wxString();
   const std::vector<std::string> parts = PathComponents(narrowPath);
-  std::string root = Narrow(systemRoot);
+  std::string root = NativePath(systemRoot);
   while (!root.empty() && root.back() == '/')
     root.pop_back();
 

@@ -19,7 +19,7 @@ using kivora::fuzz::WriteFile;
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   kivora::fuzz::StartWx();
-  const std::string database = Folder() + "/" + kDatabaseFolder;
+  const std::string database = Folder() + "/" + kCatalogueFolderName;
   mkdir(database.c_str(), 0755);
   const uint8_t comment[] = "a.jpg From descript.ion\r\n";
   WriteFile(Folder() + "/descript.ion", comment, sizeof comment - 1);
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  WriteFile(Folder() + "/" + kDatabaseFolder + "/" + kDatabaseFile, data, size);
+  WriteFile(Folder() + "/" + kCatalogueFolderName + "/" + kDatabaseFile, data, size);
   auto kivora = std::make_unique<MyKivora>();
   if (kivora->FindOrAddCategory("dirs||Locations", false, nullptr) < 0)
     abort();

@@ -3,8 +3,8 @@
 // Both operations go from one file to another, never show or log a message,
 // and report failure by the result -1; the caller decides what to tell the
 // user.  A failed operation leaves the target as it was (or absent): the
-// result is written to a temporary file beside the target, which is renamed
-// into place only once it is complete.
+// result is written to a temporary file beside the target (FileReplacement),
+// which is renamed into place only once it is complete.
 //
 // Errors of the JPEG library are recovered by a non-local jump to one
 // process-wide recovery point, so the operations are not reentrant: run them on
@@ -93,10 +93,21 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // megapixels, of 4:4:4 more than about 85) or the file is longer than
 // kJpegMaxMemory, the target cannot be written (as for ResampleJpegFile), or
 // source and target are the same file.  Warnings of the
-// library are not failures.  Replacing a photo with the result and carrying
-// its times over are the caller's business.
+// library are not failures.  A symbolic link in the target's place is
+// refused; the result is not flushed to the disk (TransformJpegInPlace is
+// for photos).
 int TransformJpegFile(const wxString &source, const wxString &target, int transform,
                       int copyMarkers);
+
+// TransformJpegFile from the photo `path` onto itself: the result replaces
+// the photo through a temporary file of its own beside it, flushed to the
+// disk with its folder before the call returns, and the photo keeps its
+// owner (where the system allows), its permission bits and its access and
+// modification times (so the catalogue's recorded photo time stays valid).
+// A photo that is a symbolic link is transformed at the link's final target
+// and the link stays.  Result 0, or -1 as for TransformJpegFile, also when
+// the photo is missing or not writable; the photo is then untouched.
+int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers);
 
 // The recovery point of ResampleJpegFile: each of its phases sets it right
 // after preparing its error manager, so it always belongs to the phase that is

@@ -228,9 +228,13 @@ int Resample(ResampleJob *job, const wxString &target)
     return -1;
 
   JpegTarget file;
-  if (!file.Open(target, job->source))
+  // A link in the target's place is never followed: the thumbnails lie in
+  // the catalogue's own folders, where only the catalogue makes files.
+  if (!file.Open(target, job->source, FileReplacement::kRefuseLink))
     return -1;
   job->target = file.Stream();
+  if (!job->target)
+    return -1;
 
   JDIMENSION fittedWidth, fittedHeight;
   FitIntoBox(width, height, job->size, &fittedWidth, &fittedHeight);

@@ -174,10 +174,10 @@ bool ReadWhole(wxFFile &file, Bytes &data)
   return file.Read(data.data(), data.size()) == data.size();
 }
 
-}  // namespace
-
-int TransformJpegFile(const wxString &source, const wxString &target, int transform,
-                      int copyMarkers)
+// TransformJpegFile and TransformJpegInPlace: `target` is replaced with the
+// FileReplacement `flags`; with `inPlace` it is the source itself.
+int Transform(const wxString &source, const wxString &target, int transform, int copyMarkers,
+              unsigned flags, bool inPlace)
 {
   wxLogNull quiet;
   if (transform < JXFORM_NONE || transform > JXFORM_ROT_270 || copyMarkers < JCOPYOPT_NONE ||
@@ -187,7 +187,7 @@ int TransformJpegFile(const wxString &source, const wxString &target, int transf
   if (!OpenJpegSource(source, input))
     return -1;
   JpegTarget file;
-  if (!file.Open(target, input.fp()))
+  if (!file.Open(target, inPlace ? nullptr : input.fp(), flags))
     return -1;
   Bytes data;
   if (!ReadWhole(input, data))
@@ -214,4 +214,21 @@ int TransformJpegFile(const wxString &source, const wxString &target, int transf
   if (!written || !file.Commit(LONG_MAX, &length))
     return -1;
   return 0;
+}
+
+}  // namespace
+
+int TransformJpegFile(const wxString &source, const wxString &target, int transform,
+                      int copyMarkers)
+{
+  return Transform(source, target, transform, copyMarkers, FileReplacement::kRefuseLink, false);
+}
+
+int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers)
+{
+  // The photo cannot be made again: flushed before it counts as replaced,
+  // with its owner, mode and times, at the final target of a link.
+  return Transform(path, path, transform, copyMarkers,
+                   FileReplacement::kDurable | FileReplacement::kKeepOwner | FileReplacement::kKeepTimes,
+                   true);
 }

@@ -217,10 +217,12 @@ std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString &path);
 
 // Writes the whole configuration to `path` as UTF-8, only when the file still
 // exists and is writable; returns false (and leaves the file untouched) when it
-// is missing, read-only or the write fails.  The text goes to a temporary file
-// in the same folder that is renamed over the old one, so a failure leaves the
-// old settings whole; a symbolic link, or a folder where no temporary file can
-// be made, is written in place instead.
+// is missing, read-only or the write fails.  The text replaces the file through
+// a FileReplacement (files/atomicfile.h), flushed to the disk and keeping the
+// file's owner and mode, so a failure or a power cut leaves the old settings
+// whole; a symbolic link is replaced at its final target and stays a link.  A
+// folder that admits no new file (EACCES, EPERM) while the file may be written
+// gets the file written in place instead, and flushed.
 bool SaveSettingsFile(wxFileConfig &config, const wxString &path);
 
 // Installs `config` (not owned; null uninstalls) as the process-wide

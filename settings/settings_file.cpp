@@ -4,9 +4,12 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "files/atomicfile.h"
+#include "files/paths.h"
+#include "files/wholefile.h"
+
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,52 +19,14 @@ namespace settings {
 
 namespace {
 
-// Reads a whole regular file; false when it cannot be opened or read.
-bool ReadWholeFile(const char *name, std::string &bytes)
+// Writes the file in place (truncating it, then flushing it), for a folder in
+// which no temporary file can be made while the file itself may be written.
+bool WriteInPlace(const std::string &name, const char *data, size_t size)
 {
-  // O_NONBLOCK so that a FIFO in the file's place cannot hang the start.
-  const int fd = open(name, O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buffer[16384];
-  while (ok) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    bytes.append(buffer, (size_t)got);
-  }
-  close(fd);
-  return ok;
-}
-
-bool WriteAll(int fd, const char *data, size_t size)
-{
-  while (size > 0) {
-    const ssize_t put = write(fd, data, size);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return false;
-    data += put;
-    size -= (size_t)put;
-  }
-  return true;
-}
-
-// Writes the file in place (truncating it), for a symbolic link or a folder in
-// which no temporary file can be made.
-bool WriteInPlace(const char *name, const char *data, size_t size)
-{
-  const int fd = open(name, O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  const bool written = WriteAll(fd, data, size);
+  const bool written = WriteAll(fd, data, size) && fsync(fd) == 0;
   return close(fd) == 0 && written;
 }
 
@@ -73,8 +38,14 @@ std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString &path)
   // never show a message, and such lines are simply kept or dropped by it.
   wxLogNull quiet;
   std::string bytes;
-  if (!ReadWholeFile(path.fn_str(), bytes))
+  // Made when missing: the save at the end writes only a file that exists.
+  // O_NONBLOCK so that a FIFO in the file's place cannot hang the start.
+  const std::string name = NativePath(path);
+  const int fd = name.empty() ? -1 : open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0 || !ReadOpenFile(fd, bytes))
     bytes.clear();
+  if (fd >= 0)
+    close(fd);
   wxMemoryInputStream stream(bytes.data(), bytes.size());
   std::unique_ptr<wxFileConfig> config(new wxFileConfig(stream, wxConvAuto()));
   // The toolkit would otherwise replace "$NAME" and "${NAME}" in every value
@@ -86,10 +57,11 @@ std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString &path)
 bool SaveSettingsFile(wxFileConfig &config, const wxString &path)
 {
   wxLogNull quiet;
-  const wxCharBuffer nameBuffer = path.fn_str();
-  const char *name = nameBuffer;
+  // Only a file that still exists (through a link: its final target) and may
+  // be written.
+  const std::string name = NativePath(path);
   struct stat st;
-  if (!name || !*name || lstat(name, &st) != 0 || access(name, W_OK) != 0)
+  if (name.empty() || stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(name.c_str(), W_OK) != 0)
     return false;
 
   wxMemoryOutputStream stream;
@@ -98,33 +70,17 @@ bool SaveSettingsFile(wxFileConfig &config, const wxString &path)
   std::string text((size_t)stream.GetLength(), '\0');
   if (stream.CopyTo(&text[0], text.size()) != text.size())
     return false;
-  const char *data = text.data();
-  const size_t length = text.size();
 
-  if (S_ISLNK(st.st_mode))
-    return WriteInPlace(name, data, length);
-  if (!S_ISREG(st.st_mode))
+  // Replaced beside the file, at the final target of a link: a full disk or
+  // a crash leaves either the old or the new settings, never half of them.
+  // The old file's owner is kept where allowed (someone else's file saved by
+  // an administrator).
+  FileReplacement file;
+  if (file.Open(path, FileReplacement::kDurable | FileReplacement::kKeepOwner))
+    return file.Write(text.data(), text.size()) && file.Commit();
+  if (errno != EACCES && errno != EPERM)
     return false;
-
-  // Write beside the file and rename over it: a full disk or a crash leaves
-  // either the old or the new settings, never half of them.
-  std::string temp = std::string(name) + ".XXXXXX";
-  const int fd = mkstemp(&temp[0]);
-  if (fd < 0)
-    return WriteInPlace(name, data, length);
-  bool ok = WriteAll(fd, data, length);
-  // Keep the old file's permissions and, where allowed, its owner (someone
-  // else's file saved by an administrator); a refused owner change is no
-  // failure, the file then belongs to whoever saved it.
-  ok = ok && fchmod(fd, st.st_mode & 07777) == 0;
-  if (ok && (st.st_uid != geteuid() || st.st_gid != getegid()))
-    (void)!fchown(fd, st.st_uid, st.st_gid);
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), name) == 0;
-  if (!ok)
-    unlink(temp.c_str());
-  return ok;
+  return WriteInPlace(file.TargetPath().empty() ? name : file.TargetPath(), text.data(), text.size());
 }
 
 wxConfigBase *InstallSettings(wxConfigBase *config)

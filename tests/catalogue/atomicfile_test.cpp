@@ -1,14 +1,19 @@
 // Atomic file replacement: the encoding of DOS lines, what a replacement
-// leaves in the folder (the new bytes, the old permission bits, no temporary
-// file), and that a refused replacement leaves the target as it was.  The
-// save-level faults (a full file-size limit, a read-only folder) are tested
-// with the category file, which uses this helper.
+// leaves in the folder (the new bytes, the old permission bits, on request
+// the owner and times, no temporary file), links replaced at their final
+// target, the one temporary naming scheme, and that a refused or discarded
+// replacement leaves the target as it was.  The save-level faults (a full
+// file-size limit, a read-only folder) are tested with the category file,
+// which uses this helper.
 #include <gtest/gtest.h>
 
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <functional>
 #include <set>
 #include <string>
 
@@ -87,17 +92,165 @@ TEST(AtomicFileTest, NewFileTakesTheUmaskAndAnEmptyBufferGivesAnEmptyFile)
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST(AtomicFileTest, LinkAtTheTargetIsReplacedAndWhatItPointedToStays)
+struct LinkCase {
+  const char *what;
+  std::function<void(const TempDir &)> prepare;
+  unsigned flags;
+  const char *replaced; // the file that receives the bytes; null: none, refused
+  int error;            // errno of a refusal
+};
+
+TEST(AtomicFileTest, LinkIsReplacedAtItsFinalTargetAndStaysALink)
+{
+  const auto link = [](const char *to, const char *at) {
+    return [=](const TempDir &dir) { ASSERT_EQ(symlink(to, dir.File(at).fn_str()), 0); };
+  };
+  const LinkCase cases[] = {
+      {"a link", link("real", "target"), 0, "real", 0},
+      {"a chain through another folder",
+       [&](const TempDir &dir) {
+         ASSERT_EQ(mkdir(dir.File("sub").fn_str(), 0755), 0);
+         link("sub/second", "target")(dir);
+         link("../real", "sub/second")(dir);
+       },
+       0, "real", 0},
+      {"an absolute link",
+       [](const TempDir &dir) { ASSERT_EQ(symlink(dir.File("real").fn_str(), dir.File("target").fn_str()), 0); },
+       0, "real", 0},
+      {"a dangling link makes its target", link("made", "target"), 0, "made", 0},
+      {"a loop", [&](const TempDir &dir) { link("target", "other")(dir), link("other", "target")(dir); }, 0,
+       nullptr, ELOOP},
+      {"a link refused", link("real", "target"), FileReplacement::kRefuseLink, nullptr, ELOOP},
+      {"a link to a folder", [&](const TempDir &dir) {
+         ASSERT_EQ(mkdir(dir.File("folder").fn_str(), 0755), 0);
+         link("folder", "target")(dir);
+       }, 0, nullptr, EISDIR},
+  };
+  for (const LinkCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteBytes(dir.File("real"), "real");
+    c.prepare(dir);
+    const std::set<std::string> before = FolderEntries(dir.Path());
+    errno = 0;
+    const bool ok = ReplaceFileAtomically(dir.File("target"), "new", 3, c.flags);
+    EXPECT_EQ(ok, c.replaced != nullptr);
+    struct stat st;
+    ASSERT_EQ(lstat(dir.File("target").fn_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+    if (c.replaced) {
+      EXPECT_EQ(ReadBytes(dir.File(c.replaced)), "new");
+      ASSERT_EQ(lstat(dir.File(c.replaced).fn_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+    } else {
+      EXPECT_EQ(errno, c.error);
+      EXPECT_EQ(ReadBytes(dir.File("real")), "real");
+      EXPECT_EQ(FolderEntries(dir.Path()), before) << "nothing made";
+    }
+    if (std::string(c.what) != "a dangling link makes its target" && c.replaced)
+      EXPECT_EQ(FolderEntries(dir.Path()), before) << "no temporary file left";
+  }
+}
+
+TEST(AtomicFileTest, KeepsOwnerTimesAndModeOnRequest)
+{
+  struct OptionCase {
+    const char *what;
+    unsigned flags;
+    bool ownerKept, timesKept;
+  };
+  const OptionCase cases[] = {
+      {"nothing asked: the mode only", 0, false, false},
+      {"the owner", FileReplacement::kKeepOwner, true, false},
+      {"the times", FileReplacement::kKeepTimes, false, true},
+      {"all of it, flushed", FileReplacement::kDurable | FileReplacement::kKeepOwner | FileReplacement::kKeepTimes,
+       true, true},
+  };
+  for (const OptionCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const wxString target = dir.File("photo.jpg");
+    WriteBytes(target, "old");
+    ASSERT_EQ(chmod(target.fn_str(), 0640), 0);
+    const bool asRoot = geteuid() == 0;
+    if (asRoot)
+      ASSERT_EQ(chown(target.fn_str(), 65534, 65534), 0);
+    const struct timespec times[2] = {{1000000000, 5}, {1100000000, 7}};
+    ASSERT_EQ(utimensat(AT_FDCWD, target.fn_str(), times, 0), 0);
+
+    ASSERT_TRUE(ReplaceFileAtomically(target, "new", 3, c.flags));
+    struct stat st;
+    ASSERT_EQ(stat(target.fn_str(), &st), 0);
+    EXPECT_EQ(ReadBytes(target), "new");
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (asRoot)
+      EXPECT_EQ(st.st_uid == 65534u, c.ownerKept);
+    EXPECT_EQ(st.st_mtim.tv_sec == 1100000000 && st.st_mtim.tv_nsec == 7, c.timesKept);
+    EXPECT_EQ(st.st_atim.tv_sec == 1000000000 && st.st_atim.tv_nsec == 5, c.timesKept);
+  }
+}
+
+TEST(AtomicFileTest, StreamWritesDiscardAndTheTemporaryName)
 {
   TempDir dir;
-  WriteBytes(dir.File("real"), "real");
-  ASSERT_EQ(symlink("real", dir.File("link").fn_str()), 0);
-  ASSERT_TRUE(ReplaceFileAtomically(dir.File("link"), "new", 3));
+  const wxString target = dir.File("thumb.jpg");
+  WriteBytes(target, "old");
+  {
+    FileReplacement file;
+    ASSERT_TRUE(file.Open(target, 0));
+    EXPECT_FALSE(file.Open(target, 0)) << "open already";
+    EXPECT_EQ(errno, EBUSY);
+    ASSERT_TRUE(file.Write("ab", 2));
+    FILE *stream = file.Stream();
+    ASSERT_NE(stream, nullptr);
+    fputs("cd", stream);
+    ASSERT_TRUE(file.Write("e", 1));
+    EXPECT_EQ(file.Length(), 5u);
+    EXPECT_EQ(file.TargetPath(), std::string(target.fn_str()));
+    ASSERT_NE(file.Replaced(), nullptr);
+    // While it is written, the one temporary file lies beside the target
+    // under the one naming scheme.
+    const std::set<std::string> during = FolderEntries(dir.Path());
+    ASSERT_EQ(during.size(), 2u);
+    for (const std::string &name : during)
+      EXPECT_TRUE(name == "thumb.jpg" || IsReplacementTemporaryName(name.c_str())) << name;
+    file.SetModificationTime({1200000000, 0});
+    ASSERT_TRUE(file.Commit());
+    EXPECT_FALSE(file.Commit()) << "nothing open any more";
+  }
+  EXPECT_EQ(ReadBytes(target), "abcde");
   struct stat st;
-  ASSERT_EQ(lstat(dir.File("link").fn_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(ReadBytes(dir.File("link")), "new");
-  EXPECT_EQ(ReadBytes(dir.File("real")), "real");
+  ASSERT_EQ(stat(target.fn_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+  EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"thumb.jpg"});
+
+  // Discarded, or destroyed without a commit: the target stays, nothing else.
+  for (const bool discard : {true, false}) {
+    {
+      FileReplacement file;
+      ASSERT_TRUE(file.Open(target, FileReplacement::kDurable));
+      ASSERT_TRUE(file.Write("lost", 4));
+      if (discard)
+        file.Discard();
+    }
+    EXPECT_EQ(ReadBytes(target), "abcde");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"thumb.jpg"});
+  }
+}
+
+TEST(AtomicFileTest, RecognisesOnlyItsOwnTemporaryNames)
+{
+  const struct {
+    const char *name;
+    bool ours;
+  } cases[] = {
+      {".kivora-0a1b2c3d.tmp", true},  {".kivora-zzzzzzzz.tmp", true}, {".kivora-0a1b2c3.tmp", false},
+      {".kivora-0a1b2c3de.tmp", false}, {".kivora-0A1B2C3D.tmp", false}, {"kivora-0a1b2c3d.tmp", false},
+      {".kivora-0a1b2c3d.tmp~", false}, {".kivora-0a1b-c3d.tmp", false}, {"a.jpg", false},
+      {"kivora.cfg.tmp-abcdef", false}, {"", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(IsReplacementTemporaryName(c.name), c.ours) << c.name;
 }
 
 TEST(AtomicFileTest, LongNameUsesAShortTemporaryName)

@@ -287,7 +287,7 @@ class FaultTest : public kivora::test::ModelTest {
 
   static wxString DatabasePath(const wxString &folder)
   {
-    return folder + "/" + kDatabaseFolder + "/" + kDatabaseFile;
+    return folder + "/" + kCatalogueFolderName + "/" + kDatabaseFile;
   }
 
   wxConsoleEventLoop m_loop;

@@ -142,7 +142,7 @@ class FolderDbTest : public ModelTest {
   // The database file of a folder.
   static wxString DatabasePath(const wxString &folder)
   {
-    return folder + "/" + kDatabaseFolder + "/" + kDatabaseFile;
+    return folder + "/" + kCatalogueFolderName + "/" + kDatabaseFile;
   }
 
   // A new folder below the test's temporary folder, with empty files `names`.

@@ -1,8 +1,8 @@
 // The photo operations of the catalogue on real files written by the test:
 // removing photos (with and without their files, the selection), lossless
-// transforms in place (times, mode and markers kept, the thumbnail consumed,
-// and every failure leaving the photo byte-identical with no file left
-// behind), and following renames (every list, the thumbnail, "Modified", a
+// transforms in place (times, mode and markers kept, the thumbnail removed,
+// no thumbnail folder needed, and every failure leaving the photo
+// byte-identical with no file left behind), and following renames (every list, the thumbnail, "Modified", a
 // rename onto another photo's name).  The catalogue's invariants are checked
 // after every step.
 #include "catalogue_fixture.h"
@@ -273,7 +273,7 @@ TEST_F(PhotoTest, TransformRotatesInPlaceKeepingTimesModeAndMarkers)
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   EXPECT_EQ(kivora::test::ListSegments(rotated), kivora::test::ListSegments(original))
       << "EXIF and comments stay";
-  // The thumbnail was consumed and the loaded image dropped.
+  // The thumbnail was removed and the loaded image dropped.
   EXPECT_EQ(ListFolder(Folder()), (Names{"_kivora_", "a.jpg"}));
   EXPECT_EQ(ListFolder(Folder() + "/_kivora_"), Names{});
   EXPECT_EQ(photo->m_thumbnail, nullptr);
@@ -316,7 +316,6 @@ struct FailureCase {
   const char *what;
   int code;
   std::function<void(PhotoTest &, const wxString &)> prepare; // given the photo's path
-  bool thumbnailStays;                                         // the old thumbnail is still there
 };
 
 class TransformFailureTest : public PhotoTest {
@@ -339,10 +338,8 @@ class TransformFailureTest : public PhotoTest {
     EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a copy";
     EXPECT_EQ(after.st_mtime, before.st_mtime);
     EXPECT_EQ(ListFolder(Folder()), folder);
-    if (row.thumbnailStays) {
-      EXPECT_EQ(ListFolder(Folder() + "/_kivora_"), thumbs);
-      EXPECT_TRUE(ReadBinary(ThumbPath("a.jpg")) == thumbBytes);
-    }
+    EXPECT_EQ(ListFolder(Folder() + "/_kivora_"), thumbs);
+    EXPECT_TRUE(ReadBinary(ThumbPath("a.jpg")) == thumbBytes);
     ASSERT_TRUE(CatalogueIsConsistent(kivora));
   }
 };
@@ -351,16 +348,15 @@ TEST_F(TransformFailureTest, FailuresLeaveThePhotoByteIdentical)
 {
   const auto nothing = [](PhotoTest &, const wxString &) {};
   const FailureCase rows[] = {
-      {"code 0 (no transform)", JXFORM_NONE, nothing, true},
-      {"code 8", 8, nothing, true},
-      {"code -1", -1, nothing, true},
+      {"code 0 (no transform)", JXFORM_NONE, nothing},
+      {"code 8", 8, nothing},
+      {"code -1", -1, nothing},
       {"not a JPEG stream",
        JXFORM_ROT_90,
        [](PhotoTest &, const wxString &path) {
          const std::string text = "just text with a .jpg name";
          ASSERT_TRUE(WriteBytes(path, Bytes(text.begin(), text.end())));
-       },
-       true},
+       }},
       {"chroma sampling the transformer refuses (4:4:1)",
        JXFORM_ROT_90,
        [](PhotoTest &, const wxString &path) {
@@ -368,15 +364,13 @@ TEST_F(TransformFailureTest, FailuresLeaveThePhotoByteIdentical)
          odd.hSampling = 1;
          odd.vSampling = 4;
          ASSERT_TRUE(WriteJpeg(path, odd));
-       },
-       true},
+       }},
       {"a truncated stream", JXFORM_FLIP_H,
        [](PhotoTest &, const wxString &path) {
          Bytes bytes = ReadBinary(path);
          bytes.resize(40);
          ASSERT_TRUE(WriteBytes(path, bytes));
-       },
-       true},
+       }},
   };
   for (const FailureCase &row : rows) {
     Run(row);
@@ -385,42 +379,52 @@ TEST_F(TransformFailureTest, FailuresLeaveThePhotoByteIdentical)
   }
 }
 
-TEST_F(TransformFailureTest, ThumbnailFolderThatCannotBeMade)
+// A rotation replaces the photo through a temporary file of its own beside
+// it: what stands in the thumbnail folder's place (a file, a link to another
+// file system) neither stops it nor receives any of it.
+TEST_F(PhotoTest, TransformNeedsNoThumbnailFolder)
 {
-  Run({"\"_kivora_\" is a file", JXFORM_ROT_90,
-       [](PhotoTest &test, const wxString &) {
-         const wxString thumbs = test.PhotoPath("_kivora_");
-         ASSERT_EQ(system(("rm -rf '" + NativePath(thumbs) + "'").c_str()), 0);
-         ASSERT_TRUE(WriteBytes(thumbs, Bytes{'x'}));
-       },
-       false});
-}
-
-TEST_F(TransformFailureTest, ReplacingAcrossFileSystemsFailsCleanly)
-{
-  // "_kivora_" a link to a folder on another file system: the finished
-  // result cannot be renamed over the photo.
   char pattern[] = "/dev/shm/kivora-test-XXXXXX";
-  if (!mkdtemp(pattern))
-    GTEST_SKIP() << "no /dev/shm";
-  const std::string elsewhere = pattern;
-  struct stat shm, here;
-  ASSERT_EQ(stat(elsewhere.c_str(), &shm), 0);
-  ASSERT_EQ(stat(NativePath(Folder()).c_str(), &here), 0);
-  if (shm.st_dev == here.st_dev) {
-    rmdir(elsewhere.c_str());
-    GTEST_SKIP() << "/dev/shm is on the same file system";
+  const bool haveShm = mkdtemp(pattern) != nullptr;
+  const std::string elsewhere = haveShm ? pattern : "";
+  const struct {
+    const char *what;
+    std::function<void(const std::string &thumbs)> prepare;
+  } rows[] = {
+      {"\"_kivora_\" is a file", [](const std::string &thumbs) { ASSERT_TRUE(WriteBytes(thumbs, Bytes{'x'})); }},
+      {"\"_kivora_\" links to another file system",
+       [&](const std::string &thumbs) {
+         if (haveShm) {
+           ASSERT_EQ(symlink(elsewhere.c_str(), thumbs.c_str()), 0);
+         }
+       }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    MyKivoraItem *photo = MakePhoto("a.jpg", MarkedFixture());
+    const std::string thumbs = NativePath(PhotoPath("_kivora_"));
+    row.prepare(thumbs);
+    const struct stat before = StatOf(PhotoPath("a.jpg"));
+    const Names folder = ListFolder(Folder());
+
+    EXPECT_EQ(kivora.TransformItem(photo, JXFORM_ROT_90), 0);
+    const kivora::test::DecodedJpeg turned = DecodeJpeg(ReadBinary(PhotoPath("a.jpg")));
+    ASSERT_TRUE(turned.ok);
+    EXPECT_EQ(turned.width, 48);
+    const struct stat after = StatOf(PhotoPath("a.jpg"));
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    EXPECT_EQ(ListFolder(Folder()), folder) << "no temporary file left";
+    if (haveShm) {
+      EXPECT_EQ(ListFolder(wxString::FromUTF8(elsewhere.c_str())), Names{});
+    }
+    ASSERT_TRUE(CatalogueIsConsistent(kivora));
+    kivora.RemoveItem(photo, false);
+    ASSERT_EQ(system(("rm -f '" + thumbs + "'").c_str()), 0);
   }
-  Run({"the rename crosses file systems", JXFORM_ROT_90,
-       [&](PhotoTest &test, const wxString &) {
-         const std::string thumbs = NativePath(test.PhotoPath("_kivora_"));
-         ASSERT_EQ(system(("rm -rf '" + thumbs + "'").c_str()), 0);
-         ASSERT_EQ(symlink(elsewhere.c_str(), thumbs.c_str()), 0);
-       },
-       false});
-  // The transformed picture did not stay behind as a thumbnail.
-  EXPECT_EQ(ListFolder(wxString::FromUTF8(elsewhere.c_str())), Names{});
-  ASSERT_EQ(system(("rm -rf '" + elsewhere + "'").c_str()), 0);
+  if (haveShm) {
+    ASSERT_EQ(system(("rm -rf '" + elsewhere + "'").c_str()), 0);
+  }
 }
 
 TEST_F(PhotoTest, MissingOrReadOnlyPhotoIsNotTransformed)

@@ -1,0 +1,40 @@
+// The names and path rules that every part of the catalogue shares: the name
+// of its own folder inside a photo folder, which names may stand for a file
+// of a folder or in the catalogue's line-based texts, and how a path of the
+// catalogue becomes one the file system can use.  Only texts are looked at
+// here: nothing touches the disk, and nothing shows a message.
+#pragma once
+
+#include <string>
+
+#include <wx/string.h>
+
+// The folder that the catalogue keeps inside a photo folder (the folder
+// database and the thumbnails) and below its private temporary folder.
+extern const char kCatalogueFolderName[]; // "_kivora_"
+
+// Whether `name` is kCatalogueFolderName in any letter case: such a folder is
+// the catalogue's own on every file system, also one that keeps case.
+bool IsCatalogueFolderName(const wxString &name);
+
+// Whether `name` may name a file directly inside a folder: not empty, not "."
+// or "..", and holding no path separator ('/' or the platform's own) and no
+// NUL (which would end the name where the file system reads it).  A record
+// under any other name would make transforms, renames, deletions and exports
+// act outside its folder.
+bool IsPlainFileName(const wxString &name);
+
+// Whether a name or path can stand in a category key, a change string and the
+// catalogue's line-based files: it holds none of '<', '>', '|', CR and LF.
+bool IsCatalogueSafeName(const wxString &name);
+
+// A native path of the catalogue as a path the file system can use: the
+// folders of CD databases are relative to the program folder
+// ("CDs/LABEL#SERIAL"), which the program makes its working folder; they are
+// resolved against CatalogueProgramDir so that the result does not depend on
+// the working folder.  Absolute paths (and an empty one) are kept.
+wxString AbsoluteCataloguePath(const wxString &path);
+
+// The bytes of `path` in the file system's encoding, for the system calls;
+// empty when the text cannot be converted (a caller then has no file).
+std::string NativePath(const wxString &path);

@@ -1,0 +1,104 @@
+#include "files/wholefile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "files/paths.h"
+
+namespace {
+
+// Reads in pieces of this size while the file grows past what fstat said.
+constexpr size_t kReadPiece = size_t{1} << 16;
+
+bool Fail(std::string &bytes, int error)
+{
+  bytes.clear();
+  errno = error;
+  return false;
+}
+
+} // namespace
+
+bool ReadOpenFile(int fd, std::string &bytes, uint64_t maxBytes)
+{
+  bytes.clear();
+  struct stat st;
+  if (fstat(fd, &st) != 0)
+    return Fail(bytes, errno);
+  if (!S_ISREG(st.st_mode))
+    return Fail(bytes, EINVAL);
+  // One allocation for a file that does not change while it is read; a file
+  // that grows is read on in pieces, and one that shrinks ends early.
+  const uint64_t expected = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  if (expected > maxBytes)
+    return Fail(bytes, EFBIG);
+  try {
+    bytes.resize(static_cast<size_t>(expected) + 1);
+    size_t have = 0;
+    for (;;) {
+      if (have == bytes.size()) {
+        if (have > maxBytes)
+          return Fail(bytes, EFBIG);
+        bytes.resize(have + kReadPiece);
+      }
+      const ssize_t got = read(fd, &bytes[have], bytes.size() - have);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got < 0)
+        return Fail(bytes, errno);
+      if (got == 0)
+        break;
+      have += static_cast<size_t>(got);
+    }
+    if (have > maxBytes)
+      return Fail(bytes, EFBIG);
+    bytes.resize(have);
+  } catch (const std::bad_alloc &) {
+    return Fail(bytes, ENOMEM);
+  } catch (const std::length_error &) {
+    return Fail(bytes, ENOMEM);
+  }
+  return true;
+}
+
+bool ReadWholeFile(const wxString &path, std::string &bytes, uint64_t maxBytes)
+{
+  bytes.clear();
+  const std::string name = NativePath(path);
+  if (name.empty())
+    return Fail(bytes, ENOENT);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; ReadOpenFile then
+  // refuses it as no regular file.
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return Fail(bytes, errno);
+  const bool ok = ReadOpenFile(fd, bytes, maxBytes);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return ok;
+}
+
+bool WriteAll(int fd, const void *data, size_t size)
+{
+  const char *at = static_cast<const char *>(data);
+  while (size > 0) {
+    const ssize_t put = write(fd, at, size);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put < 0)
+      return false;
+    if (put == 0) {
+      errno = EIO;
+      return false;
+    }
+    at += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}

@@ -1,0 +1,35 @@
+// Reading a whole file into memory and writing a whole buffer to an open
+// file, for every reader and writer of the catalogue's files.  Neither shows
+// a message or logs: a false result with errno set is the only failure
+// signal.  Replacing a file goes through FileReplacement (atomicfile.h),
+// which writes with WriteAll.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <wx/string.h>
+
+// No limit on what ReadWholeFile and ReadOpenFile take.
+constexpr uint64_t kNoReadLimit = UINT64_MAX;
+
+// Replaces `bytes` with the whole content of the open file `fd`, read from
+// its current position to its end; `fd` stays open.  True when the end was
+// reached.  False, with errno set and `bytes` emptied, when `fd` is not a
+// regular file (EINVAL: a folder, a device, a pipe), a read fails, or the
+// content grows past `maxBytes` (EFBIG) or past what memory can hold
+// (ENOMEM).
+bool ReadOpenFile(int fd, std::string &bytes, uint64_t maxBytes = kNoReadLimit);
+
+// ReadOpenFile on the file `path` (a native path), opened without waiting (a
+// pipe in the file's place cannot hang the caller) and closed again.  A
+// symbolic link is followed.  False, with errno set and `bytes` emptied, also
+// when the file cannot be opened or the path is empty (ENOENT).
+bool ReadWholeFile(const wxString &path, std::string &bytes, uint64_t maxBytes = kNoReadLimit);
+
+// Writes the `size` bytes at `data` to the open file `fd`, going on after a
+// short write or an interrupted one.  False, with errno set, when a write
+// fails; a write that takes no byte counts as failed (EIO), so that a file
+// system that stops taking bytes cannot make the call loop or pass.
+bool WriteAll(int fd, const void *data, size_t size);
