@@ -147,8 +147,9 @@ TEST(AtomicFileTest, LinkIsReplacedAtItsFinalTargetAndStaysALink)
       EXPECT_EQ(ReadBytes(dir.File("real")), "real");
       EXPECT_EQ(FolderEntries(dir.Path()), before) << "nothing made";
     }
-    if (std::string(c.what) != "a dangling link makes its target" && c.replaced)
+    if (std::string(c.what) != "a dangling link makes its target" && c.replaced) {
       EXPECT_EQ(FolderEntries(dir.Path()), before) << "no temporary file left";
+    }
   }
 }
 
@@ -173,8 +174,9 @@ TEST(AtomicFileTest, KeepsOwnerTimesAndModeOnRequest)
     WriteBytes(target, "old");
     ASSERT_EQ(chmod(target.fn_str(), 0640), 0);
     const bool asRoot = geteuid() == 0;
-    if (asRoot)
+    if (asRoot) {
       ASSERT_EQ(chown(target.fn_str(), 65534, 65534), 0);
+    }
     const struct timespec times[2] = {{1000000000, 5}, {1100000000, 7}};
     ASSERT_EQ(utimensat(AT_FDCWD, target.fn_str(), times, 0), 0);
 
@@ -183,8 +185,9 @@ TEST(AtomicFileTest, KeepsOwnerTimesAndModeOnRequest)
     ASSERT_EQ(stat(target.fn_str(), &st), 0);
     EXPECT_EQ(ReadBytes(target), "new");
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    if (asRoot)
+    if (asRoot) {
       EXPECT_EQ(st.st_uid == 65534u, c.ownerKept);
+    }
     EXPECT_EQ(st.st_mtim.tv_sec == 1100000000 && st.st_mtim.tv_nsec == 7, c.timesKept);
     EXPECT_EQ(st.st_atim.tv_sec == 1000000000 && st.st_atim.tv_nsec == 5, c.timesKept);
   }
