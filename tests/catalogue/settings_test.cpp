@@ -331,7 +331,7 @@ TEST_F(SettingsTest, ReadOnlyFileIsReadButNotWritten)
 
 TEST_F(SettingsTest, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace)
 {
-  WriteFile(m_path, "[Frame]\nX=3\n");
+  WriteBytes(m_path, "[Frame]\nX=3\n");
   ASSERT_EQ(chmod(m_path.fn_str(), 0666), 0);
   ASSERT_EQ(chmod(m_dir.Path().fn_str(), 0555), 0);
   const std::string path(m_path.fn_str());
@@ -344,7 +344,7 @@ TEST_F(SettingsTest, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace)
   if (result == kivora::test::kCannotDropRoot)
     GTEST_SKIP() << "cannot run as an unprivileged user here";
   EXPECT_EQ(result, 0);
-  EXPECT_NE(ReadFile(m_path).find("X=4"), std::string::npos);
+  EXPECT_NE(ReadBytes(m_path).find("X=4"), std::string::npos);
   wxArrayString left;
   wxDir::GetAllFiles(m_dir.Path(), &left, "*", wxDIR_FILES | wxDIR_HIDDEN);
   EXPECT_EQ(left.size(), 1u) << "no temporary file";

@@ -23,8 +23,6 @@ TempDir::~TempDir()
 
 wxString TempDir::File(const wxString &name) const { return m_path + "/" + name; }
 
-std::string NativePath(const wxString &path) { return std::string(path.fn_str()); }
-
 namespace {
 
 // A log target that fails the running test on any warning or error.

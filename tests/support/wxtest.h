@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 #include "files.h"
+#include "files/paths.h"
 
 namespace kivora::test {
 
@@ -29,8 +30,9 @@ class TempDir {
   wxString m_path;
 };
 
-// `path` in the file system's encoding, as the C library takes it.
-std::string NativePath(const wxString &path);
+// `path` in the file system's encoding, as the C library takes it: the
+// program's own (files/paths.h).
+using ::NativePath;
 
 // The helpers of files.h for a wxString path.
 inline std::string ReadBytes(const wxString &path) { return ReadBytes(NativePath(path)); }
