@@ -12,6 +12,7 @@
 
 #include "app/dlgconfig.h"
 #include "app/frame.h"
+#include "files/atomicfile.h"
 #include "files/fileutil.h"
 #include "resources/iconresources.h"
 #include "settings/settings.h"
@@ -46,6 +47,10 @@ bool MyApp::OnInit()
 
   const wxString programDir = GetProgramDir();
   wxFileName::SetCwd(programDir);
+  // What a crashed save of kivora.cfg or kivora.ini left beside them goes,
+  // once it is an hour old (the folder databases' leftovers go when their
+  // folders are read).
+  RemoveStaleTemporaryFiles(programDir);
 
   {
     // A settings file that cannot be made or read gives the defaults, silently.

@@ -230,7 +230,11 @@ class MyKivora {
   // or hold a separator, and keys of locations and special categories, are
   // ignored.  Sets CAT_LOADED on the location when the database was read or
   // is missing.  0 when it was read; -1 when it is missing or cannot be read
-  // whole (then nothing is read), or `location` is no folder location.
+  // whole (then nothing is read), or `location` is no folder location.  A
+  // "_kivora_" that is no real folder (a link, a file) counts as holding no
+  // database and is never read through.  First removes the temporary files
+  // of FileReplacement older than an hour (RemoveStaleTemporaryFiles) from
+  // the folder and its real "_kivora_": what a crashed save or rotation left.
   int ReadFolderDatabase(MyCategory *location);
   // Adds the record of `photo` to `file` (in memory, every line CR LF), then
   // takes the photo out of "Modified" and sets m_needsRelayout.  A photo
@@ -248,8 +252,11 @@ class MyKivora {
   // its database was never read, or because the medium that held its folder
   // was unmounted (the folder, or its nearest existing ancestor, now lies on
   // the file system of the medium's mount point: nothing is written or
-  // deleted there); m_dataModified then stays.  A loaded folder deleted
-  // from its own file system is passed over.
+  // deleted there), or because its "_kivora_" is no real folder (a link, a
+  // file: nothing is written or deleted through it); m_dataModified then
+  // stays.  A loaded folder deleted from its own file system is passed over.
+  // Each database is written inside "_kivora_" opened without following a
+  // link, and flushed before it replaces the old one.
   int SaveDatabases(const wxString &fileName);
 
   // Styles and icons (kivora_styles.cpp, kivora_icons.cpp).  All four use
@@ -320,9 +327,11 @@ class MyKivora {
   // recorded (a record that knows no photo time, 0, adopts the present one;
   // a missing photo counts as time and size 0, so a lost photo whose record
   // was reset keeps showing its thumbnail).  A read-only photo's thumbnail
-  // starts as a copy of the one in the photo's own "_kivora_", when there is
-  // one.  A thumbnail is written to a temporary file and renamed into place,
-  // so a failure leaves the old one.  With `load` set and no image loaded
+  // (IsReadOnlyPhoto, or a "_kivora_" that is no real folder) starts as a copy
+  // of the one in the photo's own "_kivora_", when that is a real folder and
+  // holds one.  Nothing inside "_kivora_" is written, replaced or deleted
+  // through a symbolic link (files/ownfolder.h).  A thumbnail is written to a
+  // temporary file and renamed into place, so a failure leaves the old one.  With `load` set and no image loaded
   // yet, the file is loaded into photo->m_thumbnail (owned by the record).
   // Result: the photo's index in m_shownPhotos when this call loaded the
   // image and the photo is shown; -3 otherwise (nothing loaded, not shown,
@@ -377,12 +386,16 @@ class MyKivora {
   // A record that is not in m_photos is left alone.  Always 0.
   int RemoveItem(MyKivoraItem *photo, bool deleteFiles);
   // Flips or rotates the photo file losslessly in place (transform codes 1 to
-  // 7, JpegTransformCode), keeping its markers, permission bits and times;
-  // null transforms every selected photo.  A missing or unwritable photo, a
-  // code out of range or any failure leaves the photo byte-identical and no
-  // file behind.  On success the photo's thumbnail file is gone and a loaded
-  // thumbnail image dropped, so the next check makes a new one; counters and
-  // modified flags do not change.  Always 0.
+  // 7, JpegTransformCode; TransformJpegInPlace: a temporary file of its own,
+  // flushed before it replaces the photo, a link's final target replaced and
+  // the link kept), keeping its markers (an EXIF orientation set to 1), owner,
+  // permission bits and times; null transforms every selected photo.  A
+  // missing or unwritable photo, a code out of range or any failure leaves
+  // the photo byte-identical and no file behind.  Only once the photo was
+  // replaced does its thumbnail file go (ThumbnailPath; inside "_kivora_"
+  // never through a link) and a loaded thumbnail image drop, so the next
+  // check makes a new one; counters and modified flags do not change.
+  // Always 0.
   int TransformItem(MyKivoraItem *photo, int transform);
   // Follows a rename of the photo's file that already happened on disk: the
   // record takes `newName` (a file name without folder; anything else is

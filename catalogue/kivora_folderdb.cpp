@@ -18,6 +18,7 @@
 #include "catalogue/kivora_categories.h"
 #include "files/atomicfile.h"
 #include "files/fileutil.h"
+#include "files/ownfolder.h"
 
 const char kDatabaseFile[] = "_kivora_.ini";
 
@@ -268,6 +269,11 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   // be saved.
   if (!wxFileName::DirExists(folder))
     return Saved::Done;
+  // A "_kivora_" that is no real folder (a link, a file) is never used:
+  // nothing is written or deleted through it, and the photos stay unsaved,
+  // as in a folder the user may not change.
+  if (CatalogueFolderState(folder) == OwnFolderState::Other)
+    return Saved::Skipped;
 
   std::vector<MyKivoraItem *> written;
   wxTextFile file;
@@ -292,12 +298,17 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   if (!EncodeLines(file, bytes))
     return Saved::Failed;
   // Made only inside the folder as it is, never with its parents: a folder
-  // removed since it was found above must not come back.
-  if (!wxFileName::DirExists(databaseFolder) && !MakeDirInParent(databaseFolder))
+  // removed since it was found above must not come back.  Opened without
+  // following a link, and the database written relative to it, so a link
+  // swapped in meanwhile cannot redirect the write.
+  CatalogueFolder own;
+  if (!own.Open(folder, true))
     return Saved::Failed;
-  // Written beside the old file and renamed over it: a failed save keeps the
-  // old database whole.
-  if (!ReplaceFileAtomically(target, bytes.data(), bytes.size()))
+  // Written beside the old file and renamed over it, flushed: a failed save
+  // or a power cut keeps the old database whole.
+  FileReplacement replacement;
+  if (!replacement.OpenAt(own.Descriptor(), name, FileReplacement::kDurable) ||
+      !replacement.Write(bytes.data(), bytes.size()) || !replacement.Commit())
     return Saved::Failed;
   MarkLocationLoaded(location, folder); // the file now holds what the catalogue holds
   // Only a record that reached the disk leaves "Modified".

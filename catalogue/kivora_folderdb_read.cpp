@@ -22,6 +22,8 @@
 #include "catalogue/kivora_categories.h"
 #include "catalogue/kivora_folderdb.h"
 #include "core/scan.h"
+#include "files/atomicfile.h"
+#include "files/ownfolder.h"
 #include "files/textlines.h"
 #include "files/wholefile.h"
 
@@ -501,7 +503,17 @@ int MyKivora::ReadFolderDatabase(MyCategory *location)
     return -1;
   const wxString path = diskFolder + wxFILE_SEP_PATH + kCatalogueFolderName + wxFILE_SEP_PATH + kDatabaseFile;
 
-  if (!wxFileName::FileExists(path)) {
+  // The temporary files that a crashed run left beside its photos
+  // (rotations) and in "_kivora_" (thumbnails, the database) go, once they
+  // are an hour old; nothing else is touched.  A "_kivora_" that is no real
+  // folder is not used at all: not read, not cleaned.
+  const OwnFolderState own = CatalogueFolderState(diskFolder);
+  RemoveStaleTemporaryFiles(diskFolder);
+  CatalogueFolder ownFolder;
+  if (own == OwnFolderState::Real && ownFolder.Open(diskFolder, false))
+    RemoveStaleTemporaryFilesAt(ownFolder.Descriptor());
+
+  if (own == OwnFolderState::Other || !wxFileName::FileExists(path)) {
     // Nothing on disk to lose: the location's records are all in memory.
     MarkLocationLoaded(location, diskFolder);
     return -1;

@@ -15,22 +15,25 @@
 
 #include "catalogue/kivora.h"
 #include "catalogue/kivora_categories.h"
+#include "catalogue/thumbnailpath.h"
+#include "files/ownfolder.h"
 #include "files/paths.h"
 #include "imaging/jpegfile.h"
 
 namespace {
 
-// The path of the thumbnail that a photo of this name has in its own folder
-// (the folder, "_kivora_", the name), ready for the file system.
-wxString OwnThumbnailPath(const MyKivoraItem *photo, const wxString &name)
+// Removes the thumbnail `name` from the photo folder's own "_kivora_", never
+// through a link; the result does not matter to the callers (a thumbnail
+// that was never made is the common case).
+void RemoveOwnThumbnail(const MyKivoraItem *photo, const wxString &name)
 {
-  const wxString inFolder = wxString(kCatalogueFolderName) + "/" + name;
-  return AbsoluteCataloguePath(photo->GetFilePath(&inFolder));
+  CatalogueFolder own;
+  if (own.Open(PhotoFolderPath(*photo), false))
+    own.RemoveFile(name);
 }
 
-// Removes a file; the result does not matter to the callers, and the
-// toolkit's wxRemoveFile would log every failure (a thumbnail that was never
-// made is the common one).
+// Removes a file of the catalogue's own trees quietly; the toolkit's
+// wxRemoveFile would log every failure.
 void RemoveQuietly(const wxString &path)
 {
   const std::string bytes = NativePath(path);
@@ -83,7 +86,7 @@ int MyKivora::RemoveItem(MyKivoraItem *photo, bool deleteFiles)
     // modes are left alone (a failed delete must not leave a photo
     // writable by everyone).  Thumbnails kept elsewhere for read-only
     // photos are not touched.
-    RemoveQuietly(OwnThumbnailPath(photo, photo->m_name));
+    RemoveOwnThumbnail(photo, photo->m_name);
     RemoveQuietly(AbsoluteCataloguePath(photo->GetFilePath()));
   }
   delete photo;
@@ -111,7 +114,14 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
   // the next thumbnail check makes it again from the turned photo.
   if (TransformJpegInPlace(path, transform, JCOPYOPT_ALL) != 0)
     return 0;
-  RemoveQuietly(OwnThumbnailPath(photo, photo->m_name));
+  if (HasOwnThumbnail(*photo)) {
+    RemoveOwnThumbnail(photo, photo->m_name);
+  } else {
+    // Elsewhere: below the private temporary folder, the program's own.
+    const wxString elsewhere = ThumbnailPath(*photo);
+    if (!elsewhere.empty())
+      RemoveQuietly(elsewhere);
+  }
   if (photo->m_thumbnail) {
     delete photo->m_thumbnail;
     photo->m_thumbnail = nullptr;
@@ -169,14 +179,17 @@ int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
       m_currentPhoto = shownAfter;
   }
 
-  const wxString oldThumbnail = OwnThumbnailPath(photo, oldName);
-  const wxString newThumbnail = OwnThumbnailPath(photo, newName);
-  if (wxFileExists(oldThumbnail)) {
-    // rename() replaces a thumbnail of the new name in one step.
-    rename(NativePath(oldThumbnail).c_str(), NativePath(newThumbnail).c_str());
-  } else if (replacedOther) {
-    // The replaced picture's thumbnail does not show this one.
-    RemoveQuietly(newThumbnail);
+  // Inside the folder's own "_kivora_", never through a link.
+  CatalogueFolder own;
+  struct stat st;
+  if (own.Open(PhotoFolderPath(*photo), false)) {
+    if (own.Status(oldName, st) && S_ISREG(st.st_mode)) {
+      // The rename replaces a thumbnail of the new name in one step.
+      own.Rename(oldName, newName);
+    } else if (replacedOther) {
+      // The replaced picture's thumbnail does not show this one.
+      own.RemoveFile(newName);
+    }
   }
 
   FileUnderModified(*this, photo);

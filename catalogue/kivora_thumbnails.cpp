@@ -9,6 +9,7 @@
 
 #include "catalogue/thumbnailpath.h"
 #include "files/fileutil.h"
+#include "files/ownfolder.h"
 #include "imaging/jpegfile.h"
 #include "imaging/thumbnailimage.h"
 
@@ -37,12 +38,11 @@ struct FileStatus {
   uint64_t size = 0;
 };
 
-FileStatus StatFile(const wxString &path)
+// The status of a regular file from its stat result.
+FileStatus StatusOf(const struct stat &st)
 {
   FileStatus status;
-  const wxCharBuffer name = path.fn_str();
-  struct stat st;
-  if (!name.data() || stat(name.data(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (!S_ISREG(st.st_mode))
     return status;
   status.exists = true;
   status.size = static_cast<uint64_t>(st.st_size);
@@ -51,6 +51,23 @@ FileStatus StatFile(const wxString &path)
   constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
   status.time = (seconds > kLimit || seconds < -kLimit) ? kInvalidTime : seconds * 1000;
   return status;
+}
+
+FileStatus StatFile(const wxString &path)
+{
+  const wxCharBuffer name = path.fn_str();
+  struct stat st;
+  if (!name.data() || stat(name.data(), &st) != 0)
+    return FileStatus();
+  return StatusOf(st);
+}
+
+// The status of the thumbnail `name` in the open "_kivora_" `own`: a link
+// there is no thumbnail.
+FileStatus StatOwn(const CatalogueFolder &own, const wxString &name)
+{
+  struct stat st;
+  return own.IsOpen() && own.Status(name, st) ? StatusOf(st) : FileStatus();
 }
 
 // wxDateTime::GetValue asserts on the invalid date-time, which the record may
@@ -97,12 +114,21 @@ int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load)
     photo->m_fileSize = picture.size;
   }
 
+  // The photo's own "_kivora_", when its thumbnail lies there, opened
+  // without following a link: every look, write and delete inside goes
+  // through it.  Otherwise the thumbnail lies elsewhere (a read-only
+  // folder, a "_kivora_" that is no real folder) and starts as a copy of the
+  // one a medium may carry in its own real "_kivora_".
+  const wxString photoFolder = PhotoFolderPath(*photo);
+  const OwnFolderState state = CatalogueFolderState(photoFolder);
+  const bool own = state != OwnFolderState::Other && !IsReadOnlyPhoto(*photo);
+  CatalogueFolder ownFolder;
+  if (state == OwnFolderState::Real)
+    ownFolder.Open(photoFolder, false);
   wxString thumbPath = local;
-  FileStatus thumb = StatFile(local);
+  FileStatus thumb = StatOwn(ownFolder, photo->m_name);
   std::set<wxString> &remade = RemadeThumbnails();
-  if (photo->m_flags & ITEM_READONLY) {
-    // The folder cannot be written: the thumbnail lies elsewhere, and starts
-    // as a copy of the one the medium may carry in its own "_kivora_".
+  if (!own) {
     thumbPath = ThumbnailPath(*photo);
     if (thumbPath.empty())
       return kNoCell;
@@ -138,12 +164,19 @@ int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load)
     // The photo's own "_kivora_" is made only inside its folder as it is: a
     // folder removed since the look at the photo must not come back.  The
     // other places are the program's own trees, made with their parents.
-    const wxString thumbFolder = thumbPath.BeforeLast(wxFILE_SEP_PATH);
-    if (!(thumbPath == local ? MakeDirInParent(thumbFolder) : MakeDirPath(thumbFolder)))
-      return kNoCell;
-    if (ResampleJpegFile(photoPath, thumbPath, THUMBNAIL_SIZE, THUMBNAIL_QUALITY, false) < 0)
-      return kNoCell;
-    thumb = StatFile(thumbPath);
+    if (own) {
+      if (!ownFolder.IsOpen() && !ownFolder.Open(photoFolder, true))
+        return kNoCell;
+      if (ResampleJpegFile(photoPath, photo->m_name, THUMBNAIL_SIZE, THUMBNAIL_QUALITY, false,
+                           ownFolder.Descriptor()) < 0)
+        return kNoCell;
+      thumb = StatOwn(ownFolder, photo->m_name);
+    } else {
+      if (!MakeDirPath(thumbPath.BeforeLast(wxFILE_SEP_PATH)) ||
+          ResampleJpegFile(photoPath, thumbPath, THUMBNAIL_SIZE, THUMBNAIL_QUALITY, false) < 0)
+        return kNoCell;
+      thumb = StatFile(thumbPath);
+    }
     photo->m_thumbTime = thumb.exists ? MakeTime(thumb.time) : wxInvalidDateTime;
     photo->m_fileTime = MakeTime(picture.time);
     photo->m_fileSize = picture.size;
@@ -161,8 +194,12 @@ int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load)
     // request makes it again from the photo.  Without the photo it could not
     // be made again, so it is kept.
     if (picture.exists && remade.insert(thumbPath).second) {
-      wxLogNull quiet;
-      wxRemoveFile(thumbPath);
+      if (own) {
+        ownFolder.RemoveFile(photo->m_name);
+      } else {
+        wxLogNull quiet;
+        wxRemoveFile(thumbPath);
+      }
     }
     return kNoCell;
   }

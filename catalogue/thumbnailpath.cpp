@@ -3,6 +3,7 @@
 #include "catalogue/thumbnailpath.h"
 
 #include "catalogue/records.h"
+#include "files/ownfolder.h"
 #include "files/paths.h"
 #include "files/tempfolder.h"
 #include "files/volume.h"
@@ -47,8 +48,14 @@ std::vector<wxString> Components(const wxString &path)
   return parts;
 }
 
-// The native folder of a photo, absolute.
-wxString PhotoFolder(const MyKivoraItem &photo)
+wxString InCatalogueFolder(const wxString &folder, const wxString &name)
+{
+  return folder + wxFILE_SEP_PATH + kCatalogueFolderName + wxFILE_SEP_PATH + name;
+}
+
+} // namespace
+
+wxString PhotoFolderPath(const MyKivoraItem &photo)
 {
   wxString folder = photo.m_folder;
   if (wxFILE_SEP_PATH != '/')
@@ -56,12 +63,20 @@ wxString PhotoFolder(const MyKivoraItem &photo)
   return AbsoluteCataloguePath(folder);
 }
 
-wxString InCatalogueFolder(const wxString &folder, const wxString &name)
+bool IsReadOnlyPhoto(const MyKivoraItem &photo)
 {
-  return folder + wxFILE_SEP_PATH + kCatalogueFolderName + wxFILE_SEP_PATH + name;
+  if (photo.m_flags & ITEM_READONLY)
+    return true;
+  for (const MyCategory *category : photo.m_categories)
+    if (category && (category->m_flags & CAT_READONLY))
+      return true;
+  return false;
 }
 
-} // namespace
+bool HasOwnThumbnail(const MyKivoraItem &photo)
+{
+  return !IsReadOnlyPhoto(photo) && CatalogueFolderState(PhotoFolderPath(photo)) != OwnFolderState::Other;
+}
 
 wxString PhotoFilePath(const MyKivoraItem &photo)
 {
@@ -102,7 +117,7 @@ wxString TemporaryThumbnailPath(const wxString &privateDir, const wxString &fold
 
 wxString ThumbnailPath(const MyKivoraItem &photo)
 {
-  if (!(photo.m_flags & ITEM_READONLY))
+  if (HasOwnThumbnail(photo))
     return LocalThumbnailPath(photo);
   if (!IsPlainFileName(photo.m_name))
     return wxString();
@@ -124,6 +139,6 @@ wxString ThumbnailPath(const MyKivoraItem &photo)
   const wxString privateDir = GetPrivateTempDir();
   if (privateDir.empty())
     return wxString();
-  const wxString folder = PhotoFolder(photo);
+  const wxString folder = PhotoFolderPath(photo);
   return TemporaryThumbnailPath(privateDir, folder, GetVolumeId(folder, nullptr), photo.m_name);
 }

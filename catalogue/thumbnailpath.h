@@ -4,9 +4,12 @@
 //
 //  - normally in the folder "_kivora_" inside the photo's folder, beside the
 //    folder database;
-//  - for a photo of a read-only folder (ITEM_READONLY) that is the mirror of a
-//    CD database, in that database's "_kivora_" below the program folder;
-//  - for any other read-only photo, below the user's private temporary folder
+//  - for a photo of a read-only folder (IsReadOnlyPhoto) that is the mirror
+//    of a CD database, in that database's "_kivora_" below the program
+//    folder;
+//  - for any other read-only photo, and for a photo whose folder holds a
+//    "_kivora_" that is no real folder (a link, a file: never used, see
+//    files/ownfolder.h), below the user's private temporary folder
 //    (GetPrivateTempDir), which is deleted when the catalogue ends.  There a
 //    photo of a removable or CD/DVD medium goes to "<volume id>/_kivora_",
 //    any other to "_kivora_/<its folder>/_kivora_", so two photos of one name
@@ -29,6 +32,20 @@ class MyKivoraItem;
 // How thumbnails are made: fitted into a square of THUMBNAIL_SIZE pixels,
 // JPEG quality THUMBNAIL_QUALITY, none of the photo's markers copied.
 enum { THUMBNAIL_SIZE = 240, THUMBNAIL_QUALITY = 95 };
+
+// The photo's folder as a native absolute path, resolved as PhotoFilePath
+// resolves the file.
+wxString PhotoFolderPath(const MyKivoraItem &photo);
+
+// Whether the photo belongs to a folder the user cannot write: flagged
+// ITEM_READONLY, or filed under a read-only location (CAT_READONLY), however
+// its record was made (a folder database, the listing, the watcher).
+bool IsReadOnlyPhoto(const MyKivoraItem &photo);
+
+// Whether the photo's thumbnail lies in its own folder's "_kivora_": the
+// photo is not read-only and "_kivora_" is missing or a real folder.  Looks
+// at the disk (one lstat).
+bool HasOwnThumbnail(const MyKivoraItem &photo);
 
 // The photo's file as a native absolute path: MyKivoraItem::GetFilePath,
 // with the folders of CD database records, which are relative to the program
@@ -55,7 +72,7 @@ wxString TemporaryThumbnailPath(const wxString &privateDir, const wxString &fold
                                 const wxString &volumeId, const wxString &name);
 
 // Where the thumbnail of `photo` lies (its file may be missing yet):
-// LocalThumbnailPath for a photo without ITEM_READONLY; for a read-only one,
+// LocalThumbnailPath when HasOwnThumbnail; for any other photo,
 // the first of its categories with CAT_READONLY decides: with a linked CD
 // database (m_link), the program folder, the database's folder, "_kivora_",
 // the name; otherwise TemporaryThumbnailPath below GetPrivateTempDir with the

@@ -1,7 +1,9 @@
 #include "files/atomicfile.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -133,16 +135,44 @@ bool FileReplacement::Open(const wxString &target, unsigned flags)
   const int folderFd = OpenFolder(folder);
   if (folderFd < 0)
     return false;
+  if (!OpenIn(folderFd, name, flags, false))
+    return false;
+  m_target = path;
+  return true;
+}
+
+bool FileReplacement::OpenAt(int folder, const wxString &name, unsigned flags)
+{
+  if (m_folder >= 0) {
+    errno = EBUSY;
+    return false;
+  }
+  const std::string entry = NativePath(name);
+  if (folder < 0 || entry.empty() || !IsPlainFileName(name)) {
+    errno = EINVAL;
+    return false;
+  }
+  const int folderFd = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (folderFd < 0)
+    return false;
+  return OpenIn(folderFd, entry, flags, true);
+}
+
+bool FileReplacement::OpenIn(int folderFd, const std::string &name, unsigned flags, bool replaceLink)
+{
   // Looked at again through the opened folder, which is where the rename
   // will happen: a link put there meanwhile is not replaced blindly.
-  exists = fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  struct stat st;
+  bool exists = fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   int error = exists ? 0 : errno;
   if (!exists && error != ENOENT) {
     close(folderFd);
     errno = error;
     return false;
   }
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (exists && S_ISLNK(st.st_mode) && replaceLink) {
+    exists = false; // the rename replaces the link itself, never what it names
+  } else if (exists && !S_ISREG(st.st_mode)) {
     close(folderFd);
     errno = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return false;
@@ -178,7 +208,6 @@ bool FileReplacement::Open(const wxString &target, unsigned flags)
     memset(&m_replaced, 0, sizeof m_replaced);
   m_setMode = m_setTime = false;
   m_written = 0;
-  m_target = path;
   m_name = name;
   m_temp = temp;
   return true;
@@ -346,6 +375,46 @@ bool IsReplacementTemporaryName(const char *name)
     if (!strchr(kAlphabet, name[i]))
       return false;
   return true;
+}
+
+int RemoveStaleTemporaryFilesAt(int folder)
+{
+  const int listFd = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (listFd < 0)
+    return 0;
+  DIR *dir = fdopendir(listFd);
+  if (!dir) {
+    close(listFd);
+    return 0;
+  }
+  const time_t now = time(nullptr);
+  int removed = 0;
+  while (const struct dirent *entry = readdir(dir)) {
+    if (!IsReplacementTemporaryName(entry->d_name))
+      continue;
+    struct stat st;
+    // Only a regular file that has not been written for an hour: a
+    // replacement in progress writes its file all the time and commits in
+    // far less than that.
+    if (fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_mtime > now - kStaleTemporaryAge)
+      continue;
+    if (unlinkat(folder, entry->d_name, 0) == 0)
+      ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
+
+int RemoveStaleTemporaryFiles(const wxString &folder)
+{
+  const std::string path = NativePath(folder);
+  const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return 0;
+  const int removed = RemoveStaleTemporaryFilesAt(fd);
+  close(fd);
+  return removed;
 }
 
 bool ReplaceFileAtomically(const wxString &target, const void *data, size_t size, unsigned flags)

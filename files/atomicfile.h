@@ -30,6 +30,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,14 @@ class FileReplacement {
   // object is open already (EBUSY).
   bool Open(const wxString &target, unsigned flags);
 
+  // Open for the entry `name` (a plain file name) of the open folder
+  // `folder` (which stays the caller's), for the catalogue's own folders:
+  // nothing is followed, and a symbolic link at `name` is replaced itself by
+  // the rename (never what it names), so a link put into the folder cannot
+  // lead the write elsewhere.  False, with errno set, as Open, and EINVAL for
+  // a name that is not a plain file name.
+  bool OpenAt(int folder, const wxString &name, unsigned flags);
+
   // Appends `size` bytes to the temporary file.  False, with errno set, when
   // a write fails (a full disk, a file-size limit) or nothing is open; the
   // replacement can then only be discarded (Commit fails).
@@ -87,8 +96,14 @@ class FileReplacement {
   // null for a new file.
   const struct stat *Replaced() const { return m_hadTarget ? &m_replaced : nullptr; }
 
-  // The final target, as a native path; empty when nothing is open.
+  // The final target, as a native path; empty when nothing is open or it
+  // was opened with OpenAt.
   const std::string &TargetPath() const { return m_target; }
+
+  // The target's folder, opened (owned by this object), and the target's
+  // name in it; -1 and empty when nothing is open.
+  int FolderDescriptor() const { return m_folder; }
+  const std::string &Name() const { return m_name; }
 
   // The new file gets the permission bits `mode` (& 07777) instead of the old
   // file's (or the umask's).  A file system that refuses them (a FAT medium)
@@ -116,6 +131,7 @@ class FileReplacement {
   void Discard();
 
  private:
+  bool OpenIn(int folderFd, const std::string &name, unsigned flags, bool replaceLink);
   void CloseFiles();
 
   int m_folder = -1;      // the target's folder, opened
@@ -139,6 +155,22 @@ class FileReplacement {
 // Whether `name` (a folder entry's name) is one that FileReplacement gives
 // its temporary files: ".kivora-", eight letters or digits, ".tmp".
 bool IsReplacementTemporaryName(const char *name);
+
+// How long a temporary file of FileReplacement must have gone unwritten
+// before it counts as left behind by a run that ended in the middle of a
+// replacement (a crash, a power cut, a kill): an hour, far more than any
+// replacement takes.
+constexpr time_t kStaleTemporaryAge = 3600;
+
+// Removes from the open folder `folder` (which stays the caller's) the
+// regular files whose names IsReplacementTemporaryName accepts and that were
+// last written more than kStaleTemporaryAge ago.  Nothing else is touched:
+// no other name, no link, no folder, no younger file.  Gives the number
+// removed; a folder that cannot be listed removes nothing.
+int RemoveStaleTemporaryFilesAt(int folder);
+
+// RemoveStaleTemporaryFilesAt on the folder `folder` (a native path).
+int RemoveStaleTemporaryFiles(const wxString &folder);
 
 // Replaces the file `target` with the `size` bytes at `data` (which may be
 // null when `size` is 0) through a FileReplacement opened with `flags`.  True

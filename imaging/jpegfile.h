@@ -74,15 +74,24 @@ enum JpegCopyOption {
 // more than kJpegMaxMemory of the library's buffers (a progressive 4:4:4
 // picture of more than about 170 megapixels; 4:2:0 ones meet the pixel bound
 // first).
-// An existing target is replaced and keeps its permission bits.
+// An existing target is replaced and keeps its permission bits; a symbolic
+// link in the target's place is refused.  With an open folder `targetFolder`
+// (the catalogue's own "_kivora_", files/ownfolder.h), `target` is a file
+// name inside it, and a link there is replaced itself, never followed
+// (FileReplacement::OpenAt).  The result is not flushed to the disk: a
+// thumbnail or a resampled copy can be made again.
 int ResampleJpegFile(const wxString &source, const wxString &target, unsigned size, int quality,
-                     bool copyMarkers);
+                     bool copyMarkers, int targetFolder = -1);
 
 // Flips, transposes or rotates `source` into `target` without decoding the
 // pixels (the quality does not change).  `transform` is a JpegTransformCode;
 // partial blocks at the edges that the transform cannot move are dropped, so
 // the result can be narrower or lower by less than one block (at most 15
 // pixels).  `copyMarkers` is a JpegCopyOption; grayscale is never forced.
+// With every marker copied, an EXIF orientation tag of the source is set to
+// 1 (top-left) in the result, in the same pass that writes it (a copy,
+// JXFORM_NONE, keeps it): the picture is stored as it now stands, and a
+// viewer that honours the tag must not turn it again.  No tag is added.
 //
 // Result: 0 on success, -1 when `transform` or `copyMarkers` is out of range,
 // the source cannot be read or is not a JPEG stream the transformer accepts

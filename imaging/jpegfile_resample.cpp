@@ -46,6 +46,7 @@ struct ResampleJob {
   unsigned size;
   int quality;
   bool copyMarkers;
+  int targetFolder;  // -1, or the open folder in which `target` is a name
 };
 
 // Warnings and trace messages go nowhere: the library would print them on
@@ -230,7 +231,7 @@ int Resample(ResampleJob *job, const wxString &target)
   JpegTarget file;
   // A link in the target's place is never followed: the thumbnails lie in
   // the catalogue's own folders, where only the catalogue makes files.
-  if (!file.Open(target, job->source, FileReplacement::kRefuseLink))
+  if (!file.Open(target, job->source, FileReplacement::kRefuseLink, job->targetFolder))
     return -1;
   job->target = file.Stream();
   if (!job->target)
@@ -261,7 +262,7 @@ int Resample(ResampleJob *job, const wxString &target)
 }  // namespace
 
 int ResampleJpegFile(const wxString &source, const wxString &target, unsigned size, int quality,
-                     bool copyMarkers)
+                     bool copyMarkers, int targetFolder)
 {
   wxLogNull quiet;
   if (size == 0)
@@ -275,6 +276,7 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
   job.size = size;
   job.quality = quality;
   job.copyMarkers = copyMarkers;
+  job.targetFolder = targetFolder;
   const int result = Resample(&job, target);
   // Both are no-ops for an object that was never created or already
   // destroyed (its memory manager pointer is null).

@@ -17,6 +17,7 @@
 
 #include <turbojpeg.h>
 
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -93,6 +94,7 @@ class TransformedJpeg {
   }
 
   const unsigned char *Data() const { return m_data; }
+  unsigned char *Data() { return m_data; }
   size_t Size() const { return m_size; }
 
  private:
@@ -136,6 +138,56 @@ void CollectComments(const Bytes &data, Bytes &comments)
       return;
     if (marker == 0xFE)
       comments.insert(comments.end(), data.begin() + at, data.begin() + at + 2 + length);
+    at += 2 + length;
+  }
+}
+
+// Sets the orientation tag (0x0112) of the EXIF segment of the JPEG stream
+// [data, data + size) to 1 (top-left) where it has one: a transformed picture
+// stands as it is stored, and a viewer that honours the tag would otherwise
+// turn it once more.  Only the IFD 0 entry of type SHORT, count 1, is
+// changed, in place, in the byte order of its TIFF header; a segment or an
+// IFD that runs past its bounds is left as it is, and no tag is added.
+void ResetExifOrientation(unsigned char *data, size_t size)
+{
+  size_t at = 2;  // after SOI
+  // The markers before the first scan: EXIF is an APP1 segment among them.
+  while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0xDA && data[at + 1] != 0xD9) {
+    const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
+    if (length < 2 || length > size - at - 2)
+      return;
+    unsigned char *segment = data + at + 4;
+    const size_t body = length - 2;
+    static const unsigned char kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (data[at + 1] == 0xE1 && body >= sizeof kExif + 8 && memcmp(segment, kExif, sizeof kExif) == 0) {
+      unsigned char *tiff = segment + sizeof kExif;
+      const size_t tiffSize = body - sizeof kExif;
+      const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+      if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+        return;
+      const auto get16 = [&](size_t offset) -> unsigned {
+        return little ? tiff[offset] | (tiff[offset + 1] << 8) : (tiff[offset] << 8) | tiff[offset + 1];
+      };
+      const auto get32 = [&](size_t offset) -> size_t {
+        return little ? (size_t{get16(offset + 2)} << 16) | get16(offset)
+                      : (size_t{get16(offset)} << 16) | get16(offset + 2);
+      };
+      const size_t ifd = get32(4);
+      if (ifd < 8 || ifd > tiffSize - 2)
+        return;
+      const size_t entries = get16(ifd);
+      for (size_t i = 0; i < entries; ++i) {
+        const size_t entry = ifd + 2 + 12 * i;
+        if (entry > tiffSize - 12)
+          return;
+        if (get16(entry) == 0x0112 && get16(entry + 2) == 3 && get32(entry + 4) == 1) {
+          tiff[entry + 8] = little ? 1 : 0;
+          tiff[entry + 9] = little ? 0 : 1;
+          return;
+        }
+      }
+      return;
+    }
     at += 2 + length;
   }
 }
@@ -197,6 +249,10 @@ int Transform(const wxString &source, const wxString &target, int transform, int
   TransformedJpeg result;
   if (!result.Run(data, transform, copyMarkers))
     return -1;
+  // Changed in the result itself, so the one pass that writes the picture
+  // writes the tag too.
+  if (copyMarkers == JCOPYOPT_ALL && transform != JXFORM_NONE)
+    ResetExifOrientation(result.Data(), result.Size());
   bool written;
   if (copyMarkers == JCOPYOPT_COMMENTS) {
     Bytes comments;

@@ -27,15 +27,15 @@ bool OpenJpegSource(const wxString &path, wxFFile &file)
   return true;
 }
 
-bool JpegTarget::Open(const wxString &target, FILE *source, unsigned flags)
+bool JpegTarget::Open(const wxString &target, FILE *source, unsigned flags, int folder)
 {
-  if (!m_file.Open(target, flags))
+  if (!(folder >= 0 ? m_file.OpenAt(folder, target, flags) : m_file.Open(target, flags)))
     return false;
   if (const struct stat *existing = m_file.Replaced()) {
     // Opening with "wb" would refuse a read-only file; the rename would not,
     // so ask first.
     struct stat read;
-    if (faccessat(AT_FDCWD, m_file.TargetPath().c_str(), W_OK, AT_EACCESS) != 0 ||
+    if (faccessat(m_file.FolderDescriptor(), m_file.Name().c_str(), W_OK, AT_EACCESS) != 0 ||
         (source && fstat(fileno(source), &read) == 0 && read.st_dev == existing->st_dev &&
          read.st_ino == existing->st_ino)) {
       m_file.Discard();

@@ -33,7 +33,9 @@ class JpegTarget {
   // or is the same file as the open `source`; or when the folder does not
   // admit a new file.  A null `source` is no file to compare with: the
   // caller has read the source whole, which may then be the target itself.
-  bool Open(const wxString &target, FILE *source, unsigned flags);
+  // With an open `folder`, `target` is a file name inside it
+  // (FileReplacement::OpenAt).
+  bool Open(const wxString &target, FILE *source, unsigned flags, int folder = -1);
 
   // The temporary file's stream, for a writer that takes a C stream (the
   // library's stdio destination); the caller never closes it.  Null before

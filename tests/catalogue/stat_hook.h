@@ -1,11 +1,12 @@
-// A hook on stat64 and access, the calls by which the catalogue looks at a
-// file (its time and size, whether it exists or may be written), for tests
+// A hook on stat64, lstat64 and access, the calls by which the catalogue looks
+// at a file (its time and size, whether it exists or may be written, what
+// stands at the name of its own folder), for tests
 // that must change the disk in the middle of one catalogue operation: an
 // action runs right after the n-th look at one path (the freshness check of
 // a thumbnail reads the photo's status first, and opens the picture only
 // afterwards).
 //
-// The header defines stat64 and access themselves, which take the place of
+// The header defines stat64, lstat64 and access themselves, which take the place of
 // the C library's in the whole test executable: include it in one file of an
 // executable only.  Calls for other paths, and all calls while no hook is
 // installed, go straight to the real functions.
@@ -73,6 +74,15 @@ extern "C" int stat64(const char *path, struct stat64 *status)
 {
   using RealStat = int (*)(const char *, struct stat64 *);
   static const RealStat real = reinterpret_cast<RealStat>(dlsym(RTLD_NEXT, "stat64"));
+  const int result = real(path, status);
+  kivora::test::LookedAt(path);
+  return result;
+}
+
+extern "C" int lstat64(const char *path, struct stat64 *status)
+{
+  using RealStat = int (*)(const char *, struct stat64 *);
+  static const RealStat real = reinterpret_cast<RealStat>(dlsym(RTLD_NEXT, "lstat64"));
   const int result = real(path, status);
   kivora::test::LookedAt(path);
   return result;

@@ -559,14 +559,15 @@ TEST_F(ThumbnailTest, FailuresMakeNothing)
   // Tried again at the next request, with the same result.
   EXPECT_EQ(kivora.UpdateThumbnail(text, true), -3);
 
-  // A thumbnail folder that cannot be made: a file holds its name.
+  // A file in the thumbnail folder's place is never used: the thumbnail goes
+  // to the private folder, as for a read-only folder, and the file stays.
   const wxString blocked = photos.File("blocked");
   ASSERT_TRUE(wxMkdir(blocked, 0755));
   ASSERT_TRUE(WriteBytes(blocked + "/_kivora_", Bytes{'x'}));
   MyKivoraItem *photo = AddPhoto(blocked, "a.jpg");
   EXPECT_EQ(kivora.UpdateThumbnail(photo, true), -3);
-  EXPECT_EQ(Value(photo->m_thumbTime), 0);
-  EXPECT_EQ(photo->m_thumbnail, nullptr);
+  EXPECT_EQ(Dimensions(Temporary(blocked)), kMade);
+  EXPECT_EQ(ReadBinary(blocked + "/_kivora_"), Bytes{'x'});
 }
 
 // A thumbnail that will not load is deleted and made again from the photo at

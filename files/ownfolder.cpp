@@ -1,0 +1,78 @@
+#include "files/ownfolder.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "files/paths.h"
+
+OwnFolderState CatalogueFolderState(const wxString &folder)
+{
+  const std::string path = NativePath(folder);
+  struct stat st;
+  if (path.empty() || lstat((path + "/" + kCatalogueFolderName).c_str(), &st) != 0)
+    return OwnFolderState::Missing;
+  return S_ISDIR(st.st_mode) ? OwnFolderState::Real : OwnFolderState::Other;
+}
+
+CatalogueFolder::~CatalogueFolder()
+{
+  if (m_fd >= 0)
+    close(m_fd);
+}
+
+bool CatalogueFolder::Open(const wxString &folder, bool make)
+{
+  if (m_fd >= 0) {
+    close(m_fd);
+    m_fd = -1;
+  }
+  const std::string path = NativePath(folder);
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  const int parent = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0)
+    return false;
+  if (make && mkdirat(parent, kCatalogueFolderName, 0777) != 0 && errno != EEXIST) {
+    const int error = errno;
+    close(parent);
+    errno = error;
+    return false;
+  }
+  m_fd = openat(parent, kCatalogueFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int error = errno;
+  close(parent);
+  errno = error;
+  return m_fd >= 0;
+}
+
+bool CatalogueFolder::Status(const wxString &name, struct stat &status) const
+{
+  const std::string entry = NativePath(name);
+  return m_fd >= 0 && IsPlainFileName(name) && !entry.empty() &&
+         fstatat(m_fd, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool CatalogueFolder::RemoveFile(const wxString &name) const
+{
+  const std::string entry = NativePath(name);
+  if (m_fd < 0 || !IsPlainFileName(name) || entry.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  return unlinkat(m_fd, entry.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool CatalogueFolder::Rename(const wxString &from, const wxString &to) const
+{
+  const std::string source = NativePath(from), target = NativePath(to);
+  if (m_fd < 0 || !IsPlainFileName(from) || !IsPlainFileName(to) || source.empty() || target.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  return renameat(m_fd, source.c_str(), m_fd, target.c_str()) == 0;
+}
