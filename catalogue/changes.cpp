@@ -122,7 +122,7 @@ void TakeOverCdRecord(MyKivora &kivora, MyCategory *location, MyKivoraItem *phot
   MyCategory *database = location->m_link;
   const wxString folder =
       CategoryPathToFolder(database->GetPath().AfterFirst('/'), (database->m_flags & CAT_CD) != 0);
-  const int found = kivora.FindItem(folder, photo->m_name);
+  const int found = kivora.FindRecordOfFile(folder, photo->m_name);
   MyKivoraItem *record = found >= 0 ? kivora.m_photos[static_cast<size_t>(found)] : nullptr;
   if (!record || record == photo) {
     FileUnderSpecial(kivora, SPECIAL_NEW, photo);

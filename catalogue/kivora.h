@@ -112,10 +112,17 @@ class MyKivora {
   // photo, finding or making a category from its key, the special
   // categories, and giving and taking categories.
   //
-  // The index in m_photos of the photo with this folder ('/' separators) and
-  // file name, both compared without regard to case (the order of m_photos);
-  // -1 when there is none.
+  // The index in m_photos of the photo with exactly this folder ('/'
+  // separators) and file name: two files whose names differ only in case are
+  // two photos.  -1 when there is none.
   int FindItem(const wxString &folder, const wxString &name);
+  // The index in m_photos of the record that stands for the file `name` of
+  // `folder` in a database kept elsewhere (a CD database's record of a file
+  // on the medium): the record of exactly that folder and name, else the one
+  // record of exactly that folder whose name equals `name` without regard to
+  // case (written where case did not count).  -1 when there is none, or
+  // when several match without case and none exactly.
+  int FindRecordOfFile(const wxString &folder, const wxString &name);
   // The index in m_sortedCategories of the category that `key` names (by name
   // and parent path without regard to case; kind and prefix take no part),
   // made with its missing parents when there is none.  -1 for an empty key or

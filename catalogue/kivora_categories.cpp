@@ -64,6 +64,31 @@ int MyKivora::FindItem(const wxString &folder, const wxString &name)
   return m_photos.Index(&probe);
 }
 
+int MyKivora::FindRecordOfFile(const wxString &folder, const wxString &name)
+{
+  const int exact = FindItem(folder, name);
+  if (exact >= 0)
+    return exact;
+  // The photos equal to the file without regard to case stand together in
+  // m_photos, whose order compares without case first.
+  MyKivoraItem probe(folder, name);
+  const auto before = [](MyKivoraItem *a, MyKivoraItem *b) {
+    const int byName = a->m_name.CmpNoCase(b->m_name);
+    return (byName != 0 ? byName : a->m_folder.CmpNoCase(b->m_folder)) < 0;
+  };
+  const std::vector<MyKivoraItem *> &photos = m_photos.Items();
+  const auto range = std::equal_range(photos.begin(), photos.end(), &probe, before);
+  int found = -1;
+  for (auto at = range.first; at != range.second; ++at) {
+    if ((*at)->m_folder != folder)
+      continue;
+    if (found >= 0)
+      return -1; // twins: neither is the file's more than the other
+    found = static_cast<int>(at - photos.begin());
+  }
+  return found;
+}
+
 int MyKivora::FindOrAddCategory(const wxString &key, bool scanSubfolders, MyCategory *link)
 {
   wxString normalised = key;

@@ -115,6 +115,33 @@ class FolderFiles {
     return bytes.data() && m_files.count(bytes.data()) != 0;
   }
 
+  // The name of the one file of the folder whose name equals `name` without
+  // regard to case, for a record whose own name has no file (written where
+  // case did not count, or before a rename that changed only the case).
+  // Empty when there is none, when there are several (twins, of which the
+  // record names neither), or when the folder cannot be listed.
+  wxString OnlyNameWithoutCase(const wxString &name)
+  {
+    if (!m_listed)
+      List();
+    if (!m_usable)
+      return wxString();
+    if (!m_foldedReady) {
+      m_foldedReady = true;
+      for (const std::string &file : m_files) {
+        const wxString text(file.c_str(), *wxConvFileName);
+        if (text.empty())
+          continue; // not in the file names' encoding: no record names it
+        // An empty value marks a folded name that several files share.
+        const auto [at, added] = m_folded.emplace(text.Lower(), text);
+        if (!added)
+          at->second.clear();
+      }
+    }
+    const auto found = m_folded.find(name.Lower());
+    return found == m_folded.end() ? wxString() : found->second;
+  }
+
  private:
   static constexpr int kSingleQuestions = 64;
 
@@ -140,8 +167,11 @@ class FolderFiles {
 
   const wxString m_folder;
   int m_asked = 0;
-  bool m_listed = false, m_usable = false;
+  bool m_listed = false, m_usable = false, m_foldedReady = false;
   std::unordered_set<std::string> m_files; // names as the file system has them
+  // By name.Lower() (as wxString::CmpNoCase folds): the one file of that
+  // folded name, or empty for several.
+  std::unordered_map<wxString, wxString> m_folded;
 };
 
 
@@ -213,6 +243,9 @@ class DatabaseReader {
   void TakeCommentLine(const Line &line);
   void MergeDescriptIon();
   MyKivoraItem *PhotoOfName(const wxString &name);
+  // The photo of exactly this name, in the catalogue or made by this read;
+  // null when there is none.
+  MyKivoraItem *FindPhoto(const wxString &name);
   MyCategory *CategoryOfKey(const Line &line);
   void CountNewCategories(const Line &line);
 
@@ -236,9 +269,7 @@ class DatabaseReader {
   // insertion each would move the whole list every time, quadratic in the
   // catalogue's size.  All lie in m_folder, so the name finds them.
   std::vector<MyKivoraItem *> m_made;
-  // By name.Lower(): wxString::CmpNoCase, and so CompareItemsByName, finds
-  // two names equal when their characters folded one by one as Lower folds
-  // them are equal.
+  // By exact name: a record finds its photo as FindItem does.
   std::unordered_map<wxString, MyKivoraItem *> m_madeByName;
   // The category of each key line met (null: ignored, and always null in the
   // count pass).  Nothing is removed during a read and a second look-up of a
@@ -351,25 +382,44 @@ bool DatabaseReader::NameIsUsable()
 
 MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
 {
+  if (MyKivoraItem *found = FindPhoto(name))
+    return found;
+  // A record matches its file exactly before it matches without case: two
+  // files whose names differ only in case are two photos, and a record
+  // whose own name has no file goes to the one file that differs from it in
+  // case alone (a record of a medium is never looked for).
+  const bool cd = (m_location->m_flags & CAT_CD) != 0;
+  bool lost = false;
+  wxString fileName = name;
+  if (!cd && !m_files.Exists(name)) {
+    fileName = m_files.OnlyNameWithoutCase(name);
+    lost = fileName.empty();
+    if (lost)
+      fileName = name;
+    else if (MyKivoraItem *found = FindPhoto(fileName))
+      return found;
+  }
+  auto *photo = new MyKivoraItem(m_folder, fileName);
+  m_made.push_back(photo);
+  m_madeByName.emplace(fileName, photo);
+  // The location always comes first among the photo's categories.
+  m_kivora.AssignCategory(m_location, photo, true);
+  if (cd) {
+    photo->m_flags |= ITEM_CDRECORD; // a record of a medium: not looked for
+  } else if (lost) {
+    if (MyCategory *special = m_kivora.GetSpecialCategory(SPECIAL_LOST))
+      m_kivora.AssignCategory(special, photo, true);
+  }
+  return photo;
+}
+
+MyKivoraItem *DatabaseReader::FindPhoto(const wxString &name)
+{
   const int known = m_kivora.FindItem(m_folder, name);
   if (known >= 0)
     return m_kivora.m_photos[static_cast<size_t>(known)];
-  const wxString folded = name.Lower();
-  const auto made = m_madeByName.find(folded);
-  if (made != m_madeByName.end())
-    return made->second;
-  auto *photo = new MyKivoraItem(m_folder, name);
-  m_made.push_back(photo);
-  m_madeByName.emplace(folded, photo);
-  // The location always comes first among the photo's categories.
-  m_kivora.AssignCategory(m_location, photo, true);
-  if (m_location->m_flags & CAT_CD) {
-    photo->m_flags |= ITEM_CDRECORD; // a record of a medium: not looked for
-  } else if (!m_files.Exists(name)) {
-    if (MyCategory *lost = m_kivora.GetSpecialCategory(SPECIAL_LOST))
-      m_kivora.AssignCategory(lost, photo, true);
-  }
-  return photo;
+  const auto made = m_madeByName.find(name);
+  return made == m_madeByName.end() ? nullptr : made->second;
 }
 
 void DatabaseReader::TakeKey(const Line &line)

@@ -60,7 +60,7 @@ void ReturnToCdDatabase(MyKivora &kivora, MyKivoraItem *photo, MyCategory *datab
                               : CategoryPathToFolder(path.substr(slash + 1), (database->m_flags & CAT_CD) != 0);
   // A record of the same picture still in the database takes the categories
   // and the comment; two records of one file could not both be found.
-  const int existing = kivora.FindItem(folder, photo->m_name);
+  const int existing = kivora.FindRecordOfFile(folder, photo->m_name);
   MyKivoraItem *record = existing >= 0 ? kivora.m_photos[existing] : new MyKivoraItem(folder, photo->m_name);
   if (record == photo)
     return;

@@ -182,8 +182,16 @@ wxString MyCategory::GetFolderPath(const wxString *otherName) const
 
 int CompareItemsByName(MyKivoraItem *a, MyKivoraItem *b)
 {
-  int byName = a->m_name.CmpNoCase(b->m_name);
-  return byName != 0 ? byName : a->m_folder.CmpNoCase(b->m_folder);
+  int order = a->m_name.CmpNoCase(b->m_name);
+  if (order == 0)
+    order = a->m_folder.CmpNoCase(b->m_folder);
+  // Two files whose paths differ only in case are two files here: the
+  // exact texts break the tie, so each keeps a record of its own.
+  if (order == 0)
+    order = a->m_name.Cmp(b->m_name);
+  if (order == 0)
+    order = a->m_folder.Cmp(b->m_folder);
+  return order;
 }
 
 int CompareItemsByNameReverse(MyKivoraItem *a, MyKivoraItem *b) { return CompareItemsByName(b, a); }

@@ -104,6 +104,9 @@ class MyCategory : public wxTreeItemData {
   uint64_t m_mountHost = 0;
 };
 
+// The order of the photo lists: file names, then folders, without regard to
+// case; photos that are equal so are ordered by name, then folder, with case,
+// so only a record of the same folder and name compares equal.
 int CompareItemsByName(MyKivoraItem *a, MyKivoraItem *b);
 int CompareItemsByNameReverse(MyKivoraItem *a, MyKivoraItem *b);
 int CompareCategoriesByName(MyCategory *a, MyCategory *b);

@@ -130,22 +130,33 @@ TEST_F(CatalogueTest, ManyChildrenOfAnEarlyParentKeepThePreOrder)
   EXPECT_EQ(order[302], "Top000/d");
 }
 
-TEST_F(CatalogueTest, FindItemComparesNameThenFolderWithoutCase)
+// FindItem finds exactly one file; FindRecordOfFile, for a database's record
+// of a file, falls back to the one name of the folder that differs in case
+// alone.  m_photos: 0 /p/a/img_1.jpg, 1 /p/a/img_2.JPG, 2 /p/b/IMG_2.jpg,
+// 3 /p/t/X.jpg, 4 /p/t/x.jpg (twins), 5 /p/c/zzz.jpg.
+TEST_F(CatalogueTest, FindItemFindsTheExactFileAndARecordFallsBackToCase)
 {
   AddPhoto("/p/b", "IMG_2.jpg");
   AddPhoto("/p/a", "img_2.JPG");
   AddPhoto("/p/a", "img_1.jpg");
   AddPhoto("/p/c", "zzz.jpg");
+  AddPhoto("/p/t", "x.jpg");
+  AddPhoto("/p/t", "X.jpg");
   ASSERT_TRUE(CatalogueIsConsistent(kivora));
   const struct {
     const char *folder, *name;
-    int index;
+    int item, record;
   } rows[] = {
-      {"/p/a", "img_1.jpg", 0}, {"/P/A", "IMG_1.JPG", 0}, {"/p/a", "img_2.jpg", 1}, {"/p/b", "img_2.jpg", 2},
-      {"/p/c", "ZZZ.jpg", 3},   {"/p/a", "zzz.jpg", -1},  {"/p/b", "img_1.jpg", -1}, {"", "", -1},
+      {"/p/a", "img_1.jpg", 0, 0},  {"/p/a", "IMG_1.JPG", -1, 0},  {"/P/A", "img_1.jpg", -1, -1},
+      {"/p/a", "img_2.JPG", 1, 1},  {"/p/a", "img_2.jpg", -1, 1},  {"/p/b", "img_2.jpg", -1, 2},
+      {"/p/t", "X.jpg", 3, 3},      {"/p/t", "x.jpg", 4, 4},       {"/p/t", "x.JPG", -1, -1},
+      {"/p/c", "ZZZ.jpg", -1, 5},   {"/p/a", "zzz.jpg", -1, -1},   {"/p/b", "img_1.jpg", -1, -1},
+      {"", "", -1, -1},
   };
-  for (const auto &row : rows)
-    EXPECT_EQ(kivora.FindItem(row.folder, row.name), row.index) << row.folder << " " << row.name;
+  for (const auto &row : rows) {
+    EXPECT_EQ(kivora.FindItem(row.folder, row.name), row.item) << row.folder << " " << row.name;
+    EXPECT_EQ(kivora.FindRecordOfFile(row.folder, row.name), row.record) << row.folder << " " << row.name;
+  }
 }
 
 // ---------------------------------------------------------------------------

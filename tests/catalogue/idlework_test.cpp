@@ -4,6 +4,7 @@
 // following insertions, and the throttle of the data counter during
 // automatic filing.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -281,6 +282,47 @@ TEST_F(IdleTest, FolderLoadListsWatchesReadsTheDatabaseAndFilters)
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// Two files whose names differ only in case are two photos: each keeps its
+// own record, a record of a name without a file finds the one file that
+// differs from it in case alone, and the watcher's changes reach the exact
+// file only.
+TEST_F(IdleTest, CaseTwinsAreTwoPhotos)
+{
+  WritePicture("a.jpg");
+  WritePicture("A.jpg");
+  WritePicture("b.jpg");
+  MakeDir(m_folder + "/_kivora_");
+  WriteBytes(m_folder + "/_kivora_/_kivora_.ini",
+            "<file>\r\n<name>\r\na.jpg\r\n</name>\r\n<categories>\r\n||X\r\n</categories>\r\n</file>\r\n"
+            "<file>\r\n<name>\r\nA.jpg\r\n</name>\r\n<categories>\r\n||Y\r\n</categories>\r\n</file>\r\n"
+            "<file>\r\n<name>\r\nB.JPG\r\n</name>\r\n<categories>\r\n||Z\r\n</categories>\r\n</file>\r\n");
+  kivora.m_folderQueue.push_back(m_location);
+  while (kivora.DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+  ASSERT_EQ(kivora.m_photos.GetCount(), 3u);
+  MyKivoraItem *lower = Record(m_folder, "a.jpg");
+  MyKivoraItem *upper = Record(m_folder, "A.jpg");
+  MyKivoraItem *b = Record(m_folder, "b.jpg");
+  ASSERT_TRUE(lower && upper && b);
+  EXPECT_TRUE(Holds(lower, Find("||X")) && !Holds(lower, Find("||Y")));
+  EXPECT_TRUE(Holds(upper, Find("||Y")) && !Holds(upper, Find("||X")));
+  EXPECT_TRUE(Holds(b, Find("||Z")));
+  for (MyKivoraItem *photo : {lower, upper, b})
+    EXPECT_FALSE(InSlot(SPECIAL_LOST, photo)) << photo->m_name;
+
+  // One twin goes; the other stays as it was, and comes with its own
+  // changes.
+  ASSERT_EQ(unlink((m_folder + "/A.jpg").fn_str()), 0);
+  EXPECT_EQ(HandleChange(kivora, m_folder + "/A.jpg>"), IDLE_RELAYOUT);
+  EXPECT_TRUE(InSlot(SPECIAL_LOST, upper));
+  EXPECT_FALSE(InSlot(SPECIAL_LOST, lower));
+  EXPECT_EQ(HandleChange(kivora, m_folder + "/a.jpg>" + m_folder + "/c.jpg"), IDLE_RELAYOUT);
+  EXPECT_EQ(lower->m_name, "c.jpg");
+  EXPECT_EQ(upper->m_name, "A.jpg");
+  EXPECT_TRUE(Holds(upper, Find("||Y")));
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 TEST_F(IdleTest, MissingFolderBecomesReadOnlyWithTheCdIcon)
 {
   const wxString gone = m_dir.File("gone");
@@ -543,10 +585,13 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         ChangeCase{"known lost hidden", "<$/a.jpg", kKnownA | kLostA | kHidden, IDLE_WORK_DONE, "a.jpg", nullptr,
                    false, false, true},
-        ChangeCase{"case of the name differs", "<$/A.JPG", kKnownA, IDLE_RELAYOUT, "a.jpg", nullptr, false, false,
+        // On Linux a name that differs in case is another file: a twin.
+        ChangeCase{"case of the name differs", "<$/A.JPG", kKnownA, kCellOfPhoto, "A.JPG", nullptr, false, true,
                    true},
         // A path and ">": a file is gone.
         ChangeCase{"gone known", "$/a.jpg>", kKnownA, IDLE_RELAYOUT, "a.jpg", nullptr, true, false, false},
+        ChangeCase{"gone twin in case only", "$/A.JPG>", kKnownA, IDLE_NOTHING_LEFT, "a.jpg", nullptr, false, false,
+                   false},
         ChangeCase{"gone unknown, nothing queued", "$/x.jpg>", 0, IDLE_NOTHING_LEFT, nullptr, nullptr, false, false,
                    false},
         ChangeCase{"gone unknown files one photo", "$/x.jpg>", kWaiting, IDLE_WORK_DONE, nullptr, nullptr, false,

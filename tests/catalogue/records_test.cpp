@@ -123,13 +123,18 @@ TEST(ItemPaths, FolderAndOtherName)
   EXPECT_EQ(item.m_thumbTime.GetValue(), 0);
 }
 
-TEST(Orders, ByNameThenFolderWithoutCase)
+TEST(Orders, ByNameThenFolderWithoutCaseThenWithCase)
 {
-  MyKivoraItem a("/x", "A.jpg"), b("/y", "a.JPG"), c("/a", "b.jpg"), d("/X", "a.jpg");
+  MyKivoraItem a("/x", "A.jpg"), b("/y", "a.JPG"), c("/a", "b.jpg"), d("/X", "a.jpg"), e("/x", "A.jpg");
   EXPECT_LT(CompareItemsByName(&a, &b), 0);
   EXPECT_GT(CompareItemsByName(&c, &a), 0);
-  EXPECT_EQ(CompareItemsByName(&a, &d), 0);
   EXPECT_GT(CompareItemsByNameReverse(&a, &b), 0);
+  // Case breaks only the ties: two files whose paths differ in case alone
+  // are two records, and only the same path compares equal.
+  EXPECT_LT(CompareItemsByName(&a, &d), 0);
+  EXPECT_GT(CompareItemsByName(&d, &a), 0);
+  EXPECT_LT(CompareItemsByName(&d, &b), 0);
+  EXPECT_EQ(CompareItemsByName(&a, &e), 0);
   MyCategory p("||B/a", nullptr), q("||A/b", nullptr), r("||b/A", nullptr);
   EXPECT_LT(CompareCategoriesByName(&p, &q), 0);
   EXPECT_EQ(CompareCategoriesByName(&p, &r), 0);
