@@ -94,7 +94,7 @@ bool MyWatch::FindFolderOf(wxFileName &path) const
   return true;
 }
 
-void MyWatch::ListFolder(const wxString &folder)
+void MyWatch::ListFolder(const wxString &folder, bool watched)
 {
   if (m_extensions.empty())
     return;
@@ -110,8 +110,12 @@ void MyWatch::ListFolder(const wxString &folder)
     // The text after the last '.', the whole name when it has none: a file
     // named exactly "jpeg" counts as a picture.
     const wxString path = folder + wxFILE_SEP_PATH + name;
-    if (IsPictureExtension(name.AfterLast('.')) && IsCatalogueSafeName(path))
-      m_changes->Add(">" + path);
+    if (!IsPictureExtension(name.AfterLast('.')) || !IsCatalogueSafeName(path))
+      continue;
+    const wxString change = ">" + path;
+    m_changes->Add(change);
+    if (watched)
+      m_echoes.insert(change);
   }
 }
 
@@ -119,21 +123,29 @@ int MyWatch::AddFolder(const wxString &folder, int flags)
 {
   if (FindFolder(folder) != E_NPOS)
     return flags;
+  ForgetEchoesOfTakenListings();
   int result = flags;
   const wxString absolute = AbsoluteCataloguePath(folder);
   if (!(result & WATCH_UNWATCHED) &&
       (absolute.empty() || !wxDirExists(absolute) || !wxIsWritable(absolute)))
     result |= WATCH_UNWATCHED;
-  ListFolder(folder);
-  if (result & WATCH_UNWATCHED)
-    return result;
-  const wxScopedCharBuffer key = folder.utf8_str();
-  if (m_folders == nullptr || EPatrieAdd(&m_folders, key.data(), key.length()) < 0)
-    return result | WATCH_UNWATCHED; // the set could not take it: nothing watches it
-  // A failure of the toolkit to watch is not reported; the folder stays in the
-  // set, so it is not listed twice.  The toolkit's log output is suppressed.
-  wxLogNull quiet;
-  Add(WatchName(folder), kWatchedEvents);
+  if (!(result & WATCH_UNWATCHED)) {
+    // Watched before it is listed: a change while the folder is listed is
+    // then seen by the listing, the watcher or both, never by neither.
+    const wxScopedCharBuffer key = folder.utf8_str();
+    if (m_folders == nullptr || EPatrieAdd(&m_folders, key.data(), key.length()) < 0) {
+      result |= WATCH_UNWATCHED; // the set could not take it: nothing watches it
+    } else {
+      // A failure of the toolkit to watch is not reported; the folder stays
+      // in the set, so it is not listed twice.  The toolkit's log output is
+      // suppressed.
+      wxLogNull quiet;
+      Add(WatchName(folder), kWatchedEvents);
+    }
+  }
+  if (m_listingHook)
+    m_listingHook(folder);
+  ListFolder(folder, !(result & WATCH_UNWATCHED));
   return result;
 }
 
@@ -180,14 +192,23 @@ void MyWatch::ListAllFolders()
     folders.Add(wxString::FromUTF8((const char *)EPatrieKeyBytes(m_folders, key),
                                    EPatrieKeyLength(m_folders, key)));
   }
+  // Notifications were lost, removals among them: the echoes of earlier
+  // listings can no longer be told from new files.
+  m_echoes.clear();
   for (const wxString &folder : folders)
-    ListFolder(folder);
+    ListFolder(folder, true);
 }
 
 void MyWatch::Append(const wxString &change)
 {
   if (m_changes->empty() || m_changes->Last() != change)
     m_changes->Add(change);
+}
+
+void MyWatch::ForgetEchoesOfTakenListings()
+{
+  if (m_changes->empty() && !m_echoes.empty())
+    m_echoes = std::unordered_set<wxString>(); // the memory too
 }
 
 void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
@@ -219,9 +240,18 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
     return;
   const wxString folder = path.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
   const wxString name = path.GetFullName();
+  ForgetEchoesOfTakenListings();
+  // A name that leaves its folder is no echo any more: a file made under it
+  // later is new.  Only a creation is ever dropped as an echo; a file moved
+  // or renamed onto a listed name may bring other content.
+  if (kind == wxFSW_EVENT_DELETE || kind == wxFSW_EVENT_RENAME)
+    m_echoes.erase(">" + folder + name);
   switch (kind) {
   case wxFSW_EVENT_CREATE:
-    Append(">" + folder + name);
+    // The listing queued this file already when it saw it after the watch
+    // began.
+    if (m_echoes.erase(">" + folder + name) == 0)
+      Append(">" + folder + name);
     return;
   case wxFSW_EVENT_DELETE:
     Append(folder + name + ">");

@@ -23,6 +23,9 @@
 // that cannot be opened or watched is suppressed.
 #pragma once
 
+#include <functional>
+#include <unordered_set>
+
 #include <wx/arrstr.h>
 #include <wx/event.h>
 #include <wx/fswatcher.h>
@@ -46,16 +49,26 @@ class MyWatch : public wxFileSystemWatcher {
   // Stops watching every folder and frees the folder set.
   ~MyWatch() override;
 
-  // Lists the picture files of `folder` (a path in native form without a
-  // trailing separator, absolute or relative to the program folder) into the
-  // queue as ">" strings, plain and hidden files, in the order the system
-  // lists them, and starts watching it (not recursively) unless `flags` hold
-  // WATCH_UNWATCHED or the folder is missing or not writable.  A folder that
-  // is watched already is neither listed nor added again and gives `flags`
-  // back unchanged; an unwatched one is listed again at every call.  Returns
+  // Starts watching `folder` (a path in native form without a trailing
+  // separator, absolute or relative to the program folder; not recursively)
+  // unless `flags` hold WATCH_UNWATCHED or the folder is missing or not
+  // writable, then lists its picture files into the queue as ">" strings,
+  // plain and hidden files, in the order the system lists them.  Watching
+  // comes first, so a file that changes while the folder is listed is
+  // reported by the watcher if the listing missed it; a file that both
+  // report appearing (created after the watch began, in time for the
+  // listing) is queued once, by the listing.  A folder that is watched
+  // already is neither listed nor added again and gives `flags` back
+  // unchanged; an unwatched one is listed again at every call.  Returns
   // `flags`, with WATCH_UNWATCHED added when the folder is not being watched
   // (also when the folder set cannot take it for lack of memory).
   int AddFolder(const wxString &folder, int flags);
+
+  // For tests: `hook` runs in AddFolder between the start of the watch and
+  // the listing, with the folder as given, so a test can change the folder
+  // at the moment where a change races the listing.  An empty function (the
+  // default) runs nothing.
+  void SetListingHook(std::function<void(const wxString &folder)> hook) { m_listingHook = std::move(hook); }
 
   // Stops watching `folder` (as given to AddFolder).  A folder that is not
   // watched is ignored.
@@ -75,7 +88,9 @@ class MyWatch : public wxFileSystemWatcher {
   // file and renames it to the picture's name is seen.  Notifications about
   // folders, about files outside the watched folders (subfolders included)
   // or with other extensions are ignored.  A string equal to the last one of
-  // the queue is dropped, so a burst of modifications gives one "<" string.
+  // the queue is dropped, so a burst of modifications gives one "<" string,
+  // and so is the creation of a file that a listing queued and whose name
+  // has not been deleted or renamed away since (m_echoes).
   void OnFileSystemEvent(wxFileSystemWatcherEvent &event);
 
  private:
@@ -89,8 +104,9 @@ class MyWatch : public wxFileSystemWatcher {
   // Finds the folder of `path` in the set as given, else relative to the
   // program folder (and then makes `path` relative).  False when neither is.
   bool FindFolderOf(wxFileName &path) const;
-  // Appends the ">" strings of the picture files of `folder`.
-  void ListFolder(const wxString &folder);
+  // Appends the ">" strings of the picture files of `folder`; for a watched
+  // folder (`watched`) they are remembered as echoes too.
+  void ListFolder(const wxString &folder, bool watched);
   // Takes the watched folder `dir` (a folder name, absolute or relative to
   // the program folder) out of the set and out of the toolkit's watches.
   void ForgetFolder(const wxFileName &dir);
@@ -98,10 +114,23 @@ class MyWatch : public wxFileSystemWatcher {
   void ListAllFolders();
   // Appends `change` unless it equals the last string of the queue.
   void Append(const wxString &change);
+  // Lets go of the echoes once the queue is empty: every listed string has
+  // been taken, and the notifications from the time of the listing came long
+  // before (one coming later still is only taken twice).  Bounds their
+  // memory to the listings not yet taken.
+  void ForgetEchoesOfTakenListings();
 
   wxArrayString *m_changes;   // the catalogue's queue, not owned
   wxArrayString m_extensions; // picture extensions, in the order given
   EPatrie *m_folders;         // watched folders as given, UTF-8, count 1 each
+  // The ">" strings that listings of watched folders queued, of files whose
+  // name has not left its folder since.  The creation of such a file was
+  // seen by the listing (it came after the watch began and before the
+  // listing reached the name), so a creation notification for one is an echo
+  // and is dropped; a name that is deleted or renamed away leaves the set,
+  // so a later creation is taken.
+  std::unordered_set<wxString> m_echoes;
+  std::function<void(const wxString &)> m_listingHook;
 
   wxDECLARE_EVENT_TABLE();
 };

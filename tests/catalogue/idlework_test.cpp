@@ -15,6 +15,7 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/time.h>
 
 #include "catalogue/changes.h"
 #include "catalogue/kivora.h"
@@ -84,6 +85,21 @@ class IdleTest : public kivora::test::CatalogueTest {
     kivora.m_visibleThumbQueue.Empty();
     kivora.m_autoQueue.Empty();
     kivora.m_needsRelayout = false;
+  }
+
+  // Runs the event loop (the watcher's notifications) until the change queue
+  // holds `change`, for at most five seconds.
+  bool PumpUntilQueued(const wxString &change)
+  {
+    const wxLongLong end = wxGetLocalTimeMillis() + 5000;
+    while (kivora.m_changes.Index(change) == wxNOT_FOUND) {
+      if (wxGetLocalTimeMillis() > end)
+        return false;
+      while (m_loop.Pending())
+        m_loop.Dispatch();
+      m_loop.DispatchTimeout(10);
+    }
+    return true;
   }
 
   // Makes every photo fail the filter: the show list holds a category no
@@ -320,6 +336,51 @@ TEST_F(IdleTest, CaseTwinsAreTwoPhotos)
   EXPECT_EQ(lower->m_name, "c.jpg");
   EXPECT_EQ(upper->m_name, "A.jpg");
   EXPECT_TRUE(Holds(upper, Find("||Y")));
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// Files that change while a folder is listed: the folder is watched first,
+// so a file made or deleted at that moment (the watcher's test hook, between
+// the start of the watch and the listing) is seen, and a file that both the
+// listing and the watcher report is taken once.  A name that left its folder
+// is reported again when it comes back.
+TEST_F(IdleTest, ChangesWhileAFolderIsListedAreSeenOnce)
+{
+  WritePicture("a.jpg");
+  WritePicture("b.jpg");
+  kivora.m_watch = new MyWatch(&kivora.m_changes, "jpg;jpeg");
+  kivora.m_watch->SetListingHook([&](const wxString &) {
+    WritePicture("c.jpg");
+    ASSERT_EQ(unlink((m_folder + "/b.jpg").fn_str()), 0);
+  });
+  kivora.m_folderQueue.push_back(m_location);
+  ASSERT_EQ(kivora.DoIdleWork(), IDLE_RELAYOUT);
+  kivora.m_watch->SetListingHook(nullptr);
+  // A string of no location ends the queue, so the watcher's check against
+  // the queue's last string cannot be what drops an echo of the listing.
+  kivora.m_changes.Add(Expand("<#/x.jpg"));
+  // The deletion comes after the creation: once it is queued, the watcher
+  // has handed on everything the hook did.
+  ASSERT_TRUE(PumpUntilQueued(m_folder + "/b.jpg>"));
+  EXPECT_EQ(std::count(kivora.m_changes.begin(), kivora.m_changes.end(), ">" + m_folder + "/c.jpg"), 1);
+  while (kivora.DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+  MyKivoraItem *a = Record(m_folder, "a.jpg");
+  MyKivoraItem *c = Record(m_folder, "c.jpg");
+  ASSERT_TRUE(a && c);
+  EXPECT_FALSE(InSlot(SPECIAL_LOST, a));
+  EXPECT_FALSE(InSlot(SPECIAL_LOST, c));
+  EXPECT_EQ(Record(m_folder, "b.jpg"), nullptr) << "gone before the listing reached it";
+  EXPECT_EQ(kivora.m_photos.GetCount(), 2u);
+
+  // c.jpg deleted and made again: both are seen.
+  ASSERT_EQ(unlink((m_folder + "/c.jpg").fn_str()), 0);
+  ASSERT_TRUE(PumpUntilQueued(m_folder + "/c.jpg>"));
+  WritePicture("c.jpg");
+  ASSERT_TRUE(PumpUntilQueued(">" + m_folder + "/c.jpg"));
+  while (kivora.DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+  EXPECT_FALSE(InSlot(SPECIAL_LOST, c));
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
