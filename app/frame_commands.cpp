@@ -61,9 +61,21 @@ bool MyFrame::SaveFilterReporting()
 
 bool MyFrame::SaveDataReporting()
 {
-  if (m_kivora->SaveDatabases("_kivora_.ini") >= 0)
+  wxArrayString unsaved;
+  if (m_kivora->SaveDatabases("_kivora_.ini", &unsaved) >= 0)
     return true;
-  ShowSaveError(this, _("Cannot write the category data of every folder."));
+  if (unsaved.empty()) {
+    ShowSaveError(this, _("Cannot write the category data of every folder."));
+    return false;
+  }
+  // The folders by name, a screenful at most.
+  constexpr size_t kShown = 12;
+  wxString text = _("Cannot write the category data of these folders:") + "\n";
+  for (size_t i = 0; i < unsaved.size() && i < kShown; ++i)
+    text += "\n" + unsaved[i];
+  if (unsaved.size() > kShown)
+    text += "\n" + wxString::Format(_("and %d more"), static_cast<int>(unsaved.size() - kShown));
+  ShowSaveError(this, text);
   return false;
 }
 

@@ -256,15 +256,24 @@ class MyKivora {
   // at the first failed write (the databases written so far stay, the
   // failing one keeps its old file) or database that an emptied location
   // cannot delete, or when a location's photos could not be saved because
-  // its database was never read, or because the medium that held its folder
+  // its database was never read, because the medium that held its folder
   // was unmounted (the folder, or its nearest existing ancestor, now lies on
   // the file system of the medium's mount point: nothing is written or
-  // deleted there), or because its "_kivora_" is no real folder (a link, a
-  // file: nothing is written or deleted through it); m_dataModified then
-  // stays.  A loaded folder deleted from its own file system is passed over.
-  // Each database is written inside "_kivora_" opened without following a
-  // link, and flushed before it replaces the old one.
-  int SaveDatabases(const wxString &fileName);
+  // deleted there), because its "_kivora_" is no real folder (a link, a
+  // file: nothing is written or deleted through it), or because they have
+  // changes (photos under "Modified") and the folder is gone (renamed or
+  // deleted since it was loaded) or is read-only and no CD database holds
+  // its records; m_dataModified then stays and the photos stay under
+  // "Modified".  The save goes on with the other folders after all but a
+  // failed write.  A gone folder whose photos are all lost is named by one
+  // save only (CAT_GONE_REPORTED) and passed over by the later ones; a gone
+  // folder without changes is passed over.  Each database is written inside
+  // "_kivora_" opened without following a link, and flushed before it
+  // replaces the old one.  Every folder not saved, as an absolute native
+  // path, is appended to `unsaved` when given, in the order of
+  // m_categories, for the caller to tell the user; the catalogue shows
+  // nothing.
+  int SaveDatabases(const wxString &fileName, wxArrayString *unsaved = nullptr);
 
   // Styles and icons (kivora_styles.cpp, kivora_icons.cpp).  All four use
   // the process-wide configuration (wxConfigBase::Get); without one, styles

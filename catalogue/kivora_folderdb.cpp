@@ -240,6 +240,49 @@ PhotosByLocation GroupByLocation(const MyKivoraItemArray &photos)
   return groups;
 }
 
+// Whether `photo` holds the category of special slot `slot` as it is now
+// (the slot is not put into the tree).
+bool HoldsSpecial(const MyKivora &kivora, const MyKivoraItem *photo, int slot)
+{
+  if (!kivora.IsSpecialInTree(slot))
+    return false;
+  const MyCategory *special = kivora.m_specialCategories[slot];
+  for (const MyCategory *held : photo->m_categories)
+    if (held == special)
+      return true;
+  return false;
+}
+
+// Whether one of `photos` has changes that no database holds yet: it is
+// filed under "Modified".
+bool HasUnsavedChanges(const MyKivora &kivora, const std::vector<MyKivoraItem *> &photos)
+{
+  for (const MyKivoraItem *photo : photos)
+    if (HoldsSpecial(kivora, photo, SPECIAL_MODIFIED))
+      return true;
+  return false;
+}
+
+// What a save comes to for the location `location`, whose folder `folder`
+// is gone (deleted, or renamed since it was loaded) and whose photos are
+// `photos`: nothing to save without changes; else the changes are not
+// saved, and the save says so, but a folder deleted with every photo of it
+// lost is said once only, so that it does not fail every later save.
+Saved SaveGoneLocation(const MyKivora &kivora, MyCategory *location, const std::vector<MyKivoraItem *> &photos)
+{
+  if (!HasUnsavedChanges(kivora, photos))
+    return Saved::Done;
+  bool allLost = true;
+  for (const MyKivoraItem *photo : photos)
+    allLost = allLost && HoldsSpecial(kivora, photo, SPECIAL_LOST);
+  if (!allLost)
+    return Saved::Skipped;
+  if (location->m_flags & CAT_GONE_REPORTED)
+    return Saved::Done;
+  location->m_flags |= CAT_GONE_REPORTED;
+  return Saved::Skipped;
+}
+
 // Saves the database `name` of the writable location `location`, whose photos
 // are `photos`.
 Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyKivoraItem *> &photos,
@@ -265,10 +308,15 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   // as another device, the folder is saved as usual).
   if (loaded && location->m_mountHost != 0 && FileSystemOf(folder) == location->m_mountHost)
     return Saved::Skipped;
-  // A folder that is simply gone (deleted with its database) has nowhere to
-  // be saved.
+  // The folder of a CD database is the catalogue's own, below the program
+  // folder: it is made with the medium's first thumbnail, or here.
+  if ((location->m_flags & CAT_CD) && location->m_count > 0 && !wxFileName::DirExists(folder))
+    MakeDirPath(folder);
+  // A folder of the user's that is gone (deleted with its database, or
+  // renamed, its database with it) has nowhere to be saved.
   if (!wxFileName::DirExists(folder))
-    return Saved::Done;
+    return SaveGoneLocation(kivora, location, photos);
+  location->m_flags &= ~CAT_GONE_REPORTED;
   // A "_kivora_" that is no real folder (a link, a file) is never used:
   // nothing is written or deleted through it, and the photos stay unsaved,
   // as in a folder the user may not change.
@@ -319,7 +367,7 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
 
 } // namespace
 
-int MyKivora::SaveDatabases(const wxString &fileName)
+int MyKivora::SaveDatabases(const wxString &fileName, wxArrayString *unsaved)
 {
   // The name of a file inside `_kivora_`, never a path.
   if (!IsPlainFileName(fileName))
@@ -329,10 +377,20 @@ int MyKivora::SaveDatabases(const wxString &fileName)
   bool complete = true;
   for (size_t i = 0; i < m_categories.size(); ++i) {
     MyCategory *location = m_categories[i];
-    if (!(location->m_flags & CAT_FOLDER) || (location->m_flags & CAT_READONLY))
+    if (!(location->m_flags & CAT_FOLDER))
       continue;
     const auto group = groups.find(location);
-    const Saved saved = SaveLocation(*this, location, group == groups.end() ? none : group->second, fileName);
+    const std::vector<MyKivoraItem *> &photos = group == groups.end() ? none : group->second;
+    Saved saved = Saved::Done;
+    if (!(location->m_flags & CAT_READONLY))
+      saved = SaveLocation(*this, location, photos, fileName);
+    else if (!location->m_link && HasUnsavedChanges(*this, photos))
+      saved = Saved::Skipped; // a folder that no database can hold: its changes stay unsaved
+    // (A read-only folder with a link has its photos' records in the linked
+    // CD database, which holds them too and is saved as a location of its
+    // own.)
+    if (saved != Saved::Done && unsaved)
+      unsaved->Add(AbsoluteCataloguePath(location->GetFolderPath()));
     if (saved == Saved::Failed)
       return -1;
     // A skipped database keeps the photos of this run unsaved: the save goes

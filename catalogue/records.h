@@ -31,6 +31,10 @@ enum : uint32_t {
   // location without it has a database the catalogue must not replace or
   // delete (catalogue/kivora_folderdb.cpp).
   CAT_LOADED = 0x00000004u,
+  // Runtime only, never stored or parsed: a save found the folder of this
+  // location gone with every photo of it lost, and named it; later saves pass
+  // over it until the folder is there again (catalogue/kivora_folderdb.cpp).
+  CAT_GONE_REPORTED = 0x00000008u,
   CAT_SORTED = 0x00000400u,    // children kept sorted ("%")
   CAT_AUTO = 0x00000800u,      // photos are filed here by the program
   CAT_LOCATIONS = 0x00100000u, // root of all locations ("dirs")

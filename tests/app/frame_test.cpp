@@ -486,6 +486,35 @@ TEST_F(FrameTest, FailingSaveKeepsTheWindowOpenAndReportsTheError)
   EXPECT_EQ(error.caption, "Error");
 }
 
+TEST_F(FrameTest, SaveDataNamesTheFoldersWhoseChangesCannotBeWritten)
+{
+  // A read-only folder that no CD database holds, with a changed photo.
+  const wxString folder = m_dir.File("shared");
+  ASSERT_TRUE(wxFileName::Mkdir(folder));
+  MyFrame *frame = MakeFrame();
+  MyKivora &kivora = *frame->m_kivora;
+  const int index = kivora.FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder), false, nullptr);
+  ASSERT_GE(index, 0);
+  MyCategory *location = kivora.m_sortedCategories[static_cast<size_t>(index)];
+  location->m_flags |= CAT_READONLY;
+  auto *photo = new MyKivoraItem(folder, "a.jpg");
+  kivora.m_photos.Add(photo);
+  kivora.AssignCategory(location, photo, true);
+  const int sea = kivora.FindOrAddCategory("||Sea", false, nullptr);
+  ASSERT_GE(sea, 0);
+  kivora.AssignCategory(kivora.m_sortedCategories[static_cast<size_t>(sea)], photo, false);
+  ASSERT_TRUE(kivora.m_dataModified);
+
+  BoxSeen error;
+  wxCommandEvent save(wxEVT_MENU, MyFrame::ID_MENUSAVEDATA);
+  wxTEST_DIALOG(frame->ProcessWindowEvent(save), AnswerBox(wxID_OK, &error));
+  EXPECT_EQ(error.count, 1);
+  EXPECT_EQ(error.caption, "Error");
+  EXPECT_TRUE(error.style & wxICON_ERROR);
+  EXPECT_NE(error.message.find(folder), wxString::npos) << error.message;
+  EXPECT_TRUE(kivora.m_dataModified);
+}
+
 // ---------------------------------------------------------------------------
 // Window state written at destruction.
 

@@ -44,13 +44,17 @@ TEST_F(FolderDbTest, SavesEveryWritableLocationInPhotoOrder)
   ASSERT_TRUE(kivora->m_dataModified);
 
   EXPECT_EQ(kivora->SaveDatabases("../elsewhere.ini"), -1) << "a name, never a path";
-  EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+  // The read-only folder cannot keep its photo's new category: the save
+  // says so, naming it, after writing the others.
+  wxArrayString unsaved;
+  EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile, &unsaved), -1);
+  EXPECT_EQ(unsaved, wxArrayString(1, &disc));
   EXPECT_EQ(ReadBytes(DatabasePath(first)),
             Record("A.jpg", {"%||People/Anna", "||Places/Paris"}, "two\nlines") +
                 Record("b.jpg", {"||Places/Paris"}, ""));
   EXPECT_EQ(ReadBytes(DatabasePath(second)), Record("c.jpg", {}, ""));
   EXPECT_EQ(Listing(disc), "") << "no database for a read-only location";
-  EXPECT_FALSE(kivora->m_dataModified);
+  EXPECT_TRUE(kivora->m_dataModified);
   for (MyKivoraItem *photo : {later, earlier})
     EXPECT_FALSE(IsModified(*kivora, photo));
   EXPECT_TRUE(IsModified(*kivora, onDisc));
@@ -238,6 +242,83 @@ TEST_F(FolderDbTest, FailedWriteKeepsTheOldFileTheFlagAndModified)
   }
   if (skipped)
     GTEST_SKIP() << "the read-only row needs root to run a part as nobody";
+}
+
+// A save that cannot write a folder's changes fails, names the folder and
+// keeps the changes marked; one that has nothing to write there passes over
+// it.  A folder deleted with every photo of it lost is named by one save
+// only.  Each row: one loaded folder with one photo, changed or not, then
+// what happened to the folder; the results of two saves in a row.
+TEST_F(FolderDbTest, SaveThatCannotWriteAFolderSaysWhich)
+{
+  enum Change { kRenamed, kDeleted, kReadOnly, kReadOnlyOnACd, kTargetIsAFolder };
+  const struct Row {
+    const char *what;
+    Change change;
+    bool changed;    // the photo has a change no database holds
+    bool lost;       // the photo is filed under "Lost"
+    int first, then; // the results of two saves
+  } rows[] = {
+      {"renamed after loading", kRenamed, true, false, -1, -1},
+      {"renamed, nothing changed", kRenamed, false, false, 0, 0},
+      {"deleted with every photo lost", kDeleted, true, true, -1, 0},
+      {"deleted, a photo not reported lost", kDeleted, true, false, -1, -1},
+      {"read-only, no CD database", kReadOnly, true, false, -1, -1},
+      {"read-only, nothing changed", kReadOnly, false, false, 0, 0},
+      {"read-only, its records in a CD database", kReadOnlyOnACd, true, false, 0, 0},
+      {"the database cannot be written", kTargetIsAFolder, true, false, -1, -1},
+  };
+  int number = 0;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString folder = MakeFolder(wxString::Format("case %d", ++number), {"a.jpg"});
+    auto kivora = NewCatalogue();
+    MyCategory *location = AddLocation(*kivora, folder);
+    ASSERT_EQ(kivora->ReadFolderDatabase(location), -1); // loaded, no database yet
+    MyKivoraItem *photo = AddPhoto(*kivora, location, "a.jpg");
+    if (row.change == kReadOnlyOnACd) {
+      MyCategory *cd = Category(*kivora, wxString::Format("cds||Locations/CDs/DISK#%08X", number));
+      location->m_link = cd;
+      kivora->AssignCategory(cd, photo, true);
+    }
+    if (row.lost)
+      kivora->AssignCategory(kivora->GetSpecialCategory(SPECIAL_LOST), photo, true);
+    if (row.changed)
+      kivora->AssignCategory(Category(*kivora, "||Fresh"), photo, false);
+    kivora->m_dataModified = row.changed;
+    switch (row.change) {
+    case kRenamed:
+      ASSERT_EQ(rename(folder.fn_str(), (folder + " moved").fn_str()), 0);
+      break;
+    case kDeleted:
+      ASSERT_TRUE(wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE));
+      break;
+    case kReadOnly:
+    case kReadOnlyOnACd:
+      location->m_flags |= CAT_READONLY;
+      break;
+    case kTargetIsAFolder:
+      WriteBytes(DatabasePath(folder) + "/inside", "x");
+      break;
+    }
+
+    for (const int expected : {row.first, row.then}) {
+      wxArrayString unsaved;
+      EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile, &unsaved), expected);
+      if (expected == 0) {
+        EXPECT_TRUE(unsaved.empty());
+        EXPECT_FALSE(kivora->m_dataModified);
+      } else {
+        EXPECT_EQ(unsaved, wxArrayString(1, &folder));
+        EXPECT_TRUE(kivora->m_dataModified);
+        EXPECT_TRUE(IsModified(*kivora, photo));
+      }
+    }
+    if (row.change == kReadOnlyOnACd)
+      EXPECT_EQ(ReadBytes(DatabasePath(Program().Path() + wxString::Format("/CDs/DISK#%08X", number))),
+                Record("a.jpg", {"||Fresh"}, ""));
+    EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+  }
 }
 
 } // namespace
