@@ -65,11 +65,11 @@ MyCategory *FindFolderLocation(MyKivora &kivora, const wxString &folder)
 }
 
 // Files `photo` under special slot `slot` (put into the tree on first use),
-// not quietly, when the slot gives a category.
-void FileUnderSpecial(MyKivora &kivora, int slot, MyKivoraItem *photo)
+// not quietly unless `quiet`, when the slot gives a category.
+void FileUnderSpecial(MyKivora &kivora, int slot, MyKivoraItem *photo, bool quiet = false)
 {
   if (MyCategory *special = kivora.GetSpecialCategory(slot))
-    kivora.AssignCategory(special, photo, false);
+    kivora.AssignCategory(special, photo, quiet);
 }
 
 // Queues `photo` for automatic filing unless it waits there already.
@@ -102,7 +102,8 @@ MyKivoraItem *AddNewPhoto(MyKivora &kivora, MyCategory *location, const wxString
     if (!photo->m_comment.empty())
       photo->m_comment += "\n";
     photo->m_comment += comment;
-    FileUnderSpecial(kivora, SPECIAL_COMMENTS, photo);
+    // Merged again at every start where no database can keep it.
+    FileUnderSpecial(kivora, SPECIAL_COMMENTS, photo, HoldsNoDatabase(location));
   }
   FreeDescriptIonMap(comments);
 

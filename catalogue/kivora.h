@@ -160,10 +160,11 @@ class MyKivora {
   // Gives `target` every category of `source` that it lacks, in the source's
   // order, with AssignCategory(quiet).  Always 0.
   int CopyCategories(MyKivoraItem *source, MyKivoraItem *target, bool quiet);
-  // Gives `photo` the category `category`, not quietly, then takes away every
-  // other category it holds anywhere below `parent`, so that it stays in one
-  // category below `parent` (one month, one file type).  The result of the
-  // assignment.
+  // Gives `photo` the category `category`, not quietly (quietly for a photo
+  // that no database can hold, HoldsNoDatabase in kivora_folderdb.h), then
+  // takes away every other category it holds anywhere below `parent`, so
+  // that it stays in one category below `parent` (one month, one file type).
+  // The result of the assignment.
   int PutIntoCategory(MyCategory *parent, MyCategory *category, MyKivoraItem *photo);
 
   // Category tree operations, second half (kivora_subtrees.cpp): the

@@ -10,6 +10,7 @@
 
 #include "catalogue/kivora_categories.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
 #include "catalogue/picturefolders.h"
 
 namespace {
@@ -259,7 +260,9 @@ int MyKivora::CopyCategories(MyKivoraItem *source, MyKivoraItem *target, bool qu
 
 int MyKivora::PutIntoCategory(MyCategory *parent, MyCategory *category, MyKivoraItem *photo)
 {
-  const int result = AssignCategory(category, photo, false);
+  // The filing of a photo that no database can hold is done again at every
+  // start: it leaves nothing to save.
+  const int result = AssignCategory(category, photo, photo && HoldsNoDatabase(photo));
   if (!parent || !photo)
     return result;
   for (;;) {

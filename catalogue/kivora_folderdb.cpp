@@ -201,6 +201,16 @@ uint64_t FileSystemOf(const wxString &folder)
 
 } // namespace
 
+bool HoldsNoDatabase(const MyCategory *location)
+{
+  return (location->m_flags & CAT_READONLY) && !location->m_link;
+}
+
+bool HoldsNoDatabase(const MyKivoraItem *photo)
+{
+  return (photo->m_flags & ITEM_READONLY) && !(photo->m_flags & ITEM_CDRECORD);
+}
+
 void MarkLocationLoaded(MyCategory *location, const wxString &diskFolder)
 {
   location->m_flags |= CAT_LOADED;
@@ -381,14 +391,14 @@ int MyKivora::SaveDatabases(const wxString &fileName, wxArrayString *unsaved)
       continue;
     const auto group = groups.find(location);
     const std::vector<MyKivoraItem *> &photos = group == groups.end() ? none : group->second;
+    // A read-only folder with a link has its photos' records in the linked
+    // CD database, which holds them too and is saved as a location of its
+    // own; the changes of one without stay unsaved.
     Saved saved = Saved::Done;
     if (!(location->m_flags & CAT_READONLY))
       saved = SaveLocation(*this, location, photos, fileName);
-    else if (!location->m_link && HasUnsavedChanges(*this, photos))
-      saved = Saved::Skipped; // a folder that no database can hold: its changes stay unsaved
-    // (A read-only folder with a link has its photos' records in the linked
-    // CD database, which holds them too and is saved as a location of its
-    // own.)
+    else if (HoldsNoDatabase(location) && HasUnsavedChanges(*this, photos))
+      saved = Saved::Skipped;
     if (saved != Saved::Done && unsaved)
       unsaved->Add(AbsoluteCataloguePath(location->GetFolderPath()));
     if (saved == Saved::Failed)

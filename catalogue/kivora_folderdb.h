@@ -32,6 +32,17 @@ extern const char kDatabaseFile[]; // "_kivora_.ini"
 // caller files the photo under "Comments" (not quietly) when it changed.
 bool MergeComment(MyKivoraItem *photo, const wxString &addition);
 
+// Whether no database can hold the records of the folder location
+// `location`: it is read-only (CAT_READONLY) and linked to no CD database.
+// What the program itself gives the photos of such a folder (the
+// "descript.ion" comments, the automatic categories) is given again at every
+// start, so it files no photo under "Modified"; a change the user makes there
+// cannot be saved, and the save says so.
+bool HoldsNoDatabase(const MyCategory *location);
+// The same for a photo: read-only (ITEM_READONLY) and not a record of a CD
+// database (ITEM_CDRECORD).
+bool HoldsNoDatabase(const MyKivoraItem *photo);
+
 // Gives `location` CAT_LOADED (every record of its database is in the
 // catalogue) and, when `diskFolder` (its folder as a native absolute path)
 // lies on a mounted medium, remembers in m_mountHost the file system that

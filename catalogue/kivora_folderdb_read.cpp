@@ -506,8 +506,11 @@ void DatabaseReader::MergeDescriptIon()
   // Not quietly: the photo is filed under "Modified", so the merged comment
   // reaches the database at the next save.  A photo that holds "Comments"
   // already (its record had another comment) is filed there all the same.
+  // A database that cannot be written gets the comment merged again at every
+  // start instead.
+  const bool quiet = HoldsNoDatabase(m_location);
   MyCategory *comments = m_kivora.GetSpecialCategory(SPECIAL_COMMENTS);
-  if (!comments || m_kivora.AssignCategory(comments, m_current, false) != -1)
+  if ((!comments || m_kivora.AssignCategory(comments, m_current, quiet) != -1) && !quiet)
     FileUnderModified(m_kivora, m_current);
 }
 

@@ -247,26 +247,30 @@ TEST_F(FolderDbTest, FailedWriteKeepsTheOldFileTheFlagAndModified)
 // A save that cannot write a folder's changes fails, names the folder and
 // keeps the changes marked; one that has nothing to write there passes over
 // it.  A folder deleted with every photo of it lost is named by one save
-// only.  Each row: one loaded folder with one photo, changed or not, then
-// what happened to the folder; the results of two saves in a row.
+// only.  What the program files by itself where no database can hold it is
+// filed again at every start and leaves nothing to save.  Each row: one
+// loaded folder with one photo, changed or not, then what happened to the
+// folder; the results of two saves in a row.
 TEST_F(FolderDbTest, SaveThatCannotWriteAFolderSaysWhich)
 {
   enum Change { kRenamed, kDeleted, kReadOnly, kReadOnlyOnACd, kTargetIsAFolder };
   const struct Row {
     const char *what;
     Change change;
-    bool changed;    // the photo has a change no database holds
+    bool changed;    // the user gave the photo a category since the last save
     bool lost;       // the photo is filed under "Lost"
+    bool filed;      // the program filed the read-only photo by its date
     int first, then; // the results of two saves
   } rows[] = {
-      {"renamed after loading", kRenamed, true, false, -1, -1},
-      {"renamed, nothing changed", kRenamed, false, false, 0, 0},
-      {"deleted with every photo lost", kDeleted, true, true, -1, 0},
-      {"deleted, a photo not reported lost", kDeleted, true, false, -1, -1},
-      {"read-only, no CD database", kReadOnly, true, false, -1, -1},
-      {"read-only, nothing changed", kReadOnly, false, false, 0, 0},
-      {"read-only, its records in a CD database", kReadOnlyOnACd, true, false, 0, 0},
-      {"the database cannot be written", kTargetIsAFolder, true, false, -1, -1},
+      {"renamed after loading", kRenamed, true, false, false, -1, -1},
+      {"renamed, nothing changed", kRenamed, false, false, false, 0, 0},
+      {"deleted with every photo lost", kDeleted, true, true, false, -1, 0},
+      {"deleted, a photo not reported lost", kDeleted, true, false, false, -1, -1},
+      {"read-only, no CD database", kReadOnly, true, false, false, -1, -1},
+      {"read-only, nothing changed", kReadOnly, false, false, false, 0, 0},
+      {"read-only, filed by the program only", kReadOnly, false, false, true, 0, 0},
+      {"read-only, its records in a CD database", kReadOnlyOnACd, true, false, false, 0, 0},
+      {"the database cannot be written", kTargetIsAFolder, true, false, false, -1, -1},
   };
   int number = 0;
   for (const Row &row : rows) {
@@ -285,7 +289,12 @@ TEST_F(FolderDbTest, SaveThatCannotWriteAFolderSaysWhich)
       kivora->AssignCategory(kivora->GetSpecialCategory(SPECIAL_LOST), photo, true);
     if (row.changed)
       kivora->AssignCategory(Category(*kivora, "||Fresh"), photo, false);
-    kivora->m_dataModified = row.changed;
+    if (row.filed) {
+      location->m_flags |= CAT_READONLY;
+      photo->m_flags |= ITEM_READONLY;
+      EXPECT_EQ(kivora->FileIntoDateCategory(Category(*kivora, "%auto||Date"), 4, 5, 2003, photo), 1);
+    }
+    EXPECT_EQ(kivora->m_dataModified, row.changed);
     switch (row.change) {
     case kRenamed:
       ASSERT_EQ(rename(folder.fn_str(), (folder + " moved").fn_str()), 0);

@@ -748,6 +748,17 @@ TEST_F(IdleTest, ReadOnlyAndCdDatabaseLocations)
   kivora.m_autoQueue.Empty();
   EXPECT_EQ(HandleChange(kivora, Expand("<$/r.jpg")), IDLE_RELAYOUT);
   EXPECT_FALSE(Queued(r));
+  // Its "descript.ion" comment, which no database can keep, is merged again
+  // at every start: it leaves nothing to save.
+  WritePicture("s.jpg");
+  WriteBytes(m_folder + "/descript.ion", "s.jpg At the sea\r\n");
+  HandleChange(kivora, Expand(">$/s.jpg"));
+  MyKivoraItem *s = Record(m_folder, "s.jpg");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->m_comment, "At the sea");
+  EXPECT_TRUE(InSlot(SPECIAL_COMMENTS, s));
+  EXPECT_FALSE(InSlot(SPECIAL_MODIFIED, s));
+  EXPECT_FALSE(kivora.m_dataModified);
 
   // A CD database folder, relative to the program folder: "New", not filed.
   MakeDir(Program().File("CDs/DISK#1"));
