@@ -15,7 +15,6 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/time.h>
 
 #include "catalogue/changes.h"
 #include "catalogue/kivora.h"
@@ -91,15 +90,7 @@ class IdleTest : public kivora::test::CatalogueTest {
   // holds `change`, for at most five seconds.
   bool PumpUntilQueued(const wxString &change)
   {
-    const wxLongLong end = wxGetLocalTimeMillis() + 5000;
-    while (kivora.m_changes.Index(change) == wxNOT_FOUND) {
-      if (wxGetLocalTimeMillis() > end)
-        return false;
-      while (m_loop.Pending())
-        m_loop.Dispatch();
-      m_loop.DispatchTimeout(10);
-    }
-    return true;
+    return kivora::test::DispatchUntil([&] { return kivora.m_changes.Index(change) != wxNOT_FOUND; });
   }
 
   // Makes every photo fail the filter: the show list holds a category no

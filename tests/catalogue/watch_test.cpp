@@ -16,7 +16,6 @@
 
 #include <wx/evtloop.h>
 #include <wx/filename.h>
-#include <wx/time.h>
 
 #include "catalogue/watch.h"
 #include "files/programdir.h"
@@ -110,23 +109,10 @@ class WatchTest : public ::testing::Test {
     m_watch->OnFileSystemEvent(event);
   }
 
-  // Pumps the event loop until `done` holds, for at most `ms` milliseconds.
-  bool PumpUntil(const std::function<bool()> &done, int ms = 5000)
-  {
-    const wxLongLong end = wxGetLocalTimeMillis() + ms;
-    while (!done()) {
-      if (wxGetLocalTimeMillis() > end)
-        return false;
-      while (m_loop.Pending())
-        m_loop.Dispatch();
-      m_loop.DispatchTimeout(10);
-    }
-    return true;
-  }
-  // Pumps until the queue holds `change`.
+  // Pumps the event loop until the queue holds `change`.
   bool PumpFor(const std::string &change)
   {
-    return PumpUntil([&] {
+    return kivora::test::DispatchUntil([&] {
       const Strings now = ToStrings(m_changes);
       return std::find(now.begin(), now.end(), change) != now.end();
     });

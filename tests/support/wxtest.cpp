@@ -1,6 +1,8 @@
 #include "wxtest.h"
 
+#include <wx/evtloop.h>
 #include <wx/log.h>
+#include <wx/time.h>
 
 #include <stdlib.h>
 
@@ -22,6 +24,24 @@ TempDir::~TempDir()
 }
 
 wxString TempDir::File(const wxString &name) const { return m_path + "/" + name; }
+
+bool DispatchUntil(const std::function<bool()> &done, int ms)
+{
+  const wxLongLong end = wxGetLocalTimeMillis() + ms;
+  while (!done()) {
+    if (wxGetLocalTimeMillis() > end)
+      return false;
+    wxEventLoopBase *loop = wxEventLoopBase::GetActive();
+    if (!loop) {
+      wxMilliSleep(10);
+      continue;
+    }
+    while (loop->Pending())
+      loop->Dispatch();
+    loop->DispatchTimeout(10);
+  }
+  return true;
+}
 
 namespace {
 

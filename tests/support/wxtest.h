@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/string.h>
 
 #include "files.h"
@@ -53,6 +55,13 @@ inline std::set<std::string> FolderEntries(const wxString &folder)
 {
   return FolderEntries(NativePath(folder));
 }
+
+// Dispatches the events of the active event loop (a console loop in the
+// headless tests: the file-system watcher's notifications come through it)
+// until `done` gives true, for at most `ms` milliseconds.  True when `done`
+// gave true; `done` is asked once before anything is dispatched.  Without an
+// active loop it only waits.
+bool DispatchUntil(const std::function<bool()> &done, int ms = 5000);
 
 // Makes every toolkit assertion, and every warning or error the toolkit logs,
 // a failure of the running test (with its text) instead of a dialog or a line
