@@ -310,8 +310,8 @@ class MyKivora {
   // listed and its database read before any of its change strings is
   // handled, and the cells on screen get their thumbnails before everything
   // but folders and layout.
-  // - A queued folder (the last of m_folderQueue) is listed into the change
-  //   queue and watched; a CD database's folder is listed only.  The watcher
+  // - A queued folder (the last of m_folderQueue) is watched, then listed
+  //   into the change queue; a CD database's folder is listed only.  The watcher
   //   is made on the first folder, when the GUI's event loop runs.  A folder
   //   that cannot be watched (missing or not writable) becomes CAT_READONLY
   //   with the "CD" icon.  Its database is read, m_dataVersion grows and the

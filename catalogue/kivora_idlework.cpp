@@ -39,8 +39,8 @@ int MyKivora::DoIdleWork()
     // the first idle event arrives.
     if (!m_watch)
       m_watch = new MyWatch(&m_changes, PictureExtensions());
-    // Lists the folder into the change queue and watches it (never a CD
-    // database's folder below the program folder).
+    // Watches the folder (never a CD database's folder below the program
+    // folder) and lists it into the change queue.
     const int flags = m_watch->AddFolder(location->GetFolderPath(), cdDatabase ? WATCH_UNWATCHED : 0);
     if ((flags & WATCH_UNWATCHED) && !cdDatabase) {
       // Missing or not writable: no database or thumbnail can go there.
