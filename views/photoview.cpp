@@ -1,4 +1,4 @@
-// The photo page: construction and destruction.
+// The photo page: construction and destruction, and the event table.
 #include "views/photoview.h"
 
 #include <wx/accel.h>
@@ -36,10 +36,16 @@ const long MyPhotoView::ID_KEYLEFT = wxNewId();
 const long MyPhotoView::ID_KEYRIGHT = wxNewId();
 
 wxBEGIN_EVENT_TABLE(MyPhotoView, wxEvtHandler)
+  EVT_IDLE(MyPhotoView::OnIdle)
+  EVT_SET_FOCUS(MyPhotoView::OnSetFocus)
+  EVT_PAINT(MyPhotoView::OnPaint)
+  EVT_SIZE(MyPhotoView::OnSize)
+  EVT_ERASE_BACKGROUND(MyPhotoView::OnEraseBackground)
 wxEND_EVENT_TABLE()
 
 MyPhotoView::MyPhotoView(MyKivora *kivora, wxWindow *window)
-    : m_image(&m_images[0]), m_kivora(kivora), m_window(window), m_timer(this, ID_TIMER), m_buffer(1, 1)
+    : m_image(&m_images[0]), m_kivora(kivora), m_window(window), m_timer(this, ID_TIMER), m_buffer(1, 1),
+      m_viewVersion(kivora->m_viewVersion), m_shownCount(kivora->m_shownPhotos.GetCount())
 {
   m_window->SetBackgroundColour(wxColour(211, 211, 211));
   wxAcceleratorEntry entries[14];

@@ -1,0 +1,529 @@
+// The photo page over a real catalogue of generated pictures of known
+// colours: what opening a page loads and titles, the preloading of the
+// neighbours at idle time and when it stops, paging through the cache, the
+// end position, the neighbour rules, the focus, a rebuilt shown list, and a
+// page that keeps its photo while the shown list shifts under it.  Decodings
+// are counted by a spy on the JPEG library, never by timing.
+#include "support/gui.h"
+
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "catalogue/kivora.h"
+#include "catalogue/support_invariants.h"
+#include "decode_spy.h"
+#include "files/programdir.h"
+#include "views/frameids.h"
+#include "views/photoview.h"
+
+namespace {
+
+using kivora::test::JpegDecodesStarted;
+using kivora::test::PumpUntil;
+using kivora::test::TempDir;
+
+// The colour of generated picture i: far apart for neighbouring i.
+wxColour PhotoColour(int i) { return wxColour((i * 53) % 256, 255 - (i * 29) % 256, (i * 97 + 40) % 256); }
+
+bool Near(const wxColour &a, const wxColour &b)
+{
+  return std::abs(a.Red() - b.Red()) <= 8 && std::abs(a.Green() - b.Green()) <= 8 &&
+         std::abs(a.Blue() - b.Blue()) <= 8;
+}
+
+wxColour Centre(const wxImage &image)
+{
+  const int x = image.GetWidth() / 2, y = image.GetHeight() / 2;
+  return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// A catalogue over a folder of `count` solid-colour JPEGs "p00.jpg" ...,
+// loaded through the catalogue's own idle work, and a top-level window with
+// the photo notebook whose first page stands for the grid.
+class PhotoPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { kivora::test::ResetConfig(); }
+
+  void Load(int count)
+  {
+    SetCatalogueProgramDir(m_program.Path());
+    for (int i = 0; i < count; ++i) {
+      wxImage image(64, 48);
+      image.SetRGB(wxRect(0, 0, 64, 48), PhotoColour(i).Red(), PhotoColour(i).Green(), PhotoColour(i).Blue());
+      ASSERT_TRUE(image.SaveFile(Path(i), wxBITMAP_TYPE_JPEG));
+    }
+    m_kivora = std::make_unique<MyKivora>();
+    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(m_photos.Path()), false,
+                                          nullptr),
+              0);
+    m_kivora->ApplyFilter();
+    RunCatalogue();
+    ASSERT_EQ(m_kivora->m_shownPhotos.GetCount(), static_cast<size_t>(count));
+    m_frame = new wxFrame(nullptr, wxID_ANY, "pages", wxDefaultPosition, wxSize(640, 480));
+    m_book = new wxNotebook(m_frame, MyFrameIds::ID_NOTEBOOKTHUMBS);
+    m_book->AddPage(new wxPanel(m_book), "Thumbnails");
+    ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+  }
+
+  void TearDown() override
+  {
+    if (m_frame) {
+      // As the main window closes its pages: pop, delete, then the page.
+      for (size_t i = m_book->GetPageCount(); i > 1; --i) {
+        delete m_book->GetPage(i - 1)->PopEventHandler(false);
+        m_book->DeletePage(i - 1);
+      }
+      m_frame->Destroy();
+      wxWeakRef<wxWindow> ref(m_frame);
+      EXPECT_TRUE(PumpUntil([&] { return !ref; }));
+    }
+    m_kivora.reset();
+    SetCatalogueProgramDir(wxString());
+  }
+
+  wxString Path(int i) const { return m_photos.File(wxString::Format("p%02d.jpg", i)); }
+
+  // The catalogue's idle work until nothing is left (its thumbnails made).
+  void RunCatalogue()
+  {
+    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+      ASSERT_LT(steps, 10000) << "the idle work does not end";
+  }
+
+  // Opens a page for shown photo n as the grid does.
+  MyPhotoView *Open(int n)
+  {
+    auto *window = new wxWindow(m_book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxVSCROLL | wxHSCROLL | wxBORDER_SUNKEN | wxCLIP_CHILDREN, "panel");
+    auto *view = new MyPhotoView(m_kivora.get(), window);
+    window->PushEventHandler(view);
+    m_book->AddPage(window, m_kivora->m_shownPhotos[static_cast<size_t>(n)]->m_name, true);
+    view->ShowPhoto(n);
+    window->Refresh(false);
+    return view;
+  }
+
+  // One idle event to the page, as the toolkit delivers it; whether the page
+  // asked for another.
+  static bool Idle(MyPhotoView *view)
+  {
+    wxIdleEvent event;
+    view->m_window->GetEventHandler()->ProcessEvent(event);
+    return event.MoreRequested();
+  }
+
+  // Idle events until the page asks for no more; how many it took.
+  static int IdleUntilDone(MyPhotoView *view)
+  {
+    int events = 1;
+    while (Idle(view) && events < 100)
+      ++events;
+    return events;
+  }
+
+  wxString Title(const MyPhotoView *view) const
+  {
+    return m_book->GetPageText(static_cast<size_t>(view->GetPageIndex()));
+  }
+
+  // Whether slot k holds generated picture `picture` as shown photo `index`.
+  static ::testing::AssertionResult Holds(const MyPhotoView *view, int k, int index, int picture)
+  {
+    if (view->m_slotIndex[k] != index)
+      return ::testing::AssertionFailure() << "slot " << k << " holds " << view->m_slotIndex[k];
+    if (!view->m_images[k].IsOk())
+      return ::testing::AssertionFailure() << "slot " << k << " has no image";
+    if (!Near(Centre(view->m_images[k]), PhotoColour(picture)))
+      return ::testing::AssertionFailure() << "slot " << k << " shows another picture";
+    return ::testing::AssertionSuccess();
+  }
+
+  // The page's invariants: the shown image is that of the shown slot, which
+  // holds the shown photo; every index is -1 or valid; an empty slot holds
+  // no image.
+  ::testing::AssertionResult Consistent(const MyPhotoView *view) const
+  {
+    const int count = static_cast<int>(m_kivora->m_shownPhotos.GetCount());
+    if (view->m_image != &view->m_images[view->m_slot])
+      return ::testing::AssertionFailure() << "m_image is not the shown slot's";
+    if (view->m_slotIndex[view->m_slot] != view->m_index)
+      return ::testing::AssertionFailure() << "the shown slot holds another photo";
+    if (view->m_index < -1 || view->m_index >= count)
+      return ::testing::AssertionFailure() << "m_index " << view->m_index << " of " << count;
+    for (int k = 0; k < 3; ++k) {
+      if (view->m_slotIndex[k] < -1 || view->m_slotIndex[k] >= count)
+        return ::testing::AssertionFailure() << "slot " << k << " index " << view->m_slotIndex[k];
+      if (view->m_slotIndex[k] < 0 && view->m_images[k].IsOk())
+        return ::testing::AssertionFailure() << "empty slot " << k << " holds an image";
+    }
+    if (m_kivora->m_currentPhoto < -1 || m_kivora->m_currentPhoto >= count)
+      return ::testing::AssertionFailure() << "current photo " << m_kivora->m_currentPhoto;
+    return ::testing::AssertionSuccess();
+  }
+
+  MyKivoraItem *Shown(int i) const { return m_kivora->m_shownPhotos[static_cast<size_t>(i)]; }
+
+  TempDir m_program;
+  TempDir m_photos;
+  std::unique_ptr<MyKivora> m_kivora;
+  wxFrame *m_frame = nullptr;
+  wxNotebook *m_book = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Opening, preloading, paging.
+
+TEST_F(PhotoPageTest, OpeningLoadsThePhotoTitlesTheTabAndPreloadsNextThenPrevious)
+{
+  Load(10);
+  const int before = JpegDecodesStarted();
+  MyPhotoView *view = Open(5);
+  EXPECT_EQ(JpegDecodesStarted() - before, 1);
+  EXPECT_EQ(view->m_slot, 0);
+  EXPECT_TRUE(Holds(view, 0, 5, 5));
+  EXPECT_EQ(Title(view), "p05.jpg");
+  EXPECT_EQ(view->GetPageIndex(), 1);
+  EXPECT_EQ(m_kivora->m_currentPhoto, 5);
+
+  EXPECT_TRUE(Idle(view));
+  EXPECT_EQ(JpegDecodesStarted() - before, 2);
+  EXPECT_TRUE(Holds(view, 1, 6, 6));
+  EXPECT_EQ(view->m_slotIndex[2], -1);
+
+  EXPECT_FALSE(Idle(view)) << "both neighbours are in place";
+  EXPECT_EQ(JpegDecodesStarted() - before, 3);
+  EXPECT_TRUE(Holds(view, 2, 4, 4));
+
+  EXPECT_FALSE(Idle(view));
+  EXPECT_EQ(JpegDecodesStarted() - before, 3);
+  EXPECT_TRUE(Consistent(view));
+}
+
+TEST_F(PhotoPageTest, PagingOntoAPreloadedNeighbourDecodesOnlyTheNewNeighbour)
+{
+  Load(10);
+  MyPhotoView *view = Open(5);
+  IdleUntilDone(view);
+  int before = JpegDecodesStarted();
+
+  view->ShowPhoto(6);
+  EXPECT_EQ(JpegDecodesStarted(), before) << "a cache hit decodes nothing";
+  EXPECT_EQ(view->m_slot, 1);
+  EXPECT_EQ(Title(view), "p06.jpg");
+  EXPECT_EQ(m_kivora->m_currentPhoto, 6);
+  EXPECT_FALSE(Idle(view) && Idle(view)) << "one load, then nothing";
+  EXPECT_EQ(JpegDecodesStarted() - before, 1);
+  EXPECT_TRUE(Holds(view, 2, 7, 7)) << "7 goes where 4 was";
+  EXPECT_TRUE(Holds(view, 0, 5, 5));
+
+  // And backwards: 6 to 5 hits the cache and reloads the slot that held 7.
+  before = JpegDecodesStarted();
+  view->ShowPhoto(5);
+  EXPECT_EQ(JpegDecodesStarted(), before);
+  EXPECT_EQ(view->m_slot, 0);
+  IdleUntilDone(view);
+  EXPECT_EQ(JpegDecodesStarted() - before, 1);
+  EXPECT_TRUE(Holds(view, 2, 4, 4));
+  EXPECT_TRUE(Holds(view, 1, 6, 6));
+
+  // A jump misses the cache and reloads into the shown slot.
+  before = JpegDecodesStarted();
+  view->ShowPhoto(0);
+  EXPECT_EQ(JpegDecodesStarted() - before, 1);
+  EXPECT_EQ(view->m_slot, 0);
+  EXPECT_TRUE(Holds(view, 0, 0, 0));
+  EXPECT_TRUE(Consistent(view));
+}
+
+TEST_F(PhotoPageTest, PastTheLastPhotoIsTheEndPositionAndItsNeighboursAreTheEnds)
+{
+  Load(10);
+  MyPhotoView *view = Open(9);
+  IdleUntilDone(view);
+  EXPECT_EQ(view->GetNextIndex(), -1);
+  view->ShowPhoto(view->GetNextIndex());
+  EXPECT_EQ(view->m_index, -1);
+  EXPECT_EQ(Title(view), "<end>");
+  EXPECT_EQ(m_kivora->m_currentPhoto, -1);
+  EXPECT_FALSE(view->m_image->IsOk());
+  EXPECT_TRUE(Consistent(view));
+  EXPECT_EQ(view->GetNextIndex(), 0);
+  EXPECT_EQ(view->GetPrevIndex(), 9);
+
+  view->ShowPhoto(0);
+  EXPECT_EQ(view->GetPrevIndex(), -1) << "before the first photo comes the end position";
+  EXPECT_EQ(Title(view), "p00.jpg");
+}
+
+TEST_F(PhotoPageTest, ShowingTheShownIndexChangesNothing)
+{
+  Load(10);
+  MyPhotoView *view = Open(5);
+  m_book->SetPageText(1, "unchanged");
+  m_kivora->m_currentPhoto = 3;
+  const int before = JpegDecodesStarted();
+  view->ShowPhoto(5);
+  EXPECT_EQ(Title(view), "unchanged");
+  EXPECT_EQ(m_kivora->m_currentPhoto, 3);
+  EXPECT_EQ(JpegDecodesStarted(), before);
+}
+
+TEST_F(PhotoPageTest, ASinglePhotoHasNoNeighboursAndNothingMoreIsRead)
+{
+  Load(1);
+  const int before = JpegDecodesStarted();
+  MyPhotoView *view = Open(0);
+  EXPECT_EQ(view->GetNextIndex(), -1);
+  EXPECT_EQ(view->GetPrevIndex(), -1);
+  EXPECT_FALSE(Idle(view));
+  EXPECT_FALSE(Idle(view));
+  EXPECT_EQ(JpegDecodesStarted() - before, 1);
+  EXPECT_EQ(view->m_slotIndex[1], -1);
+  EXPECT_EQ(view->m_slotIndex[2], -1);
+}
+
+TEST_F(PhotoPageTest, ARebuiltShownListSendsEveryPageToTheEndWithAnEmptyCache)
+{
+  Load(10);
+  MyPhotoView *first = Open(5);
+  MyPhotoView *second = Open(2);
+  IdleUntilDone(first);
+  IdleUntilDone(second);
+  m_kivora->ApplyFilter();
+  for (MyPhotoView *view : {first, second}) {
+    EXPECT_TRUE(Idle(view)) << "it asks for another idle event";
+    EXPECT_EQ(view->m_index, -1);
+    EXPECT_EQ(Title(view), "<end>");
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(view->m_slotIndex[k], -1);
+      EXPECT_FALSE(view->m_images[k].IsOk());
+    }
+    EXPECT_TRUE(Consistent(view));
+    // From there the user pages on: next is the first of the new list.
+    EXPECT_EQ(view->GetNextIndex(), 0);
+    EXPECT_EQ(view->GetPrevIndex(), 9);
+  }
+  // The preloading starts over from the end position.
+  EXPECT_TRUE(Idle(first));
+  EXPECT_TRUE(Holds(first, (first->m_slot + 1) % 3, 0, 0));
+}
+
+TEST_F(PhotoPageTest, AMissingOrBrokenNeighbourIsTriedOnce)
+{
+  Load(10);
+  MyPhotoView *view = Open(5);
+  // The next one went away outside the program, the previous one is cut
+  // short in its header.
+  ASSERT_TRUE(wxRemoveFile(Path(6)));
+  const std::string head = kivora::test::ReadBytes(Path(4)).substr(0, 40);
+  ASSERT_TRUE(kivora::test::WriteBytes(Path(4), head));
+  const int before = JpegDecodesStarted();
+  EXPECT_EQ(IdleUntilDone(view), 2);
+  EXPECT_EQ(view->m_slotIndex[1], 6);
+  EXPECT_FALSE(view->m_images[1].IsOk());
+  EXPECT_EQ(view->m_slotIndex[2], 4);
+  EXPECT_FALSE(view->m_images[2].IsOk());
+  const int tried = JpegDecodesStarted() - before;
+  EXPECT_LE(tried, 1) << "the missing file is not decoded";
+  EXPECT_FALSE(Idle(view));
+  EXPECT_FALSE(Idle(view));
+  EXPECT_EQ(JpegDecodesStarted() - before, tried) << "no second attempt";
+
+  // Shown itself, the broken photo is a page without a picture under its name.
+  view->ShowPhoto(4);
+  EXPECT_EQ(Title(view), "p04.jpg");
+  EXPECT_FALSE(view->m_image->IsOk());
+  EXPECT_TRUE(Consistent(view));
+}
+
+TEST_F(PhotoPageTest, FocusMakesThePagesPhotoTheCurrentOne)
+{
+  Load(10);
+  MyPhotoView *view = Open(5);
+  m_kivora->m_currentPhoto = 2;
+  wxFocusEvent focus(wxEVT_SET_FOCUS, view->m_window->GetId());
+  view->m_window->GetEventHandler()->ProcessEvent(focus);
+  EXPECT_EQ(m_kivora->m_currentPhoto, 5);
+
+  view->ShowPhoto(-1);
+  m_kivora->m_currentPhoto = 2;
+  view->m_window->GetEventHandler()->ProcessEvent(focus);
+  EXPECT_EQ(m_kivora->m_currentPhoto, -1);
+}
+
+TEST_F(PhotoPageTest, ASelectedOnlySlideShowPreloadsTheSelectedNeighbours)
+{
+  Load(10);
+  for (int i : {2, 5, 8})
+    m_kivora->m_selectedPhotos.Add(Shown(i));
+  MyPhotoView *view = Open(5);
+  view->m_slideSelectedOnly = true;
+  // The rule holds only while the slide show runs.
+  EXPECT_EQ(view->GetNextIndex(), 6);
+  EXPECT_EQ(view->GetPrevIndex(), 4);
+  view->m_timer.Start(100000);
+
+  struct Case {
+    int shown;
+    int next;
+    int prev;
+  };
+  const Case cases[] = {
+      {5, 8, 2}, {8, -1, 5}, {2, 5, -1}, {0, 2, -1}, {9, -1, 8},
+      // From the end position: the first and the last selected photo.
+      {-1, 2, 8},
+  };
+  for (const Case &c : cases) {
+    view->ShowPhoto(c.shown);
+    EXPECT_EQ(view->GetNextIndex(), c.next) << c.shown;
+    EXPECT_EQ(view->GetPrevIndex(), c.prev) << c.shown;
+  }
+  view->ShowPhoto(5);
+  IdleUntilDone(view);
+  EXPECT_TRUE(Holds(view, (view->m_slot + 1) % 3, 8, 8));
+  EXPECT_TRUE(Holds(view, (view->m_slot + 2) % 3, 2, 2));
+  view->m_timer.Stop();
+}
+
+// ---------------------------------------------------------------------------
+// The shown list shifting under an open page.
+
+TEST_F(PhotoPageTest, APageWhosePhotoIsDeletedShowsItsEndAndActsOnNoOtherFile)
+{
+  Load(10);
+  MyPhotoView *view = Open(5);
+  IdleUntilDone(view);
+  // The grid deletes the page's photo while the grid is the current page.
+  m_kivora->m_currentPhoto = 7;
+  m_kivora->RemoveItem(Shown(5), true);
+  EXPECT_TRUE(Idle(view));
+  EXPECT_EQ(view->m_index, -1);
+  EXPECT_EQ(Title(view), "<end>");
+  EXPECT_EQ(m_kivora->m_currentPhoto, 6) << "the grid's current photo stays the grid's";
+  EXPECT_TRUE(Consistent(view));
+  // Its neighbours are still cached under their new indices.
+  EXPECT_TRUE(Holds(view, 1, 5, 6));
+  EXPECT_TRUE(Holds(view, 2, 4, 4));
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(PhotoPageTest, APageFollowsItsPhotoWhenOthersLeaveOrJoinTheList)
+{
+  Load(10);
+  MyPhotoView *view = Open(5);
+  IdleUntilDone(view);
+  int before = JpegDecodesStarted();
+
+  // A photo before it leaves: the page stays on p05, now shown photo 4, and
+  // its cached neighbours move with it; nothing is decoded again.
+  m_kivora->RemoveItem(Shown(2), true);
+  EXPECT_FALSE(Idle(view)) << "renumbered only, both neighbours in place";
+  EXPECT_EQ(view->m_index, 4);
+  EXPECT_EQ(Title(view), "p05.jpg");
+  EXPECT_EQ(Shown(view->m_index)->m_name, "p05.jpg");
+  EXPECT_TRUE(Holds(view, 0, 4, 5));
+  EXPECT_TRUE(Holds(view, 1, 5, 6));
+  EXPECT_TRUE(Holds(view, 2, 3, 4));
+  EXPECT_EQ(JpegDecodesStarted(), before);
+  EXPECT_EQ(view->GetNextIndex(), 5);
+  view->ShowPhoto(view->GetNextIndex());
+  EXPECT_EQ(Title(view), "p06.jpg");
+  EXPECT_EQ(JpegDecodesStarted(), before);
+  EXPECT_TRUE(Consistent(view));
+
+  // The next neighbour leaves: its slot is emptied and the new next one
+  // (p08, which took its place) is preloaded into it.
+  m_kivora->RemoveItem(Shown(6), true);
+  before = JpegDecodesStarted();
+  IdleUntilDone(view);
+  EXPECT_EQ(view->m_index, 5);
+  EXPECT_TRUE(Holds(view, (view->m_slot + 1) % 3, 6, 8));
+  EXPECT_EQ(JpegDecodesStarted() - before, 1);
+
+  // A photo joins before it through the catalogue's idle work (no counter
+  // moves, only the list's length): the page's index follows.
+  wxImage image(64, 48);
+  image.SetRGB(wxRect(0, 0, 64, 48), 0, 0, 0);
+  const wxString joined = m_photos.File("p00a.jpg");
+  ASSERT_TRUE(image.SaveFile(joined, wxBITMAP_TYPE_JPEG));
+  const int viewVersion = m_kivora->m_viewVersion;
+  m_kivora->m_changes.Add(">" + joined);
+  RunCatalogue();
+  ASSERT_EQ(m_kivora->m_shownPhotos.GetCount(), 9u);
+  ASSERT_EQ(m_kivora->m_viewVersion, viewVersion) << "the case this covers";
+  Idle(view);
+  EXPECT_EQ(view->m_index, 6);
+  EXPECT_EQ(Shown(view->m_index)->m_name, "p06.jpg");
+  EXPECT_TRUE(Consistent(view));
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(PhotoPageTest, APageNeverReachesPastTheEndOfAShrunkenList)
+{
+  Load(10);
+  MyPhotoView *view = Open(9);
+  IdleUntilDone(view);
+  // The last three leave while the page is not looked at; every entry point
+  // follows the list before it uses an index.
+  for (int i = 9; i >= 7; --i)
+    m_kivora->RemoveItem(Shown(i), true);
+  EXPECT_LE(view->GetNextIndex(), 6);
+  EXPECT_LE(view->GetPrevIndex(), 6);
+  view->ShowPhoto(view->GetPrevIndex());
+  EXPECT_TRUE(Consistent(view));
+  EXPECT_EQ(Title(view), wxString::Format("p%02d.jpg", 6));
+  IdleUntilDone(view);
+  EXPECT_TRUE(Consistent(view));
+
+  // An index the list no longer has is the end position.
+  view->ShowPhoto(6);
+  m_kivora->RemoveItem(Shown(6), true);
+  m_kivora->RemoveItem(Shown(5), true);
+  view->ShowPhoto(6);
+  EXPECT_EQ(view->m_index, -1);
+  EXPECT_TRUE(Consistent(view));
+  wxFocusEvent focus(wxEVT_SET_FOCUS, view->m_window->GetId());
+  view->m_window->GetEventHandler()->ProcessEvent(focus);
+  EXPECT_EQ(m_kivora->m_currentPhoto, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Painting.
+
+TEST_F(PhotoPageTest, ThePagePaintsItsPictureFittedOnTheGreyGround)
+{
+  Load(3);
+  MyPhotoView *view = Open(1);
+  ASSERT_TRUE(PumpUntil([&] {
+    const wxSize size = view->m_window->GetClientSize();
+    return size.x > 100 && view->m_buffer.GetSize() == size;
+  }));
+  view->m_window->Refresh(false);
+  kivora::test::PumpFor(kivora::test::milliseconds(200));
+  const wxImage painted = view->m_buffer.ConvertToImage();
+  const wxSize client = view->m_window->GetClientSize();
+  EXPECT_TRUE(Near(Centre(painted), PhotoColour(1)));
+  EXPECT_EQ(wxColour(painted.GetRed(1, 1), painted.GetGreen(1, 1), painted.GetBlue(1, 1)),
+            wxColour(211, 211, 211));
+  EXPECT_EQ(wxColour(painted.GetRed(client.x - 2, client.y - 2), painted.GetGreen(client.x - 2, client.y - 2),
+                     painted.GetBlue(client.x - 2, client.y - 2)),
+            wxColour(211, 211, 211));
+  kivora::test::SaveScreenshot(m_frame, "photoview_fitted");
+
+  // The end position is plain grey.
+  view->ShowPhoto(-1);
+  view->m_window->Refresh(false);
+  kivora::test::PumpFor(kivora::test::milliseconds(200));
+  const wxImage empty = view->m_buffer.ConvertToImage();
+  EXPECT_EQ(Centre(empty), wxColour(211, 211, 211));
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// The photo page's cache of three decoded pictures: loading a slot, the
+// preloading of the neighbours at idle time, and following the changes of
+// the shown list.
+#include "views/photoview.h"
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/window.h>
+
+#include "catalogue/kivora.h"
+#include "views/viewsupport.h"
+
+void MyPhotoView::EmptySlot(int k)
+{
+  m_images[k].Destroy();
+  m_slotIndex[k] = -1;
+  m_slotKey[k] = PhotoKey();
+}
+
+bool MyPhotoView::LoadSlot(int k, int n)
+{
+  EmptySlot(k);
+  if (n < 0)
+    return false;
+  const MyKivoraItem *photo = m_kivora->m_shownPhotos[static_cast<size_t>(n)];
+  // Recorded whatever the file gives, so a missing or broken file costs one
+  // attempt while the slot holds it, not one per idle event.
+  m_slotIndex[k] = n;
+  m_slotKey[k] = PhotoKey{photo->m_folder, photo->m_name};
+  const wxString path = photo->GetFilePath();
+  if (!wxFileName::FileExists(path))
+    return false;
+  // The page itself shows what failed: no picture under the photo's name.
+  // A message box for a neighbour being preloaded would speak of a photo
+  // the user is not looking at.
+  wxLogNull quiet;
+  m_images[k].LoadFile(path, wxBITMAP_TYPE_ANY);
+  return true;
+}
+
+int MyPhotoView::FindShown(const PhotoKey &key) const
+{
+  MyKivoraItem probe(key.folder, key.name);
+  return m_kivora->m_shownPhotos.Index(&probe);
+}
+
+bool MyPhotoView::SyncWithShownList()
+{
+  const size_t count = m_kivora->m_shownPhotos.GetCount();
+  const bool rebuilt = TakeCounter(m_filterVersion, m_kivora->m_filterVersion);
+  const bool viewMoved = TakeCounter(m_viewVersion, m_kivora->m_viewVersion);
+  const bool shifted = viewMoved || count != m_shownCount;
+  m_shownCount = count;
+  if (rebuilt) {
+    const bool wasShowing = m_index >= 0;
+    for (int k = 0; k < 3; ++k)
+      EmptySlot(k);
+    // The end position takes over the shown slot, which is empty now.
+    m_index = -1;
+    m_image = &m_images[m_slot];
+    SetTitle();
+    if (wasShowing)
+      m_kivora->m_currentPhoto = -1;
+    m_window->Refresh(false);
+    return true;
+  }
+  if (!shifted)
+    return false;
+  bool changed = false;
+  for (int k = 0; k < 3; ++k) {
+    if (m_slotIndex[k] < 0)
+      continue;
+    const int now = FindShown(m_slotKey[k]);
+    if (now < 0) {
+      EmptySlot(k);
+      changed = true;
+    } else {
+      m_slotIndex[k] = now;
+    }
+  }
+  // The shown slot holds the shown photo, so its index is the photo's.
+  if (m_index >= 0) {
+    m_index = m_slotIndex[m_slot];
+    if (m_index < 0) {
+      SetTitle();
+      m_window->Refresh(false);
+    }
+  }
+  return changed;
+}
+
+void MyPhotoView::OnIdle(wxIdleEvent &event)
+{
+  if (SyncWithShownList()) {
+    event.RequestMore();
+    return;
+  }
+  const int next = (m_slot + 1) % 3;
+  const int nextIndex = GetNextIndex();
+  if (m_slotIndex[next] != nextIndex) {
+    LoadSlot(next, nextIndex);
+    event.RequestMore();
+    return;
+  }
+  const int prev = (m_slot + 2) % 3;
+  const int prevIndex = GetPrevIndex();
+  if (m_slotIndex[prev] != prevIndex)
+    LoadSlot(prev, prevIndex);
+}
