@@ -1,0 +1,315 @@
+#include "export/albumpage.h"
+
+#include <cstdlib>
+
+#include "export/htmltext.h"
+#include "files/textlines.h"
+
+namespace {
+
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+const char kCrLf[] = "\r\n";
+
+// The page's lines with the bytes that end each one; a last line without a
+// line end counts, an empty file gives none.
+std::vector<AlbumPage::Line> SplitLines(const std::string &bytes)
+{
+  std::vector<AlbumPage::Line> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", start);
+    std::string eol;
+    size_t next;
+    if (end == std::string::npos) {
+      end = bytes.size();
+      next = end;
+    } else if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') {
+      eol = kCrLf;
+      next = end + 2;
+    } else {
+      eol = std::string(1, bytes[end]);
+      next = end + 1;
+    }
+    lines.push_back({wxString::FromUTF8(bytes.data() + start, end - start), eol});
+    start = next;
+  }
+  return lines;
+}
+
+// The directive text of a line that starts with "<$": what lies between its
+// first '$' and its last '>', without leading white space.
+wxString DirectiveText(const wxString &line)
+{
+  const size_t dollar = line.find('$');
+  const size_t close = line.rfind('>');
+  if (dollar == wxString::npos || close == wxString::npos || close <= dollar)
+    return wxString();
+  wxString text = line.substr(dollar + 1, close - dollar - 1);
+  text.Trim(false);
+  return text;
+}
+
+// The column count of a thumbnails directive's attributes, or `current` when
+// none gives a decimal one.  An attribute counts when it starts with
+// "columns" and holds a '=' followed somewhere by two double quotes; the
+// value lies between its first two double quotes.
+int ReadColumns(const wxString &directive, int current)
+{
+  const size_t blank = directive.find_first_of(wxS(" \t"));
+  if (blank == wxString::npos)
+    return current;
+  const wxString attributes = directive.substr(blank + 1);
+  size_t start = 0;
+  while (start <= attributes.length()) {
+    size_t end = attributes.find(';', start);
+    if (end == wxString::npos)
+      end = attributes.length();
+    const wxString attribute = attributes.substr(start, end - start);
+    start = end + 1;
+    if (!attribute.StartsWith(wxS("columns")))
+      continue;
+    const size_t equals = attribute.find('=');
+    if (equals == wxString::npos)
+      continue;
+    const size_t open = attribute.find('"', equals);
+    const size_t closing = open == wxString::npos ? wxString::npos : attribute.find('"', open + 1);
+    if (closing == wxString::npos)
+      continue;
+    const wxString value = attribute.substr(open + 1, closing - open - 1);
+    long number = 0;
+    // A decimal integer as a whole, within the range of an int.
+    if (!value.empty() && value.ToLong(&number, 10) && number >= -100000 && number <= 100000 &&
+        value.find_first_not_of(wxS("+-0123456789")) == wxString::npos)
+      current = static_cast<int>(number);
+  }
+  return current;
+}
+
+// Where a placeholder of a cell stands, found by a small scanner of the
+// cell's markup: in the value of a URL attribute, or anywhere else.
+class MarkupContext {
+ public:
+  // Feeds one character of the template's own text.
+  void Feed(wxUniChar c);
+  // Whether a value put in now lies inside a URL attribute's value.
+  bool InUrl() const;
+
+ private:
+  enum State { Text, TagOpen, TagName, BeforeAttribute, AttributeName, AfterName, BeforeValue,
+               DoubleQuoted, SingleQuoted, Unquoted };
+  static bool IsBlank(wxUniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+  State m_state = Text;
+  wxString m_attribute;
+};
+
+void MarkupContext::Feed(wxUniChar c)
+{
+  switch (m_state) {
+  case Text:
+    if (c == '<')
+      m_state = TagOpen;
+    break;
+  case TagOpen:
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/')
+      m_state = TagName;
+    else
+      m_state = c == '<' ? TagOpen : Text;
+    break;
+  case TagName:
+    if (c == '>')
+      m_state = Text;
+    else if (IsBlank(c))
+      m_state = BeforeAttribute;
+    break;
+  case BeforeAttribute:
+    if (c == '>') {
+      m_state = Text;
+    } else if (!IsBlank(c) && c != '/') {
+      m_attribute = wxString(c).Lower();
+      m_state = AttributeName;
+    }
+    break;
+  case AttributeName:
+    if (c == '=')
+      m_state = BeforeValue;
+    else if (c == '>')
+      m_state = Text;
+    else if (IsBlank(c))
+      m_state = AfterName;
+    else
+      m_attribute += wxString(c).Lower();
+    break;
+  case AfterName:
+    if (c == '=') {
+      m_state = BeforeValue;
+    } else if (c == '>') {
+      m_state = Text;
+    } else if (!IsBlank(c)) {
+      m_attribute = wxString(c).Lower();
+      m_state = AttributeName;
+    }
+    break;
+  case BeforeValue:
+    if (c == '"')
+      m_state = DoubleQuoted;
+    else if (c == '\'')
+      m_state = SingleQuoted;
+    else if (c == '>')
+      m_state = Text;
+    else if (!IsBlank(c))
+      m_state = Unquoted;
+    break;
+  case DoubleQuoted:
+    if (c == '"')
+      m_state = BeforeAttribute;
+    break;
+  case SingleQuoted:
+    if (c == '\'')
+      m_state = BeforeAttribute;
+    break;
+  case Unquoted:
+    if (c == '>')
+      m_state = Text;
+    else if (IsBlank(c))
+      m_state = BeforeAttribute;
+    break;
+  }
+}
+
+bool MarkupContext::InUrl() const
+{
+  if (m_state != DoubleQuoted && m_state != SingleQuoted && m_state != Unquoted &&
+      m_state != BeforeValue)
+    return false;
+  static const char *const kUrlAttributes[] = {"href", "src", "srcset", "poster", "action",
+                                               "background", "cite", "data"};
+  for (const char *name : kUrlAttributes)
+    if (m_attribute == name)
+      return true;
+  return false;
+}
+
+} // namespace
+
+wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell)
+{
+  const struct {
+    const wxString placeholder;
+    const wxString &value;
+  } placeholders[] = {
+      {wxS("<$name>"), cell.name},
+      {wxS("<$topleft>"), cell.topLeft},
+      {wxS("<$botright>"), cell.bottomRight},
+  };
+  wxString result;
+  MarkupContext context;
+  size_t i = 0;
+  while (i < pattern.length()) {
+    bool replaced = false;
+    if (pattern[i] == '<') {
+      for (const auto &p : placeholders) {
+        if (pattern.compare(i, p.placeholder.length(), p.placeholder) == 0) {
+          result += context.InUrl() ? PercentEncode(p.value) : HtmlEscape(p.value);
+          i += p.placeholder.length();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (replaced)
+      continue;
+    context.Feed(pattern[i]);
+    result += pattern[i];
+    ++i;
+  }
+  return result;
+}
+
+bool AlbumPage::Parse(const std::string &bytes)
+{
+  Clear();
+  if (!IsUtf8Text(bytes.data(), bytes.size()))
+    return false;
+  std::vector<Line> lines = SplitLines(bytes);
+  if (!lines.empty() && !lines[0].text.empty() && lines[0].text[0] == wxUniChar(0xFEFF)) {
+    m_byteOrderMark = true;
+    lines[0].text.erase(0, 1);
+  }
+  enum { Outside, Block, InCell, InSeparator } state = Outside;
+  bool blockSeen = false;
+  for (Line &line : lines) {
+    line.text.Trim(false);
+    const bool directive = line.text.StartsWith(wxS("<$"));
+    const wxString text = directive ? DirectiveText(line.text) : wxString();
+    switch (state) {
+    case Outside:
+      if (!directive) {
+        m_lines.push_back(line);
+      } else if (text.StartsWith(wxS("thumbnails"))) {
+        m_insertLine = m_lines.size();
+        blockSeen = true;
+        m_columns = ReadColumns(text, m_columns);
+        state = Block;
+      }
+      break;
+    case Block:
+      if (text.StartsWith(wxS("/thumbnails"))) {
+        state = Outside;
+      } else if (text.StartsWith(wxS("cell"))) {
+        m_cellTemplate.clear();
+        state = InCell;
+      } else if (text.StartsWith(wxS("rowsep"))) {
+        m_rowSepTemplate.clear();
+        state = InSeparator;
+      }
+      break;
+    case InCell:
+      if (text.StartsWith(wxS("/cell")))
+        state = Block;
+      else
+        m_cellTemplate += line.text + wxS("\n");
+      break;
+    case InSeparator:
+      if (text.StartsWith(wxS("/rowsep")))
+        state = Block;
+      else
+        m_rowSepTemplate += line.text + wxS("\n");
+      break;
+    }
+  }
+  if (!blockSeen)
+    m_insertLine = m_lines.size();
+  return true;
+}
+
+void AlbumPage::AddCell(const Cell &cell)
+{
+  m_lines.insert(m_lines.begin() + m_insertLine++, Line{FillAlbumCell(m_cellTemplate, cell), kCrLf});
+  ++m_cellCount;
+  // A column count of 0 would divide by zero: such a page gets no separators.
+  const int columns = std::abs(m_columns);
+  if (columns != 0 && m_cellCount % columns == 0)
+    m_lines.insert(m_lines.begin() + m_insertLine++, Line{m_rowSepTemplate, kCrLf});
+}
+
+std::string AlbumPage::Bytes() const
+{
+  std::string bytes = m_byteOrderMark ? kByteOrderMark : "";
+  for (const Line &line : m_lines) {
+    const wxScopedCharBuffer utf8 = line.text.utf8_str();
+    bytes.append(utf8.data(), utf8.length());
+    bytes += line.end;
+  }
+  return bytes;
+}
+
+void AlbumPage::Clear()
+{
+  m_lines.clear();
+  m_byteOrderMark = false;
+  m_cellCount = 0;
+  m_insertLine = 0;
+  m_columns = 9;
+  m_cellTemplate.clear();
+  m_rowSepTemplate.clear();
+}

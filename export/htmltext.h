@@ -1,0 +1,18 @@
+// Text that goes into a web page the export writes: file names, comments and
+// category names come from outside (a camera, another program, the user) and
+// must never become markup or break a link.  Both functions are pure.
+#pragma once
+
+#include <wx/string.h>
+
+// `text` with the five characters that HTML gives a meaning replaced by their
+// character references: & &amp;, < &lt;, > &gt;, " &quot;, ' &#39;.  Safe in
+// element content and in quoted attribute values alike.
+wxString HtmlEscape(const wxString &text);
+
+// `text` as one component of a URL: its UTF-8 bytes, with every byte other
+// than the unreserved characters of RFC 3986 (letters, digits, '-', '.', '_',
+// '~') written as '%' and two upper-case hexadecimal digits.  The result holds
+// no character that HTML or a URL gives a meaning, so a file name such as
+// "a&b #1?.jpg" stays one relative path of the folder it names.
+wxString PercentEncode(const wxString &text);

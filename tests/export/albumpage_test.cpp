@@ -1,0 +1,168 @@
+// The album page: templates parsed, cells filled and inserted, and the page's
+// bytes compared byte for byte with what each template must give; the values
+// of the placeholders made safe for where they stand.  Headless.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export/albumpage.h"
+#include "export/htmltext.h"
+
+namespace {
+
+AlbumPage::Cell Named(const char *name) { return {wxString::FromUTF8(name), wxS("TL"), wxS("BR")}; }
+
+std::vector<AlbumPage::Cell> Pictures(int count)
+{
+  std::vector<AlbumPage::Cell> cells;
+  for (int i = 1; i <= count; ++i)
+    cells.push_back({wxString::Format("p%d.jpg", i), wxS("TL"), wxS("BR")});
+  return cells;
+}
+
+TEST(AlbumPage, EachTemplateGivesItsPage)
+{
+  const struct {
+    const char *what;
+    std::string page;
+    std::vector<AlbumPage::Cell> cells;
+    std::string expected;
+    int columns;
+  } cases[] = {
+      {"no directives: every line kept, left-trimmed, the cells after the last line",
+       "<html>\r\n  <body>\r\n\t</body>\r\n", {Named("a.jpg")},
+       "<html>\r\n<body>\r\n</body>\r\n\r\n", 9},
+      {"no directives, a cell template from nowhere is empty", "x\r\n", Pictures(2), "x\r\n\r\n\r\n", 9},
+      {"no attributes: rows of nine",
+       "<$thumbnails>\r\n<$cell>\r\n[<$name>]\r\n<$/cell>\r\n<$rowsep>\r\n--\r\n<$/rowsep>\r\n<$/thumbnails>\r\n",
+       Pictures(10),
+       "[p1.jpg]\n\r\n[p2.jpg]\n\r\n[p3.jpg]\n\r\n[p4.jpg]\n\r\n[p5.jpg]\n\r\n[p6.jpg]\n\r\n[p7.jpg]\n\r\n"
+       "[p8.jpg]\n\r\n[p9.jpg]\n\r\n--\n\r\n[p10.jpg]\n\r\n",
+       9},
+      {"columns 3 with 7 pictures: 3, separator, 3, separator, 1",
+       "head\r\n<$thumbnails columns=\"3\">\r\n<$cell>\r\n<$name>\r\n<$/cell>\r\n<$rowsep>\r\n|\r\n<$/rowsep>\r\n"
+       "<$/thumbnails>\r\ntail\r\n",
+       Pictures(7),
+       "head\r\np1.jpg\n\r\np2.jpg\n\r\np3.jpg\n\r\n|\n\r\np4.jpg\n\r\np5.jpg\n\r\np6.jpg\n\r\n|\n\r\n"
+       "p7.jpg\n\r\ntail\r\n",
+       3},
+      {"a two-line cell: A LF B LF CR LF",
+       "<$thumbnails>\n<$cell>\nA\n   B\n<$/cell>\n<$/thumbnails>\n", Pictures(1), "A\nB\n\r\n", 9},
+      {"upper-case directives are not directives of the block and are dropped inside it",
+       "<$thumbnails>\r\n<$CELL>\r\nX\r\n<$/CELL>\r\n<$cell>\r\nc\r\n<$/cell>\r\n<$/THUMBNAILS>\r\nafter\r\n"
+       "<$/thumbnails>\r\nend\r\n",
+       Pictures(1), "c\n\r\nend\r\n", 9},
+      {"a page ending inside the block loses everything after the directive",
+       "top\r\n<$thumbnails>\r\n<$cell>\r\n<$name>\r\n<$/cell>\r\nlost\r\n", Pictures(2),
+       "top\r\np1.jpg\n\r\np2.jpg\n\r\n", 9},
+      {"two blocks: the last sets the place, the last cell wins, the columns stay (an empty separator)",
+       "a\r\n<$thumbnails columns=\"2\">\r\n<$cell>\r\none\r\n<$/cell>\r\n<$/thumbnails>\r\nb\r\n"
+       "<$thumbnails>\r\n<$cell>\r\ntwo\r\n<$/cell>\r\n<$/thumbnails>\r\nc\r\n",
+       Pictures(2), "a\r\nb\r\ntwo\n\r\ntwo\n\r\n\r\nc\r\n", 2},
+      {"a byte-order mark stays at the start, also before a directive line",
+       "\xEF\xBB\xBF<$thumbnails>\r\n<$cell>\r\n<$name>\r\n<$/cell>\r\n<$/thumbnails>\r\nz", Pictures(1),
+       "\xEF\xBB\xBFp1.jpg\n\r\nz", 9},
+      {"mixed line ends are kept line by line",
+       "a\r\nb\nc\rd\r\n<$thumbnails>\n<$cell>\r<$name>\r\n<$/cell>\r<$/thumbnails>\ne", Pictures(1),
+       "a\r\nb\nc\rd\r\np1.jpg\n\r\ne", 9},
+      {"stray directives outside the block are dropped, a later directive is text",
+       "<$name>\r\n  <$topleft> here\r\ntext <$name>\r\n", Pictures(0), "text <$name>\r\n", 9},
+      {"columns 0: no separators",
+       "<$thumbnails columns=\"0\">\n<$cell>\nc\n<$/cell>\n<$rowsep>\ns\n<$/rowsep>\n<$/thumbnails>\n",
+       Pictures(3), "c\n\r\nc\n\r\nc\n\r\n", 0},
+      {"negative columns act by their absolute value",
+       "<$thumbnails columns=\"-2\">\n<$cell>\nc\n<$/cell>\n<$rowsep>\ns\n<$/rowsep>\n<$/thumbnails>\n",
+       Pictures(3), "c\n\r\nc\n\r\ns\n\r\nc\n\r\n", -2},
+      {"a columns value that is no number keeps nine; other attributes are skipped",
+       "<$thumbnails width=\"5\"; columns=\"x\">\n<$/thumbnails>\n", Pictures(0), "", 9},
+      {"attributes separated by ';'",
+       "<$thumbnails style=\"a\";columns=\"4\">\n<$/thumbnails>\n", Pictures(0), "", 4},
+      {"an empty template is an empty page with the cells",
+       "", Pictures(1), "\r\n", 9},
+      {"names with & < > \" ' are escaped in text, percent-encoded in links",
+       "<$thumbnails>\n<$cell>\n<a href=\"images/<$name>\"><img src='images/_kivora_/<$name>' alt=\"<$name>\"></a>"
+       "<p><$name></p>\n<$/cell>\n<$/thumbnails>\n",
+       {Named("a&b <c> \"d\" 'e'.jpg")},
+       "<a href=\"images/a%26b%20%3Cc%3E%20%22d%22%20%27e%27.jpg\">"
+       "<img src='images/_kivora_/a%26b%20%3Cc%3E%20%22d%22%20%27e%27.jpg' "
+       "alt=\"a&amp;b &lt;c&gt; &quot;d&quot; &#39;e&#39;.jpg\"></a>"
+       "<p>a&amp;b &lt;c&gt; &quot;d&quot; &#39;e&#39;.jpg</p>\n\r\n",
+       9},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    AlbumPage page;
+    ASSERT_TRUE(page.Parse(c.page));
+    for (const AlbumPage::Cell &cell : c.cells)
+      page.AddCell(cell);
+    EXPECT_EQ(page.Bytes(), c.expected);
+    EXPECT_EQ(page.Columns(), c.columns);
+    EXPECT_EQ(page.CellCount(), static_cast<int>(c.cells.size()));
+  }
+}
+
+TEST(AlbumPage, NotUtf8IsRefusedWithAnEmptyPage)
+{
+  AlbumPage page;
+  ASSERT_TRUE(page.Parse("old\r\n"));
+  EXPECT_FALSE(page.Parse("caf\xE9\r\n"));
+  EXPECT_TRUE(page.Lines().empty());
+  EXPECT_EQ(page.Bytes(), "");
+}
+
+TEST(AlbumPage, ClearEmptiesThePageAndItsTemplates)
+{
+  AlbumPage page;
+  ASSERT_TRUE(page.Parse("\xEF\xBB\xBFx\n<$thumbnails columns=\"2\">\n<$cell>\nc\n<$/cell>\n<$/thumbnails>\n"));
+  page.AddCell(Named("a"));
+  page.Clear();
+  EXPECT_EQ(page.Bytes(), "");
+  EXPECT_EQ(page.CellCount(), 0);
+  EXPECT_EQ(page.Columns(), 9);
+  EXPECT_TRUE(page.CellTemplate().empty());
+}
+
+TEST(AlbumCell, ValuesAreMadeSafeForWhereTheyStandAndNeverExpandedAgain)
+{
+  const struct {
+    const char *what;
+    const char *pattern;
+    struct {
+      const char *name, *topLeft, *bottomRight;
+    } cell;
+    const char *expected;
+  } cases[] = {
+      {"all three in text", "<$name>|<$topleft>|<$botright>", {"n", "t", "b"}, "n|t|b"},
+      {"a value holding a placeholder stays that text", "<$name> <$topleft>",
+       {"<$topleft>.jpg", "x", ""}, "&lt;$topleft&gt;.jpg x"},
+      {"captions are escaped too", "<b><$topleft></b>", {"n", "Paris & <Rome>", ""},
+       "<b>Paris &amp; &lt;Rome&gt;</b>"},
+      {"an unquoted URL attribute", "<img src=images/<$name>>", {"a b.jpg", "", ""},
+       "<img src=images/a%20b.jpg>"},
+      {"a URL attribute in upper case", "<A HREF=\"<$name>\">", {"ä.jpg", "", ""},
+       "<A HREF=\"%C3%A4.jpg\">"},
+      {"another attribute is escaped, not encoded", "<img title=\"<$name>\">", {"a b\".jpg", "", ""},
+       "<img title=\"a b&quot;.jpg\">"},
+      {"after the URL value the text is text again", "<a href=\"<$name>\"><$name></a>",
+       {"a b", "", ""}, "<a href=\"a%20b\">a b</a>"},
+      {"a placeholder-like text in the template stays", "<$nam> <$name", {"n", "", ""}, "<$nam> <$name"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const AlbumPage::Cell cell{wxString::FromUTF8(c.cell.name), wxString::FromUTF8(c.cell.topLeft),
+                               wxString::FromUTF8(c.cell.bottomRight)};
+    EXPECT_EQ(std::string(FillAlbumCell(wxString::FromUTF8(c.pattern), cell).utf8_str()), c.expected);
+  }
+}
+
+TEST(HtmlText, EscapeAndPercentEncode)
+{
+  EXPECT_EQ(HtmlEscape(wxS("a&b<c>d\"e'f")), wxS("a&amp;b&lt;c&gt;d&quot;e&#39;f"));
+  EXPECT_EQ(HtmlEscape(wxS("plain")), wxS("plain"));
+  EXPECT_EQ(PercentEncode(wxS("Az09-._~")), wxS("Az09-._~"));
+  EXPECT_EQ(PercentEncode(wxS("a b/c?#%")), wxS("a%20b%2Fc%3F%23%25"));
+  EXPECT_EQ(PercentEncode(wxString::FromUTF8("é")), wxS("%C3%A9"));
+}
+
+} // namespace
