@@ -1,0 +1,158 @@
+#include "export/volumeextras.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
+#include "catalogue/kivora.h"
+#include "files/atomicfile.h"
+#include "files/fileutil.h"
+#include "files/paths.h"
+
+namespace {
+
+wxString g_executable;
+
+wxString Join(const wxString &folder, const wxString &name)
+{
+  return folder + wxFileName::GetPathSeparator() + name;
+}
+
+void Inventory(const std::string &folder, long &files, uint64_t &bytes)
+{
+  DIR *dir = opendir(folder.c_str());
+  if (!dir)
+    return;
+  while (const dirent *entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..")
+      continue;
+    const std::string path = folder + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+      continue;
+    if (S_ISDIR(st.st_mode)) {
+      Inventory(path, files, bytes);
+    } else {
+      ++files;
+      if (S_ISREG(st.st_mode))
+        bytes += static_cast<uint64_t>(st.st_size);
+    }
+  }
+  closedir(dir);
+}
+
+} // namespace
+
+wxString ExportExecutable()
+{
+  return g_executable.empty() ? wxStandardPaths::Get().GetExecutablePath() : g_executable;
+}
+
+void SetExportExecutable(const wxString &path) { g_executable = path; }
+
+bool ExportDatabase::Create(const wxString &path)
+{
+  m_file.Clear();
+  m_path.clear();
+  if (!ReplaceFileAtomically(path, nullptr, 0, 0))
+    return false;
+  m_path = path;
+  return true;
+}
+
+void ExportDatabase::Add(MyKivora &kivora, MyKivoraItem *photo, const wxString &exportName)
+{
+  if (!IsOpen())
+    return;
+  const size_t start = m_file.GetLineCount();
+  kivora.WriteFileRecord(m_file, photo);
+  // The record's third line is the file name: the name the picture has in
+  // this volume, which differs from the photo's when two photos of one name
+  // met here.
+  if (m_file.GetLineCount() > start + 2 && exportName != photo->m_name)
+    m_file[start + 2] = exportName;
+}
+
+bool ExportDatabase::Close()
+{
+  if (!IsOpen())
+    return true;
+  std::string bytes;
+  for (size_t i = 0; i < m_file.GetLineCount(); ++i) {
+    const wxScopedCharBuffer utf8 = m_file[i].utf8_str();
+    bytes.append(utf8.data(), utf8.length());
+    bytes += "\r\n";
+  }
+  const bool written = ReplaceFileAtomically(m_path, bytes.data(), bytes.size(), 0);
+  m_file.Clear();
+  m_path.clear();
+  return written;
+}
+
+std::string AutorunBytes(const wxString &startFile, bool withIcon)
+{
+  std::string bytes = "[autorun]\r\n";
+  if (withIcon)
+    bytes += "ICON=Kivora.ico\r\n";
+  bytes += "OPEN=";
+  bytes += startFile.utf8_str().data();
+  bytes += "\r\n";
+  return bytes;
+}
+
+bool WriteAutorunFile(const wxString &path, const wxString &startFile, bool withIcon)
+{
+  const std::string bytes = AutorunBytes(startFile, withIcon);
+  return ReplaceFileAtomically(path, bytes.data(), bytes.size(), 0);
+}
+
+ProgramCopyFailure CopyProgramFiles(const wxString &executable, const wxString &programDir,
+                                    const wxString &volume)
+{
+  ProgramCopyFailure failure;
+  const auto fail = [&](bool tree, const wxString &from, const wxString &to) {
+    failure.failed = true;
+    failure.tree = tree;
+    failure.from = from;
+    failure.to = to;
+    return failure;
+  };
+  const wxFileName exe(executable);
+  const wxString source = exe.GetPath();
+  const wxString files[] = {exe.GetFullName(), wxS("Kivora.ico"), wxS("kivoradef.ini")};
+  for (const wxString &name : files) {
+    const wxString from = Join(source, name), to = Join(volume, name);
+    if (!CopyFileWithTimes(from, to, true))
+      return fail(false, from, to);
+  }
+  const struct {
+    const char *folder;
+    const char *mask;
+  } trees[] = {{"", "*.txt"}, {"icons", "*.ico"}, {"icons", "*.xpm"}, {"locales", "*.mo"},
+               {"templates", ""}};
+  for (const auto &tree : trees) {
+    const wxString folder = wxString::FromUTF8(tree.folder);
+    const wxString from = folder.empty() ? source : Join(source, folder);
+    const wxString to = folder.empty() ? volume : Join(volume, folder);
+    if (!CopyDirTree(from, wxString::FromUTF8(tree.mask), to))
+      return fail(true, from, to);
+  }
+  const wxString from = Join(programDir, wxS("kivora.cfg")), to = Join(volume, wxS("kivora.cfg"));
+  if (!CopyFileWithTimes(from, to, true))
+    return fail(false, from, to);
+  return failure;
+}
+
+void InventoryFolder(const wxString &folder, long &files, uint64_t &bytes)
+{
+  files = 0;
+  bytes = 0;
+  const std::string native = NativePath(folder);
+  if (!native.empty())
+    Inventory(native, files, bytes);
+}
