@@ -1,4 +1,4 @@
-// The thumbnail grid: construction and layout.
+// The thumbnail grid: its identifiers, event table and construction.
 #include "views/thumbview.h"
 
 #include <wx/accel.h>
@@ -28,8 +28,16 @@ const long MyThumbView::ID_UPDATETHUMB = wxNewId();
 const long MyThumbView::ID_DELETE = wxNewId();
 const long MyThumbView::ID_SLIDESHOW = wxNewId();
 
+// TODO: the right button and the menu commands (ID_OPEN to ID_SLIDESHOW,
+// which the accelerators already send) get their entries with the context
+// menu; until then those events pass on to the window unhandled.
 wxBEGIN_EVENT_TABLE(MyThumbView, wxEvtHandler)
+  EVT_IDLE(MyThumbView::OnIdle)
+  EVT_PAINT(MyThumbView::OnPaint)
   EVT_SIZE(MyThumbView::OnSize)
+  EVT_ERASE_BACKGROUND(MyThumbView::OnEraseBackground)
+  EVT_LEFT_UP(MyThumbView::OnLeftUp)
+  EVT_LEFT_DCLICK(MyThumbView::OnLeftDClick)
 wxEND_EVENT_TABLE()
 
 MyThumbView::MyThumbView(MyKivora *kivora, wxScrolledWindow *window, wxNotebook *notebook)
@@ -53,46 +61,3 @@ MyThumbView::MyThumbView(MyKivora *kivora, wxScrolledWindow *window, wxNotebook 
 
 // The icon and the buffer are members and go with the handler.
 MyThumbView::~MyThumbView() = default;
-
-void MyThumbView::Relayout(int size)
-{
-  m_thumbSize = size;
-  wxSizeEvent event;
-  OnSize(event);
-}
-
-void MyThumbView::OnSize(wxSizeEvent &)
-{
-  // The layout divides by the cell height; a size below 1 would divide by 0.
-  if (m_thumbSize < 1)
-    m_thumbSize = 1;
-  int width = 0;
-  int height = 0;
-  m_window->GetClientSize(&width, &height);
-
-  m_cellHeight = m_thumbSize * 11 / 10;
-  if (m_cellHeight < 1)
-    m_cellHeight = 1;
-  m_columns = width / m_cellHeight;
-  if (m_columns <= 0)
-    m_columns = 1;
-  m_cellWidth = width / m_columns;
-  const int shown = static_cast<int>(m_kivora->m_shownPhotos.GetCount());
-  m_rows = (shown + m_columns - 1) / m_columns;
-
-  // A buffer that does not exist counts as 0 by 0; a client area of 0 pixels
-  // keeps the old one, since the toolkit cannot make an empty bitmap.
-  const wxSize have = m_buffer.IsOk() ? m_buffer.GetSize() : wxSize(0, 0);
-  if (have != wxSize(width, height) && width > 0 && height > 0)
-    m_buffer.Create(width, height);
-
-  m_window->SetScrollRate(0, m_thumbSize * 11 / 80);
-  // From the whole product, not from m_cellHeight.  The row count is bounded
-  // by the shown photos; 64-bit arithmetic keeps the product from wrapping,
-  // and the toolkit's int limit caps it.
-  long long virtualHeight = static_cast<long long>(m_rows) * m_thumbSize * 11 / 10;
-  if (virtualHeight > 0x7fffffff)
-    virtualHeight = 0x7fffffff;
-  m_window->SetVirtualSize(-1, static_cast<int>(virtualHeight));
-  m_window->Refresh(false);
-}

@@ -1,6 +1,14 @@
 // MyThumbView: the thumbnail grid's event handler.  The main window pushes it
 // onto its scrolled window (the first page of the photo notebook) and owns it.
-// The grid lays the catalogue's shown photos out as equal cells, row by row.
+// The grid lays the catalogue's shown photos out as equal cells, row by row:
+// cell i holds shown photo i.  Everything it shows comes from the catalogue at
+// paint time; besides its geometry, back buffer and icon it keeps no state.
+//
+// Split by topic: thumbview.cpp (construction, event table),
+// thumbview_layout.cpp (the geometry and the layout), thumbview_paint.cpp
+// (painting through the back buffer and the refill of the catalogue's queue
+// of visible photos), thumbview_idle.cpp (driving the catalogue's idle work),
+// thumbview_mouse.cpp (selection by clicks, opening photo pages).
 #pragma once
 
 #include <wx/bitmap.h>
@@ -8,15 +16,41 @@
 #include <wx/icon.h>
 
 class MyKivora;
+class wxDC;
+class wxEraseEvent;
+class wxIdleEvent;
+class wxMouseEvent;
 class wxNotebook;
+class wxPaintEvent;
 class wxScrolledWindow;
 class wxSizeEvent;
+
+// The grid's geometry for one thumbnail size, client width and number of
+// shown photos, computed as the layout computes it (all integer, divisions
+// truncated).  Nothing here depends on a window, so the rules can be checked
+// alone.
+struct ThumbGridGeometry {
+  int cellHeight = 1;    // thumbSize * 11 / 10, at least 1
+  int columns = 1;       // clientWidth / cellHeight, at least 1
+  int cellWidth = 1;     // clientWidth / columns (0 for a client width of 0)
+  int rows = 0;          // ceiling of count / columns
+  int scrollUnit = 1;    // vertical pixels per scroll unit: thumbSize * 11 / 80, at least 1
+  int fontPoints = 1;    // cellHeight / 14, 10 above 139, at least 1
+  int virtualHeight = 0; // rows * thumbSize * 11 / 10, capped at INT_MAX
+};
+
+// The geometry of a grid with thumbnails of `thumbSize` pixels (below 1 taken
+// as 1), a client area `clientWidth` pixels wide (below 0 taken as 0) and
+// `count` shown photos (below 0 taken as 0).  The floors keep the toolkit's
+// assertions away: a scroll rate of 0 and a font of 0 points each raise one.
+ThumbGridGeometry ComputeThumbGridGeometry(int thumbSize, int clientWidth, int count);
 
 class MyThumbView : public wxEvtHandler {
  public:
   // Keeps the three pointers (none owned), starts with a thumbnail size of
-  // 100, cells of 1 by 1 pixel, one column and no rows, a 1-by-1 back buffer
-  // and the 16-by-16 icon resource "CD"; gives `window` the grey background
+  // 100, cells of 1 by 1 pixel, one column and no rows (so a paint or click
+  // before the first size event is harmless), a 1-by-1 back buffer and the
+  // 16-by-16 icon resource "CD"; gives `window` the grey background
   // (211,211,211) and the grid's accelerator table.  Does not push itself onto
   // any window and reports no failure (a missing icon resource leaves the icon
   // invalid; it is then not drawn).
@@ -30,9 +64,44 @@ class MyThumbView : public wxEvtHandler {
   // taken as 1, since the layout divides by the cell height.
   void Relayout(int size);
 
-  // The layout from the window's client size (see thumbview.cpp).  The event
+  // The layout from the window's client size (thumbview_layout.cpp): cell
+  // sizes, columns and rows, the back buffer at the client size, the scroll
+  // rate and virtual height, and a full refresh without erasing.  The event
   // is neither used nor skipped.
   void OnSize(wxSizeEvent &event);
+  // Does nothing, so the toolkit never erases the grid: the paint covers
+  // every pixel of the update area.  Not skipped.
+  void OnEraseBackground(wxEraseEvent &event);
+  // Paints the cells that meet the update area into the back buffer and
+  // copies only the update area to the window; refills the catalogue's queue
+  // of visible photos without thumbnail from every row on screen
+  // (thumbview_paint.cpp).  Not skipped.
+  void OnPaint(wxPaintEvent &event);
+  // One step of the catalogue's background work (MyKivora::DoIdleWork): a
+  // new layout when it asks for one, a refresh of exactly the cell whose
+  // photo changed, and another idle event unless nothing is left
+  // (thumbview_idle.cpp).  Not skipped.
+  void OnIdle(wxIdleEvent &event);
+  // Selection by a left click with Ctrl and Shift (thumbview_mouse.cpp): sets
+  // the catalogue's selection and current photo, moves m_viewVersion and
+  // refreshes the window.  Not skipped.
+  void OnLeftUp(wxMouseEvent &event);
+  // Opens a photo page for the current photo; nothing without one.  The
+  // selection does not change.  Not skipped.
+  void OnLeftDClick(wxMouseEvent &event);
+
+  // Opens a photo page for shown photo `n`: a plain window "panel" in
+  // m_notebook with a new MyPhotoView pushed onto it, appended as the last
+  // page, titled with the photo's file name and selected, then showing photo
+  // `n` and refreshed.  The notebook owns the window; the main window pops and
+  // deletes the handler when it closes the page.  An index outside the shown
+  // list opens nothing.  The page's window, or null when none was opened.
+  wxWindow *OpenPhotoPage(int n);
+
+  // The rectangle of cell `index` in client coordinates of the window (the
+  // virtual rectangle moved by the current scroll position).  Any index
+  // gives a rectangle; the caller checks it against the shown list.
+  wxRect CellClientRect(int index) const;
 
   // Command identifiers of the grid, ascending from ID_OPEN to ID_SLIDESHOW;
   // allocated once at start-up with wxNewId.
@@ -64,5 +133,13 @@ class MyThumbView : public wxEvtHandler {
   wxIcon m_cdIcon;        // "CD", drawn on photos of CDs and read-only folders
 
  private:
+  // Refills MyKivora::m_visibleThumbQueue with the shown photos without
+  // thumbnail image in the rows from the window's top to its outer bottom
+  // edge (thumbview_paint.cpp).
+  void RefillVisibleQueue(int outerHeight);
+  // Draws cell `index` into `dc` (the back buffer, prepared for virtual
+  // coordinates) with the caption templates `upLeft` and `lowRight`.
+  void DrawCell(wxDC &dc, int index, const wxString &upLeft, const wxString &lowRight);
+
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,0 +1,846 @@
+// The thumbnail grid on a real window over a real catalogue of generated
+// pictures: the layout applied to the window, what a paint leaves in the back
+// buffer (the grey ground, thumbnails fitted exactly in their rectangles,
+// frames by state, placeholders, status marks, captions), the queue of
+// visible photos without thumbnail, the idle driving of the catalogue
+// (exactly the changed cell is repainted), selection by clicks, and photo
+// pages opened by double clicks, one of them a real one.
+//
+// A spy pushed above the grid counts the paints and remembers their update
+// areas; it also holds back the toolkit's idle events, so that the catalogue
+// works only when a test sends the grid an idle event itself.
+#include "support/gui.h"
+
+#include <wx/app.h>
+#include <wx/confbase.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/notebook.h>
+#include <wx/scrolwin.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "catalogue/kivora.h"
+#include "catalogue/support_invariants.h"
+#include "files/programdir.h"
+#include "resources/iconresources.h"
+#include "views/frameids.h"
+#include "views/photoview.h"
+#include "views/thumbview.h"
+
+namespace {
+
+using kivora::test::CatalogueIsConsistent;
+using kivora::test::PumpFor;
+using kivora::test::PumpUntil;
+using kivora::test::TempDir;
+using std::chrono::milliseconds;
+
+// Counts the paints of the grid window and keeps their update boxes; swallows
+// idle events while `m_holdIdle` is set.
+class PaintSpy : public wxEvtHandler {
+ public:
+  explicit PaintSpy(wxWindow *window) : m_window(window)
+  {
+    Bind(wxEVT_PAINT, &PaintSpy::OnPaint, this);
+    Bind(wxEVT_IDLE, &PaintSpy::OnIdle, this);
+  }
+  int m_paints = 0;
+  std::vector<wxRect> m_boxes;
+  bool m_holdIdle = true;
+
+ private:
+  void OnPaint(wxPaintEvent &event)
+  {
+    ++m_paints;
+    m_boxes.push_back(m_window->GetUpdateRegion().GetBox());
+    event.Skip();
+  }
+  void OnIdle(wxIdleEvent &event)
+  {
+    if (!m_holdIdle)
+      event.Skip();
+  }
+  wxWindow *m_window;
+};
+
+wxColour PhotoColour(int i) { return wxColour((i * 53) % 256, 255 - (i * 29) % 256, (i * 97 + 40) % 256); }
+
+wxColour At(const wxImage &image, int x, int y)
+{
+  return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+const wxColour kGround(211, 211, 211);
+
+// Text pixels: black, or nearly so where small type is smoothed (the ground,
+// the text shadow and the frames are all lighter).
+bool IsDark(const wxImage &image, int x, int y, int below = 60)
+{
+  return image.GetRed(x, y) < below && image.GetGreen(x, y) < below && image.GetBlue(x, y) < below;
+}
+
+// A solid image of `colour`, as a stored thumbnail would be.
+wxImage Solid(int width, int height, const wxColour &colour)
+{
+  wxImage image(width, height);
+  image.SetRGB(wxRect(0, 0, width, height), colour.Red(), colour.Green(), colour.Blue());
+  return image;
+}
+
+class ThumbGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    kivora::resources::RegisterArtwork();
+    kivora::test::ResetConfig();
+  }
+
+  // A catalogue over `count` generated pictures "p00.jpg" ... (and `damaged`
+  // files "z0.jpg" ... that are no pictures), loaded with their thumbnails
+  // through the catalogue's own idle work; the photo notebook with the grid
+  // window as page 0, the grid pushed onto it and the spy above the grid.
+  void Load(int count, int damaged = 0, wxSize frameSize = wxSize(640, 480))
+  {
+    SetCatalogueProgramDir(m_program.Path());
+    for (int i = 0; i < count; ++i) {
+      const wxColour c = PhotoColour(i);
+      ASSERT_TRUE(Solid(64, 48, c).SaveFile(m_photos.File(wxString::Format("p%02d.jpg", i)), wxBITMAP_TYPE_JPEG));
+    }
+    for (int i = 0; i < damaged; ++i)
+      ASSERT_TRUE(kivora::test::WriteBytes(m_photos.File(wxString::Format("z%d.jpg", i)), "no picture at all"));
+    m_kivora = std::make_unique<MyKivora>();
+    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(m_photos.Path()), false,
+                                          nullptr),
+              0);
+    m_kivora->ApplyFilter();
+    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+      ASSERT_LT(steps, 10000) << "the idle work does not end";
+    ASSERT_EQ(m_kivora->m_shownPhotos.GetCount(), static_cast<size_t>(count + damaged));
+
+    m_frame = new wxFrame(nullptr, wxID_ANY, "grid", wxDefaultPosition, frameSize);
+    m_book = new wxNotebook(m_frame, MyFrameIds::ID_NOTEBOOKTHUMBS);
+    m_window = new wxScrolledWindow(m_book, MyFrameIds::ID_SCROLLWINTHUMBS, wxDefaultPosition, wxDefaultSize,
+                                    wxVSCROLL | wxBORDER_SUNKEN | wxCLIP_CHILDREN | wxWANTS_CHARS,
+                                    "ID_SCROLLWINTHUMBS");
+    m_book->AddPage(m_window, "Thumbnails");
+    m_view = new MyThumbView(m_kivora.get(), m_window, m_book);
+    m_window->PushEventHandler(m_view);
+    m_spy = new PaintSpy(m_window);
+    m_window->PushEventHandler(m_spy);
+    ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+    // New files are filed under "New"; its mark would cover the pictures.
+    for (size_t i = 0; i < m_kivora->m_shownPhotos.GetCount(); ++i)
+      m_kivora->UnassignCategory(m_kivora->GetSpecialCategory(SPECIAL_NEW), m_kivora->m_shownPhotos[i]);
+    m_view->Relayout(100);
+    Paint();
+  }
+
+  void TearDown() override
+  {
+    if (m_frame) {
+      for (size_t i = m_book->GetPageCount(); i > 1; --i) {
+        delete m_book->GetPage(i - 1)->PopEventHandler(false);
+        m_book->DeletePage(i - 1);
+      }
+      delete m_window->PopEventHandler(false);
+      delete m_window->PopEventHandler(false);
+      m_frame->Destroy();
+      wxWeakRef<wxWindow> ref(m_frame);
+      EXPECT_TRUE(PumpUntil([&] { return !ref; }));
+    }
+    if (m_kivora) {
+      EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    }
+    m_kivora.reset();
+    SetCatalogueProgramDir(wxString());
+  }
+
+  // Events until no paint has come for a while: the size events and
+  // repaints that a layout, a scroll or a shown scroll bar bring are over.
+  void Settle()
+  {
+    for (int round = 0; round < 40; ++round) {
+      const int before = m_spy->m_paints;
+      PumpFor(milliseconds(150));
+      if (m_spy->m_paints == before)
+        return;
+    }
+    ADD_FAILURE() << "the grid does not stop repainting";
+  }
+
+  // A full repaint, waited for, and the events it brings.
+  void Paint()
+  {
+    Settle();
+    const int before = m_spy->m_paints;
+    m_window->Refresh(false);
+    ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > before; })) << "no paint came";
+    Settle();
+  }
+
+  wxImage Buffer() const { return m_view->m_buffer.ConvertToImage(); }
+
+  MyKivoraItem *Shown(int i) const { return m_kivora->m_shownPhotos[static_cast<size_t>(i)]; }
+
+  void SetThumbnail(int i, const wxImage &image)
+  {
+    delete Shown(i)->m_thumbnail;
+    Shown(i)->m_thumbnail = image.IsOk() ? new wxImage(image) : nullptr;
+  }
+
+  // The scroll position in pixels.
+  int ScrollY() const
+  {
+    int x = 0, y = 0;
+    m_window->CalcUnscrolledPosition(0, 0, &x, &y);
+    return y;
+  }
+
+  // Cell i's rectangle in client coordinates, from the layout's members.
+  wxRect Cell(int i) const
+  {
+    return wxRect((i % m_view->m_columns) * m_view->m_cellWidth,
+                  (i / m_view->m_columns) * m_view->m_cellHeight - ScrollY(), m_view->m_cellWidth,
+                  m_view->m_cellHeight);
+  }
+
+  // The picture rectangle of cell i (w by h centred in the cell).
+  wxRect Picture(int i, int w, int h) const
+  {
+    const wxRect cell = Cell(i);
+    return wxRect(cell.x + (cell.width - w) / 2, cell.y + (cell.height - h) / 2, w, h);
+  }
+
+  // One idle event straight to the grid (past the spy); whether it asked
+  // for another.
+  bool Idle()
+  {
+    wxIdleEvent event;
+    m_view->ProcessEvent(event);
+    return event.MoreRequested();
+  }
+
+  // Sends a left click (button up) at client point `at` with the modifiers.
+  void Click(const wxPoint &at, bool ctrl, bool shift)
+  {
+    wxMouseEvent event(wxEVT_LEFT_UP);
+    event.SetPosition(at);
+    event.SetControlDown(ctrl);
+    event.SetShiftDown(shift);
+    event.SetEventObject(m_window);
+    m_view->ProcessEvent(event);
+  }
+
+  std::set<int> Selection() const
+  {
+    std::set<int> selected;
+    for (size_t i = 0; i < m_kivora->m_shownPhotos.GetCount(); ++i)
+      if (m_kivora->m_selectedPhotos.IndexOfPointer(Shown(static_cast<int>(i))) >= 0)
+        selected.insert(static_cast<int>(i));
+    return selected;
+  }
+
+  void Select(const std::set<int> &photos, int current)
+  {
+    m_kivora->m_selectedPhotos.Empty();
+    for (int i : photos)
+      m_kivora->m_selectedPhotos.Add(Shown(i));
+    m_kivora->m_currentPhoto = current;
+  }
+
+  // The visible queue as shown indices, in the queue's order.
+  std::vector<int> VisibleQueue() const
+  {
+    std::vector<int> indices;
+    for (size_t k = 0; k < m_kivora->m_visibleThumbQueue.GetCount(); ++k)
+      indices.push_back(m_kivora->m_shownPhotos.IndexOfPointer(m_kivora->m_visibleThumbQueue[k]));
+    return indices;
+  }
+
+  // What the queue must hold: the shown photos without image from the row
+  // at the window's top to the row at its outer bottom edge, largest index
+  // first.
+  std::vector<int> ExpectedVisibleQueue() const
+  {
+    const int top = ScrollY();
+    const int bottom = top + m_window->GetSize().y;
+    const int first = top / m_view->m_cellHeight * m_view->m_columns;
+    const int end = std::min(static_cast<int>(m_kivora->m_shownPhotos.GetCount()),
+                             (bottom / m_view->m_cellHeight + 1) * m_view->m_columns);
+    std::vector<int> indices;
+    for (int i = end - 1; i >= first; --i)
+      if (!Shown(i)->m_thumbnail)
+        indices.push_back(i);
+    return indices;
+  }
+
+  int PageCount() const { return static_cast<int>(m_book->GetPageCount()); }
+
+  TempDir m_program;
+  TempDir m_photos;
+  std::unique_ptr<MyKivora> m_kivora;
+  wxFrame *m_frame = nullptr;
+  wxNotebook *m_book = nullptr;
+  wxScrolledWindow *m_window = nullptr;
+  MyThumbView *m_view = nullptr;
+  PaintSpy *m_spy = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Layout.
+
+TEST_F(ThumbGridTest, LayoutOfTheWindowFollowsItsClientSizeAndTheThumbnailSize)
+{
+  Load(40);
+  for (int size : {30, 65, 100, 240, 7, 1}) {
+    SCOPED_TRACE(size);
+    m_view->Relayout(size);
+    Paint();
+    const wxSize client = m_window->GetClientSize();
+    const ThumbGridGeometry g = ComputeThumbGridGeometry(size, client.x, 40);
+    EXPECT_EQ(m_view->m_thumbSize, size);
+    EXPECT_EQ(m_view->m_cellHeight, g.cellHeight);
+    EXPECT_EQ(m_view->m_columns, g.columns);
+    EXPECT_EQ(m_view->m_cellWidth, g.cellWidth);
+    EXPECT_EQ(m_view->m_rows, g.rows);
+    int unitX = -1, unitY = -1;
+    m_window->GetScrollPixelsPerUnit(&unitX, &unitY);
+    EXPECT_EQ(unitX, 0);
+    EXPECT_EQ(unitY, g.scrollUnit);
+    EXPECT_EQ(m_window->GetVirtualSize().y, std::max(g.virtualHeight, client.y));
+    EXPECT_EQ(m_view->m_buffer.GetSize(), client);
+    // Cells of 1 to 7 pixels scale pictures to nothing and ask for fonts
+    // below 1 point: nothing of it may raise an assertion.
+    Paint();
+  }
+}
+
+TEST_F(ThumbGridTest, ABelowOneSizeIsTakenAsOne)
+{
+  Load(3);
+  m_view->Relayout(0);
+  EXPECT_EQ(m_view->m_thumbSize, 1);
+  EXPECT_EQ(m_view->m_cellHeight, 1);
+  Paint();
+}
+
+// ---------------------------------------------------------------------------
+// Painting.
+
+TEST_F(ThumbGridTest, ThumbnailsFillExactlyTheirRectanglesWithFramesByState)
+{
+  Load(12);
+  const wxColour yellow(255, 255, 0), orange(255, 128, 0), amber(255, 160, 0), red(192, 0, 0);
+  const wxColour shadow2(184, 184, 184), shadow1(201, 201, 201);
+  // Photos 0 to 2 have thumbnails, 3 to 5 none; 1 and 4 are selected, and
+  // the current photo is 2 in the first paint and 5 in the second.
+  const struct {
+    int current;
+    int cell;
+    bool thumbnail;
+    wxColour inner, middle; // the rings 1 and 2 pixels left of the picture
+  } cases[] = {
+      {2, 0, true, shadow2, shadow1}, {2, 1, true, yellow, orange},   {2, 2, true, amber, red},
+      {2, 3, false, kGround, kGround}, {2, 4, false, yellow, orange}, {2, 5, false, kGround, kGround},
+      {5, 2, true, shadow2, shadow1}, {5, 5, false, amber, red},
+  };
+  for (int i = 0; i < 6; ++i)
+    SetThumbnail(i, i < 3 ? Solid(240, 180, PhotoColour(i)) : wxImage());
+  Select({1, 4}, 2);
+  for (int current : {2, 5}) {
+    m_kivora->m_currentPhoto = current;
+    Paint();
+    const wxImage buffer = Buffer();
+    for (const auto &c : cases) {
+      if (c.current != current)
+        continue;
+      SCOPED_TRACE(wxString::Format("current %d, cell %d", current, c.cell).utf8_str().data());
+      // 240 by 180 at size 100: 100 by 75, as is the placeholder.
+      const wxRect picture = Picture(c.cell, 100, 75);
+      const int middle = picture.y + picture.height / 2;
+      if (c.thumbnail) {
+        int wrong = 0;
+        for (int y = picture.y; y < picture.GetBottom() + 1; ++y)
+          for (int x = picture.x; x < picture.GetRight() + 1; ++x)
+            wrong += At(buffer, x, y) != PhotoColour(c.cell);
+        EXPECT_EQ(wrong, 0) << "pixels of the picture rectangle in another colour";
+        EXPECT_NE(At(buffer, picture.x - 1, middle), PhotoColour(c.cell));
+        EXPECT_NE(At(buffer, picture.x + picture.width, middle), PhotoColour(c.cell));
+        EXPECT_NE(At(buffer, picture.x + 50, picture.y - 1), PhotoColour(c.cell));
+        EXPECT_NE(At(buffer, picture.x + 50, picture.y + picture.height), PhotoColour(c.cell));
+      } else {
+        // "Loading..." in black in the placeholder's middle, nothing else in it.
+        int dark = 0, far = 0;
+        for (int y = picture.y; y < picture.GetBottom() + 1; ++y)
+          for (int x = picture.x; x < picture.GetRight() + 1; ++x)
+            if (IsDark(buffer, x, y)) {
+              ++dark;
+              far += std::abs(y - middle) > 10 || std::abs(x - (picture.x + 50)) > 45;
+            }
+        EXPECT_GT(dark, 0) << "no placeholder text";
+        EXPECT_EQ(far, 0) << "placeholder text away from the middle";
+      }
+      EXPECT_EQ(At(buffer, picture.x - 1, middle), c.inner);
+      EXPECT_EQ(At(buffer, picture.x - 2, middle), c.middle);
+      // The plain shadow's darkest outline right of a picture; a plain
+      // placeholder has no frame at all.
+      if (c.inner == shadow2) {
+        EXPECT_EQ(At(buffer, picture.x + picture.width, middle), wxColour(117, 117, 117));
+      }
+      if (c.inner == kGround) {
+        EXPECT_EQ(At(buffer, picture.x + picture.width, middle), kGround);
+        EXPECT_EQ(At(buffer, picture.x + 50, picture.y - 1), kGround);
+      }
+    }
+  }
+  // The empty cells after the last photo, and the columns right of the last
+  // cell (past the one pixel of the last caption's shadow), are ground.
+  const wxImage buffer = Buffer();
+  const int columns = m_view->m_columns;
+  const wxSize client = m_window->GetClientSize();
+  const int lastRowBottom = ((12 + columns - 1) / columns) * m_view->m_cellHeight;
+  int notGround = 0;
+  for (int y = lastRowBottom; y < client.y; ++y)
+    for (int x = 0; x < client.x; ++x)
+      notGround += At(buffer, x, y) != kGround;
+  for (int y = 0; y < client.y; ++y)
+    for (int x = columns * m_view->m_cellWidth + 1; x < client.x; ++x)
+      notGround += At(buffer, x, y) != kGround;
+  EXPECT_EQ(notGround, 0);
+  kivora::test::SaveScreenshot(m_frame, "thumbgrid_states");
+}
+
+TEST_F(ThumbGridTest, AnEmptyListPaintsOnlyGroundAndEmptiesTheVisibleQueue)
+{
+  Load(0);
+  m_kivora->m_visibleThumbQueue.Add(nullptr);
+  EXPECT_GE(m_view->m_columns, 1);
+  EXPECT_EQ(m_view->m_rows, 0);
+  EXPECT_EQ(m_window->GetVirtualSize().y, m_window->GetClientSize().y);
+  Paint();
+  EXPECT_TRUE(m_kivora->m_visibleThumbQueue.IsEmpty());
+  const wxImage buffer = Buffer();
+  int notGround = 0;
+  for (int y = 0; y < buffer.GetHeight(); ++y)
+    for (int x = 0; x < buffer.GetWidth(); ++x)
+      notGround += At(buffer, x, y) != kGround;
+  EXPECT_EQ(notGround, 0);
+}
+
+TEST_F(ThumbGridTest, StatusMarksLineUpRightToLeftFromTheCdIcon)
+{
+  Load(3);
+  SetThumbnail(0, Solid(240, 180, wxColour(0, 0, 255)));
+  MyKivoraItem *photo = Shown(0);
+  photo->m_flags |= ITEM_CDRECORD;
+  m_kivora->AssignCategory(m_kivora->GetSpecialCategory(SPECIAL_LOST), photo, true);
+  m_kivora->AssignCategory(m_kivora->GetSpecialCategory(SPECIAL_NEW), photo, true);
+  m_kivora->m_selectedPhotos.Empty();
+  m_kivora->m_currentPhoto = -1;
+  Paint();
+  const wxImage buffer = Buffer();
+  const wxRect picture = Picture(0, 100, 75);
+  const wxColour lost(255, 64, 64), modified(255, 160, 0), fresh(0, 160, 128);
+  int lostLeft = INT_MAX, lostRight = -1, newRight = -1, modifiedPixels = 0;
+  for (int y = picture.y; y < picture.y + 20; ++y)
+    for (int x = Cell(0).x; x < Cell(0).GetRight() + 1; ++x) {
+      const wxColour c = At(buffer, x, y);
+      if (c == lost) {
+        lostLeft = std::min(lostLeft, x);
+        lostRight = std::max(lostRight, x);
+      }
+      if (c == fresh)
+        newRight = std::max(newRight, x);
+      modifiedPixels += c == modified;
+    }
+  ASSERT_GE(lostRight, 0) << "no \"Lost\" label";
+  ASSERT_GE(newRight, 0) << "no \"New\" label";
+  EXPECT_EQ(modifiedPixels, 0);
+  // The CD icon takes the 12 pixels left of the picture's right edge, "Lost"
+  // ends one pixel left of it, and "New" stands left of "Lost".
+  EXPECT_LE(lostRight, picture.GetRight() - 12 - 1);
+  EXPECT_LT(newRight, lostLeft);
+  // The icon overhangs the picture's top right corner by 4 pixels.
+  int icon = 0;
+  for (int y = picture.y - 4; y < picture.y - 3; ++y)
+    for (int x = picture.GetRight() + 1 - 12; x < picture.GetRight() + 1 + 4; ++x)
+      icon += At(buffer, x, y) != kGround;
+  EXPECT_GT(icon, 0) << "no CD icon above the picture's corner";
+  kivora::test::SaveScreenshot(m_frame, "thumbgrid_marks");
+}
+
+TEST_F(ThumbGridTest, CaptionsOnlyInCellsTallerThan70AndRotatedBesidePortraits)
+{
+  Load(3);
+  wxConfigBase::Get()->Write("ThumbView/UpLeft", "%%");
+  wxConfigBase::Get()->Write("ThumbView/LowRight", "%%");
+  const wxColour light(200, 220, 240);
+  SetThumbnail(0, Solid(240, 180, light));
+  SetThumbnail(1, Solid(180, 240, light));
+  m_kivora->m_selectedPhotos.Empty();
+  m_kivora->m_currentPhoto = -1;
+
+  // The dark pixels of cell i outside its picture, as a bounding box per
+  // side of the picture: by rows first (above and below take the corners),
+  // or with `byColumns` by columns first (left and right take them).
+  struct Dark {
+    int count = 0;
+    wxRect above, below, left, right;
+  };
+  auto darkOf = [&](int i, int w, int h, bool byColumns = false) {
+    const wxImage buffer = Buffer();
+    const wxRect cell = Cell(i);
+    const wxRect picture = Picture(i, w, h);
+    Dark dark;
+    auto grow = [](wxRect &box, int x, int y) {
+      box = box.IsEmpty() ? wxRect(x, y, 1, 1) : box.Union(wxRect(x, y, 1, 1));
+    };
+    for (int y = cell.y; y < cell.GetBottom() + 1; ++y)
+      for (int x = cell.x; x < cell.GetRight() + 1; ++x) {
+        if (picture.Contains(x, y) || !IsDark(buffer, x, y, 110))
+          continue;
+        ++dark.count;
+        if (byColumns && x < picture.x)
+          grow(dark.left, x, y);
+        else if (byColumns && x > picture.GetRight())
+          grow(dark.right, x, y);
+        else if (y < picture.y)
+          grow(dark.above, x, y);
+        else if (y > picture.GetBottom())
+          grow(dark.below, x, y);
+        else if (x < picture.x)
+          grow(dark.left, x, y);
+        else
+          grow(dark.right, x, y);
+      }
+    return dark;
+  };
+
+  m_view->Relayout(64);
+  Paint();
+  EXPECT_EQ(darkOf(0, 64 * 240 / 240, 64 * 180 / 240).count, 0) << "captions in cells of 70 pixels";
+
+  m_view->Relayout(65);
+  Paint();
+  kivora::test::SaveScreenshot(m_frame, "thumbgrid_captions_65");
+  const Dark small = darkOf(0, 65, 65 * 180 / 240);
+  EXPECT_FALSE(small.above.IsEmpty()) << "no upper caption at 71 pixels";
+  EXPECT_FALSE(small.below.IsEmpty()) << "no lower caption at 71 pixels";
+
+  m_view->Relayout(200);
+  Paint();
+  const Dark landscape = darkOf(0, 200, 150);
+  ASSERT_FALSE(landscape.above.IsEmpty());
+  ASSERT_FALSE(landscape.below.IsEmpty());
+  EXPECT_GT(landscape.above.width, landscape.above.height);
+  EXPECT_GT(landscape.below.width, landscape.below.height);
+  // The upper caption starts at the cell's left edge, the lower one ends at
+  // its right edge.
+  EXPECT_LE(landscape.above.x, Cell(0).x + 2);
+  EXPECT_GE(landscape.below.GetRight(), Cell(0).GetRight() - 3);
+
+  const Dark portrait = darkOf(1, 150, 200, true);
+  ASSERT_FALSE(portrait.left.IsEmpty()) << "no caption along the portrait's left side";
+  ASSERT_FALSE(portrait.right.IsEmpty()) << "no caption along the portrait's right side";
+  EXPECT_GT(portrait.left.height, portrait.left.width);
+  EXPECT_GT(portrait.right.height, portrait.right.width);
+  EXPECT_TRUE(portrait.above.IsEmpty());
+  EXPECT_TRUE(portrait.below.IsEmpty());
+  kivora::test::SaveScreenshot(m_frame, "thumbgrid_captions");
+}
+
+// ---------------------------------------------------------------------------
+// The visible queue.
+
+TEST_F(ThumbGridTest, TheVisibleQueueHoldsExactlyTheVisibleCellsWithoutImages)
+{
+  Load(60);
+  m_kivora->ApplyFilter(); // drops every image
+  m_view->Relayout(100);
+  Paint();
+  ASSERT_GT(m_view->m_rows * m_view->m_cellHeight, m_window->GetClientSize().y) << "nothing to scroll";
+  EXPECT_EQ(VisibleQueue(), ExpectedVisibleQueue());
+  EXPECT_FALSE(VisibleQueue().empty());
+
+  // Photos that got their images leave it at the next paint.
+  for (int i = 0; i < m_view->m_columns; ++i)
+    SetThumbnail(i, Solid(240, 180, PhotoColour(i)));
+  Paint();
+  EXPECT_EQ(VisibleQueue(), ExpectedVisibleQueue());
+
+  // Scrolled two rows down, the rows now on screen.
+  m_window->Scroll(0, 2 * m_view->m_cellHeight / 13);
+  Paint();
+  ASSERT_GT(ScrollY(), 0);
+  EXPECT_EQ(VisibleQueue(), ExpectedVisibleQueue());
+  // A paint of one cell refills from the whole screen all the same.
+  const int before = m_spy->m_paints;
+  m_window->RefreshRect(wxRect(0, 0, 5, 5), false);
+  ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > before; }));
+  EXPECT_EQ(VisibleQueue(), ExpectedVisibleQueue());
+}
+
+// ---------------------------------------------------------------------------
+// Idle driving.
+
+TEST_F(ThumbGridTest, AnIdleResultRepaintsExactlyItsCell)
+{
+  Load(40);
+  Paint();
+  delete Shown(7)->m_thumbnail;
+  Shown(7)->m_thumbnail = nullptr;
+  Paint();
+  ASSERT_EQ(VisibleQueue(), std::vector<int>{7});
+  const int before = m_spy->m_paints;
+  EXPECT_TRUE(Idle());
+  ASSERT_NE(Shown(7)->m_thumbnail, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > before; }));
+  EXPECT_EQ(m_spy->m_paints, before + 1);
+  EXPECT_EQ(m_spy->m_boxes.back(), Cell(7));
+  EXPECT_EQ(m_view->CellClientRect(7), Cell(7));
+
+  // Scrolled on, the same for a cell that moved up.
+  m_window->Scroll(0, 3);
+  Paint();
+  delete Shown(12)->m_thumbnail;
+  Shown(12)->m_thumbnail = nullptr;
+  Paint();
+  const int scrolled = m_spy->m_paints;
+  EXPECT_TRUE(Idle());
+  ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > scrolled; }));
+  EXPECT_EQ(m_spy->m_boxes.back(), Cell(12).Intersect(wxRect(m_window->GetClientSize())));
+}
+
+TEST_F(ThumbGridTest, AnIdleResultOutOfViewRepaintsNothing)
+{
+  Load(60);
+  m_window->Scroll(0, 1000);
+  Paint();
+  ASSERT_GT(ScrollY(), m_view->m_cellHeight);
+  delete Shown(0)->m_thumbnail;
+  Shown(0)->m_thumbnail = nullptr;
+  m_kivora->m_thumbQueue.Add(Shown(0));
+  const int before = m_spy->m_paints;
+  EXPECT_TRUE(Idle());
+  EXPECT_NE(Shown(0)->m_thumbnail, nullptr);
+  PumpFor(milliseconds(300));
+  EXPECT_EQ(m_spy->m_paints, before);
+}
+
+TEST_F(ThumbGridTest, IdleStepsAskForMoreUntilNothingIsLeftAndLayOutWhenAsked)
+{
+  Load(5);
+  // Work done, nothing to redraw: a photo in the queue that has its image.
+  m_kivora->m_visibleThumbQueue.Add(Shown(2));
+  int before = m_spy->m_paints;
+  EXPECT_TRUE(Idle());
+  PumpFor(milliseconds(200));
+  EXPECT_EQ(m_spy->m_paints, before);
+  // Nothing left: no more idle events asked for.
+  EXPECT_FALSE(Idle());
+  // A layout asked for: the grid is laid out again and wholly repainted.
+  m_view->m_thumbSize = 50;
+  m_kivora->m_needsRelayout = true;
+  before = m_spy->m_paints;
+  EXPECT_TRUE(Idle());
+  EXPECT_FALSE(m_kivora->m_needsRelayout);
+  EXPECT_EQ(m_view->m_cellHeight, 55);
+  ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > before; }));
+  EXPECT_EQ(m_spy->m_boxes.back(), wxRect(m_window->GetClientSize()));
+}
+
+TEST_F(ThumbGridTest, TheToolkitsIdleEventsBringEveryVisibleThumbnailAndTheDamagedOneKeepsItsPlaceholder)
+{
+  Load(30, 1);
+  m_kivora->ApplyFilter();
+  m_spy->m_holdIdle = false;
+  wxWakeUpIdle();
+  const int shown = static_cast<int>(m_kivora->m_shownPhotos.GetCount());
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (int i = 0; i < shown - 1; ++i)
+          if (!Shown(i)->m_thumbnail)
+            return false;
+        return true;
+      },
+      milliseconds(20000)));
+  PumpFor(milliseconds(300));
+  m_spy->m_holdIdle = true;
+  EXPECT_EQ(Shown(shown - 1)->m_name, "z0.jpg");
+  EXPECT_EQ(Shown(shown - 1)->m_thumbnail, nullptr);
+  // Painted last after its image came: every visible cell shows its colour.
+  Paint();
+  const wxImage buffer = Buffer();
+  const int visibleRows = m_window->GetClientSize().y / m_view->m_cellHeight;
+  for (int i = 0; i < std::min(shown - 1, visibleRows * m_view->m_columns); ++i) {
+    const MyKivoraItem *photo = Shown(i);
+    const int w = photo->m_thumbnail->GetWidth() * 100 / 240, h = photo->m_thumbnail->GetHeight() * 100 / 240;
+    const wxRect picture = Picture(i, w, h);
+    const wxColour c = At(buffer, picture.x + w / 2, picture.y + h / 2);
+    const wxColour want = PhotoColour(i);
+    EXPECT_LE(std::abs(c.Red() - want.Red()) + std::abs(c.Green() - want.Green()) + std::abs(c.Blue() - want.Blue()),
+              24)
+        << "cell " << i;
+  }
+  kivora::test::SaveScreenshot(m_frame, "thumbgrid_loaded");
+
+  // Scrolled to the end, the damaged picture shows the placeholder's text.
+  m_window->Scroll(0, 1000);
+  Paint();
+  const wxImage end = Buffer();
+  const wxRect placeholder = Picture(shown - 1, 100, 75);
+  ASSERT_TRUE(wxRect(m_window->GetClientSize()).Contains(placeholder));
+  int dark = 0;
+  for (int y = placeholder.y; y < placeholder.GetBottom() + 1; ++y)
+    for (int x = placeholder.x; x < placeholder.GetRight() + 1; ++x)
+      dark += IsDark(end, x, y);
+  EXPECT_GT(dark, 0) << "the damaged picture shows no placeholder";
+}
+
+// ---------------------------------------------------------------------------
+// Selection.
+
+TEST_F(ThumbGridTest, ClicksSetTheSelectionAndTheCurrentPhoto)
+{
+  Load(12);
+  // A size whose columns leave pixels free at the right.
+  for (int size = 100; size > 40; --size) {
+    m_view->Relayout(size);
+    if (m_view->m_columns * m_view->m_cellWidth < m_window->GetClientSize().x && 12 % m_view->m_columns != 0 &&
+        m_view->m_columns >= 3)
+      break;
+  }
+  const int columns = m_view->m_columns;
+  ASSERT_LT(columns * m_view->m_cellWidth, m_window->GetClientSize().x);
+  auto centre = [&](int i) {
+    const wxRect cell = Cell(i);
+    return wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2);
+  };
+  const wxPoint afterLast = centre(11) + wxPoint(m_view->m_cellWidth, 0);
+  const wxPoint rightOfColumns(columns * m_view->m_cellWidth + 1, centre(0).y);
+  const wxPoint none(-1, -1);
+
+  const struct {
+    const char *what;
+    bool ctrl, shift;
+    int hit; // the clicked photo, or -1: `miss`
+    wxPoint miss;
+    std::set<int> selectedBefore;
+    int currentBefore;
+    std::set<int> selectedAfter;
+    int currentAfter;
+  } cases[] = {
+      {"plain click on a photo", false, false, 2, none, {0, 1}, 0, {2}, 2},
+      {"plain click on the current photo", false, false, 2, none, {2, 5}, 2, {2}, 2},
+      {"plain click after the last photo", false, false, -1, afterLast, {1}, 1, {}, -1},
+      {"plain click right of the last column", false, false, -1, rightOfColumns, {1, 4}, 4, {}, -1},
+      {"Ctrl-click after the last photo keeps the selection", true, false, -1, afterLast, {1, 3}, 3, {1, 3}, -1},
+      {"Ctrl-click on the current selected photo", true, false, 3, none, {1, 3}, 3, {1}, -1},
+      {"Ctrl-click on another selected photo", true, false, 1, none, {1, 3}, 3, {3}, 1},
+      {"Ctrl-click on a photo not selected", true, false, 4, none, {1}, 1, {1, 4}, 4},
+      {"Shift-click from the current photo", false, true, 9, none, {4}, 4, {4, 5, 6, 7, 8, 9}, 9},
+      {"Shift-click before the current photo", false, true, 4, none, {9, 1}, 9, {4, 5, 6, 7, 8, 9}, 4},
+      {"Shift-click without a current photo", false, true, 5, none, {1, 2}, -1, {5}, 5},
+      {"Shift-click on the current photo", false, true, 6, none, {6}, 6, {6}, 6},
+      {"Shift-click after the last photo", false, true, -1, afterLast, {1}, 1, {}, -1},
+      {"Ctrl+Shift-click over a selected range", true, true, 6, none, {2, 3, 8}, 3, {2, 3, 4, 5, 6, 8}, 6},
+      {"Ctrl+Shift-click without a current photo", true, true, 6, none, {2}, -1, {2, 6}, 6},
+      {"Ctrl+Shift-click on a selected photo without current", true, true, 2, none, {2, 7}, -1, {7}, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(c.selectedBefore, c.currentBefore);
+    const int version = m_kivora->m_viewVersion;
+    Click(c.hit >= 0 ? centre(c.hit) : c.miss, c.ctrl, c.shift);
+    EXPECT_EQ(Selection(), c.selectedAfter);
+    EXPECT_EQ(m_kivora->m_currentPhoto, c.currentAfter);
+    EXPECT_EQ(m_kivora->m_viewVersion, version + 1);
+    EXPECT_EQ(m_kivora->m_selectedPhotos.GetCount(), c.selectedAfter.size()) << "a photo selected twice";
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+  }
+}
+
+TEST_F(ThumbGridTest, AClickOnAScrolledGridHitsThePhotoUnderThePointer)
+{
+  Load(60);
+  m_window->Scroll(0, 1000);
+  Paint();
+  ASSERT_GT(ScrollY(), 0);
+  const int last = 59;
+  const wxRect cell = Cell(last);
+  Click(wxPoint(cell.x + 3, cell.y + 3), false, false);
+  EXPECT_EQ(m_kivora->m_currentPhoto, last);
+  EXPECT_EQ(Selection(), std::set<int>{last});
+}
+
+// ---------------------------------------------------------------------------
+// Photo pages.
+
+TEST_F(ThumbGridTest, DoubleClicksOpenPagesTitledWithTheFileName)
+{
+  Load(6);
+  auto doubleClick = [&](int i) {
+    const wxRect cell = Cell(i);
+    const wxPoint at(cell.x + cell.width / 2, cell.y + cell.height / 2);
+    Click(at, false, false);
+    wxMouseEvent event(wxEVT_LEFT_DCLICK);
+    event.SetPosition(at);
+    event.SetEventObject(m_window);
+    m_view->ProcessEvent(event);
+  };
+  doubleClick(3);
+  ASSERT_EQ(PageCount(), 2);
+  EXPECT_EQ(m_book->GetPageText(1), "p03.jpg");
+  EXPECT_EQ(m_book->GetSelection(), 1);
+  wxWindow *page = m_book->GetPage(1);
+  EXPECT_EQ(page->GetName(), "panel");
+  auto *view = dynamic_cast<MyPhotoView *>(page->GetEventHandler());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->m_index, 3);
+  EXPECT_EQ(Selection(), std::set<int>{3});
+
+  m_book->SetSelection(0);
+  doubleClick(3);
+  ASSERT_EQ(PageCount(), 3);
+  EXPECT_EQ(m_book->GetPageText(2), "p03.jpg");
+  EXPECT_EQ(m_book->GetSelection(), 2);
+
+  m_book->SetSelection(0);
+  doubleClick(5);
+  ASSERT_EQ(PageCount(), 4);
+  EXPECT_EQ(m_book->GetPageText(3), "p05.jpg");
+
+  // Without a current photo nothing opens.
+  m_book->SetSelection(0);
+  m_kivora->m_currentPhoto = -1;
+  wxMouseEvent event(wxEVT_LEFT_DCLICK);
+  m_view->ProcessEvent(event);
+  EXPECT_EQ(PageCount(), 4);
+  EXPECT_EQ(m_view->OpenPhotoPage(6), nullptr);
+  EXPECT_EQ(m_view->OpenPhotoPage(-1), nullptr);
+  EXPECT_EQ(PageCount(), 4);
+}
+
+TEST_F(ThumbGridTest, ARealDoubleClickOnACellOpensItsPage)
+{
+  Load(6);
+  m_spy->m_holdIdle = false;
+  const wxRect cell = Cell(4);
+  wxUIActionSimulator input;
+  input.MouseMove(m_window->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2)));
+  PumpFor(milliseconds(100));
+  input.MouseDblClick();
+  ASSERT_TRUE(PumpUntil([&] { return PageCount() == 2; })) << "no page opened";
+  EXPECT_EQ(m_book->GetPageText(1), "p04.jpg");
+  EXPECT_EQ(m_kivora->m_currentPhoto, 4);
+}
+
+} // namespace

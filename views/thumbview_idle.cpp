@@ -1,0 +1,43 @@
+// The thumbnail grid's idle handler: the one driver of the catalogue's
+// background work, one step per idle event.  A step that finished the
+// thumbnail of one photo repaints that cell's rectangle alone; the paint
+// handler draws it (wxGTK 3 draws on a window only there).
+#include "views/thumbview.h"
+
+#include <wx/scrolwin.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "catalogue/kivora.h"
+
+wxRect MyThumbView::CellClientRect(int index) const
+{
+  const int columns = m_columns > 0 ? m_columns : 1;
+  const long long left = static_cast<long long>(index % columns) * m_cellWidth;
+  const long long top = static_cast<long long>(index / columns) * m_cellHeight;
+  // The scrolled window's own conversion from virtual to client
+  // coordinates, the same that it gives a prepared device context.
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  m_window->CalcScrolledPosition(static_cast<int>(left), static_cast<int>(std::min<long long>(top, INT_MAX)),
+                                 &x0, &y0);
+  m_window->CalcScrolledPosition(static_cast<int>(left + m_cellWidth),
+                                 static_cast<int>(std::min<long long>(top + m_cellHeight, INT_MAX)), &x1, &y1);
+  return wxRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+void MyThumbView::OnIdle(wxIdleEvent &event)
+{
+  const int result = m_kivora->DoIdleWork();
+  if (result == IDLE_RELAYOUT) {
+    wxSizeEvent size;
+    OnSize(size);
+  } else if (result >= 0 && static_cast<size_t>(result) < m_kivora->m_shownPhotos.GetCount()) {
+    // A cell scrolled out of view gives a rectangle outside the client
+    // area, which the toolkit clips to nothing.
+    const wxRect cell = CellClientRect(result);
+    m_window->RefreshRect(cell, false);
+  }
+  if (result != IDLE_NOTHING_LEFT)
+    event.RequestMore();
+}

@@ -1,0 +1,70 @@
+// The thumbnail grid's layout: cells, columns and rows from the thumbnail
+// size and the client width, and the scrolled window's scroll rate and
+// virtual height.
+#include "views/thumbview.h"
+
+#include <wx/scrolwin.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "catalogue/kivora.h"
+
+ThumbGridGeometry ComputeThumbGridGeometry(int thumbSize, int clientWidth, int count)
+{
+  thumbSize = std::max(thumbSize, 1);
+  clientWidth = std::max(clientWidth, 0);
+  count = std::max(count, 0);
+  ThumbGridGeometry g;
+  // 64-bit products: a thumbnail size near INT_MAX must not wrap.
+  const long long cell = static_cast<long long>(thumbSize) * 11 / 10;
+  g.cellHeight = static_cast<int>(std::clamp<long long>(cell, 1, INT_MAX));
+  g.columns = std::max(clientWidth / g.cellHeight, 1);
+  g.cellWidth = clientWidth / g.columns;
+  g.rows = static_cast<int>((static_cast<long long>(count) + g.columns - 1) / g.columns);
+  // A scroll rate of 0 raises the toolkit's assertion (sizes below 8).
+  const long long unit = static_cast<long long>(thumbSize) * 11 / 80;
+  g.scrollUnit = static_cast<int>(std::clamp<long long>(unit, 1, INT_MAX));
+  // So is a font of 0 points (cells below 14 pixels).
+  g.fontPoints = g.cellHeight > 139 ? 10 : std::max(g.cellHeight / 14, 1);
+  // From the whole product, not from the cell height: for sizes that are not
+  // multiples of 10 the virtual height may exceed rows * cellHeight by a few
+  // pixels.  The toolkit's int caps it.
+  const long long virtualHeight = static_cast<long long>(g.rows) * thumbSize * 11 / 10;
+  g.virtualHeight = static_cast<int>(std::min<long long>(virtualHeight, INT_MAX));
+  return g;
+}
+
+void MyThumbView::Relayout(int size)
+{
+  m_thumbSize = size;
+  wxSizeEvent event;
+  OnSize(event);
+}
+
+void MyThumbView::OnSize(wxSizeEvent &)
+{
+  // The layout divides by the cell height; a size below 1 would divide by 0.
+  if (m_thumbSize < 1)
+    m_thumbSize = 1;
+  int width = 0;
+  int height = 0;
+  m_window->GetClientSize(&width, &height);
+
+  const int shown = static_cast<int>(std::min<size_t>(m_kivora->m_shownPhotos.GetCount(), INT_MAX));
+  const ThumbGridGeometry g = ComputeThumbGridGeometry(m_thumbSize, width, shown);
+  m_cellHeight = g.cellHeight;
+  m_columns = g.columns;
+  m_rows = g.rows;
+  m_cellWidth = g.cellWidth;
+
+  // A buffer that does not exist counts as 0 by 0; a client area of 0 pixels
+  // keeps the old one, since the toolkit cannot make an empty bitmap.
+  const wxSize have = m_buffer.IsOk() ? m_buffer.GetSize() : wxSize(0, 0);
+  if (have != wxSize(width, height) && width > 0 && height > 0)
+    m_buffer.Create(width, height);
+
+  m_window->SetScrollRate(0, g.scrollUnit);
+  m_window->SetVirtualSize(-1, g.virtualHeight);
+  m_window->Refresh(false);
+}

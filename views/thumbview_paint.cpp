@@ -1,0 +1,231 @@
+// The thumbnail grid's painting: the cells that meet the update area are
+// drawn into the back buffer, and only the update area is copied to the
+// window.  Every paint also refills the catalogue's queue of the photos on
+// screen that still lack a thumbnail image, so the idle step makes or loads
+// those first.
+//
+// wxGTK 3 draws on a window only inside its paint handler (a client context
+// can neither draw nor be a blit source), so the buffer is filled and copied
+// here and nowhere else; the idle step asks for a repaint of a cell instead.
+#include "views/thumbview.h"
+
+#include <wx/confbase.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/font.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/scrolwin.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "catalogue/kivora.h"
+#include "imaging/photoframe.h"
+#include "settings/settings.h"
+
+namespace {
+
+// Thumbnail images are made for this many pixels on their longer side.
+constexpr int kThumbnailEdge = 240;
+
+// A caption template from the settings, or its default without any.
+wxString CaptionTemplate(const settings::StringKey &key)
+{
+  const wxConfigBase *config = wxConfigBase::Get(false);
+  return config ? settings::Read(*config, key) : settings::DefaultOf(key);
+}
+
+// Whether `photo` itself carries `category` (looked up by identity; an empty
+// slot is carried by nobody).
+bool Carries(const MyKivoraItem *photo, const MyCategory *category)
+{
+  return category && std::find(photo->m_categories.begin(), photo->m_categories.end(), category) !=
+                         photo->m_categories.end();
+}
+
+// A status label of the picture's top edge: its text and colours.
+struct StatusLabel {
+  const char *text;
+  wxColour background;
+  wxColour foreground;
+};
+
+} // namespace
+
+void MyThumbView::OnEraseBackground(wxEraseEvent &)
+{
+  // Nothing: the paint covers every pixel of the update area.
+}
+
+void MyThumbView::RefillVisibleQueue(int outerHeight)
+{
+  MyKivora &kivora = *m_kivora;
+  const int shown = static_cast<int>(std::min<size_t>(kivora.m_shownPhotos.GetCount(), INT_MAX));
+  int ytop = 0;
+  int ybottom = 0;
+  m_window->CalcUnscrolledPosition(0, 0, nullptr, &ytop);
+  m_window->CalcUnscrolledPosition(0, outerHeight, nullptr, &ybottom);
+  const long long first = static_cast<long long>(std::max(ytop, 0) / m_cellHeight) * m_columns;
+  const long long end =
+      std::min<long long>(shown, static_cast<long long>(m_columns) * (std::max(ybottom, 0) / m_cellHeight + 1));
+  // The cells come in the shown list's order; the queue keeps the reverse
+  // order, so the idle step takes the smallest name from its back.
+  std::vector<MyKivoraItem *> missing;
+  for (long long i = first; i < end; ++i) {
+    MyKivoraItem *photo = kivora.m_shownPhotos[static_cast<size_t>(i)];
+    if (!photo->m_thumbnail)
+      missing.push_back(photo);
+  }
+  std::reverse(missing.begin(), missing.end());
+  kivora.m_visibleThumbQueue.AssignSorted(std::move(missing));
+}
+
+void MyThumbView::OnPaint(wxPaintEvent &)
+{
+  wxPaintDC dc(m_window);
+  const int outerHeight = m_window->GetSize().y;
+  const wxSize client = m_window->GetClientSize();
+  const wxString upLeft = CaptionTemplate(settings::kThumbViewUpLeft);
+  const wxString lowRight = CaptionTemplate(settings::kThumbViewLowRight);
+
+  // A paint before the first size event finds the 1-by-1 buffer; the
+  // update area must lie inside the buffer to be copied from it.
+  if (client.x > 0 && client.y > 0 && (!m_buffer.IsOk() || m_buffer.GetSize() != client))
+    m_buffer.Create(client);
+  const wxRect update =
+      m_window->GetUpdateRegion().GetBox().Intersect(wxRect(m_buffer.IsOk() ? m_buffer.GetSize() : wxSize()));
+  // The queue follows the screen on every paint, whatever the update area.
+  RefillVisibleQueue(outerHeight);
+  if (update.IsEmpty())
+    return;
+
+  wxMemoryDC memory(m_buffer);
+  memory.SetPen(g_greyPen);
+  memory.SetBrush(g_greyBrush);
+  memory.DrawRectangle(update);
+  memory.SetBrush(*wxTRANSPARENT_BRUSH);
+
+  m_window->PrepareDC(dc);
+  m_window->PrepareDC(memory);
+
+  // Cells below 14 pixels would ask for a font of 0 points, which the
+  // toolkit refuses with an assertion.
+  const int points = m_cellHeight > 139 ? 10 : std::max(m_cellHeight / 14, 1);
+  const wxFont font(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Tahoma",
+                    wxFONTENCODING_DEFAULT);
+  memory.SetFont(font);
+
+  int ut = 0, ub = 0, ul = 0, ur = 0;
+  m_window->CalcUnscrolledPosition(update.x, update.y, &ul, &ut);
+  m_window->CalcUnscrolledPosition(update.x + update.width, update.y + update.height, &ur, &ub);
+  const long long shown = static_cast<long long>(m_kivora->m_shownPhotos.GetCount());
+  const long long first = static_cast<long long>(std::max(ut, 0) / m_cellHeight) * m_columns;
+  const long long end =
+      std::min<long long>(shown, (static_cast<long long>(std::max(ub, 0) / m_cellHeight) + 1) * m_columns);
+  for (long long i = first; i < end; ++i) {
+    const int left = static_cast<int>(i % m_columns) * m_cellWidth;
+    if (left > ur || left + m_cellWidth <= ul)
+      continue;
+    DrawCell(memory, static_cast<int>(i), upLeft, lowRight);
+  }
+
+  memory.SetFont(wxNullFont);
+  memory.SetPen(wxNullPen);
+  memory.SetBrush(wxNullBrush);
+  memory.SetDeviceOrigin(0, 0);
+  dc.SetDeviceOrigin(0, 0);
+  dc.Blit(update.x, update.y, update.width, update.height, &memory, update.x, update.y, wxCOPY, false);
+  memory.SelectObject(wxNullBitmap);
+}
+
+void MyThumbView::DrawCell(wxDC &dc, int index, const wxString &upLeft, const wxString &lowRight)
+{
+  MyKivora &kivora = *m_kivora;
+  MyKivoraItem *photo = kivora.m_shownPhotos[static_cast<size_t>(index)];
+  const int x = (index % m_columns) * m_cellWidth;
+  const int y = (index / m_columns) * m_cellHeight;
+  const wxImage *thumbnail = photo->m_thumbnail;
+
+  int w = m_thumbSize;
+  int h = m_thumbSize * 3 / 4;
+  if (thumbnail) {
+    w = static_cast<int>(static_cast<long long>(thumbnail->GetWidth()) * m_thumbSize / kThumbnailEdge);
+    h = static_cast<int>(static_cast<long long>(thumbnail->GetHeight()) * m_thumbSize / kThumbnailEdge);
+  }
+  const int state = index == kivora.m_currentPhoto               ? PHOTOFRAME_CURRENT
+                    : kivora.m_selectedPhotos.IndexOfPointer(photo) >= 0 ? PHOTOFRAME_SELECTED
+                                                                         : PHOTOFRAME_PLAIN;
+  const int dx = (m_cellWidth - w) / 2;
+  const int dy = (m_cellHeight - h) / 2;
+  const int x0 = x + dx;
+  const int y0 = y + dy;
+
+  if (thumbnail) {
+    DrawPhotoFrame(dc, x0, y0, w, h, state);
+    // Scaling to 0 pixels raises the toolkit's assertion: a picture too small
+    // to show at this size is left out, its frame and marks still drawn.
+    if (w > 0 && h > 0 && thumbnail->IsOk()) {
+      const wxBitmap bitmap(thumbnail->Scale(w, h, wxIMAGE_QUALITY_NORMAL));
+      if (bitmap.IsOk())
+        dc.DrawBitmap(bitmap, x0, y0, false);
+    }
+  } else if (state != PHOTOFRAME_PLAIN) {
+    DrawPhotoFrame(dc, x0, y0, w, h, state);
+  }
+
+  int r = x0 + w;
+  if (photo->m_flags & (ITEM_READONLY | ITEM_CDRECORD)) {
+    r -= 12;
+    if (m_cdIcon.IsOk())
+      dc.DrawIcon(m_cdIcon, r, y0 - 4);
+  }
+  const StatusLabel labels[] = {
+      {wxTRANSLATE("Lost"), wxColour(255, 64, 64), wxColour(255, 255, 0)},
+      {wxTRANSLATE("Modified"), wxColour(255, 160, 0), wxColour(255, 255, 128)},
+      {wxTRANSLATE("New"), wxColour(0, 160, 128), wxColour(255, 255, 0)},
+  };
+  const bool carries[] = {Carries(photo, kivora.m_specialCategories[SPECIAL_LOST]),
+                          Carries(photo, kivora.m_specialCategories[SPECIAL_MODIFIED]),
+                          Carries(photo, kivora.m_specialCategories[SPECIAL_NEW])};
+  for (size_t k = 0; k < 3; ++k) {
+    if (!carries[k])
+      continue;
+    const wxString text = wxGetTranslation(labels[k].text);
+    int tw = 0, th = 0;
+    dc.GetTextExtent(text, &tw, &th);
+    r -= tw + 1;
+    dc.SetTextBackground(labels[k].background);
+    dc.SetTextForeground(labels[k].foreground);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    dc.DrawText(text, r, y0);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  }
+
+  if (!thumbnail) {
+    const wxString text = _("Loading...");
+    int tw = 0, th = 0;
+    dc.GetTextExtent(text, &tw, &th);
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.DrawText(text, x0 + w / 2 - tw / 2, y0 + h / 2 - th / 2);
+  }
+
+  if (m_cellHeight <= 70)
+    return;
+  // The placeholder counts as landscape.
+  const bool portrait = thumbnail && w < h;
+  int tw = 0, th = 0;
+  const wxString upper = photo->ExpandCaption(upLeft);
+  dc.GetTextExtent(upper, &tw, &th);
+  if (portrait)
+    DrawShadowText(dc, upper, x0 - th - 1, y + m_cellHeight, *wxBLACK, 90);
+  else
+    DrawShadowText(dc, upper, x, y0 - th, *wxBLACK, 0);
+  const wxString lower = photo->ExpandCaption(lowRight);
+  dc.GetTextExtent(lower, &tw, &th);
+  if (portrait)
+    DrawShadowText(dc, lower, x + m_cellWidth - dx, y + tw, *wxBLACK, 90);
+  else
+    DrawShadowText(dc, lower, x + m_cellWidth - tw, y + m_cellHeight - dy, *wxBLACK, 0);
+}
