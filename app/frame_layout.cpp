@@ -18,6 +18,8 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include "app/toolkitfit.h"
+
 namespace {
 
 // A bitmap button without a bitmap yet (the constructor sets it later).
@@ -35,6 +37,9 @@ wxListCtrl *NewList(wxWindow *parent, long id, const char *name, const wxString 
   auto *list = new wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                               wxLC_REPORT | wxLC_NO_HEADER, wxDefaultValidator, name);
   list->SetToolTip(tip);
+  // The pane of the information notebook is lower than the lists' natural
+  // height at the default sash positions.
+  AllowShrinkingToToolkitMinimum(list);
   return list;
 }
 
@@ -67,6 +72,8 @@ void MyFrame::BuildTree()
                                    wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
                                    wxDefaultValidator, "ID_TEXTCTRLQFIND");
   quickFind->SetToolTip(_("Quick search for categories"));
+  // It takes what the buttons and the label leave of the pane's width.
+  AllowShrinkingToToolkitMinimum(quickFind);
   findRow->Add(quickFind, 1, wxTOP | wxBOTTOM | wxALIGN_CENTER, 4);
   BitmapButtonAssign =
       NewButton(PanelTreeCat, ID_BITMAPBUTTONASSIGN, "ID_BITMAPBUTTONASSIGN",
@@ -126,6 +133,7 @@ void MyFrame::BuildTree()
                                    wxTE_MULTILINE | wxTE_WORDWRAP | wxTE_AUTO_URL,
                                    wxDefaultValidator, "ID_TEXTCTRLCOMMENT");
   TextCtrlComment->SetToolTip(_("Comment to the\nfocused picture"));
+  AllowShrinkingToToolkitMinimum(TextCtrlComment);
   BoxSizerDetails->Add(TextCtrlComment, 30, wxALL | wxEXPAND, 0);
   PanelDetails->SetSizer(BoxSizerDetails);
   BoxSizerDetails->Fit(PanelDetails);
@@ -146,8 +154,12 @@ void MyFrame::BuildTree()
                                "ID_CHECKBOXWITHSHARED");
   check->SetValue(false);
   check->SetToolTip(_("Switch between union and\nintersection of categories"));
-  BoxSizerWith->Add(check, 0, wxTOP | wxALIGN_CENTER_VERTICAL, 6);
-  BoxSizerWith->Add(-1, -1, 1, wxALL | wxEXPAND, 0);
+  // The box, not the spacer behind it, takes the row's free width, and its
+  // label ends in an ellipsis when the pane is narrower than the row: the
+  // buttons on the right always keep their room.
+  EllipsizeCheckBoxLabel(check);
+  BoxSizerWith->Add(check, 1, wxTOP | wxALIGN_CENTER_VERTICAL, 6);
+  BoxSizerWith->Add(-1, -1, 0, wxALL | wxEXPAND, 0);
   button = NewButton(PanelFilter, ID_BITMAPBUTTONADDFILTER, "ID_BITMAPBUTTONADDFILTER",
                      _("Add categories, selected\nabove in the tree, to the\nset of shown categories"));
   button->SetDefault();
@@ -169,8 +181,9 @@ void MyFrame::BuildTree()
                          "ID_CHECKBOXWITHOUTSHARED");
   check->SetValue(false);
   check->SetToolTip(_("Exclude union or\nintersection of categories"));
-  BoxSizerWithout->Add(check, 0, wxTOP | wxALIGN_CENTER_VERTICAL, 6);
-  BoxSizerWithout->Add(-1, -1, 1, wxALL | wxEXPAND, 0);
+  EllipsizeCheckBoxLabel(check);
+  BoxSizerWithout->Add(check, 1, wxTOP | wxALIGN_CENTER_VERTICAL, 6);
+  BoxSizerWithout->Add(-1, -1, 0, wxALL | wxEXPAND, 0);
   button = NewButton(
       PanelFilter, ID_BITMAPBUTTONADDEXCLUDE, "ID_BITMAPBUTTONADDEXCLUDE",
       _("Add categories, selected\nabove in the tree, to the\nset of excluded categories"));

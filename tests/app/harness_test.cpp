@@ -6,6 +6,8 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <glib.h>
+
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
@@ -168,6 +170,41 @@ TEST(Harness, ScreenshotsHoldWhatTheWindowShows)
   EXPECT_EQ(wxColour(shot.GetRed(3 * w / 4, y), shot.GetGreen(3 * w / 4, y), shot.GetBlue(3 * w / 4, y)),
             wxColour(0, 0, 200));
   frame->Destroy();
+}
+
+// GTK's own complaints reach GLib's log; the harness makes each a failure of
+// the running test, whatever its level and however GTK words it.
+TEST(Harness, GtkWarningsAndCriticalsFailTheTest)
+{
+  struct Case {
+    const char *domain;
+    GLogLevelFlags level;
+    const char *fails; // the failure's text, or null when it is no failure
+  } const cases[] = {
+      {"Gtk", G_LOG_LEVEL_WARNING, "Gtk-WARNING: harness check"},
+      {"Gtk", G_LOG_LEVEL_CRITICAL, "Gtk-CRITICAL: harness check"},
+      {"Gtk", G_LOG_LEVEL_MESSAGE, nullptr},
+      {"Gtk", G_LOG_LEVEL_DEBUG, nullptr},
+      {"kivora-harness", G_LOG_LEVEL_WARNING, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.domain) + " " + std::to_string(c.level));
+    const int before = kivora::test::GtkComplaintCount();
+    if (c.fails) {
+      EXPECT_NONFATAL_FAILURE(g_log(c.domain, c.level, "%s", "harness check"), c.fails);
+      EXPECT_EQ(kivora::test::GtkComplaintCount(), before + 1);
+    } else {
+      g_log(c.domain, c.level, "%s", "harness check");
+      EXPECT_EQ(kivora::test::GtkComplaintCount(), before);
+    }
+  }
+}
+
+// Without KIVORA_TEST_WM the test runs on a bare X server.
+TEST(Harness, NoWindowManagerUnlessAsked)
+{
+  wxString wm;
+  EXPECT_EQ(kivora::test::UnderWindowManager(), wxGetEnv("KIVORA_TEST_WM", &wm) && !wm.empty());
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <glib.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <memory>
 #include <set>
@@ -91,6 +93,36 @@ class CloseLeftWindows : public ::testing::EmptyTestEventListener {
   }
 };
 
+int g_gtkComplaints = 0;
+
+// The writer of GLib's log for the whole test process: a warning or critical
+// of GTK fails the running test; every message then goes to GLib's own
+// writer, which prints what it prints without this one.
+GLogWriterOutput WatchGtkLog(GLogLevelFlags level, const GLogField *fields, gsize count,
+                             gpointer data)
+{
+  if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
+    std::string domain, message;
+    for (gsize i = 0; i < count; ++i) {
+      const char *key = fields[i].key;
+      const char *value = static_cast<const char *>(fields[i].value);
+      if (!value || fields[i].length > 0)
+        continue; // only texts ended by NUL carry a domain or message
+      if (strcmp(key, "GLIB_DOMAIN") == 0)
+        domain = value;
+      else if (strcmp(key, "MESSAGE") == 0)
+        message = value;
+    }
+    if (domain == "Gtk") {
+      ++g_gtkComplaints;
+      const char *kind = (level & G_LOG_LEVEL_WARNING) ? "Gtk-WARNING" : "Gtk-CRITICAL";
+      if (::testing::UnitTest::GetInstance()->current_test_info())
+        ADD_FAILURE() << kind << ": " << message;
+    }
+  }
+  return g_log_writer_default(level, fields, count, data);
+}
+
 // The application object of the tests: no command line of its own (GoogleTest
 // has taken its options) and no main window.
 class TestApp : public wxApp {
@@ -120,13 +152,43 @@ void PumpFor(milliseconds duration)
       wxMilliSleep(2);
 }
 
+bool UnderWindowManager()
+{
+  wxString wm;
+  return wxGetEnv("KIVORA_TEST_WM", &wm) && !wm.empty();
+}
+
+bool WaitForSteadySize(wxWindow *window, milliseconds quiet, milliseconds timeout)
+{
+  const Clock::time_point end = Clock::now() + timeout;
+  wxSize last = window->GetSize();
+  Clock::time_point since = Clock::now();
+  while (Clock::now() < end) {
+    if (!PumpOnce())
+      wxMilliSleep(2);
+    const wxSize now = window->GetSize();
+    if (now != last) {
+      last = now;
+      since = Clock::now();
+    } else if (Clock::now() - since >= quiet) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int GtkComplaintCount() { return g_gtkComplaints; }
+
 bool ShowAndWait(wxWindow *window, milliseconds timeout)
 {
   window->Show();
   if (!PumpUntil([window] { return window->IsShownOnScreen(); }, timeout))
     return false;
   // Mapping and the first paint follow the show request; without a window
-  // manager nothing moves the window afterwards.
+  // manager nothing moves the window afterwards, with one it is framed and
+  // resized a while after it was mapped.
+  if (UnderWindowManager())
+    return WaitForSteadySize(window, milliseconds(300), timeout);
   PumpFor(milliseconds(150));
   return true;
 }
@@ -227,6 +289,8 @@ int main(int argc, char **argv)
 {
   using namespace kivora::test;
   ::testing::InitGoogleTest(&argc, argv);
+  // Before the toolkit starts, so that GTK's first words are watched too.
+  g_log_set_writer_func(WatchGtkLog, nullptr, nullptr);
   // Without the accessibility bridge GTK prints nothing about a missing
   // session bus.
   setenv("NO_AT_BRIDGE", "1", 0);

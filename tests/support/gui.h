@@ -39,9 +39,29 @@ bool PumpUntil(const std::function<bool()> &done, milliseconds timeout = millise
 void PumpFor(milliseconds duration);
 
 // Shows `window` and waits until it is on the screen at its full size (so
-// clicks and screenshots reach it).  False when it did not appear within
-// `timeout`.
+// clicks and screenshots reach it); under a window manager also until the
+// manager has settled its size (WaitForSteadySize).  False when it did not
+// appear within `timeout`.
 bool ShowAndWait(wxWindow *window, milliseconds timeout = milliseconds(5000));
+
+// Whether the test runs under a window manager (tests/support/on-display.sh
+// started one because KIVORA_TEST_WM is set).  Without one, nothing moves or
+// resizes a window after it is shown and focus events may never come.
+bool UnderWindowManager();
+
+// Processes events until the size of `window` has stayed the same for
+// `quiet` (a window manager frames, places and resizes a window some time
+// after it is shown or after a size request).  False when it still changed
+// after `timeout`.
+bool WaitForSteadySize(wxWindow *window, milliseconds quiet = milliseconds(300),
+                       milliseconds timeout = milliseconds(5000));
+
+// GTK's warnings and criticals (log domain "Gtk"): the harness fails the
+// running test on each one, with its text (GTK prints them as
+// "Gtk-WARNING **" and "Gtk-CRITICAL **" lines), and still lets GLib print
+// them.  The number seen so far in this process, for tests of the check
+// itself.
+int GtkComplaintCount();
 
 // Runs `dialog` modally and returns ShowModal's result.  `script` runs inside
 // the dialog's modal loop (queued with CallAfter before ShowModal) and must

@@ -1,0 +1,32 @@
+// What wxWidgets does not offer of GTK for fitting the main window's controls
+// into panes that are narrower or lower than their natural size.
+//
+// GTK prints a critical or a warning for every widget that is given less room
+// than it needs to draw its borders and padding ("gtk_box_gadget_distribute:
+// assertion 'size >= 0' failed", "Negative content width"), and wxWidgets'
+// sizers hand out less than that when a pane is too small for the natural
+// sizes of its controls: the first controls of a row take their full width
+// and the last ones get none.  The helpers below give the sizers the true
+// lower bounds, so that a row shrinks its stretchable controls first and no
+// control is ever given less than GTK can draw.
+#pragma once
+
+#include <wx/gdicmn.h>
+
+class wxCheckBox;
+class wxWindow;
+
+// The smallest size GTK can draw `window` at (its borders, padding and, for
+// a scrolled control, its scroll bars), whatever size the window has now.
+// wxDefaultSize for a window not made yet.
+wxSize ToolkitMinimumSize(wxWindow *window);
+
+// Sets the minimum size of `window` to ToolkitMinimumSize, so that a sizer
+// may shrink it to that and no further.  Nothing for a window not made yet.
+void AllowShrinkingToToolkitMinimum(wxWindow *window);
+
+// Lets the label of `box` end in an ellipsis ("SHARED / ALL it...") when the
+// box is narrower than its text, and sets the box's minimum size to what it
+// needs then (the check mark and the ellipsis).  The text itself is kept
+// whole (GetLabel gives it unchanged).
+void EllipsizeCheckBoxLabel(wxCheckBox *box);
