@@ -1,0 +1,414 @@
+#include "export/exportrun.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <wx/config.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
+#include "catalogue/thumbnailpath.h"
+#include "export/exportoptions.h"
+#include "files/atomicfile.h"
+#include "files/fileutil.h"
+#include "files/paths.h"
+#include "files/wholefile.h"
+#include "imaging/jpegfile.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kResampleQuality = 95;
+
+wxString Join(const wxString &folder, const wxString &name)
+{
+  return folder + wxFileName::GetPathSeparator() + name;
+}
+
+// The size of the regular file `path`, or false.
+bool FileSize(const wxString &path, uint64_t &size)
+{
+  struct stat st;
+  const std::string native = NativePath(path);
+  if (native.empty() || stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+// The reason of the last failure, as a second line of a message: a full
+// disk says so.
+wxString Reason(int error)
+{
+  return error ? wxS("\n") + wxString(strerror(error), *wxConvCurrent) : wxString();
+}
+
+// Gives `target` the modification time of `source`; false when either fails.
+bool CopyModificationTime(const wxString &source, const wxString &target)
+{
+  struct stat st;
+  if (stat(NativePath(source).c_str(), &st) != 0)
+    return false;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  return utimensat(AT_FDCWD, NativePath(target).c_str(), times, 0) == 0;
+}
+
+} // namespace
+
+bool ReadJpegDimensions(const wxString &path, unsigned &width, unsigned &height)
+{
+  FILE *file = fopen(NativePath(path).c_str(), "rb");
+  if (!file)
+    return false;
+  bool found = false;
+  long read = 0;
+  if (fgetc(file) == 0xFF && fgetc(file) == 0xD8) {
+    // Marker segments up to the first frame header, within a bound, so a
+    // crafted file cannot make this walk long.
+    while (read < (1L << 20)) {
+      int c = fgetc(file);
+      if (c != 0xFF)
+        break;
+      while (c == 0xFF)
+        c = fgetc(file);
+      if (c == EOF)
+        break;
+      const int hi = fgetc(file), lo = fgetc(file);
+      if (hi == EOF || lo == EOF)
+        break;
+      const long length = (hi << 8) | lo;
+      if (length < 2)
+        break;
+      const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
+      if (frame) {
+        unsigned char header[5];
+        if (fread(header, 1, 5, file) == 5) {
+          height = (header[1] << 8) | header[2];
+          width = (header[3] << 8) | header[4];
+          found = width > 0 && height > 0;
+        }
+        break;
+      }
+      if (fseek(file, length - 2, SEEK_CUR) != 0)
+        break;
+      read += length + 2;
+    }
+  }
+  fclose(file);
+  return found;
+}
+
+ExportRun::ExportRun(MyKivora &kivora, const ExportJob &job, const std::vector<MyKivoraItem *> &photos,
+                     ExportHost &host)
+    : m_kivora(kivora), m_job(job), m_host(host)
+{
+  for (MyKivoraItem *photo : photos)
+    if (photo)
+      m_entries.push_back({photo, photo->m_folder, photo->m_name});
+  m_progress.total = static_cast<int>(m_entries.size());
+}
+
+void ExportRun::Fail(const wxString &message) { m_host.ShowError(message); }
+
+wxString ExportRun::ProtectingFolder(const wxString &path) const
+{
+  const wxString canonical = CanonicalPath(path);
+  for (const wxString &folder : m_protected)
+    if (IsSameOrInside(canonical, folder))
+      return folder;
+  for (const wxString &folder : m_protectedExactly)
+    if (canonical == folder)
+      return folder;
+  return wxString();
+}
+
+bool ExportRun::Writable(const wxString &folder)
+{
+  const wxString protecting = ProtectingFolder(folder);
+  if (protecting.empty())
+    return true;
+  Fail(wxString::Format(_("Can't export into %s:\nit is or lies inside %s,\nwhich an export must not write into."),
+                        folder, protecting));
+  return false;
+}
+
+bool ExportRun::CheckTarget()
+{
+  m_protected.clear();
+  m_protectedExactly.clear();
+  const auto protect = [this](const wxString &folder) {
+    const wxString canonical = CanonicalPath(folder);
+    if (!canonical.empty())
+      m_protected.push_back(canonical);
+  };
+  for (const Entry &entry : m_entries)
+    protect(PhotoFolderPath(*entry.photo));
+  // A folder location that holds photos is protected with all below it.
+  // Every folder location is also the parent of the locations below it
+  // ("/home" of "/home/u/Photos"), so one without photos of its own is
+  // protected itself only: its database is never replaced.
+  for (const MyCategory *category : m_kivora.m_categories) {
+    if (!(category->m_flags & CAT_FOLDER))
+      continue;
+    const wxString folder = CanonicalPath(AbsoluteCataloguePath(category->GetFolderPath()));
+    if (folder.empty())
+      continue;
+    if (category->m_count > 0)
+      m_protected.push_back(folder);
+    else
+      m_protectedExactly.push_back(folder);
+  }
+  protect(m_job.programDir);
+  if (m_job.addHtml)
+    protect(Join(Join(m_job.programDir, wxS("templates")), m_job.templateName));
+
+  const wxString volume = m_job.split ? Join(m_job.target, wxS("Disk001")) : m_job.target;
+  const wxString images = m_job.addHtml || m_job.addProgram ? Join(volume, wxS("images")) : volume;
+  for (const wxString &folder : {m_job.target, volume, images, Join(images, kCatalogueFolderName)})
+    if (!Writable(folder))
+      return false;
+  return true;
+}
+
+bool ExportRun::MakeFolder(const wxString &path)
+{
+  if (MakeDirPath(path))
+    return true;
+  const int error = errno;
+  Fail(wxString::Format(_("Can't create folder %s."), path) + Reason(error));
+  return false;
+}
+
+bool ExportRun::MakeTarget() { return MakeFolder(m_job.target); }
+
+bool ExportRun::CopyChecked(const wxString &from, const wxString &to)
+{
+  errno = 0;
+  if (CopyFileWithTimes(from, to, true))
+    return true;
+  const int error = errno;
+  Fail(wxString::Format(_("Can't copy file from %s to %s."), from, to) + Reason(error));
+  return false;
+}
+
+wxString ExportRun::NameInVolume(const wxString &name)
+{
+  wxString candidate = name;
+  if (m_namesInVolume.count(candidate)) {
+    const size_t dot = name.rfind('.');
+    const wxString stem = dot == wxString::npos || dot == 0 ? name : name.substr(0, dot);
+    const wxString extension = dot == wxString::npos || dot == 0 ? wxString() : name.substr(dot);
+    for (int n = 2; m_namesInVolume.count(candidate); ++n)
+      candidate = wxString::Format(wxS("%s (%d)%s"), stem, n, extension);
+  }
+  m_namesInVolume.insert(candidate);
+  return candidate;
+}
+
+bool ExportRun::CloseVolume()
+{
+  bool ok = true;
+  if (m_database.IsOpen() && !m_database.Close()) {
+    Fail(_("Can't close database _kivora_.ini"));
+    ok = false;
+  }
+  if (!m_albumPath.empty()) {
+    const std::string bytes = m_album.Bytes();
+    m_album.Clear();
+    const wxString path = m_albumPath;
+    m_albumPath.clear();
+    if (ok && !ReplaceFileAtomically(path, bytes.data(), bytes.size(), 0)) {
+      Fail(_("Can't close index.html"));
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool ExportRun::OpenVolume()
+{
+  if (m_progress.volume > 0 && !CloseVolume())
+    return false;
+  m_volumeDir = m_job.target;
+  if (m_job.split) {
+    m_volumeDir = Join(m_job.target, wxString::Format(wxS("Disk%03d"), m_progress.volume + 1));
+    if (!Writable(m_volumeDir) || !MakeFolder(m_volumeDir))
+      return false;
+  }
+  m_namesInVolume.clear();
+
+  if (m_job.addHtml) {
+    const wxString source = Join(Join(m_job.programDir, wxS("templates")), m_job.templateName);
+    if (!CopyDirTree(source, wxString(), m_volumeDir)) {
+      Fail(wxString::Format(_("Can't copy from %s to %s."), source, m_volumeDir));
+      return false;
+    }
+    const wxString page = Join(m_volumeDir, wxS("index.html"));
+    std::string bytes;
+    if (!ReadWholeFile(page, bytes, uint64_t{64} << 20) || !m_album.Parse(bytes)) {
+      Fail(_("Can't create index.html"));
+      return false;
+    }
+    m_albumPath = page;
+  }
+
+  m_imagesDir = m_volumeDir;
+  if (m_job.addHtml || m_job.addProgram) {
+    m_imagesDir = Join(m_volumeDir, wxS("images"));
+    if (!Writable(m_imagesDir) || !MakeFolder(m_imagesDir))
+      return false;
+  }
+  m_thumbDir = m_imagesDir;
+  if (m_job.withDatabase || m_job.addHtml) {
+    m_thumbDir = Join(m_imagesDir, kCatalogueFolderName);
+    if (!Writable(m_thumbDir) || !MakeFolder(m_thumbDir))
+      return false;
+  }
+  if (m_job.withDatabase && !m_database.Create(Join(m_thumbDir, kDatabaseFile))) {
+    Fail(_("Can't create database _kivora_.ini"));
+    return false;
+  }
+  if (m_job.addProgram) {
+    const ProgramCopyFailure failure = CopyProgramFiles(m_job.executable, m_job.programDir, m_volumeDir);
+    if (failure.failed) {
+      Fail(wxString::Format(failure.tree ? _("Can't copy from %s to %s.") : _("Can't copy file from %s to %s."),
+                            failure.from, failure.to));
+      return false;
+    }
+  }
+  const bool autorun = m_job.addAutorun && (m_job.addProgram || m_job.addHtml);
+  if (autorun) {
+    const wxString start = m_job.addProgram ? wxFileName(m_job.executable).GetFullName() : wxString("index.html");
+    if (!WriteAutorunFile(Join(m_volumeDir, wxS("autorun.inf")), start, m_job.addProgram)) {
+      Fail(_("Can't create autorun.inf"));
+      return false;
+    }
+  }
+
+  long files = 0;
+  uint64_t bytes = 0;
+  InventoryFolder(m_volumeDir, files, bytes);
+  m_progress.filesInVolume = files;
+  m_progress.megabytesUsed = static_cast<double>(bytes) / kBytesPerMB;
+  m_progress.filesTotal += files;
+  m_progress.megabytesTotal += m_progress.megabytesUsed;
+  ++m_progress.volume;
+  m_progress.picturesInVolume = 0;
+  return true;
+}
+
+bool ExportRun::ExportPicture(const Entry &entry)
+{
+  // The record may have left the catalogue while the run yielded.
+  const int index = m_kivora.FindItem(entry.folder, entry.name);
+  if (index < 0 || m_kivora.m_photos[index] != entry.photo)
+    return true;
+  MyKivoraItem *photo = entry.photo;
+  const wxString source = PhotoFilePath(*photo);
+  uint64_t size = 0;
+  if (!FileSize(source, size)) {
+    const int error = errno;
+    Fail(wxString::Format(_("Can't copy file from %s to %s."), source, Join(m_imagesDir, photo->m_name)) +
+         Reason(error));
+    return false;
+  }
+  const bool withThumbnail = m_job.withDatabase || m_job.addHtml;
+  wxString thumbnail;
+  uint64_t thumbnailSize = 0;
+  if (withThumbnail) {
+    thumbnail = ThumbnailPath(*photo);
+    if (!thumbnail.empty() && !FileSize(thumbnail, thumbnailSize)) {
+      m_kivora.UpdateThumbnail(photo, false);
+      thumbnail = ThumbnailPath(*photo);
+    }
+    // A picture without a thumbnail goes without one (and so without a
+    // cell image) rather than ending the run.
+    if (thumbnail.empty() || !FileSize(thumbnail, thumbnailSize))
+      thumbnail.clear();
+  }
+
+  // The estimate of what the picture takes: the file as it is now, its
+  // thumbnail, and a megabyte for its record and cell.
+  const double estimate = static_cast<double>(size + thumbnailSize) / kBytesPerMB + 1.0;
+  if (m_progress.volume == 0 ||
+      (m_job.split && m_progress.picturesInVolume > 0 &&
+       m_progress.megabytesUsed + estimate > m_job.volumeMegabytes)) {
+    if (!OpenVolume())
+      return false;
+    if (m_job.split && m_progress.megabytesUsed + estimate > m_job.volumeMegabytes) {
+      Fail(wxString::Format(_("The volume size %s is too small for %s\nand the files that each volume carries."),
+                            FormatSize(m_job.volumeMegabytes), photo->m_name));
+      return false;
+    }
+  }
+
+  const wxString name = NameInVolume(photo->m_name);
+  const wxString target = Join(m_imagesDir, name);
+  uint64_t written = size;
+  if (m_job.resample) {
+    unsigned width = 0, height = 0;
+    const bool known = ReadJpegDimensions(source, width, height);
+    const unsigned longer = std::max(width, height);
+    if (known && longer <= m_job.resampleSize && !m_job.strip) {
+      // Never enlarged: a smaller picture is copied as it is.
+      if (!CopyChecked(source, target))
+        return false;
+    } else {
+      const unsigned box = known && longer < m_job.resampleSize ? longer : m_job.resampleSize;
+      const int result = ResampleJpegFile(source, target, box, kResampleQuality, !m_job.strip);
+      if (result < 0) {
+        Fail(wxString::Format(_("Can't resample %s."), photo->m_name));
+        return false;
+      }
+      CopyModificationTime(source, target);
+      written = static_cast<uint64_t>(result);
+    }
+  } else if (!CopyChecked(source, target)) {
+    return false;
+  }
+  m_progress.megabytesTotal += static_cast<double>(written) / kBytesPerMB;
+  m_progress.megabytesUsed += static_cast<double>(written) / kBytesPerMB;
+
+  if (!thumbnail.empty()) {
+    if (!CopyChecked(thumbnail, Join(m_thumbDir, name)))
+      return false;
+    m_progress.megabytesTotal += static_cast<double>(thumbnailSize) / kBytesPerMB;
+    m_progress.megabytesUsed += static_cast<double>(thumbnailSize) / kBytesPerMB;
+  }
+  if (m_job.withDatabase)
+    m_database.Add(m_kivora, photo, name);
+  if (m_job.addHtml) {
+    const wxConfigBase &config = *wxConfigBase::Get();
+    m_album.AddCell({name, photo->ExpandCaption(settings::Read(config, settings::kThumbViewUpLeft)),
+                     photo->ExpandCaption(settings::Read(config, settings::kThumbViewLowRight))});
+  }
+  ++m_progress.picturesInVolume;
+  return true;
+}
+
+ExportResult ExportRun::Run()
+{
+  ExportResult result = ExportResult::Finished;
+  for (const Entry &entry : m_entries) {
+    if (!ExportPicture(entry)) {
+      // The pictures done so far keep their records and cells.
+      CloseVolume();
+      return ExportResult::Failed;
+    }
+    ++m_progress.done;
+    if (!m_host.AfterPicture(m_progress)) {
+      result = ExportResult::Interrupted;
+      break;
+    }
+  }
+  if (!CloseVolume())
+    return ExportResult::Failed;
+  return result;
+}

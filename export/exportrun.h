@@ -1,0 +1,141 @@
+// The export run: the work of the export dialog's "Start" button, without
+// its window.  It copies the pictures of a snapshot taken when Start was
+// pressed, one by one, into the target folder or into one folder per
+// CD/DVD-sized volume ("Disk001", "Disk002", ...), resampled and stripped on
+// request, with their thumbnails, the database copy, the album page, the
+// program copy and the autorun file of each volume (export/albumpage.h,
+// export/volumeextras.h).  After every picture it hands its progress to its
+// host, which shows it and lets the user interrupt (the dialog yields to the
+// event loop there).
+//
+// Layout of a volume: the pictures lie in its subfolder "images" when the
+// album or the program copy is added, else in the volume itself; their
+// thumbnails and the database copy in "_kivora_" below the pictures (with
+// the database copy or the album); the album page, the template's files, the
+// program and autorun.inf in the volume.
+//
+// Rules that keep the user's files safe:
+//  - Nothing is written into the folder of an exported photo, a catalogued
+//    location that holds photos, the program folder or the template being
+//    copied, nor below one, nor into any other catalogued location
+//    (CheckTarget before anything is touched, and again for every volume),
+//    so no original is replaced by its copy, no folder database by the
+//    export's records, and no tree copy reaches into itself.
+//  - Two pictures of one name from different folders get two names in a
+//    volume: the later one "name (2).jpg" (and so on), used alike for the
+//    picture, its thumbnail, its record and its album cell.
+//  - A photo that left the catalogue while the run yielded is passed over.
+//  - Resampling never enlarges a smaller picture.
+//  - Every failure is shown by the host and ends the run; the current
+//    volume's database copy and album page are still written for the
+//    pictures done.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "export/albumpage.h"
+#include "export/volumeextras.h"
+
+class MyKivora;
+class MyKivoraItem;
+
+// What to export and how; filled by the dialog from its controls.
+struct ExportJob {
+  wxString target;       // the target folder, not empty
+  bool withDatabase = false;
+  bool resample = false;
+  bool strip = false;    // with resample only
+  bool split = false;
+  bool addProgram = false;
+  bool addAutorun = false;
+  bool addHtml = false;
+  unsigned resampleSize = 0;     // longer side in pixels, with resample
+  double volumeMegabytes = 0;    // MB per volume, with split
+  wxString templateName;         // a subfolder of programDir/templates, with addHtml
+  wxString programDir;           // CatalogueProgramDir()
+  wxString executable;           // ExportExecutable()
+};
+
+// The counts that the dialog's progress lines show.
+struct ExportProgress {
+  int done = 0;           // pictures exported (or passed over) so far
+  int total = 0;          // pictures of the snapshot
+  int volume = 0;         // volumes opened, the current volume's number
+  long picturesInVolume = 0;
+  long filesInVolume = 0; // files found in the volume when it was opened
+  long filesTotal = 0;
+  double megabytesUsed = 0;   // of the current volume
+  double megabytesTotal = 0;
+};
+
+class ExportHost {
+ public:
+  virtual ~ExportHost() = default;
+  // Shows a failure (the dialog's "Error" box).
+  virtual void ShowError(const wxString &message) = 0;
+  // Called after every picture: shows the progress and lets the user act.
+  // False ends the run there as an interrupt (the user confirmed it).
+  virtual bool AfterPicture(const ExportProgress &progress) = 0;
+};
+
+enum class ExportResult { Finished, Interrupted, Failed };
+
+class ExportRun {
+ public:
+  // `photos` is the snapshot of the chosen scope; the records stay the
+  // catalogue's, and each is looked up again before it is used.
+  ExportRun(MyKivora &kivora, const ExportJob &job, const std::vector<MyKivoraItem *> &photos,
+            ExportHost &host);
+
+  // Whether the target, and the folders the first volume writes, lie
+  // outside every folder the run must not write into.  False after showing
+  // which folder it is.  Touches nothing.
+  bool CheckTarget();
+  // Makes the target folder with its missing parents.  False after showing
+  // "Can't create folder %s.".
+  bool MakeTarget();
+  // Exports the snapshot.  Finished after the last picture, Interrupted when
+  // the host ended it, Failed after a failure that the host was shown.
+  ExportResult Run();
+
+  const ExportProgress &Progress() const { return m_progress; }
+
+ private:
+  struct Entry {
+    MyKivoraItem *photo;
+    wxString folder;
+    wxString name;
+  };
+
+  bool ExportPicture(const Entry &entry);
+  bool OpenVolume();
+  bool CloseVolume();
+  bool MakeFolder(const wxString &path);
+  bool CopyChecked(const wxString &from, const wxString &to);
+  bool Writable(const wxString &folder);
+  wxString ProtectingFolder(const wxString &path) const;
+  wxString NameInVolume(const wxString &name);
+  void Fail(const wxString &message);
+
+  MyKivora &m_kivora;
+  ExportJob m_job;
+  std::vector<Entry> m_entries;
+  ExportHost &m_host;
+  ExportProgress m_progress;
+  std::vector<wxString> m_protected;        // canonical folders the run must not write into or below
+  std::vector<wxString> m_protectedExactly; // canonical folders the run must not write into
+  wxString m_volumeDir, m_imagesDir, m_thumbDir;
+  std::set<wxString> m_namesInVolume;
+  ExportDatabase m_database;
+  AlbumPage m_album;
+  wxString m_albumPath; // empty while no page is loaded
+};
+
+// The width and height of the JPEG picture `path`, from its frame header;
+// false when the file cannot be read or holds no frame header in its first
+// megabyte of markers.
+bool ReadJpegDimensions(const wxString &path, unsigned &width, unsigned &height);

@@ -1,0 +1,339 @@
+// The export run without its dialog: the tree it writes for each combination
+// of the options (a listing per case, with and without volumes), the album
+// page and database copy it writes, resampling that never enlarges, and its
+// refusals and failure ends with the files they leave.  Headless.
+#include "export/exportrun_fixture.h"
+
+#include "catalogue/kivora.h"
+#include "catalogue/support_jpeg.h"
+#include "catalogue/thumbnailpath.h"
+#include "export/exportoptions.h"
+
+namespace {
+
+using namespace kivora::test;
+
+const char kPictures[] = "a (2).jpg\na.jpg\nb.jpg\n";
+
+TEST_F(ExportRunTest, EachCombinationOfOptionsGivesItsTree)
+{
+  const std::string program = "Kivora.ico\nicons/Places.ico\nkivora\nkivora.cfg\nkivoradef.ini\n"
+                              "locales/de/kivora.mo\ntemplates/Simple/index.html\ntemplates/Simple/style.css\n";
+  const std::string thumbs = "_kivora_/a (2).jpg\n_kivora_/a.jpg\n_kivora_/b.jpg\n";
+  const std::string images = "images/a (2).jpg\nimages/a.jpg\nimages/b.jpg\n";
+  const std::string imageThumbs = "images/_kivora_/a (2).jpg\nimages/_kivora_/a.jpg\nimages/_kivora_/b.jpg\n";
+  const struct {
+    const char *what;
+    bool db, html, program, autorun;
+    std::string expected;
+  } cases[] = {
+      {"pictures only", false, false, false, false, kPictures},
+      {"the autorun box alone does nothing", false, false, false, true, kPictures},
+      {"with the database", true, false, false, false,
+       "_kivora_/_kivora_.ini\n_kivora_/a (2).jpg\n_kivora_/a.jpg\n_kivora_/b.jpg\n" + std::string(kPictures)},
+      {"with the album", false, true, false, false,
+       imageThumbs + images + "index.html\nstyle.css\n"},
+      {"album and autorun", false, true, false, true,
+       "autorun.inf\n" + imageThumbs + images + "index.html\nstyle.css\n"},
+      {"album and database", true, true, false, false,
+       "images/_kivora_/_kivora_.ini\n" + imageThumbs + images + "index.html\nstyle.css\n"},
+      {"program copy with its database", true, false, true, false,
+       "Kivora.ico\nicons/Places.ico\n" + std::string("images/_kivora_/_kivora_.ini\n") + imageThumbs + images +
+           "kivora\nkivora.cfg\nkivoradef.ini\nlocales/de/kivora.mo\ntemplates/Simple/index.html\n"
+           "templates/Simple/style.css\n"},
+      {"everything", true, true, true, true,
+       "Kivora.ico\nautorun.inf\nicons/Places.ico\nimages/_kivora_/_kivora_.ini\n" + imageThumbs + images +
+           "index.html\nkivora\nkivora.cfg\nkivoradef.ini\nlocales/de/kivora.mo\nstyle.css\n"
+           "templates/Simple/index.html\ntemplates/Simple/style.css\n"},
+  };
+  (void)program;
+  (void)thumbs;
+  MyKivoraItem *a1 = Picture(one, "a.jpg");
+  MyKivoraItem *b = Picture(one, "b.jpg");
+  MyKivoraItem *a2 = Picture(two, "a.jpg");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportJob job = Job();
+    job.withDatabase = c.db;
+    job.addHtml = c.html;
+    job.addProgram = c.program;
+    job.addAutorun = c.autorun;
+    RecordingHost host;
+    EXPECT_EQ(Export(job, {a1, a2, b}, host), ExportResult::Finished);
+    EXPECT_TRUE(host.errors.empty()) << (host.errors.empty() ? "" : host.errors[0]);
+    EXPECT_EQ(TreeListing(job.target), c.expected);
+    ASSERT_EQ(host.seen.size(), 3u);
+    EXPECT_EQ(host.seen.back().done, 3);
+    EXPECT_EQ(host.seen.back().volume, 1);
+    EXPECT_EQ(host.seen.back().picturesInVolume, 3);
+    ASSERT_EQ(system(("rm -rf '" + NativePath(job.target) + "'").c_str()), 0);
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(ExportRunTest, AlbumAndDatabaseHoldTheVolumesPicturesUnderTheirNamesThere)
+{
+  MyCategory *paris = Add("||Places/Paris");
+  MyKivoraItem *a1 = Picture(one, "a.jpg", 0, {paris});
+  MyKivoraItem *a2 = Picture(two, "a.jpg");
+  MyKivoraItem *b = Picture(one, "b & <c>.jpg");
+  b->m_comment = "two\nlines";
+  // The corner caption as the grid shows it, escaped on the page.
+  Config().Write("ThumbView/UpLeft", "<caption & more>");
+  ExportJob job = Job();
+  job.withDatabase = job.addHtml = job.addAutorun = true;
+  RecordingHost host;
+  ASSERT_EQ(Export(job, {a1, a2, b}, host), ExportResult::Finished);
+  EXPECT_EQ(ReadBytes(job.target + "/index.html"),
+            "<html>\r\n<body>\r\n<img src=\"images/_kivora_/a.jpg\">&lt;caption &amp; more&gt;\n\r\n"
+            "<img src=\"images/_kivora_/a%20%282%29.jpg\">&lt;caption &amp; more&gt;\n\r\n<br>\n\r\n"
+            "<img src=\"images/_kivora_/b%20%26%20%3Cc%3E.jpg\">&lt;caption &amp; more&gt;\n\r\n</body>\r\n"
+            "</html>\r\n");
+  EXPECT_EQ(ReadBytes(job.target + "/images/_kivora_/_kivora_.ini"),
+            "<file>\r\n<name>\r\na.jpg\r\n</name>\r\n<categories>\r\n||Places/Paris\r\n</categories>\r\n<comment>\r\n"
+            "\r\n</comment>\r\n</file>\r\n"
+            "<file>\r\n<name>\r\na (2).jpg\r\n</name>\r\n<categories>\r\n</categories>\r\n<comment>\r\n"
+            "\r\n</comment>\r\n</file>\r\n"
+            "<file>\r\n<name>\r\nb & <c>.jpg\r\n</name>\r\n<categories>\r\n</categories>\r\n<comment>\r\n"
+            "two\nlines\r\n</comment>\r\n</file>\r\n");
+  EXPECT_EQ(ReadBytes(job.target + "/autorun.inf"), "[autorun]\r\nOPEN=index.html\r\n");
+  EXPECT_EQ(ReadBytes(job.target + "/images/a (2).jpg"), ReadBytes(two + "/a.jpg"));
+  EXPECT_EQ(ReadBytes(job.target + "/images/_kivora_/a (2).jpg"), ReadBytes(ThumbnailPath(*a2)))
+      << "the thumbnail made for the export is the catalogue's own";
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(ExportRunTest, VolumesTakeWhatFitsAndEachGetsItsOwnPageAndDatabase)
+{
+  // Pictures of about 1.2 MB: an estimate of 1.2 MB, its thumbnail and a
+  // megabyte for its record; two of them fit into 4 MB, the third not.
+  std::vector<MyKivoraItem *> photos;
+  for (const char *name : {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg"})
+    photos.push_back(Picture(one, name, 1200 * 1024));
+  ExportJob job = Job();
+  job.split = true;
+  job.volumeMegabytes = 4;
+  job.withDatabase = job.addHtml = true;
+  RecordingHost host;
+  ASSERT_EQ(Export(job, photos, host), ExportResult::Finished);
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_EQ(FolderEntries(job.target), (std::set<std::string>{"Disk001", "Disk002", "Disk003"}));
+  EXPECT_EQ(TreeListing(job.target + "/Disk002"),
+            "images/_kivora_/_kivora_.ini\nimages/_kivora_/p3.jpg\nimages/_kivora_/p4.jpg\nimages/p3.jpg\n"
+            "images/p4.jpg\nindex.html\nstyle.css\n");
+  const std::string page = ReadBytes(job.target + "/Disk003/index.html");
+  EXPECT_NE(page.find("p5.jpg"), std::string::npos);
+  EXPECT_EQ(page.find("p4.jpg"), std::string::npos) << "a page holds only its own volume's pictures";
+  EXPECT_EQ(page.find("<$"), std::string::npos) << "every page was written";
+  const std::string database = ReadBytes(job.target + "/Disk001/images/_kivora_/_kivora_.ini");
+  EXPECT_NE(database.find("p2.jpg"), std::string::npos);
+  EXPECT_EQ(database.find("p3.jpg"), std::string::npos);
+  ASSERT_EQ(host.seen.size(), 5u);
+  EXPECT_EQ(host.seen[2].volume, 2);
+  EXPECT_EQ(host.seen[2].picturesInVolume, 1);
+  EXPECT_EQ(host.seen[4].volume, 3);
+}
+
+TEST_F(ExportRunTest, AVolumeTooSmallForOnePictureAndTheExtrasIsAClearFailure)
+{
+  MakeProgram(3500 * 1024);
+  MyKivoraItem *photo = Picture(one, "a.jpg", 600 * 1024);
+  ExportJob job = Job();
+  job.split = true;
+  job.volumeMegabytes = 4;
+  job.addProgram = job.withDatabase = true;
+  RecordingHost host;
+  EXPECT_EQ(Export(job, {photo}, host), ExportResult::Failed);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].rfind("The volume size 4 MB is too small for a.jpg", 0), 0u) << host.errors[0];
+  EXPECT_FALSE(wxFileExists(job.target + "/Disk001/images/a.jpg"));
+}
+
+TEST_F(ExportRunTest, ResamplingNeverEnlargesAndStripsOnRequest)
+{
+  MyKivoraItem *photo = Picture(one, "a.jpg"); // 64 x 48 with a comment segment
+  const struct {
+    const char *what;
+    unsigned size;
+    bool strip;
+    int width, height;
+    bool identical, comment;
+  } cases[] = {
+      {"larger size, kept: the file as it is", 120, false, 64, 48, true, true},
+      {"larger size, stripped: re-encoded at its own size", 120, true, 64, 48, false, false},
+      {"smaller size: scaled down with the markers", 32, false, 32, 24, false, true},
+      {"smaller size, stripped", 32, true, 32, 24, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportJob job = Job();
+    job.resample = true;
+    job.resampleSize = c.size;
+    job.strip = c.strip;
+    RecordingHost host;
+    ASSERT_EQ(Export(job, {photo}, host), ExportResult::Finished);
+    const Bytes result = ReadBinary(job.target + "/a.jpg");
+    const DecodedJpeg decoded = DecodeJpeg(result);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.width, c.width);
+    EXPECT_EQ(decoded.height, c.height);
+    EXPECT_EQ(result == ReadBinary(one + "/a.jpg"), c.identical);
+    bool comment = false;
+    for (const JpegSegment &segment : ListSegments(result))
+      comment = comment || segment.marker == 0xFE;
+    EXPECT_EQ(comment, c.comment);
+    ASSERT_EQ(system(("rm -rf '" + NativePath(job.target) + "'").c_str()), 0);
+  }
+}
+
+TEST_F(ExportRunTest, ATargetWhereTheExportMustNotWriteIsRefusedBeforeAnythingIsTouched)
+{
+  MyKivoraItem *photo = Picture(one, "a.jpg");
+  Picture(two, "other.jpg");
+  const struct {
+    const char *what;
+    wxString target;
+    bool html;
+  } cases[] = {
+      {"the folder of an exported photo", one, false},
+      {"a folder inside it", one + "/export", false},
+      {"another catalogued location", two, false},
+      {"the program folder", CatalogueProgramDir(), false},
+      {"inside the program folder", CatalogueProgramDir() + "/exports", false},
+      {"the template being copied", CatalogueProgramDir() + "/templates/Simple", true},
+      {"through a link to a photo folder", m_target.Path() + "/link", false},
+  };
+  ASSERT_EQ(symlink(NativePath(one).c_str(), NativePath(m_target.Path() + "/link").c_str()), 0);
+  const std::string before = TreeListing(m_photos.Path()) + TreeListing(CatalogueProgramDir());
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportJob job = Job();
+    job.target = c.target;
+    job.addHtml = c.html;
+    RecordingHost host;
+    ExportRun run(kivora, job, {photo}, host);
+    EXPECT_FALSE(run.CheckTarget());
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0].rfind("Can't export into ", 0), 0u) << host.errors[0];
+  }
+  EXPECT_EQ(TreeListing(m_photos.Path()) + TreeListing(CatalogueProgramDir()), before);
+}
+
+TEST_F(ExportRunTest, AFileNamedImagesEndsTheRunWithItsMessage)
+{
+  MyKivoraItem *photo = Picture(one, "a.jpg");
+  ExportJob job = Job();
+  job.addHtml = true;
+  ASSERT_TRUE(WriteBytes(job.target + "/images", "a file"));
+  RecordingHost host;
+  EXPECT_EQ(Export(job, {photo}, host), ExportResult::Failed);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].rfind("Can't create folder " + std::string((job.target + "/images.").utf8_str()), 0), 0u)
+      << host.errors[0];
+  EXPECT_TRUE(host.seen.empty());
+  EXPECT_EQ(ReadBytes(job.target + "/images"), "a file");
+}
+
+TEST_F(ExportRunTest, ASourceDeletedMidRunEndsItAndThePicturesDoneKeepTheirRecordsAndCells)
+{
+  MyKivoraItem *a = Picture(one, "a.jpg");
+  MyKivoraItem *b = Picture(one, "b.jpg");
+  ExportJob job = Job();
+  job.withDatabase = job.addHtml = true;
+  RecordingHost host;
+  host.between = [&](int) {
+    EXPECT_EQ(unlink(NativePath(one + "/b.jpg").c_str()), 0);
+    return true;
+  };
+  EXPECT_EQ(Export(job, {a, b}, host), ExportResult::Failed);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].rfind("Can't copy file from " + std::string((one + "/b.jpg").utf8_str()), 0), 0u)
+      << host.errors[0];
+  EXPECT_EQ(TreeListing(job.target + "/images"), "_kivora_/_kivora_.ini\n_kivora_/a.jpg\na.jpg\n");
+  const std::string database = ReadBytes(job.target + "/images/_kivora_/_kivora_.ini");
+  EXPECT_NE(database.find("a.jpg"), std::string::npos);
+  const std::string page = ReadBytes(job.target + "/index.html");
+  EXPECT_NE(page.find("images/_kivora_/a.jpg"), std::string::npos);
+  EXPECT_EQ(page.find("<$"), std::string::npos);
+}
+
+TEST_F(ExportRunTest, PhotosThatLeaveTheCatalogueMidRunArePassedOver)
+{
+  MyKivoraItem *a = Picture(one, "a.jpg");
+  MyKivoraItem *b = Picture(one, "b.jpg");
+  MyKivoraItem *c = Picture(one, "c.jpg");
+  kivora.ApplyFilter();
+  ExportJob job = Job();
+  job.withDatabase = true;
+  RecordingHost host;
+  host.between = [&](int done) {
+    if (done == 1) {
+      kivora.RemoveItem(b, false); // the record is deleted
+      kivora.ApplyFilter();        // the lists shrink and are rebuilt
+    }
+    return true;
+  };
+  EXPECT_EQ(Export(job, {a, b, c}, host), ExportResult::Finished);
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_EQ(TreeListing(job.target), "_kivora_/_kivora_.ini\n_kivora_/a.jpg\n_kivora_/c.jpg\na.jpg\nc.jpg\n");
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+TEST_F(ExportRunTest, AnInterruptWritesTheCurrentVolumesPageAndDatabase)
+{
+  MyKivoraItem *a = Picture(one, "a.jpg");
+  MyKivoraItem *b = Picture(one, "b.jpg");
+  ExportJob job = Job();
+  job.withDatabase = job.addHtml = true;
+  RecordingHost host;
+  host.between = [](int done) { return done < 1; };
+  EXPECT_EQ(Export(job, {a, b}, host), ExportResult::Interrupted);
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_FALSE(wxFileExists(job.target + "/images/b.jpg"));
+  const std::string page = ReadBytes(job.target + "/index.html");
+  EXPECT_NE(page.find("a.jpg"), std::string::npos);
+  EXPECT_EQ(page.find("<$"), std::string::npos);
+  EXPECT_NE(ReadBytes(job.target + "/images/_kivora_/_kivora_.ini").find("a.jpg"), std::string::npos);
+}
+
+TEST_F(ExportRunTest, APictureWithoutAThumbnailGoesWithoutOne)
+{
+  MyKivoraItem *photo = Picture(one, "a.jpg");
+  // No thumbnail can be made: the "_kivora_" of the folder is a file.
+  ASSERT_TRUE(WriteBytes(one + "/_kivora_", "no folder"));
+  ExportJob job = Job();
+  job.addHtml = true;
+  RecordingHost host;
+  EXPECT_EQ(Export(job, {photo}, host), ExportResult::Finished);
+  EXPECT_TRUE(host.errors.empty()) << host.errors[0];
+  EXPECT_TRUE(wxFileExists(job.target + "/images/a.jpg"));
+  EXPECT_NE(ReadBytes(job.target + "/index.html").find("a.jpg"), std::string::npos);
+}
+
+TEST_F(ExportRunTest, AnEmptyScopeMakesTheTargetOnly)
+{
+  ExportJob job = Job();
+  job.addHtml = true;
+  RecordingHost host;
+  EXPECT_EQ(Export(job, {}, host), ExportResult::Finished);
+  EXPECT_EQ(TreeListing(m_target.Path()), "out/\n");
+}
+
+TEST(JpegDimensions, FromTheFrameHeader)
+{
+  TempDir folder;
+  JpegFixture fixture;
+  fixture.width = 300;
+  fixture.height = 17;
+  fixture.segments.push_back(CommentSegment("before the frame"));
+  ASSERT_TRUE(WriteJpeg(folder.File("a.jpg"), fixture));
+  unsigned width = 0, height = 0;
+  ASSERT_TRUE(ReadJpegDimensions(folder.File("a.jpg"), width, height));
+  EXPECT_EQ(width, 300u);
+  EXPECT_EQ(height, 17u);
+  ASSERT_TRUE(WriteBytes(folder.File("b.jpg"), "\xFF\xD8\xFF"));
+  EXPECT_FALSE(ReadJpegDimensions(folder.File("b.jpg"), width, height));
+  EXPECT_FALSE(ReadJpegDimensions(folder.File("missing.jpg"), width, height));
+}
+
+} // namespace
