@@ -28,11 +28,15 @@ class ExportDialogHost : public ExportHost {
 
   bool AfterPicture(const ExportProgress &progress) override
   {
-    m_dialog.StaticTextExport->SetLabel(wxString::Format(_("%d pics+%ld files/%s"), progress.done,
-                                                         progress.filesTotal, FormatSize(progress.megabytesTotal)));
-    m_dialog.StaticTextDone->SetLabel(wxString::Format(_("Disk %d: %ld pics+%ld files/%s"), progress.volume,
-                                                       progress.picturesInVolume, progress.filesInVolume,
-                                                       FormatSize(progress.megabytesUsed)));
+    double total = 0, used = 0;
+    wxString totalUnit, usedUnit;
+    SizeInUnit(progress.megabytesTotal, total, totalUnit);
+    SizeInUnit(progress.megabytesUsed, used, usedUnit);
+    m_dialog.StaticTextExport->SetLabel(wxString::Format(_("%d pics+%ld files/%.3g %s"), progress.done,
+                                                         progress.filesTotal, total, totalUnit));
+    m_dialog.StaticTextDone->SetLabel(wxString::Format(_("Disk %d: %ld pics+%ld files/%.3g %s"), progress.volume,
+                                                       progress.picturesInVolume, progress.filesInVolume, used,
+                                                       usedUnit));
     if (progress.total > 0)
       m_dialog.GaugeDone->SetValue(static_cast<int>(static_cast<long long>(progress.done) * 100 / progress.total));
     // Only the dialog takes input while the run yields; the grid's idle

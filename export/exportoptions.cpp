@@ -95,24 +95,30 @@ std::vector<wxString> ResampleSizeEntries()
           _("720 pixel"), _("800 pixel"), _("1024 pixel")};
 }
 
-wxString FormatSize(double megabytes)
+void SizeInUnit(double megabytes, double &value, wxString &unit)
 {
-  wxString unit = _("MB");
+  value = megabytes;
+  unit = _("MB");
   if (megabytes >= 700.0) {
-    megabytes /= 1024.0;
+    value = megabytes / 1024.0;
     unit = _("GB");
   }
-  return wxString::Format(wxS("%.3g %s"), megabytes, unit);
+}
+
+wxString FormatSize(double megabytes)
+{
+  double value = 0;
+  wxString unit;
+  SizeInUnit(megabytes, value, unit);
+  return wxString::Format(wxS("%.3g %s"), value, unit);
 }
 
 wxString SelectionSummary(int count, double megabytes)
 {
-  wxString unit = _("MB");
-  if (megabytes >= 700.0) {
-    megabytes /= 1024.0;
-    unit = _("GB");
-  }
-  return wxString::Format(_("Selected: %d pics/%.3g %s"), count, megabytes, unit);
+  double value = 0;
+  wxString unit;
+  SizeInUnit(megabytes, value, unit);
+  return wxString::Format(_("Selected: %d pics/%.3g %s"), count, value, unit);
 }
 
 ExportEnables ApplyExportRules(ExportChecks &checks)

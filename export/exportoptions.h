@@ -42,6 +42,9 @@ std::vector<wxString> VolumeSizeEntries();
 // The entries of the resample combo box, "120 pixel" to "1024 pixel".
 std::vector<wxString> ResampleSizeEntries();
 
+// A size in MB in the unit the dialog shows it in: MB, or from 700 MB up GB
+// (the size divided by 1024); the unit translated.
+void SizeInUnit(double megabytes, double &value, wxString &unit);
 // A size in MB as the dialog shows it: "%.3g MB", or from 700 MB up the size
 // divided by 1024 as "%.3g GB" (units translated).
 wxString FormatSize(double megabytes);
