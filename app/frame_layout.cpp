@@ -19,6 +19,7 @@
 #include <wx/treectrl.h>
 
 #include "app/toolkitfit.h"
+#include "views/treecat_ctrl.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ void MyFrame::BuildTree()
   NotebookCat = new wxNotebook(PanelTreeCat, ID_NOTEBOOKCAT, wxDefaultPosition, wxDefaultSize,
                                wxNB_BOTTOM | wxCLIP_CHILDREN, "ID_NOTEBOOKCAT");
   NotebookCat->SetMinSize(wxSize(200, 200));
-  TreeCtrlCat = new wxTreeCtrl(NotebookCat, ID_TREECTRLCAT, wxDefaultPosition, wxDefaultSize,
+  // The category tree's own control: its sort ignores case (views/treecat_ctrl.h).
+  TreeCtrlCat = new MyTreeCtrlCat(NotebookCat, ID_TREECTRLCAT, wxDefaultPosition, wxDefaultSize,
                                wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE |
                                    wxTR_EDIT_LABELS | wxTR_HIDE_ROOT,
                                wxDefaultValidator, "ID_TREECTRLCAT");

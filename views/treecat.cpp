@@ -1,4 +1,4 @@
-// The category tree: construction, destruction and detaching of records.
+// The category tree: identifiers, event table, construction and destruction.
 #include "views/treecat.h"
 
 #include <wx/accel.h>
@@ -7,6 +7,7 @@
 #include <wx/treectrl.h>
 
 #include "catalogue/kivora.h"
+#include "files/volume.h"
 #include "views/frameids.h"
 #include "views/viewsupport.h"
 
@@ -27,9 +28,14 @@ const long MyTreeCat::ID_ADDPHOTOS = wxNewId();
 const long MyTreeCat::ID_REMOVEPHOTOS = wxNewId();
 
 wxBEGIN_EVENT_TABLE(MyTreeCat, wxEvtHandler)
+EVT_IDLE(MyTreeCat::OnIdle)
+EVT_TREE_ITEM_ACTIVATED(wxID_ANY, MyTreeCat::OnItemActivated)
+EVT_MENU(ID_FILTER, MyTreeCat::OnMenuFilter)
+EVT_MENU(ID_EXCLUDE, MyTreeCat::OnMenuFilter)
+EVT_MENU_RANGE(ID_ADDPHOTOS, ID_REMOVEPHOTOS, MyTreeCat::OnMenuAssign)
 wxEND_EVENT_TABLE()
 
-MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel) : m_kivora(kivora)
+MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel) : m_kivora(kivora), m_volumeIdOf(GetVolumeId)
 {
   m_textCtrlQFind = FindControl<wxTextCtrl>(panel, MyFrameIds::ID_TEXTCTRLQFIND);
   m_bitmapButtonAssign = FindControl<wxBitmapButton>(panel, MyFrameIds::ID_BITMAPBUTTONASSIGN);
@@ -45,8 +51,11 @@ MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel) : m_kivora(kivora)
     // SetImageList, not AssignImageList: the catalogue owns the list.
     m_treeCtrlCat->SetImageList(m_kivora->m_icons.GetImageList());
   }
-  // TODO: bind the quick-find text events and the assign buttons once their
-  // handlers exist; until then the controls do nothing here.
+  // The buttons' clicks reach the panel, and so this handler, by bubbling.
+  Bind(wxEVT_BUTTON, &MyTreeCat::OnButtonAssign, this, MyFrameIds::ID_BITMAPBUTTONASSIGN);
+  Bind(wxEVT_BUTTON, &MyTreeCat::OnButtonUnassign, this, MyFrameIds::ID_BITMAPBUTTONUNASSIGN);
+  // TODO: bind the quick-find box's text events once the quick find is built;
+  // until then typing there narrows nothing.
 }
 
 MyTreeCat::~MyTreeCat()
@@ -55,30 +64,4 @@ MyTreeCat::~MyTreeCat()
   // catalogue, so every one is detached before the tree can delete anything.
   if (m_treeCtrlCat)
     ClearItems(m_treeCtrlCat->GetRootItem());
-}
-
-namespace {
-
-// Detaches the record of `item` and of every item below it, depth first in
-// child order.
-void DetachRecords(wxTreeCtrl *tree, const wxTreeItemId &item)
-{
-  wxTreeItemIdValue cookie;
-  for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
-       child = tree->GetNextChild(item, cookie))
-    DetachRecords(tree, child);
-  if (wxTreeItemData *record = tree->GetItemData(item)) {
-    record->SetId(wxTreeItemId());
-    tree->SetItemData(item, nullptr);
-  }
-}
-
-} // namespace
-
-void MyTreeCat::ClearItems(const wxTreeItemId &item)
-{
-  if (!m_treeCtrlCat || !item.IsOk())
-    return;
-  DetachRecords(m_treeCtrlCat, item);
-  m_treeCtrlCat->DeleteChildren(item);
 }

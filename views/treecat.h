@@ -4,13 +4,21 @@
 // data; the tree never owns or deletes a record.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 #include <wx/arrstr.h>
 #include <wx/event.h>
 #include <wx/string.h>
 #include <wx/treebase.h>
 
+class MyCategory;
 class MyKivora;
 class wxBitmapButton;
+class wxCommandEvent;
+class wxIdleEvent;
+class wxTreeEvent;
 class wxTextCtrl;
 class wxTreeCtrl;
 class wxWindow;
@@ -28,20 +36,94 @@ class MyTreeCat : public wxEvtHandler {
   // catalogue's categories: the catalogue must still exist.
   ~MyTreeCat() override;
 
+  // Adding folders and media (treecat_folders.cpp).
+  //
   // Makes `folder` (native separators) a catalogued location: key
-  // "dir||Locations/" + path, made with MyKivora::FindOrAddCategory passing
-  // `scanSubfolders`, then MyKivora::ApplyFilter; the folder queued for
-  // loading when it exists.  A folder on a CD, DVD or removable medium
-  // may first get a CD database (question "Query"); another medium in a drive
-  // that still holds catalogued folders of the old one removes the deepest
-  // old location on the path, or, when none is left, shows "Warning" and adds
-  // nothing.  An empty folder path adds nothing.  Always returns 0.
+  // "dir||Locations/" + the folder's path, made with
+  // MyKivora::FindOrAddCategory passing `scanSubfolders`, then
+  // MyKivora::ApplyFilter; the folder queued for loading when it exists.
+  // Trailing separators are dropped ("/" itself stays).  A folder on a CD, DVD
+  // or removable medium (m_volumeIdOf gives an id) may first get a CD database
+  // (question "Query"; only when the program folder is writable) and is
+  // linked to it.  Another medium in a drive (mount point) that still holds
+  // catalogued folders of the old one removes the deepest old location on the
+  // path at or below the mount point, with its subtree and tree items, and
+  // the drive is recorded with the new medium at once.  An empty folder path
+  // adds nothing.  Always returns 0.
   int AddFolder(const wxString &folder, bool scanSubfolders);
 
+  // Items, labels, styles and synchronisation (treecat_items.cpp).
+  //
   // Detaches the record of `item` and of every item below it (item data set
   // to none, the record's item id reset), then deletes the item's children.
   // The item itself stays, without data.  An invalid id does nothing.
   void ClearItems(const wxTreeItemId &item);
+  // Refreshes one item from its record: text colour, background colour and
+  // boldness from the category's style (TreeCatStyle), the image from its
+  // icon index, the label (TreeCatLabel).  Each is set only when it differs,
+  // so an idle pass over unchanged items repaints nothing.  An item without a
+  // record (the hidden root, an invalid id) is left alone.
+  void UpdateItem(const wxTreeItemId &item);
+  // UpdateItem on every item of the subtree of `item` (the whole tree when the
+  // id is invalid), children before their parent, in child order.
+  void UpdateAllItems(const wxTreeItemId &item);
+  // The item of `category`, made when it has none (with the items of its
+  // missing ancestors, from the top down; a root item "Root" is added when
+  // the tree has none), with style and label refreshed.  An invalid id for a
+  // null category or a tree that is missing.
+  wxTreeItemId AddCategoryItems(MyCategory *category);
+  // Makes the missing items of the categories below the record of `item` (of
+  // every category when the id is invalid) and refreshes the items that
+  // exist; with `ensureVisible` the items of categories on the show or
+  // excluding list are made visible.  When the walk covered the whole rest of
+  // m_categories, the children of every sorted category are sorted
+  // (RebuildSubtree).  Never deletes or moves an existing item.
+  void SyncItems(const wxTreeItemId &item, bool ensureVisible);
+  // Sorts the children of the sorted categories of the subtree of `item` (an
+  // invalid item: the item of category `index`, or the whole tree for a
+  // negative index) and writes the subtree's records back into
+  // MyKivora::m_categories in the tree's order from the subtree's first
+  // position on.  The index after the subtree.  The subtree's missing items
+  // are made first; the records are written only when the tree's subtree
+  // holds exactly the records of the list's span (each once), so the list
+  // never loses or duplicates a record: otherwise the subtree's items are
+  // made again in the list's order and nothing is written.  While a find
+  // text is set the tree holds only part of the subtree: then nothing is
+  // sorted or written and the items are only relabelled.
+  int RebuildSubtree(const wxTreeItemId &item, int index);
+  // The first child of `parent`, in child order, whose label before its last
+  // blank equals `name` without regard to case; an invalid id when none.
+  wxTreeItemId FindChildItem(wxTreeItemId parent, const wxString &name);
+
+  // The idle step (treecat_idle.cpp): copies the tree's selection into
+  // MyKivora::m_selectedCategories, enables the assign buttons while a
+  // category and a photo are selected, relabels every item when the filter
+  // version moved, finishes a label edit, and synchronises the items when the
+  // data version moved (not while a label is edited, nor in the idle event
+  // that finishes an edit).  Asks for no further idle events.
+  void OnIdle(wxIdleEvent &event);
+
+  // Filtering, excluding and assigning (treecat_filter.cpp).
+  //
+  // ID_FILTER / ID_EXCLUDE: the selected categories go onto the show or the
+  // excluding list (event checked; the conflicting flags of descendants and
+  // ancestors are cleared) or off both lists (not checked); then the filter
+  // is applied.  Sets m_filterModified.  No selection changes nothing.
+  void OnMenuFilter(wxCommandEvent &event);
+  // Double click or Enter on an item: the selected categories alone form the
+  // show list, the filter is applied and ID_CLOSEALL is posted to the main
+  // window.  With nothing selected the show list is emptied and the filter
+  // applied all the same, so the grid never keeps a filter the tree no
+  // longer shows.
+  void OnItemActivated(wxTreeEvent &event);
+  // ID_ADDPHOTOS / ID_REMOVEPHOTOS: gives the selected categories (system
+  // categories skipped) to every selected photo, or takes them away.  Each
+  // change lowers m_dataVersion by one; the filter is applied again when a
+  // changed category or an ancestor of it is on a list, or when "Modified" is
+  // on a list (giving and taking files photos under "Modified").
+  void OnMenuAssign(wxCommandEvent &event);
+  void OnButtonAssign(wxCommandEvent &event);
+  void OnButtonUnassign(wxCommandEvent &event);
 
   // Command identifiers, ascending in this order; allocated once at start-up.
   static const long ID_FILTER;
@@ -72,11 +154,31 @@ class MyTreeCat : public wxEvtHandler {
   int m_filterVersion = -1;    // copy of MyKivora::m_filterVersion
   int m_dataVersion = 0;       // copy of MyKivora::m_dataVersion
 
+  // The volume layer AddFolder asks (GetVolumeId, files/volume.h); tests put
+  // a fake one here.
+  std::function<wxString(const wxString &path, wxString *drive)> m_volumeIdOf;
+
  private:
-  // Another medium is in `drive`: removes the deepest catalogued location on
-  // `path` with its subtree, its tree items and the drive's entries.  False
-  // when no location on the path is left (nothing is changed then).
+  // Another medium is in `drive` (a mount point): removes the deepest
+  // catalogued location on `path` at or below the mount point, with its
+  // subtree and its tree items.  False when there is none (nothing changes).
   bool RemoveOldMedium(const wxString &path, const wxString &drive);
+  // Makes the missing items of the subtree of `record` (all categories for
+  // null), walking m_categories from `start`; the index after the walk.
+  size_t MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible);
+  // Sorts the sorted children of the subtree of `item` and appends its
+  // records in pre-order to `out`, relabelling children before parents.
+  void CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory *> &out);
 
   wxDECLARE_EVENT_TABLE();
 };
+
+// The label of a category's item: its name, " [", the photos that carry it
+// directly ("%d", left out when 0), the assignments below it ("+%d", left out
+// when 0), "]": "Paris [12]", "France [3+12]", "France [+12]", "France []".
+wxString TreeCatLabel(const MyCategory &category);
+// The style (STYLE_FILTER ... in catalogue/styles.h) of a category with
+// `flags`, by the first rule that holds: on the show list Filter, on the
+// excluding list Exclude, Lost, automatic Auto, another program-made
+// category Location, else Normal.
+int TreeCatStyle(uint32_t flags);

@@ -34,6 +34,17 @@ wxString CdKeyPrefix()
   return "cds||" + _("Locations") + "/" + _("CDs") + "/";
 }
 
+
+// The folder without trailing separators ("/" itself stays): the catalogue
+// drops one trailing "/" of a key, the lookups here would drop none.
+wxString WithoutTrailingSeparators(const wxString &folder)
+{
+  wxString path = folder;
+  while (path.length() > 1 && path.Last() == '/')
+    path.RemoveLast();
+  return path;
+}
+
 } // namespace
 
 int MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
@@ -43,15 +54,16 @@ int MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
   if (folder.empty())
     return 0;
 
-  // The folder stays absolute: a "dir" location's folder is always read back
-  // from its category path as an absolute path, so a path made relative to
-  // the program folder would name a different folder.
-  const wxString path = folder;
+  // The folder stays absolute, also inside the program folder: on Linux a
+  // "dir" location's key is read back as an absolute folder (a key has no
+  // drive letter that could tell a relative path from an absolute one), so a
+  // path made relative to the program folder would name a different folder.
+  const wxString path = WithoutTrailingSeparators(folder);
   MyCategory *link = nullptr;
 
-  if (!(m_kivora->m_flags & KV_PROGDIR_READONLY)) {
+  if (!(m_kivora->m_flags & KV_PROGDIR_READONLY) && m_volumeIdOf) {
     wxString drive;
-    const wxString volumeId = GetVolumeId(path, &drive);
+    const wxString volumeId = m_volumeIdOf(path, &drive);
     if (!volumeId.empty()) {
       const wxString medium = volumeId.BeforeFirst('/');
       int at = wxNOT_FOUND;
@@ -62,13 +74,19 @@ int MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
         m_cdDrives.Add(drive);
         m_cdVolumes.Add(medium);
       } else if (!m_cdVolumes[static_cast<size_t>(at)].IsSameAs(medium, false)) {
-        if (!RemoveOldMedium(path, drive)) {
-          wxMessageBox(wxString::Format(_("You have inserted new CD into the drive %s\nKivora still containg "
-                                          "folders from the old CD.\nPlease remove these folders first."),
-                                        drive),
-                       _("Warning"), wxOK | wxICON_ERROR, m_treeCtrlCat);
-          return 0;
-        }
+        // Another medium is in the drive.  Its old folders go; when none is
+        // left on the path the stale entry alone goes.  Either way the drive
+        // is recorded with the new medium at once, so that a third medium is
+        // noticed too and no photo is filed under another medium's
+        // categories.
+        RemoveOldMedium(path, drive);
+        for (size_t i = m_cdDrives.GetCount(); i-- > 0;)
+          if (m_cdDrives[i].IsSameAs(drive, false)) {
+            m_cdDrives.RemoveAt(i);
+            m_cdVolumes.RemoveAt(i);
+          }
+        m_cdDrives.Add(drive);
+        m_cdVolumes.Add(medium);
       }
 
       // The medium's CD database, made only when the user agrees; the answer
@@ -103,27 +121,28 @@ int MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
 
 bool MyTreeCat::RemoveOldMedium(const wxString &path, const wxString &drive)
 {
-  // From the folder upwards, the deepest catalogued location on its path;
-  // while any folder of the drive is catalogued, the drive's own location is
-  // found at the latest.
+  // From the folder upwards, the deepest catalogued location on its path,
+  // but never above the mount point: the locations above it (the parents of
+  // every catalogued folder, up to "/") hold other folders' photos.  While
+  // any folder of the medium is catalogued, the mount point's own location
+  // is found at the latest.
+  const wxString top = FolderToCategoryPath(WithoutTrailingSeparators(drive));
   wxString below = FolderToCategoryPath(path);
+  if (top.empty() || !(below == top || below.StartsWith(top + "/")))
+    return false;
   MyCategory *old = nullptr;
-  while (!below.empty() && !old) {
+  while (!old && below.length() >= top.length()) {
     old = FindCategory(*m_kivora, "dir||" + _("Locations") + "/" + below);
     if (!old) {
       const int slash = below.Find('/', true);
-      below = slash == wxNOT_FOUND ? wxString() : below.substr(0, static_cast<size_t>(slash));
+      if (slash == wxNOT_FOUND)
+        break;
+      below = below.substr(0, static_cast<size_t>(slash));
     }
   }
-  if (!old)
+  if (!old || !(old->m_flags & CAT_FOLDER))
     return false;
 
-  // The drive is forgotten; the next folder from it records it afresh.
-  for (size_t i = m_cdDrives.GetCount(); i-- > 0;)
-    if (m_cdDrives[i].IsSameAs(drive, false)) {
-      m_cdDrives.RemoveAt(i);
-      m_cdVolumes.RemoveAt(i);
-    }
   // Detach the records before the catalogue deletes them, and delete the
   // item only after, when it no longer carries a record.
   const wxTreeItemId item = old->GetId();

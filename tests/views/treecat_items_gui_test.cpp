@@ -1,0 +1,422 @@
+// The category tree's items on a real tree control under X: labels and
+// styles, the case-blind total order of sorted children, synchronisation at
+// idle time, the label edit holding synchronisation back, and writing the
+// tree's order back into the catalogue's list without ever losing or
+// doubling a record.
+#include "treecat_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+using kivora::test::TreeCatTest;
+using kivora::test::TreeMatchesList;
+
+TEST(TreeCatLabelTest, NameThenOwnAndBelowCounts)
+{
+  const struct {
+    int count, subCount;
+    const char *label;
+  } rows[] = {
+      {0, 0, "Paris []"},
+      {0, 5, "Paris [+5]"},
+      {3, 0, "Paris [3]"},
+      {3, 5, "Paris [3+5]"},
+      {12, 0, "Paris [12]"},
+      {0, 12, "Paris [+12]"},
+  };
+  for (const auto &row : rows) {
+    MyCategory category("Places/Paris", nullptr);
+    category.m_count = row.count;
+    category.m_subCount = row.subCount;
+    EXPECT_EQ(TreeCatLabel(category), row.label);
+  }
+}
+
+TEST(TreeCatStyleTest, FirstRuleThatHoldsChoosesTheStyle)
+{
+  const struct {
+    const char *what;
+    uint32_t flags;
+    int style;
+  } rows[] = {
+      {"plain", 0, STYLE_NORMAL},
+      {"sorted plain", CAT_SORTED, STYLE_NORMAL},
+      {"shown plain", CAT_FILTER, STYLE_FILTER},
+      {"excluded plain", CAT_EXCLUDE, STYLE_EXCLUDE},
+      {"location", CAT_SYSTEM | CAT_FOLDER, STYLE_LOCATION},
+      {"locations root", CAT_SYSTEM | CAT_LOCATIONS, STYLE_LOCATION},
+      {"shown location", CAT_SYSTEM | CAT_FOLDER | CAT_FILTER, STYLE_FILTER},
+      {"automatic", CAT_SYSTEM | CAT_AUTO, STYLE_AUTO},
+      {"lost", CAT_SYSTEM | CAT_AUTO | CAT_SPECIAL | CAT_LOST, STYLE_LOST},
+      {"excluded lost", CAT_SYSTEM | CAT_AUTO | CAT_SPECIAL | CAT_LOST | CAT_EXCLUDE, STYLE_EXCLUDE},
+      {"new", CAT_SYSTEM | CAT_AUTO | CAT_SPECIAL | CAT_NEW, STYLE_AUTO},
+      {"shown and excluded", CAT_FILTER | CAT_EXCLUDE, STYLE_FILTER},
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(TreeCatStyle(row.flags), row.style) << row.what;
+}
+
+TEST(TreeCtrlCatOrderTest, NameWithoutCaseThenLabelWithoutCaseThenWithCase)
+{
+  const struct {
+    const char *a, *b;
+    int sign;
+  } rows[] = {
+      {"apple [3]", "Zebra []", -1},
+      {"A []", "apple []", -1},    // the name first: "a" < "apple"
+      {"Paris [9]", "paris [1]", 1}, // same name: "[9]" > "[1]"
+      {"Paris [1]", "paris [1]", -1}, // the same without case: with case
+      {"Paris [1]", "Paris [1]", 0},
+      {"Paris Nord [2]", "Paris [3]", 1}, // the name is "Paris Nord"
+      {"b []", "C []", -1},
+  };
+  for (const auto &row : rows) {
+    const int order = MyTreeCtrlCat::CompareLabels(row.a, row.b);
+    EXPECT_EQ((order > 0) - (order < 0), row.sign) << row.a << " vs " << row.b;
+    const int back = MyTreeCtrlCat::CompareLabels(row.b, row.a);
+    EXPECT_EQ((back > 0) - (back < 0), -row.sign) << row.b << " vs " << row.a;
+  }
+}
+
+TEST_F(TreeCatTest, ItemsShowTheLabelAndTheRealColoursBoldAndImageOfTheirStyle)
+{
+  MyCategory *plain = Add("Places/Paris");
+  MyCategory *shownLocation = Add("dir||Locations/tmp/shown");
+  MyCategory *location = Add("dir||Locations/tmp/plain");
+  MyCategory *automatic = Add("auto||Camera/Make");
+  MyCategory *lost = m_kivora->GetSpecialCategory(SPECIAL_LOST);
+  ASSERT_TRUE(plain && shownLocation && location && automatic && lost);
+  shownLocation->m_flags |= CAT_FILTER;
+  lost->m_flags |= CAT_EXCLUDE;
+  plain->m_icon = m_kivora->m_rootIcon;
+  MyKivoraItem *photo = AddPhoto("a.jpg");
+  m_kivora->AssignCategory(plain, photo, true);
+  Idle();
+  ASSERT_TRUE(Consistent());
+
+  const struct {
+    const char *what;
+    MyCategory *category;
+    int style;
+    const char *label;
+  } rows[] = {
+      {"plain", plain, STYLE_NORMAL, "Paris [1]"},
+      {"its parent", plain->m_parent, STYLE_NORMAL, "Places [+1]"},
+      {"location on the show list", shownLocation, STYLE_FILTER, "shown []"},
+      {"location", location, STYLE_LOCATION, "plain []"},
+      {"automatic", automatic, STYLE_AUTO, "Make []"},
+      {"Lost on the excluding list", lost, STYLE_EXCLUDE, "Lost []"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxTreeItemId item = row.category->GetId();
+    ASSERT_TRUE(item.IsOk());
+    const CategoryStyle &style = m_kivora->m_styles[row.style];
+    EXPECT_EQ(m_tree->GetItemText(item), row.label);
+    EXPECT_EQ(m_tree->GetItemTextColour(item), style.m_foreground);
+    EXPECT_EQ(m_tree->GetItemBackgroundColour(item), style.m_background);
+    EXPECT_EQ(m_tree->IsBold(item), style.m_bold);
+    EXPECT_EQ(m_tree->GetItemImage(item), row.category->m_icon);
+    EXPECT_EQ(m_tree->GetItemImage(item, wxTreeItemIcon_Selected), -1);
+  }
+  ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+  kivora::test::SaveScreenshot(m_frame, "treecat_styles");
+}
+
+TEST_F(TreeCatTest, SortedParentOrdersChildrenWithoutCaseAndTheListFollows)
+{
+  MyCategory *parent = Add("Sorted");
+  ASSERT_NE(parent, nullptr);
+  parent->m_flags |= CAT_SORTED;
+  for (const char *name : {"b", "A", "c", "Zebra", "apple"})
+    ASSERT_NE(Add(wxString("Sorted/") + name), nullptr);
+  Idle();
+  ASSERT_TRUE(Consistent());
+  EXPECT_EQ(ChildLabels(parent->GetId()),
+            (std::vector<wxString>{"A []", "apple []", "b []", "c []", "Zebra []"}));
+
+  // A later category arrives at the end of the children and is sorted in.
+  ASSERT_NE(Add("Sorted/Mango"), nullptr);
+  Idle();
+  ASSERT_TRUE(Consistent());
+  EXPECT_EQ(ChildLabels(parent->GetId()),
+            (std::vector<wxString>{"A []", "apple []", "b []", "c []", "Mango []", "Zebra []"}));
+
+  // An unsorted parent keeps the order of arrival.
+  for (const char *name : {"b", "A", "c"})
+    ASSERT_NE(Add(wxString("Unsorted/") + name), nullptr);
+  Idle();
+  ASSERT_TRUE(Consistent());
+  EXPECT_EQ(ChildLabels(Find("Unsorted")->GetId()), (std::vector<wxString>{"b []", "A []", "c []"}));
+}
+
+TEST_F(TreeCatTest, FirstSyncOpensOnlyTheBranchesOfListedCategories)
+{
+  MyCategory *deep = Add("Places/France/Paris");
+  MyCategory *other = Add("Films/Old/Silent");
+  ASSERT_TRUE(deep && other);
+  deep->m_flags |= CAT_FILTER;
+  Idle();
+  ASSERT_TRUE(Consistent());
+  EXPECT_TRUE(m_tree->IsExpanded(Find("Places")->GetId()));
+  EXPECT_TRUE(m_tree->IsExpanded(Find("Places/France")->GetId()));
+  EXPECT_FALSE(m_tree->IsExpanded(deep->GetId()));
+  EXPECT_FALSE(m_tree->IsExpanded(Find("Films")->GetId()));
+  EXPECT_FALSE(m_tree->IsExpanded(Find("Films/Old")->GetId()));
+
+  // Later synchronisations open nothing.
+  MyCategory *late = Add("Films/Old/Talkie");
+  late->m_flags |= CAT_EXCLUDE;
+  Idle();
+  ASSERT_TRUE(Consistent());
+  EXPECT_FALSE(m_tree->IsExpanded(Find("Films")->GetId()));
+}
+
+TEST_F(TreeCatTest, IdleFollowsTheCountersAndDoesNothingWhenNothingMoved)
+{
+  MyCategory *paris = Add("Places/Paris");
+  Idle();
+  ASSERT_TRUE(Consistent());
+  EXPECT_EQ(m_treeCat->m_dataVersion, m_kivora->m_dataVersion);
+
+  // Nothing moved: a label that went stale stays as it is.
+  paris->m_flags |= CAT_FILTER;
+  Idle();
+  EXPECT_EQ(m_tree->GetItemTextColour(paris->GetId()), m_kivora->m_styles[STYLE_NORMAL].m_foreground);
+  // The filter version moved: every item is relabelled.
+  m_kivora->ApplyFilter();
+  Idle();
+  EXPECT_EQ(m_treeCat->m_filterVersion, m_kivora->m_filterVersion);
+  EXPECT_EQ(m_tree->GetItemTextColour(paris->GetId()), m_kivora->m_styles[STYLE_FILTER].m_foreground);
+  ASSERT_TRUE(Consistent());
+
+  // The data version moved: new categories get items.
+  Add("Places/Rome");
+  EXPECT_TRUE(TreeMatchesList(*m_tree, *m_kivora, false));
+  Idle();
+  ASSERT_TRUE(Consistent());
+}
+
+TEST_F(TreeCatTest, IdleCopiesTheSelectionAndSetsTheAssignButtons)
+{
+  MyCategory *a = Add("A");
+  MyCategory *b = Add("B");
+  Idle();
+  ASSERT_TRUE(Consistent());
+  const struct {
+    const char *what;
+    std::vector<MyCategory *> selected;
+    bool photo;
+    bool enabled;
+  } rows[] = {
+      {"nothing", {}, false, false},
+      {"a category, no photo", {b}, false, false},
+      {"a photo, no category", {}, true, false},
+      {"both", {a, b}, true, true},
+  };
+  MyKivoraItem *photo = AddPhoto("p.jpg");
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    m_tree->UnselectAll();
+    for (MyCategory *category : row.selected)
+      m_tree->SelectItem(category->GetId(), true);
+    m_kivora->m_selectedPhotos.Empty();
+    if (row.photo)
+      m_kivora->m_selectedPhotos.Add(photo);
+    Idle();
+    EXPECT_EQ(m_kivora->m_selectedCategories, row.selected);
+    EXPECT_EQ(m_assign->IsEnabled(), row.enabled);
+    EXPECT_EQ(m_unassign->IsEnabled(), row.enabled);
+  }
+  m_kivora->m_selectedPhotos.Empty();
+  ASSERT_TRUE(Consistent());
+}
+
+TEST_F(TreeCatTest, DataChangeDuringALabelEditWaitsForTheEditsEnd)
+{
+  MyCategory *paris = Add("Places/Paris");
+  Idle();
+  ASSERT_TRUE(Consistent());
+  // The edit starts (the begin-edit handler sets the editing state).
+  m_treeCat->m_pendingCategory = 1;
+  MyCategory *rome = Add("Places/Rome");
+  Idle();
+  EXPECT_FALSE(rome->GetId().IsOk());
+  Idle();
+  EXPECT_FALSE(rome->GetId().IsOk());
+  EXPECT_TRUE(TreeMatchesList(*m_tree, *m_kivora, false));
+  // The edit ended without a rename: this idle event relabels the item only.
+  m_treeCat->m_pendingCategory = -1;
+  m_treeCat->m_pendingItem = paris->GetId();
+  Idle();
+  EXPECT_FALSE(rome->GetId().IsOk());
+  EXPECT_FALSE(m_treeCat->m_pendingItem.IsOk());
+  EXPECT_EQ(m_treeCat->m_pendingCategory, -1);
+  // The next one synchronises.
+  Idle();
+  EXPECT_TRUE(rome->GetId().IsOk());
+  ASSERT_TRUE(Consistent());
+}
+
+TEST_F(TreeCatTest, RenameFinishedAtIdleRebuildsTheSubtreeFromItsIndex)
+{
+  MyCategory *parent = Add("Sorted");
+  parent->m_flags |= CAT_SORTED;
+  MyCategory *a = Add("Sorted/Alpha");
+  Add("Sorted/Beta");
+  Idle();
+  ASSERT_TRUE(Consistent());
+  // "Alpha" renamed to "Zulu": its place among the sorted siblings follows.
+  const int index = m_kivora->RenameCategory(a, "Zulu");
+  ASSERT_GE(index, 0);
+  m_tree->SetItemText(a->GetId(), "Zulu []");
+  m_treeCat->m_pendingItem = parent->GetId();
+  m_treeCat->m_pendingCategory = static_cast<int>(
+      std::find(m_kivora->m_categories.begin(), m_kivora->m_categories.end(), parent) -
+      m_kivora->m_categories.begin());
+  Idle();
+  EXPECT_EQ(ChildLabels(parent->GetId()), (std::vector<wxString>{"Beta []", "Zulu []"}));
+  Idle();
+  ASSERT_TRUE(Consistent());
+}
+
+TEST_F(TreeCatTest, FindChildItemComparesTheNameBeforeTheLastBlankWithoutCase)
+{
+  MyCategory *nord = Add("Places/Paris Nord");
+  MyCategory *paris = Add("Places/Paris");
+  Idle();
+  ASSERT_TRUE(Consistent());
+  const wxTreeItemId places = Find("Places")->GetId();
+  EXPECT_EQ(m_treeCat->FindChildItem(places, "paris"), paris->GetId());
+  EXPECT_EQ(m_treeCat->FindChildItem(places, "PARIS NORD"), nord->GetId());
+  EXPECT_FALSE(m_treeCat->FindChildItem(places, "Rome").IsOk());
+  EXPECT_FALSE(m_treeCat->FindChildItem(wxTreeItemId(), "paris").IsOk());
+}
+
+TEST_F(TreeCatTest, SyncOfASubtreeThatEndsBeforeTheListMakesItemsButSortsNothing)
+{
+  MyCategory *first = Add("First");
+  first->m_flags |= CAT_SORTED;
+  Add("First/b");
+  Add("Last");
+  Idle();
+  ASSERT_TRUE(Consistent());
+  Add("First/a");
+  m_treeCat->SyncItems(first->GetId(), false);
+  EXPECT_EQ(ChildLabels(first->GetId()), (std::vector<wxString>{"b []", "a []"}));
+  EXPECT_TRUE(TreeMatchesList(*m_tree, *m_kivora, false));
+  // The full synchronisation sorts it.
+  Idle();
+  EXPECT_EQ(ChildLabels(first->GetId()), (std::vector<wxString>{"a []", "b []"}));
+  ASSERT_TRUE(Consistent());
+}
+
+TEST_F(TreeCatTest, RebuildWithCategoriesStillWithoutItemsKeepsEveryRecordOnce)
+{
+  // What automatic filing does between two moves of the data version: new
+  // categories in the list without tree items.
+  MyCategory *days = Add("Date/2024/May");
+  days->m_flags |= CAT_SORTED;
+  Add("Date/2024/May/20");
+  Add("Other");
+  Idle();
+  ASSERT_TRUE(Consistent());
+  for (const char *day : {"31", "02", "15"})
+    Add(wxString("Date/2024/May/") + day);
+  Add("Date/2024/June");
+  const std::vector<MyCategory *> before = m_kivora->m_categories;
+
+  // A move or a sort in that window rebuilds the subtree of the parent.
+  const int next = m_treeCat->RebuildSubtree(Find("Date")->GetId(), -1);
+  EXPECT_EQ(next, static_cast<int>(std::find(m_kivora->m_categories.begin(), m_kivora->m_categories.end(),
+                                             Find("Other")) -
+                                   m_kivora->m_categories.begin()));
+  std::vector<MyCategory *> a = before, b = m_kivora->m_categories;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(ChildLabels(days->GetId()), (std::vector<wxString>{"02 []", "15 []", "20 []", "31 []"}));
+  EXPECT_TRUE(TreeMatchesList(*m_tree, *m_kivora, false));
+  Idle();
+  ASSERT_TRUE(Consistent());
+
+  // The whole tree at once, as after a move of a top category.
+  Add("Date/2024/May/01");
+  EXPECT_EQ(m_treeCat->RebuildSubtree(wxTreeItemId(), -1), static_cast<int>(m_kivora->m_categories.size()));
+  Idle();
+  ASSERT_TRUE(Consistent());
+}
+
+TEST_F(TreeCatTest, RebuildOfASubtreeThatHoldsAStrangeRecordWritesNothing)
+{
+  MyCategory *places = Add("Places");
+  Add("Places/Paris");
+  MyCategory *film = Add("Films/Metropolis");
+  Idle();
+  ASSERT_TRUE(Consistent());
+  // A record shown under another parent than its own.
+  const wxTreeItemId old = film->GetId();
+  m_tree->SetItemData(old, nullptr);
+  film->SetId(wxTreeItemId());
+  m_tree->Delete(old);
+  m_tree->AppendItem(places->GetId(), "Metropolis []", -1, -1, film);
+  const std::vector<MyCategory *> before = m_kivora->m_categories;
+
+  m_treeCat->RebuildSubtree(places->GetId(), -1);
+  EXPECT_EQ(m_kivora->m_categories, before);
+  EXPECT_TRUE(TreeMatchesList(*m_tree, *m_kivora, false));
+  Idle(); // nothing moved: the next data change brings the film back
+  m_kivora->m_dataVersion++;
+  Idle();
+  ASSERT_TRUE(Consistent());
+}
+
+TEST_F(TreeCatTest, RebuildWhileAFindTextIsSetOnlyRelabels)
+{
+  MyCategory *parent = Add("Sorted");
+  parent->m_flags |= CAT_SORTED;
+  Add("Sorted/b");
+  Add("Sorted/a");
+  const std::vector<MyCategory *> before = m_kivora->m_categories;
+  m_treeCat->m_findText = "b";
+  m_treeCat->AddCategoryItems(Find("Sorted/b"));
+  m_treeCat->RebuildSubtree(parent->GetId(), -1);
+  EXPECT_EQ(m_kivora->m_categories, before);
+  EXPECT_FALSE(Find("Sorted/a")->GetId().IsOk());
+  m_treeCat->m_findText.clear();
+  m_kivora->m_dataVersion++;
+  Idle();
+  ASSERT_TRUE(Consistent());
+}
+
+TEST_F(TreeCatTest, AddCategoryItemsMakesTheAncestorsFromTheTopAndARootWhenMissing)
+{
+  m_tree->DeleteAllItems();
+  MyCategory *paris = Add("Places/France/Paris");
+  const wxTreeItemId item = m_treeCat->AddCategoryItems(paris);
+  ASSERT_TRUE(item.IsOk());
+  EXPECT_EQ(m_tree->GetItemText(m_tree->GetRootItem()), "Root");
+  EXPECT_EQ(m_tree->GetItemData(m_tree->GetRootItem()), nullptr);
+  EXPECT_EQ(m_tree->GetItemParent(item), Find("Places/France")->GetId());
+  EXPECT_EQ(m_tree->GetItemParent(Find("Places/France")->GetId()), Find("Places")->GetId());
+  EXPECT_EQ(m_treeCat->AddCategoryItems(paris), item); // found, not made again
+  Idle();
+  ASSERT_TRUE(Consistent());
+}
+
+TEST_F(TreeCatTest, DestroyingTheHandlerLeavesEveryRecordWithoutAnItem)
+{
+  Add("Places/France/Paris");
+  Add("dir||Locations/tmp/photos");
+  Idle();
+  ASSERT_TRUE(Consistent());
+  m_panel->PopEventHandler(false);
+  delete m_treeCat;
+  m_treeCat = nullptr;
+  EXPECT_EQ(m_tree->GetChildrenCount(m_tree->GetRootItem()), 0u);
+  for (MyCategory *category : m_kivora->m_categories)
+    EXPECT_FALSE(category->GetId().IsOk()) << category->GetPath();
+}
+
+} // namespace

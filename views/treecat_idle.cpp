@@ -1,0 +1,51 @@
+// The category tree's idle step: the shared category selection, the assign
+// buttons, and following the catalogue's two counters.
+#include <wx/bmpbuttn.h>
+#include <wx/treectrl.h>
+
+#include "catalogue/kivora.h"
+#include "views/treecat.h"
+#include "views/viewsupport.h"
+
+void MyTreeCat::OnIdle(wxIdleEvent &)
+{
+  if (!m_treeCtrlCat)
+    return;
+
+  // 1. The tree's selection, top down, is the shared category selection.
+  wxArrayTreeItemIds selected;
+  m_treeCtrlCat->GetSelections(selected);
+  m_kivora->m_selectedCategories.clear();
+  for (const wxTreeItemId item : selected)
+    if (auto *record = static_cast<MyCategory *>(m_treeCtrlCat->GetItemData(item)))
+      m_kivora->m_selectedCategories.push_back(record);
+
+  // 2. Giving and taking need a category and a photo.
+  const bool canAssign = !selected.IsEmpty() && m_kivora->m_selectedPhotos.GetCount() > 0;
+  for (wxBitmapButton *button : {m_bitmapButtonAssign, m_bitmapButtonUnassign})
+    if (button && button->IsEnabled() != canAssign)
+      button->Enable(canAssign);
+
+  // 3. The shown list was rebuilt or the styles changed.
+  if (TakeCounter(m_filterVersion, m_kivora->m_filterVersion))
+    UpdateAllItems(wxTreeItemId());
+
+  // 4. A label edit that ended is finished; the data waits one more event.
+  if (m_pendingItem.IsOk()) {
+    if (m_pendingCategory >= 0 && m_findText.empty())
+      RebuildSubtree(m_pendingItem, m_pendingCategory);
+    else
+      UpdateItem(m_pendingItem);
+    m_pendingCategory = -1;
+    m_pendingItem = wxTreeItemId();
+    return;
+  }
+
+  // 5. Categories or their photos changed; not while a label is edited
+  //    (m_pendingCategory is 1 then).  The first synchronisation after the
+  //    category list was loaded opens the branches of the filter's lists.
+  if (m_pendingCategory < 0 && CounterMoved(m_dataVersion, m_kivora->m_dataVersion)) {
+    SyncItems(wxTreeItemId(), m_dataVersion == 0);
+    m_dataVersion = m_kivora->m_dataVersion;
+  }
+}
