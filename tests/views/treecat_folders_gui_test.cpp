@@ -1,0 +1,335 @@
+// Adding folders and media to the category tree over a fake volume layer:
+// fixed disks, the program folder, CD databases asked for and linked, the
+// drive memory across changed media, and the search for an old medium's
+// folders that never climbs above the mount point.  Every question is
+// answered through the modal-dialog hook and its text checked; a question
+// nobody expected fails the test.
+#include "treecat_fixture.h"
+
+#include <map>
+
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+namespace {
+
+using kivora::test::TempDir;
+using kivora::test::TreeCatTest;
+
+// The volume layer of a machine with one drive: a mount point below the
+// test's folder, a medium in it (an identifier) or none, and everything else
+// on a fixed disk.  Gives what GetVolumeId gives: the medium's identifier,
+// then "/" and the path below the mount point; the mount point as the drive.
+struct FakeVolumes {
+  wxString mountPoint;
+  wxString medium; // empty: nothing readable in the drive
+
+  wxString operator()(const wxString &path, wxString *drive) const
+  {
+    if (path != mountPoint && !path.StartsWith(mountPoint + "/"))
+      return wxString(); // a fixed disk; its mount point does not matter here
+    if (drive)
+      *drive = mountPoint;
+    if (medium.empty())
+      return wxString();
+    const wxString rest = path.substr(mountPoint.length());
+    return rest.empty() ? medium : medium + rest;
+  }
+};
+
+// Answers the CD database question with `id` and records what it asked.
+struct Asked {
+  wxString message, caption;
+  long style = 0;
+  int count = 0;
+};
+class Answer : public wxExpectModalBase<wxMessageDialog, Answer> {
+ public:
+  Answer(int id, Asked *asked) : m_id(id), m_asked(asked) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog *dialog) const override
+  {
+    m_asked->message = dialog->GetMessage();
+    m_asked->caption = dialog->GetTitle();
+    m_asked->style = dialog->GetMessageDialogStyle();
+    ++m_asked->count;
+    return m_id;
+  }
+
+ private:
+  int m_id;
+  Asked *m_asked;
+};
+
+const char kQuestion[] =
+    "You are adding folder located on CD/DVD or removable media.\nKivora can create thumbnail database for this "
+    "folder,\nwhich you can also browse when the media is removed.\n\nDatabase name contains volume name and "
+    "serial number.\n\nDo you want to create database %s?";
+
+class AddFolderTest : public TreeCatTest {
+ protected:
+  void SetUp() override
+  {
+    TreeCatTest::SetUp();
+    m_volumes.mountPoint = m_disk.File("media/CD");
+    m_treeCat->m_volumeIdOf = [this](const wxString &path, wxString *drive) { return m_volumes(path, drive); };
+  }
+
+  // The folder `below` the test's folder, made on disk.
+  wxString Folder(const wxString &below)
+  {
+    const wxString path = m_disk.File(below);
+    EXPECT_TRUE(wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    return path;
+  }
+
+  MyCategory *Location(const wxString &folder) { return Find("dir||Locations/" + FolderToCategoryPath(folder)); }
+  MyCategory *Database(const wxString &idAndPath) { return Find("cds||Locations/CDs/" + idAndPath); }
+
+  // AddFolder expecting no question.
+  void AddQuietly(const wxString &folder) { m_treeCat->AddFolder(folder, false); }
+
+  // AddFolder expecting the database question for `medium`, answered `id`.
+  void AddAsked(const wxString &folder, const wxString &medium, int id)
+  {
+    Asked asked;
+    wxTEST_DIALOG(m_treeCat->AddFolder(folder, false), Answer(id, &asked));
+    EXPECT_EQ(asked.count, 1);
+    EXPECT_EQ(asked.caption, "Query");
+    EXPECT_EQ(asked.message, wxString::Format(kQuestion, medium));
+    EXPECT_TRUE(asked.style & wxYES_NO);
+    EXPECT_TRUE(asked.style & wxICON_QUESTION);
+  }
+
+  // The drive memory as "drive=medium" entries.
+  std::vector<wxString> Drives()
+  {
+    std::vector<wxString> entries;
+    EXPECT_EQ(m_treeCat->m_cdDrives.GetCount(), m_treeCat->m_cdVolumes.GetCount());
+    for (size_t i = 0; i < m_treeCat->m_cdDrives.GetCount(); ++i)
+      entries.push_back(m_treeCat->m_cdDrives[i] + "=" + m_treeCat->m_cdVolumes[i]);
+    return entries;
+  }
+  std::vector<wxString> Remembered(const wxString &medium) { return {m_volumes.mountPoint + "=" + medium}; }
+
+  TempDir m_disk;
+  FakeVolumes m_volumes;
+};
+
+TEST_F(AddFolderTest, FixedDiskFolderIsAPlainLocationWithoutQuestion)
+{
+  const wxString folder = Folder("photos/2024");
+  AddQuietly(folder);
+  MyCategory *location = Location(folder);
+  ASSERT_NE(location, nullptr);
+  EXPECT_EQ(location->GetKey(false), "dir||Locations/" + FolderToCategoryPath(folder));
+  EXPECT_EQ(location->m_link, nullptr);
+  EXPECT_FALSE(location->m_flags & CAT_READONLY);
+  EXPECT_TRUE(Drives().empty());
+  EXPECT_EQ(Database(""), nullptr);
+  // Its parent folders are locations too (they catalogue their own pictures).
+  EXPECT_NE(Location(m_disk.File("photos")), nullptr);
+  EXPECT_NE(Location(m_disk.Path()), nullptr);
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(AddFolderTest, FolderInsideTheProgramFolderKeepsItsAbsolutePath)
+{
+  // A "dir" key names an absolute folder on Linux: the location must name
+  // the folder itself, wherever the program folder lies.
+  const wxString folder = m_programDir.File("photos");
+  ASSERT_TRUE(wxFileName::Mkdir(folder + "/2010", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  AddQuietly(folder + "/2010");
+  MyCategory *location = Location(folder + "/2010");
+  ASSERT_NE(location, nullptr);
+  EXPECT_EQ(location->GetFolderPath(), folder + "/2010");
+  EXPECT_NE(std::find(m_kivora->m_folderQueue.begin(), m_kivora->m_folderQueue.end(), location),
+            m_kivora->m_folderQueue.end());
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(AddFolderTest, ReadOnlyProgramFolderNeverTreatsAFolderAsAMedium)
+{
+  m_volumes.medium = "MYDISC#1A2B3C4D";
+  m_kivora->m_flags |= KV_PROGDIR_READONLY;
+  const wxString folder = Folder("media/CD/photos");
+  AddQuietly(folder);
+  MyCategory *location = Location(folder);
+  ASSERT_NE(location, nullptr);
+  EXPECT_EQ(location->m_link, nullptr);
+  EXPECT_TRUE(Drives().empty());
+  EXPECT_EQ(Database("MYDISC#1A2B3C4D"), nullptr);
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(AddFolderTest, MediumWithoutReadableIdentifierIsAFixedFolder)
+{
+  const wxString folder = Folder("media/CD/photos");
+  AddQuietly(folder);
+  EXPECT_NE(Location(folder), nullptr);
+  EXPECT_TRUE(Drives().empty());
+}
+
+TEST_F(AddFolderTest, FirstMediumAsksAndLinksTheFolderToItsMirror)
+{
+  m_volumes.medium = "MYDISC#1A2B3C4D";
+  const wxString folder = Folder("media/CD/photos/2010");
+  AddAsked(folder, "MYDISC#1A2B3C4D", wxID_YES);
+  EXPECT_EQ(Drives(), Remembered("MYDISC#1A2B3C4D"));
+  ASSERT_NE(Find("cds||Locations/CDs"), nullptr);
+  MyCategory *database = Database("MYDISC#1A2B3C4D");
+  ASSERT_NE(database, nullptr);
+  EXPECT_TRUE(database->m_flags & CAT_CD);
+  MyCategory *mirror = Database("MYDISC#1A2B3C4D/photos/2010");
+  ASSERT_NE(mirror, nullptr);
+  MyCategory *location = Location(folder);
+  ASSERT_NE(location, nullptr);
+  EXPECT_EQ(location->m_link, mirror);
+  EXPECT_TRUE(location->m_flags & CAT_READONLY);
+
+  // A second folder of the same medium: the database exists, no question.
+  const wxString second = Folder("media/CD/scans");
+  AddQuietly(second);
+  ASSERT_NE(Location(second), nullptr);
+  EXPECT_EQ(Location(second)->m_link, Database("MYDISC#1A2B3C4D/scans"));
+  EXPECT_EQ(Drives(), Remembered("MYDISC#1A2B3C4D"));
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(AddFolderTest, MediumRootIsTheDrivesLocationLinkedToTheDatabase)
+{
+  m_volumes.medium = "MYDISC#1A2B3C4D";
+  const wxString root = Folder("media/CD");
+  AddAsked(root + "/", "MYDISC#1A2B3C4D", wxID_YES); // with a trailing separator
+  MyCategory *location = Location(root);
+  ASSERT_NE(location, nullptr);
+  EXPECT_EQ(location->m_link, Database("MYDISC#1A2B3C4D"));
+  EXPECT_EQ(Drives(), Remembered("MYDISC#1A2B3C4D"));
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(AddFolderTest, TrailingSeparatorGivesTheSameLocation)
+{
+  const wxString folder = Folder("photos");
+  AddQuietly(folder + "/");
+  const size_t categories = m_kivora->m_categories.size();
+  AddQuietly(folder);
+  EXPECT_EQ(m_kivora->m_categories.size(), categories);
+  EXPECT_NE(Location(folder), nullptr);
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(AddFolderTest, AnsweringNoAddsAPlainLocationAndTheNextFolderAsksAgain)
+{
+  m_volumes.medium = "MYDISC#1A2B3C4D";
+  const wxString first = Folder("media/CD/a");
+  AddAsked(first, "MYDISC#1A2B3C4D", wxID_NO);
+  ASSERT_NE(Location(first), nullptr);
+  EXPECT_EQ(Location(first)->m_link, nullptr);
+  EXPECT_EQ(Database("MYDISC#1A2B3C4D"), nullptr);
+  const wxString second = Folder("media/CD/b");
+  AddAsked(second, "MYDISC#1A2B3C4D", wxID_NO);
+  EXPECT_EQ(Location(second)->m_link, nullptr);
+  EXPECT_EQ(Drives(), Remembered("MYDISC#1A2B3C4D"));
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(AddFolderTest, ChangedMediumReplacesTheOldFoldersAndIsRememberedAtOnce)
+{
+  m_volumes.medium = "FIRST#00000001";
+  const wxString old = Folder("media/CD/old/deep");
+  AddAsked(old, "FIRST#00000001", wxID_YES);
+  Idle();
+  ASSERT_TRUE(Consistent());
+  ASSERT_NE(Location(m_volumes.mountPoint), nullptr);
+
+  m_volumes.medium = "SECOND#00000002";
+  const wxString fresh = Folder("media/CD/new");
+  AddAsked(fresh, "SECOND#00000002", wxID_YES);
+  // The deepest old location on the new folder's path was the drive's own.
+  EXPECT_EQ(Location(old), nullptr);
+  EXPECT_EQ(Location(m_disk.File("media/CD/old")), nullptr);
+  EXPECT_NE(Location(m_volumes.mountPoint), nullptr); // made again for the new folder
+  EXPECT_NE(Location(m_disk.File("media")), nullptr); // above the mount point: kept
+  ASSERT_NE(Location(fresh), nullptr);
+  EXPECT_EQ(Location(fresh)->m_link, Database("SECOND#00000002/new"));
+  EXPECT_EQ(Drives(), Remembered("SECOND#00000002"));
+  EXPECT_TRUE(kivora::test::TreeMatchesList(*m_tree, *m_kivora, false));
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(AddFolderTest, ThreeMediaInARowAreEachNoticed)
+{
+  const char *media[] = {"ONE#00000001", "TWO#00000002", "THREE#00000003"};
+  for (const char *medium : media) {
+    SCOPED_TRACE(medium);
+    m_volumes.medium = medium;
+    const wxString folder = Folder(wxString("media/CD/") + medium);
+    AddAsked(folder, medium, wxID_NO);
+    EXPECT_EQ(Drives(), Remembered(medium));
+    // Only the folder of the medium in the drive is catalogued.
+    for (const char *other : media)
+      EXPECT_EQ(Location(m_disk.File(wxString("media/CD/") + other)) != nullptr, other == medium) << other;
+    Idle();
+    EXPECT_TRUE(Consistent());
+  }
+}
+
+TEST_F(AddFolderTest, ChangedMediumWithNothingLeftForgetsTheStaleDriveAndAdds)
+{
+  m_volumes.medium = "FIRST#00000001";
+  const wxString old = Folder("media/CD/old");
+  AddAsked(old, "FIRST#00000001", wxID_NO);
+  // Another folder beside the drive, so that a location above the mount
+  // point exists.
+  const wxString beside = Folder("media/other");
+  AddQuietly(beside);
+  Idle();
+  // The user removed the medium's folders, the drive's location included.
+  MyCategory *drive = Location(m_volumes.mountPoint);
+  ASSERT_NE(drive, nullptr);
+  const wxTreeItemId item = drive->GetId();
+  m_treeCat->ClearItems(item);
+  m_kivora->RemoveCategory(drive, true);
+  m_tree->Delete(item);
+  Idle();
+  ASSERT_TRUE(Consistent());
+
+  m_volumes.medium = "SECOND#00000002";
+  const wxString fresh = Folder("media/CD/new");
+  AddAsked(fresh, "SECOND#00000002", wxID_NO); // no warning: the folder is added
+  EXPECT_NE(Location(fresh), nullptr);
+  // The search stopped at the mount point: nothing above it went.
+  EXPECT_NE(Location(m_disk.File("media")), nullptr);
+  EXPECT_NE(Location(beside), nullptr);
+  EXPECT_EQ(Drives(), Remembered("SECOND#00000002"));
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(AddFolderTest, ChangedMediumSearchFindsTheRootLocationOfTheOldMedium)
+{
+  m_volumes.medium = "FIRST#00000001";
+  AddAsked(Folder("media/CD"), "FIRST#00000001", wxID_YES);
+  Idle();
+  m_volumes.medium = "SECOND#00000002";
+  AddAsked(m_volumes.mountPoint, "SECOND#00000002", wxID_YES);
+  MyCategory *location = Location(m_volumes.mountPoint);
+  ASSERT_NE(location, nullptr);
+  EXPECT_EQ(location->m_link, Database("SECOND#00000002"));
+  EXPECT_EQ(Drives(), Remembered("SECOND#00000002"));
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+} // namespace
