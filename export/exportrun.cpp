@@ -311,6 +311,10 @@ bool ExportRun::ExportPicture(const Entry &entry)
   if (index < 0 || m_kivora.m_photos[index] != entry.photo)
     return true;
   MyKivoraItem *photo = entry.photo;
+  // A name that is no plain file name (a separator, "..") would lead the
+  // copy out of the volume; no file of the photo's folder has one.
+  if (!IsPlainFileName(photo->m_name))
+    return true;
   const wxString source = PhotoFilePath(*photo);
   uint64_t size = 0;
   if (!FileSize(source, size)) {

@@ -24,7 +24,9 @@
 //  - Two pictures of one name from different folders get two names in a
 //    volume: the later one "name (2).jpg" (and so on), used alike for the
 //    picture, its thumbnail, its record and its album cell.
-//  - A photo that left the catalogue while the run yielded is passed over.
+//  - A photo that left the catalogue while the run yielded is passed over,
+//    and so is a record whose name is no plain file name (it would lead
+//    out of the volume).
 //  - Resampling never enlarges a smaller picture.
 //  - Every failure is shown by the host and ends the run; the current
 //    volume's database copy and album page are still written for the

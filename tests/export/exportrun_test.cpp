@@ -71,6 +71,52 @@ TEST_F(ExportRunTest, EachCombinationOfOptionsGivesItsTree)
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+TEST_F(ExportRunTest, EachCombinationSplitIntoVolumesGivesItsTree)
+{
+  // Pictures of about 1.2 MB, two to a volume of 4 MB.
+  MyKivoraItem *a = Picture(one, "a.jpg", 1200 * 1024);
+  MyKivoraItem *b = Picture(one, "b.jpg", 1200 * 1024);
+  MyKivoraItem *c = Picture(two, "a.jpg", 1200 * 1024);
+  const std::string program = "kivora\nkivora.cfg\nkivoradef.ini\nlocales/de/kivora.mo\n";
+  const std::string templates = "templates/Simple/index.html\ntemplates/Simple/style.css\n";
+  const struct {
+    const char *what;
+    bool db, html, program, autorun;
+    std::string first, second;
+  } cases[] = {
+      {"pictures only", false, false, false, false, "a.jpg\nb.jpg\n", "a.jpg\n"},
+      {"with the database", true, false, false, false,
+       "_kivora_/_kivora_.ini\n_kivora_/a.jpg\n_kivora_/b.jpg\na.jpg\nb.jpg\n",
+       "_kivora_/_kivora_.ini\n_kivora_/a.jpg\na.jpg\n"},
+      {"album and autorun", false, true, false, true,
+       "autorun.inf\nimages/_kivora_/a.jpg\nimages/_kivora_/b.jpg\nimages/a.jpg\nimages/b.jpg\nindex.html\n"
+       "style.css\n",
+       "autorun.inf\nimages/_kivora_/a.jpg\nimages/a.jpg\nindex.html\nstyle.css\n"},
+      {"everything", true, true, true, true,
+       "Kivora.ico\nautorun.inf\nicons/Places.ico\nimages/_kivora_/_kivora_.ini\nimages/_kivora_/a.jpg\n"
+       "images/_kivora_/b.jpg\nimages/a.jpg\nimages/b.jpg\nindex.html\n" + program + "style.css\n" + templates,
+       "Kivora.ico\nautorun.inf\nicons/Places.ico\nimages/_kivora_/_kivora_.ini\nimages/_kivora_/a.jpg\n"
+       "images/a.jpg\nindex.html\n" + program + "style.css\n" + templates},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    ExportJob job = Job();
+    job.split = true;
+    job.volumeMegabytes = 4;
+    job.withDatabase = k.db;
+    job.addHtml = k.html;
+    job.addProgram = k.program;
+    job.addAutorun = k.autorun;
+    RecordingHost host;
+    EXPECT_EQ(Export(job, {a, b, c}, host), ExportResult::Finished);
+    EXPECT_TRUE(host.errors.empty()) << (host.errors.empty() ? "" : host.errors[0]);
+    EXPECT_EQ(FolderEntries(job.target), (std::set<std::string>{"Disk001", "Disk002"}));
+    EXPECT_EQ(TreeListing(job.target + "/Disk001"), k.first);
+    EXPECT_EQ(TreeListing(job.target + "/Disk002"), k.second) << "a name is unique within its volume only";
+    ASSERT_EQ(system(("rm -rf '" + NativePath(job.target) + "'").c_str()), 0);
+  }
+}
+
 TEST_F(ExportRunTest, AlbumAndDatabaseHoldTheVolumesPicturesUnderTheirNamesThere)
 {
   MyCategory *paris = Add("||Places/Paris");
