@@ -62,13 +62,6 @@ long IndexInRange(long index, int count, long def)
   return index >= 0 && index < count ? index : def;
 }
 
-// The height a status bar needs for its sliders: wxGTK draws no slider at all
-// in a field lower than the slider's own height.
-int SliderHeight(wxSlider *slider)
-{
-  return slider->GetBestSize().GetHeight();
-}
-
 void SetButtonIcon(wxBitmapButton *button, const char *name, int size)
 {
   if (!button)
@@ -165,45 +158,22 @@ MyFrame::MyFrame(wxWindow *parent, wxWindowID)
 
   SplitterWindow2->SetSashGravity(0.25);
   SplitterWindow1->SetSashGravity(0.75);
-  SplitterWindow2->SetSashPosition(settings::ReadSash(config, settings::kFrameSashVert, state),
-                                   true);
-  SplitterWindow1->SetSashPosition(settings::ReadSash(config, settings::kFrameSashHorz, state),
-                                   true);
+  // Given now, and again at every size the frame gets until its size is
+  // final (frame_geometry.cpp).
+  m_wantedSashVert = settings::ReadSash(config, settings::kFrameSashVert, state);
+  m_wantedSashHorz = settings::ReadSash(config, settings::kFrameSashHorz, state);
+  m_sashesPending = true;
+  m_sizeSteady.SetOwner(this);
+  Bind(wxEVT_TIMER, &MyFrame::OnSizeSteady, this, m_sizeSteady.GetId());
+  Bind(wxEVT_SHOW, [this](wxShowEvent &event) {
+    if (event.IsShown() && m_sashesPending)
+      m_sizeSteady.StartOnce(kSteadySizeMs);
+    event.Skip();
+  });
+  SplitterWindow2->SetSashPosition(m_wantedSashVert, true);
+  SplitterWindow1->SetSashPosition(m_wantedSashHorz, true);
 
   wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
-}
-
-void MyFrame::BuildStatusBar(long delayIndex, long thumbIndex)
-{
-  m_statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_DEFAULT_STYLE, "statusBar");
-  const int widths[5] = {-1, 250, 40, 250, 90};
-  m_statusBar->SetFieldsCount(5, widths);
-
-  m_sliderDelay = new wxSlider(m_statusBar, ID_SLIDERDELAY, delayIndex, 0, kDelayCount - 1,
-                               wxPoint(0, 0), wxSize(155, -1), wxSL_AUTOTICKS, wxDefaultValidator,
-                               "slider");
-  // A tick interval of 0 never ends its drawing loop on wxGTK: at least 1.
-  m_sliderDelay->SetTickFreq(std::max(1L, delayIndex));
-  m_sliderDelay->SetLineSize(1);
-  m_sliderDelay->SetPageSize(1);
-  m_sliderDelay->SetToolTip(_("Slide show delay"));
-  m_statusBar->SetStatusText(_("Slide delay:"), 1);
-  const int delay = s_slideDelays[delayIndex];
-  m_statusBar->SetStatusText(FormatDelay(delay), 2);
-  m_kivora->m_slideDelay = delay;
-
-  m_sliderThumb = new wxSlider(m_statusBar, ID_SLIDERTHUMB, thumbIndex, 0, kThumbCount - 1,
-                               wxPoint(0, 0), wxSize(155, -1), wxSL_AUTOTICKS, wxDefaultValidator,
-                               "slider");
-  m_sliderThumb->SetTickFreq(std::max(1L, thumbIndex));
-  m_sliderThumb->SetLineSize(1);
-  m_sliderThumb->SetPageSize(1);
-  m_sliderThumb->SetToolTip(_("Thumbnail size"));
-  m_statusBar->SetStatusText(_("Thumbnail size:"), 3);
-  m_statusBar->SetStatusText(FormatThumbSize(s_thumbSizes[thumbIndex]), 4);
-
-  // The fields must be as tall as the sliders, or wxGTK leaves them undrawn.
-  m_statusBar->SetMinHeight(std::max(SliderHeight(m_sliderDelay), SliderHeight(m_sliderThumb)) + 4);
 }
 
 void MyFrame::LoadCategoryList()
@@ -255,8 +225,12 @@ MyFrame::~MyFrame()
     settings::Write(config, settings::kFrameWidth, size.GetWidth());
     settings::Write(config, settings::kFrameHeight, size.GetHeight());
   }
-  settings::WriteSash(config, settings::kFrameSashVert, state, SplitterWindow2->GetSashPosition());
-  settings::WriteSash(config, settings::kFrameSashHorz, state, SplitterWindow1->GetSashPosition());
+  // A window closed before its size was final keeps the positions it was
+  // given: what the splitters show then is a passing size's.
+  settings::WriteSash(config, settings::kFrameSashVert, state,
+                      m_sashesPending ? m_wantedSashVert : SplitterWindow2->GetSashPosition());
+  settings::WriteSash(config, settings::kFrameSashHorz, state,
+                      m_sashesPending ? m_wantedSashHorz : SplitterWindow1->GetSashPosition());
   settings::Write(config, settings::kFrameSliderDelay, m_sliderDelay->GetValue());
   settings::Write(config, settings::kFrameSliderThumb, m_sliderThumb->GetValue());
 

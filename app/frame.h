@@ -10,6 +10,7 @@
 
 #include <wx/frame.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include "views/frameids.h"
 
@@ -104,15 +105,44 @@ class MyFrame : public wxFrame, public MyFrameIds {
   // The full native path of "kivora.ini" in the program folder.
   static wxString CategoryFilePath();
 
+  // True until the sash positions read from the settings have been given to
+  // the splitters at the frame's final size (frame_geometry.cpp): a window
+  // manager frames and resizes the window several times after it is shown,
+  // and every one of those sizes would move the sashes by their gravity.
+  bool SashesPending() const { return m_sashesPending; }
+  // How long the frame's size must stay the same, once shown, for it to be
+  // taken as final.
+  static constexpr int kSteadySizeMs = 500;
+
  private:
   void BuildTree();         // the window tree (frame_layout.cpp)
-  void BuildStatusBar(long delayIndex, long thumbIndex);
+  void BuildStatusBar(long delayIndex, long thumbIndex); // frame_geometry.cpp
+  // Places the sliders over the right part of the fields 1 and 3, from the
+  // status bar's own size: only called once the status bar has been sized.
+  void PlaceSliders();
+  // The widths of the five fields for a status bar `barHeight` pixels high.
+  void SetFieldWidths(int barHeight);
+  void OnStatusBarSize(wxSizeEvent &event);
+  // Gives the splitters the sash positions read from the settings; ends the
+  // waiting for the final size when the frame's size has been steady.
+  void ApplyWantedSashes();
+  void OnSizeSteady(wxTimerEvent &event);
   void LoadCategoryList();  // kivora.ini, or kivoradef.ini and the built-ins
   void ClosePage(size_t i); // pops and deletes the page's handler, deletes it
   // Writes the category file; on failure shows an "Error" box and returns
   // false.  SaveData writes the folder databases the same way.
   bool SaveFilterReporting();
   bool SaveDataReporting();
+
+  int m_labelRoom = 120;       // pixels of fields 1 and 3 left for their labels
+  int m_delayTextRoom = 40;    // pixels the widest delay text needs (field 2)
+  int m_sizeTextRoom = 90;     // pixels the widest size text needs (field 4)
+  int m_fieldsHeight = 0;      // the bar height SetFieldWidths was given
+  long m_wantedSashVert = 210; // the sash positions read from the settings
+  long m_wantedSashHorz = 310;
+  bool m_sashesPending = false;
+  bool m_sashCallQueued = false;
+  wxTimer m_sizeSteady;        // restarted at every size event while pending
 
   wxDECLARE_EVENT_TABLE();
 };

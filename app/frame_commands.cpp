@@ -1,7 +1,8 @@
 // The main window's static event table and its commands: the file menu with
 // its saves and dialogs, full screen, the three commands that close photo
-// pages, page changes, dropped folders, the status-bar sliders and their
-// placing.  (The file button is bound by the constructor.)
+// pages, page changes, dropped folders and the status-bar sliders.  (The
+// file button is bound by the constructor; the frame's size handler is in
+// frame_geometry.cpp.)
 #include "app/frame.h"
 
 #include <wx/bmpbuttn.h>
@@ -201,22 +202,4 @@ void MyFrame::OnSlider(wxCommandEvent &event)
     m_kivora->m_slideDelay = ms;
   }
   ScrollWinThumbs->SetFocus();
-}
-
-void MyFrame::OnSize(wxSizeEvent &event)
-{
-  if (!m_statusBar)
-    return;
-  const int d = m_statusBar->GetClientSize().GetWidth() - m_statusBar->GetSize().GetWidth();
-  const struct {
-    int field;
-    wxSlider *slider;
-  } places[] = {{1, m_sliderDelay}, {3, m_sliderThumb}};
-  for (const auto &place : places) {
-    wxRect r;
-    if (!m_statusBar->GetFieldRect(place.field, r))
-      continue;
-    place.slider->SetSize(r.x + d + 120, r.y + 2, r.width - 122, r.height - 4, wxSIZE_AUTO);
-  }
-  event.Skip();
 }

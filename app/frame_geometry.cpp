@@ -1,0 +1,205 @@
+// The main window's geometry after construction: the status bar with its
+// fields measured for their texts and its two sliders placed when the status
+// bar itself has been sized, and the sash positions read from the settings,
+// given to the splitters again until the frame has its final size.
+//
+// Why not at construction or in the frame's size handler: under a window
+// manager the frame gets a series of sizes after it is shown (its requested
+// size, a few pixels while the manager frames it, its minimum size, then the
+// requested or maximised size again), and the status bar is sized only after
+// each of the frame's size events.  Fields measured from the frame's size
+// event are those of the status bar's previous width, and every intermediate
+// frame size moves the sashes by their gravity (or clamps them at a few
+// pixels), so the restored positions drifted at every start.
+#include "app/frame.h"
+
+#include <algorithm>
+
+#include <wx/slider.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+
+#include "app/toolkitfit.h"
+#include "catalogue/kivora.h"
+
+namespace {
+
+// The status bar (wxWidgets' own, on GTK) draws a field's text this many
+// pixels from either edge of the field, and leaves out the size grip, as wide
+// as the bar is high less 2, from the last field.  A few pixels more keep a
+// text whole whatever the theme's rounding.
+constexpr int kFieldTextMargin = 2;
+constexpr int kFieldSpare = 6;
+// The label of fields 1 and 3 keeps at least this many pixels, and the slider
+// at least this width, as the fields were laid out at first.
+constexpr int kLeastLabelRoom = 120;
+constexpr int kLeastSliderWidth = 128;
+constexpr int kLeastSliderField = 250;
+
+// The widest of `texts` in the status bar's font.
+int WidestText(wxWindow *bar, const wxArrayString &texts)
+{
+  int widest = 0;
+  for (const wxString &text : texts)
+    widest = std::max(widest, bar->GetTextExtent(text).GetWidth());
+  return widest;
+}
+
+} // namespace
+
+void MyFrame::BuildStatusBar(long delayIndex, long thumbIndex)
+{
+  m_statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_DEFAULT_STYLE, "statusBar");
+  const int widths[5] = {-1, 250, 40, 250, 90};
+  m_statusBar->SetFieldsCount(5, widths);
+
+  m_sliderDelay = new wxSlider(m_statusBar, ID_SLIDERDELAY, delayIndex, 0, kDelayCount - 1,
+                               wxPoint(0, 0), wxSize(155, -1), wxSL_AUTOTICKS, wxDefaultValidator,
+                               "slider");
+  // A tick interval of 0 never ends its drawing loop on wxGTK: at least 1.
+  m_sliderDelay->SetTickFreq(std::max(1L, delayIndex));
+  m_sliderDelay->SetLineSize(1);
+  m_sliderDelay->SetPageSize(1);
+  m_sliderDelay->SetToolTip(_("Slide show delay"));
+  m_statusBar->SetStatusText(_("Slide delay:"), 1);
+  const int delay = s_slideDelays[delayIndex];
+  m_statusBar->SetStatusText(FormatDelay(delay), 2);
+  m_kivora->m_slideDelay = delay;
+
+  m_sliderThumb = new wxSlider(m_statusBar, ID_SLIDERTHUMB, thumbIndex, 0, kThumbCount - 1,
+                               wxPoint(0, 0), wxSize(155, -1), wxSL_AUTOTICKS, wxDefaultValidator,
+                               "slider");
+  m_sliderThumb->SetTickFreq(std::max(1L, thumbIndex));
+  m_sliderThumb->SetLineSize(1);
+  m_sliderThumb->SetPageSize(1);
+  m_sliderThumb->SetToolTip(_("Thumbnail size"));
+  m_statusBar->SetStatusText(_("Thumbnail size:"), 3);
+  m_statusBar->SetStatusText(FormatThumbSize(s_thumbSizes[thumbIndex]), 4);
+
+  // The fields must be as tall as the sliders, or wxGTK leaves them undrawn.
+  const int sliderHeight =
+      std::max(m_sliderDelay->GetBestSize().GetHeight(), m_sliderThumb->GetBestSize().GetHeight());
+  m_statusBar->SetMinHeight(sliderHeight + 4);
+
+  // Each field is as wide as its widest text needs (in the interface
+  // language and the theme's font), never narrower than laid out at first.
+  wxArrayString delays, sizes;
+  for (int ms : s_slideDelays)
+    delays.Add(FormatDelay(ms));
+  for (int size : s_thumbSizes)
+    sizes.Add(FormatThumbSize(size));
+  wxArrayString labels;
+  labels.Add(m_statusBar->GetStatusText(1));
+  labels.Add(m_statusBar->GetStatusText(3));
+  const int padding = 2 * kFieldTextMargin + kFieldSpare;
+  m_labelRoom = std::max(kLeastLabelRoom, WidestText(m_statusBar, labels) + padding);
+  m_delayTextRoom = WidestText(m_statusBar, delays) + padding;
+  m_sizeTextRoom = WidestText(m_statusBar, sizes) + padding;
+  SetFieldWidths(std::max(m_statusBar->GetMinHeight(), m_statusBar->GetBestSize().GetHeight()));
+  m_statusBar->Bind(wxEVT_SIZE, &MyFrame::OnStatusBarSize, this);
+}
+
+void MyFrame::SetFieldWidths(int barHeight)
+{
+  // The size grip takes the bar's height less 2 from the last field.
+  const int grip = std::max(0, barHeight - 2);
+  const int widths[5] = {
+      -1,
+      std::max(kLeastSliderField, m_labelRoom + 2 + kLeastSliderWidth),
+      std::max(40, m_delayTextRoom),
+      std::max(kLeastSliderField, m_labelRoom + 2 + kLeastSliderWidth),
+      std::max(90, m_sizeTextRoom + grip),
+  };
+  m_fieldsHeight = barHeight;
+  m_statusBar->SetStatusWidths(5, widths);
+}
+
+void MyFrame::PlaceSliders()
+{
+  if (!m_statusBar)
+    return;
+  const wxSize full = m_statusBar->GetSize();
+  if (full.x <= 0 || full.y <= 0)
+    return; // not sized yet: its fields have no place
+  const int d = m_statusBar->GetClientSize().GetWidth() - full.GetWidth();
+  const struct {
+    int field;
+    wxSlider *slider;
+  } places[] = {{1, m_sliderDelay}, {3, m_sliderThumb}};
+  for (const auto &place : places) {
+    wxRect r;
+    if (!m_statusBar->GetFieldRect(place.field, r))
+      continue;
+    const int width = r.width - m_labelRoom - 2;
+    const int height = r.height - 4;
+    // A field too small for GTK to draw the slider in hides it (GTK would
+    // otherwise complain of negative sizes) until the field has room again.
+    const wxSize least = ToolkitMinimumSize(place.slider);
+    const bool fits = width >= std::max(1, least.GetWidth()) && height >= std::max(1, least.GetHeight());
+    if (fits)
+      place.slider->SetSize(r.x + d + m_labelRoom, r.y + 2, width, height, wxSIZE_AUTO);
+    place.slider->Show(fits);
+  }
+}
+
+void MyFrame::OnStatusBarSize(wxSizeEvent &event)
+{
+  // The grip's width follows the bar's height, known only now.
+  const int height = m_statusBar->GetClientSize().GetHeight();
+  if (height > 0 && height != m_fieldsHeight)
+    SetFieldWidths(height);
+  PlaceSliders();
+  event.Skip();
+}
+
+void MyFrame::OnSize(wxSizeEvent &event)
+{
+  if (!m_statusBar)
+    return;
+  // A frame below its minimum size is a passing state of the window
+  // manager's framing (the size of its decorations alone, just after the
+  // window is mapped, which the manager then raises to the minimum size
+  // before it gives the requested size): its windows keep their layout until
+  // the next size, since GTK complains of every control given less than its
+  // borders need, and the panes' content needs more than the minimum size.
+  const wxSize least = GetMinSize();
+  const wxSize size = GetSize();
+  if (size.x < least.x || size.y < least.y)
+    return;
+  if (m_sashesPending && (size.x == least.x || size.y == least.y))
+    return;
+  if (m_sashesPending) {
+    // The positions go to the splitters once the frame's own layout has
+    // sized them (after this event), and the wait for a steady size starts
+    // again.
+    if (!m_sashCallQueued) {
+      m_sashCallQueued = true;
+      CallAfter(&MyFrame::ApplyWantedSashes);
+    }
+    if (IsShown())
+      m_sizeSteady.StartOnce(kSteadySizeMs);
+  }
+  // The sliders follow from the status bar's own size event.
+  event.Skip();
+}
+
+void MyFrame::ApplyWantedSashes()
+{
+  m_sashCallQueued = false;
+  if (!m_sashesPending)
+    return;
+  SplitterWindow2->SetSashPosition(m_wantedSashVert, true);
+  SplitterWindow1->SetSashPosition(m_wantedSashHorz, true);
+}
+
+void MyFrame::OnSizeSteady(wxTimerEvent &)
+{
+  if (!m_sashesPending)
+    return;
+  if (!IsShownOnScreen()) {
+    m_sizeSteady.StartOnce(kSteadySizeMs);
+    return;
+  }
+  ApplyWantedSashes();
+  m_sashesPending = false;
+}
