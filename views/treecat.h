@@ -164,11 +164,16 @@ class MyTreeCat : public wxEvtHandler {
   // subtree and its tree items.  False when there is none (nothing changes).
   bool RemoveOldMedium(const wxString &path, const wxString &drive);
   // Makes the missing items of the subtree of `record` (all categories for
-  // null), walking m_categories from `start`; the index after the walk.
-  size_t MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible);
+  // null), walking m_categories from `start`, and with `refresh` refreshes
+  // the items that exist; the index after the walk.
+  size_t MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible, bool refresh);
   // Sorts the sorted children of the subtree of `item` and appends its
-  // records in pre-order to `out`, relabelling children before parents.
-  void CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory *> &out);
+  // records in pre-order to `out`, with `refresh` relabelling children
+  // before parents.
+  void CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory *> &out, bool refresh);
+  // RebuildSubtree; without `refresh` the items are not relabelled (the
+  // caller has just done it).
+  int Rebuild(const wxTreeItemId &item, int index, bool refresh);
 
   wxDECLARE_EVENT_TABLE();
 };

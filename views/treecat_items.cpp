@@ -18,12 +18,13 @@
 
 wxString TreeCatLabel(const MyCategory &category)
 {
-  wxString label = category.m_name + " [";
+  wxString label = category.m_name;
+  label << " [";
   if (category.m_count != 0)
-    label << wxString::Format("%d", category.m_count);
+    label << category.m_count;
   if (category.m_subCount != 0)
-    label << wxString::Format("+%d", category.m_subCount);
-  label << "]";
+    label << '+' << category.m_subCount;
+  label << ']';
   return label;
 }
 
@@ -160,7 +161,7 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
   return item;
 }
 
-size_t MyTreeCat::MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible)
+size_t MyTreeCat::MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible, bool refresh)
 {
   const size_t n = m_kivora->m_categories.size();
   size_t i = start;
@@ -170,6 +171,8 @@ size_t MyTreeCat::MakeSubtreeItems(MyCategory *record, size_t start, bool ensure
     // ends its subtree.
     if (record && !IsBelow(category, record))
       break;
+    if (!refresh && category->GetId().IsOk())
+      continue;
     const wxTreeItemId id = AddCategoryItems(category);
     if (ensureVisible && id.IsOk() && (category->m_flags & (CAT_FILTER | CAT_EXCLUDE)))
       m_treeCtrlCat->EnsureVisible(id);
@@ -196,16 +199,17 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
     UpdateAllItems(item);
     return;
   }
-  if (MakeSubtreeItems(record, start, ensureVisible) < n)
+  if (MakeSubtreeItems(record, start, ensureVisible, true) < n)
     return; // the subtree ended before the list: nothing is sorted
+  // Every item was refreshed just now: the rebuilds need not do it again.
   for (size_t j = start; j < m_kivora->m_categories.size(); ++j) {
     MyCategory *category = m_kivora->m_categories[j];
     if (category->m_flags & CAT_SORTED)
-      RebuildSubtree(category->GetId(), static_cast<int>(j));
+      Rebuild(category->GetId(), static_cast<int>(j), false);
   }
 }
 
-void MyTreeCat::CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory *> &out)
+void MyTreeCat::CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory *> &out, bool refresh)
 {
   MyCategory *record = RecordOf(m_treeCtrlCat, item);
   if (record) {
@@ -219,11 +223,14 @@ void MyTreeCat::CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory 
   wxTreeItemIdValue cookie;
   for (wxTreeItemId child = m_treeCtrlCat->GetFirstChild(item, cookie); child.IsOk();
        child = m_treeCtrlCat->GetNextChild(item, cookie))
-    CollectSubtree(child, out);
-  UpdateItem(item);
+    CollectSubtree(child, out, refresh);
+  if (refresh)
+    UpdateItem(item);
 }
 
-int MyTreeCat::RebuildSubtree(const wxTreeItemId &item, int index)
+int MyTreeCat::RebuildSubtree(const wxTreeItemId &item, int index) { return Rebuild(item, index, true); }
+
+int MyTreeCat::Rebuild(const wxTreeItemId &item, int index, bool refresh)
 {
   if (!m_treeCtrlCat)
     return index + 1;
@@ -272,11 +279,11 @@ int MyTreeCat::RebuildSubtree(const wxTreeItemId &item, int index)
   // Categories made since the last synchronisation (automatic filing moves
   // the data version only every 73 photos) have no items yet; without them
   // the tree's subtree would be shorter than the list's span.
-  MakeSubtreeItems(record, record ? static_cast<size_t>(first) + 1 : 0, false);
+  MakeSubtreeItems(record, record ? static_cast<size_t>(first) + 1 : 0, false, false);
 
   std::vector<MyCategory *> order;
   order.reserve(static_cast<size_t>(end - first));
-  CollectSubtree(from, order);
+  CollectSubtree(from, order, refresh);
 
   // Write only when the tree holds exactly the span's records, each once.
   bool same = order.size() == static_cast<size_t>(end - first);
@@ -294,7 +301,7 @@ int MyTreeCat::RebuildSubtree(const wxTreeItemId &item, int index)
     ClearItems(from);
     if (record)
       m_treeCtrlCat->SetItemData(from, record); // ClearItems detached it too
-    MakeSubtreeItems(record, record ? static_cast<size_t>(first) + 1 : 0, false);
+    MakeSubtreeItems(record, record ? static_cast<size_t>(first) + 1 : 0, false, true);
     UpdateItem(from);
   }
   return end;
