@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/html/htmlwin.h>
+#include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -99,5 +100,8 @@ MyDlgAbout::MyDlgAbout(wxWindow *parent, wxWindowID id)
 void MyDlgAbout::OnHtmlLinkClicked(wxHtmlLinkEvent &event)
 {
   event.StopPropagation();
+  // Nothing is reported when no browser opens the link: the toolkit would
+  // log its failure, which becomes an error box at the next idle time.
+  wxLogNull quiet;
   wxLaunchDefaultBrowser(event.GetLinkInfo().GetHref());
 }

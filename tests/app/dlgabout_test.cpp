@@ -184,6 +184,45 @@ TEST_F(DlgAboutTest, ClickedLinksOpenInTheBrowserAndThePageStays)
   }
 }
 
+// With no browser to open a link in (no launcher on PATH, or one that
+// fails), a click says nothing: no message box, nothing in the toolkit's
+// log (the harness fails the test on either), and the page stays.
+TEST_F(DlgAboutTest, LinksWithoutABrowserKeepTheLogQuiet)
+{
+  struct Case {
+    const char *what;
+    const char *launcher; // the text of bin/xdg-open, or null for none
+  } const cases[] = {
+      {"no launcher", nullptr},
+      {"a launcher that fails", "#!/bin/sh\nexit 3\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const wxString script = m_dir.File("bin/xdg-open");
+    if (wxFileExists(script))
+      wxRemoveFile(script);
+    if (c.launcher) {
+      ASSERT_TRUE(kivora::test::WriteBytes(script, std::string(c.launcher)));
+      ASSERT_EQ(chmod(script.fn_str(), 0755), 0);
+    }
+    // Only the test's own folder on PATH: none of the system's launchers.
+    wxSetEnv("PATH", m_dir.File("bin"));
+    MyDlgAbout dialog(nullptr, wxID_ANY);
+    ASSERT_TRUE(ShowAndWait(&dialog));
+    wxHtmlWindow *page = Page(dialog);
+    ASSERT_NE(page, nullptr);
+    const wxString text = page->ToText();
+    const wxPoint at = LinkPosition(page, kLinks[0]);
+    ASSERT_NE(at, wxPoint(-1, -1));
+    ClickAt(page, at);
+    // A reported failure would come at the next idle time, as a box.
+    PumpFor(milliseconds(500));
+    EXPECT_EQ(page->ToText(), text);
+    EXPECT_TRUE(page->GetOpenedPage().empty());
+    wxSetEnv("PATH", m_dir.File("bin") + ":" + m_oldPath);
+  }
+}
+
 TEST_F(DlgAboutTest, EscapeEndsTheDialog)
 {
   MyDlgAbout dialog(nullptr, wxID_ANY);
