@@ -12,6 +12,7 @@
 
 #include "app/dlgconfig.h"
 #include "app/frame.h"
+#include "app/languages.h"
 #include "files/atomicfile.h"
 #include "files/fileutil.h"
 #include "resources/iconresources.h"
@@ -74,10 +75,8 @@ bool MyApp::OnInit()
     // untranslated; the toolkit's warning would otherwise become a message
     // box at the next idle time.
     wxLogNull quiet;
-    m_locale.Init(settings::ReadLanguage(*m_config), wxLOCALE_LOAD_DEFAULT);
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(
-        programDir + wxFileName::GetPathSeparators(wxPATH_NATIVE)[0] + "locales");
-    m_locale.AddCatalog("kivora");
+    InitInterfaceLanguage(m_locale, settings::ReadLanguage(*m_config),
+                          programDir + wxFileName::GetPathSeparators(wxPATH_NATIVE)[0] + "locales");
     ApplyLocaleCategory(*m_config, settings::kDefaultNumber, LC_NUMERIC);
     ApplyLocaleCategory(*m_config, settings::kDefaultTime, LC_TIME);
     ApplyLocaleCategory(*m_config, settings::kDefaultCurrency, LC_MONETARY);

@@ -2,6 +2,7 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/translation.h>
 
 wxLanguageTraverser::wxLanguageTraverser(LanguageList &languages) : m_languages(&languages)
 {
@@ -38,4 +39,17 @@ void ListInterfaceLanguages(const wxString &localesFolder, LanguageList &languag
   wxDir dir(localesFolder);
   if (dir.IsOpened())
     dir.Traverse(traverser, wxEmptyString, wxDIR_DIRS | wxDIR_HIDDEN);
+}
+
+bool InitInterfaceLanguage(wxLocale &locale, int language, const wxString &localesFolder)
+{
+  wxLogNull quiet;
+  // wxLOCALE_LOAD_DEFAULT loads the toolkit's catalogue ("wxstd-3.2", else
+  // "wxstd") from the system's folders.
+  locale.Init(language, wxLOCALE_LOAD_DEFAULT);
+  if (!locale.IsLoaded("wxstd-3.2") && !locale.IsLoaded("wxstd") && !locale.AddCatalog("wxstd-3.2"))
+    locale.AddCatalog("wxstd");
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(localesFolder);
+  // Added last, so it is searched first.
+  return locale.AddCatalog("kivora");
 }

@@ -44,3 +44,15 @@ class wxLanguageTraverser : public wxDirTraverser {
 // included, in the order the folder listing gives them.  A missing or
 // unreadable folder leaves "English (default)" alone; nothing is logged.
 void ListInterfaceLanguages(const wxString &localesFolder, LanguageList &languages);
+
+// Sets up `locale` for the interface language `language` (a wxLanguage code,
+// as the settings store it): the system locale of the language, the
+// toolkit's own catalogue (the texts of its stock buttons and dialogs, from
+// the system's translations of wxWidgets: Debian's wx3.2-i18n) and, beside
+// it, the program's catalogue "kivora" from the language's folder below
+// `localesFolder`.  The program's texts win where both translate one.
+// Silent: a language the system cannot run in, or a missing catalogue,
+// leaves those texts untranslated and logs nothing (the toolkit's warning
+// would become a message box at the next idle time).  True when the
+// program's catalogue was loaded.
+bool InitInterfaceLanguage(wxLocale &locale, int language, const wxString &localesFolder);

@@ -3,10 +3,13 @@
 // (default)", and that the traversal never descends into a language folder.
 #include "support/gui.h"
 
+#include <wx/button.h>
 #include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/stockitem.h>
 
 #include <algorithm>
 #include <memory>
@@ -128,6 +131,41 @@ TEST_F(LanguagesTest, TraverserCallbacks)
   EXPECT_EQ(traverser.OnDir("/x/locales/zz"), wxDIR_IGNORE);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1]->Language, wxLANGUAGE_GERMAN);
+}
+
+} // namespace
+
+namespace {
+
+// The German interface: the program's texts from its catalogue and the
+// toolkit's own (stock buttons, the colour dialog's title) from the system's
+// translations of wxWidgets, loaded beside it; English gives both untranslated.
+TEST_F(LanguagesTest, InterfaceLanguageLoadsTheToolkitsCatalogueBesideTheProgramsOne)
+{
+  struct Case {
+    int language;
+    const char *programText; // "Slide delay:" translated
+    const char *cancel;      // the stock label of Cancel, without mnemonic
+    const char *colourTitle; // the colour dialog's title
+  } const cases[] = {
+      {wxLANGUAGE_GERMAN, "Verzögerung:", "Abbrechen", "Farbe wählen"},
+      {wxLANGUAGE_ENGLISH, "Slide delay:", "Cancel", "Choose colour"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.language);
+    wxLocale locale;
+    EXPECT_EQ(InitInterfaceLanguage(locale, c.language, KIVORA_PROGRAM_DIR "/locales"),
+              c.language == wxLANGUAGE_GERMAN);
+    EXPECT_EQ(_("Slide delay:"), wxString::FromUTF8(c.programText));
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS), wxString::FromUTF8(c.cancel));
+    wxFrame *frame = new wxFrame(nullptr, wxID_ANY, "buttons");
+    wxButton *button = new wxButton(frame, wxID_CANCEL);
+    EXPECT_EQ(button->GetLabelText(), wxString::FromUTF8(c.cancel));
+    frame->Destroy();
+    // The title the toolkit gives GTK's colour dialog (which keeps it to
+    // itself).
+    EXPECT_EQ(wxGetTranslation("Choose colour"), wxString::FromUTF8(c.colourTitle));
+  }
 }
 
 } // namespace
