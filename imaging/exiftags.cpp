@@ -4,6 +4,7 @@
 #include <libexif/exif-data.h>
 
 #include <clocale>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -53,7 +54,12 @@ constexpr ExifIfd kWalkOrder[] = {EXIF_IFD_0, EXIF_IFD_EXIF, EXIF_IFD_GPS, EXIF_
 
 } // namespace
 
-bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit)
+namespace {
+
+// The walk shared by both readers: the file's data read once in English, the
+// IFDs in the order given, every entry printed into the value buffer.
+template <size_t N>
+bool WalkInOrder(const wxString &path, const ExifIfd (&order)[N], const ExifRawVisitor &visit)
 {
   const wxCharBuffer name = path.fn_str();
   if (!name.data() || name.length() == 0)
@@ -62,7 +68,7 @@ bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit)
   const std::unique_ptr<ExifData, ExifDataFree> data(exif_data_new_from_file(name.data()));
   if (!data)
     return false;
-  for (const ExifIfd ifd : kWalkOrder) {
+  for (const ExifIfd ifd : order) {
     const ExifContent *content = data->ifd[ifd];
     if (!content)
       continue;
@@ -70,20 +76,38 @@ bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit)
       ExifEntry *entry = content->entries[i];
       if (!entry)
         continue;
-      const char *title = exif_tag_get_title_in_ifd(entry->tag, ifd);
-      if (!title)
-        continue;
       char buffer[kValueBytes] = {};
       exif_entry_get_value(entry, buffer, sizeof buffer);
       buffer[kValueBytes - 1] = '\0';
-      const wxString titleText = wxString::FromUTF8(title);
-      const wxString valueText = wxString::FromUTF8(buffer);
-      // FromUTF8 gives an empty text for bytes that are not UTF-8.
-      if (titleText.empty() || (valueText.empty() && buffer[0] != '\0'))
-        continue;
-      if (!visit(titleText, valueText))
+      const ExifRawEntry raw{static_cast<int>(ifd), exif_tag_get_title_in_ifd(entry->tag, ifd), buffer};
+      if (!visit(raw))
         return true;
     }
   }
   return true;
+}
+
+// libexif's own order of the IFDs.
+constexpr ExifIfd kStoredOrder[] = {EXIF_IFD_0, EXIF_IFD_1, EXIF_IFD_EXIF, EXIF_IFD_GPS,
+                                    EXIF_IFD_INTEROPERABILITY};
+
+} // namespace
+
+bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit)
+{
+  return WalkInOrder(path, kWalkOrder, [&](const ExifRawEntry &entry) {
+    if (!entry.title)
+      return true;
+    const wxString titleText = wxString::FromUTF8(entry.title);
+    const wxString valueText = wxString::FromUTF8(entry.value);
+    // FromUTF8 gives an empty text for bytes that are not UTF-8.
+    if (titleText.empty() || (valueText.empty() && entry.value[0] != '\0'))
+      return true;
+    return visit(titleText, valueText);
+  });
+}
+
+bool WalkExifEntries(const wxString &path, const ExifRawVisitor &visit)
+{
+  return WalkInOrder(path, kStoredOrder, visit);
 }

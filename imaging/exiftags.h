@@ -32,3 +32,20 @@ using ExifFieldVisitor = std::function<bool(const wxString &title, const wxStrin
 // no EXIF data (nothing is visited then); true otherwise, also when the
 // visitor ended the walk early.
 bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit);
+
+// One entry as libexif stores and prints it, before any decoding: for a
+// reader that shows the data as it is (the information pane's EXIF page).
+struct ExifRawEntry {
+  int ifd;           // libexif's IFD number: 0 (IFD 0), 1 (IFD 1), 2 (EXIF), 3 (GPS), 4 (interop.)
+  const char *title; // the tag's English title in that IFD; null when libexif knows none
+  const char *value; // the value as printed into 256 bytes: at most 255 bytes, NUL-ended
+};
+// Called for each entry; the texts live until the call returns.  Returning
+// false ends the walk.
+using ExifRawVisitor = std::function<bool(const ExifRawEntry &entry)>;
+
+// Reads the EXIF data of the file at `path` like WalkExifFields, but visits
+// every entry, titled or not, in libexif's own order: IFD 0, IFD 1, EXIF,
+// GPS, interoperability, each IFD's entries in stored order.  The same
+// failures give false with nothing visited.
+bool WalkExifEntries(const wxString &path, const ExifRawVisitor &visit);

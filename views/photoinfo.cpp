@@ -14,6 +14,9 @@
 #include "views/viewsupport.h"
 
 wxBEGIN_EVENT_TABLE(MyPhotoInfo, wxEvtHandler)
+  EVT_CHECKBOX(wxID_ANY, MyPhotoInfo::OnCheckBox)
+  EVT_TEXT(wxID_ANY, MyPhotoInfo::OnTextComment)
+  EVT_IDLE(MyPhotoInfo::OnIdle)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -68,6 +71,17 @@ MyPhotoInfo::MyPhotoInfo(MyKivora *kivora, wxNotebook *notebook) : m_kivora(kivo
     m_checkBoxWithShared->SetValue(m_kivora->m_showAll);
   if (m_checkBoxWithoutShared)
     m_checkBoxWithoutShared->SetValue(m_kivora->m_excludeAll);
+
+  // The buttons' events travel up to the notebook, onto which the pane is
+  // pushed.
+  Bind(wxEVT_BUTTON, &MyPhotoInfo::OnButtonAddCat, this, MyFrameIds::ID_BITMAPBUTTONADDCAT);
+  Bind(wxEVT_BUTTON, &MyPhotoInfo::OnButtonRemoveCat, this, MyFrameIds::ID_BITMAPBUTTONREMOVECAT);
+  Bind(wxEVT_BUTTON, &MyPhotoInfo::OnButtonAddFilter, this, MyFrameIds::ID_BITMAPBUTTONADDFILTER);
+  Bind(wxEVT_BUTTON, &MyPhotoInfo::OnButtonRemoveFilter, this,
+       MyFrameIds::ID_BITMAPBUTTONREMOVEFILTER);
+  Bind(wxEVT_BUTTON, &MyPhotoInfo::OnButtonAddExclude, this, MyFrameIds::ID_BITMAPBUTTONADDEXCLUDE);
+  Bind(wxEVT_BUTTON, &MyPhotoInfo::OnButtonRemoveExclude, this,
+       MyFrameIds::ID_BITMAPBUTTONREMOVEEXCLUDE);
 }
 
 MyPhotoInfo::~MyPhotoInfo()

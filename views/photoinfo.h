@@ -1,12 +1,27 @@
 // MyPhotoInfo: the information notebook's event handler (pages "Preview",
 // "Details", "EXIF", "Filter").  The main window pushes it onto the notebook
 // and owns it; it owns the preview handler pushed onto the preview page.
+// Construction in photoinfo.cpp, the idle step and the list refills in
+// photoinfo_idle.cpp, the buttons, mode boxes and comment box in
+// photoinfo_commands.cpp; what needs no window is in photoinfo_rules.h and
+// photoinfo_exif.h.
+//
+// It learns of every change by polling the catalogue's counters at idle
+// time (m_viewVersion, m_filterVersion, m_currentPhoto); nothing calls into
+// it but the main window, which writes -1 into m_photoIndex to make it
+// reload its photo.
 #pragma once
+
+#include <vector>
 
 #include <wx/datetime.h>
 #include <wx/event.h>
 
+#include "views/photoinfo_rules.h"
+
+class MyCategory;
 class MyKivora;
+class MyKivoraItem;
 class MyPhotoPreview;
 class wxBitmapButton;
 class wxCheckBox;
@@ -55,6 +70,61 @@ class MyPhotoInfo : public wxEvtHandler {
   MyKivora *m_kivora;       // not owned
   MyPhotoPreview *m_preview = nullptr; // owned; pushed onto m_panelPreview
 
+  // The record the pane loaded with m_photoIndex, compared by identity only
+  // (never read through: it may have been deleted since).  The pane reloads
+  // when the record at m_photoIndex is another one, and its comment box
+  // writes only into the record it loaded, so that after a delete the box
+  // never shows the deleted photo's text or writes into its successor.
+  const MyKivoraItem *m_photo = nullptr;
+
+  // Colours row `row` of the category list in the style of its category
+  // (CategoryStyleIndex): the style's text and background colours; bold is
+  // not used.  A row out of range is left alone.
+  void SetCategoryItemStyle(long row);
+
+  // The idle step: photo check and reload, view check (the selection's
+  // categories), filter check (both filter lists), button states.  Never asks
+  // for more idle events.
+  void OnIdle(wxIdleEvent &event);
+  // The buttons of the "Details" page: the tree's selected categories given
+  // to, and the category list's selected rows taken from, the target photos
+  // (InfoTargetPhotos).
+  void OnButtonAddCat(wxCommandEvent &event);
+  void OnButtonRemoveCat(wxCommandEvent &event);
+  // The buttons of the "Filter" page: the tree's selected categories put on,
+  // and the list's selected rows taken off, the show or the excluding list.
+  void OnButtonAddFilter(wxCommandEvent &event);
+  void OnButtonRemoveFilter(wxCommandEvent &event);
+  void OnButtonAddExclude(wxCommandEvent &event);
+  void OnButtonRemoveExclude(wxCommandEvent &event);
+  // Either mode box: both modes read from the boxes, the filter applied.
+  void OnCheckBox(wxCommandEvent &event);
+  // Every change of the comment box's text, the pane's own included: the
+  // loaded photo takes it (StoreComment).
+  void OnTextComment(wxCommandEvent &event);
+
  private:
+  // The loaded photo when it still stands at m_photoIndex; null otherwise.
+  MyKivoraItem *LoadedPhoto() const;
+  // Step 2 of the idle step: loads the current photo (comment, EXIF page,
+  // and, when the view has not moved, its categories).
+  void LoadCurrentPhoto();
+  // Replaces the rows of `list` with `rows`, column fitted first; each row
+  // carries its category and its icon.
+  void FillList(wxListCtrl *list, const std::vector<InfoRow> &rows);
+  // The category list from the pane's photo or from the selection.
+  void FillCategoriesFromPhoto(const MyKivoraItem &photo);
+  void FillCategoriesFromSelection();
+  // Both filter lists, the show list first, in their styles' colours.
+  void FillFilterLists();
+  void UpdateButtons();
+  // The categories of the selected rows of `list`, top row first.
+  std::vector<MyCategory *> SelectedRowCategories(wxListCtrl *list) const;
+  // After a category button changed something: the list is refilled at the
+  // next idle event, and the filter applied when a filter category changed.
+  void AfterCategoryChange(const InfoChange &change);
+  // After a filter button: with a change, m_filterModified and ApplyFilter.
+  void AfterFilterChange(bool changed);
+
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,5 +1,9 @@
 // MyPhotoPreview: the event handler of the information notebook's "Preview"
 // page.  The information pane creates it, pushes it onto the page and owns it.
+// It paints the thumbnail of the catalogue's current photo, already loaded
+// into memory (it never reads a file), scaled and centred by
+// PreviewPlacement (photopreview_geometry.h) with the plain shadow frame, on
+// the views' light grey, through a back buffer of the page's client area.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -19,6 +23,18 @@ class MyPhotoPreview : public wxEvtHandler {
   MyKivora *m_kivora;  // not owned
   wxWindow *m_window;  // the preview page; not owned
   wxBitmap m_buffer;   // back buffer of the page's client area
+
+  // Fills the repaint rectangle with the grey and, when the current photo
+  // has a loaded thumbnail, draws it framed; then copies the rectangle to the
+  // page.  A current photo outside the shown list counts as none; an empty
+  // client area draws nothing.
+  void OnPaint(wxPaintEvent &event);
+  // Makes the buffer anew when the client size changed (not for an empty
+  // client area, which leaves it as it is), then refreshes the page without
+  // erasing.
+  void OnSize(wxSizeEvent &event);
+  // Nothing: every pixel shown comes from the buffer.
+  void OnEraseBackground(wxEraseEvent &event);
 
  private:
   wxDECLARE_EVENT_TABLE();

@@ -1,0 +1,137 @@
+// The EXIF page's text: the rows read with the imaging library's walker,
+// escaped, in one HTML table.
+#include "views/photoinfo_exif.h"
+
+#include <cstring>
+
+#include <wx/intl.h>
+
+#include "catalogue/records.h"
+#include "imaging/exiftags.h"
+
+namespace {
+
+// libexif prints a value into a buffer of this size.
+constexpr size_t kValueLimit = 255;
+
+const char kTableHead[] = "<body><div bgcolor=\"FF0000\"><font face=\"Tahoma\" size=\"1\">"
+                          "<table cellspacing=\"1\" cellpadding=\"1\">\n";
+const char kRowBeforeTitle[] = "<tr><td width=\"30%\"><b>";
+const char kRowBetween[] = "</b></td><td width=\"70%\">";
+const char kRowAfter[] = "</td></tr>\n";
+// Closes all the head opened, the division included, so that nothing the
+// HTML window adds later ends up inside the table.
+const char kTableFoot[] = "</table></font></div></body>";
+
+// The length of `bytes` (a value cut at kValueLimit bytes) without a UTF-8
+// sequence that the cut left incomplete at its end.
+size_t WithoutCutCharacter(const char *bytes, size_t length)
+{
+  if (length < kValueLimit)
+    return length;
+  // Back over the continuation bytes to the lead byte of the last sequence.
+  size_t lead = length;
+  while (lead > 0 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80 &&
+         length - lead < 4)
+    --lead;
+  if (lead == 0)
+    return length;
+  const unsigned char first = static_cast<unsigned char>(bytes[lead - 1]);
+  size_t needed = 1;
+  if ((first & 0xE0) == 0xC0)
+    needed = 2;
+  else if ((first & 0xF0) == 0xE0)
+    needed = 3;
+  else if ((first & 0xF8) == 0xF0)
+    needed = 4;
+  else
+    return length; // ASCII or not UTF-8 at all: nothing to trim
+  return length - (lead - 1) < needed ? lead - 1 : length;
+}
+
+// Whether a decoded value shows anything: a character that is neither
+// blank nor a control character.
+bool ShowsSomething(const wxString &value)
+{
+  for (const wxUniChar c : value) {
+    const wxUint32 code = c.GetValue();
+    if (code <= 0x20 || code == 0x7F || (code >= 0x80 && code <= 0xA0))
+      continue;
+    if (code == 0x1680 || (code >= 0x2000 && code <= 0x200B) || code == 0x2028 ||
+        code == 0x2029 || code == 0x202F || code == 0x205F || code == 0x3000 || code == 0xFEFF)
+      continue;
+    return true;
+  }
+  return false;
+}
+
+// The same judgement on bytes that are not UTF-8: a printable ASCII byte.
+bool HasPrintableAscii(const char *bytes, size_t length)
+{
+  for (size_t i = 0; i < length; ++i)
+    if (bytes[i] >= 0x21 && bytes[i] <= 0x7E)
+      return true;
+  return false;
+}
+
+
+} // namespace
+
+bool ReadExifTable(const wxString &path, std::vector<ExifTableRow> *rows)
+{
+  rows->clear();
+  return WalkExifEntries(path, [&](const ExifRawEntry &entry) {
+    const size_t length = WithoutCutCharacter(entry.value, std::strlen(entry.value));
+    const wxString value = wxString::FromUTF8(entry.value, length);
+    // FromUTF8 gives an empty text for bytes that are not UTF-8.
+    const bool decoded = !value.empty() || length == 0;
+    if (decoded ? !ShowsSomething(value) : !HasPrintableAscii(entry.value, length))
+      return true;
+    rows->push_back({entry.title ? wxString::FromUTF8(entry.title) : wxString(), value});
+    return true;
+  });
+}
+
+wxString EscapeHtmlText(const wxString &text)
+{
+  wxString escaped;
+  escaped.reserve(text.length());
+  for (const wxUniChar c : text) {
+    switch (c.GetValue()) {
+    case '&':
+      escaped += "&amp;";
+      break;
+    case '<':
+      escaped += "&lt;";
+      break;
+    case '>':
+      escaped += "&gt;";
+      break;
+    case '"':
+      escaped += "&quot;";
+      break;
+    default:
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+wxString ExifPageHtml(const MyKivoraItem *photo)
+{
+  if (!photo)
+    return _("<body><font face=\"Tahoma\" size=\"2\">&lt;no picture&gt;</font></body>");
+  std::vector<ExifTableRow> rows;
+  if (!ReadExifTable(photo->GetFilePath(), &rows))
+    return _("<body><font face=\"Tahoma\" size=\"2\">&lt;no EXIF data&gt;</font></body>");
+  wxString page(kTableHead);
+  for (const ExifTableRow &row : rows) {
+    page += kRowBeforeTitle;
+    page += EscapeHtmlText(row.title);
+    page += kRowBetween;
+    page += EscapeHtmlText(row.value);
+    page += kRowAfter;
+  }
+  page += kTableFoot;
+  return page;
+}
