@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 bool PreviewPlacement(int pageWidth, int pageHeight, int imageWidth, int imageHeight, wxRect *rect)
 {
@@ -20,9 +19,9 @@ bool PreviewPlacement(int pageWidth, int pageHeight, int imageWidth, int imageHe
     w = std::max(iw, W - 16);
     h = ih * w / iw;
   }
-  constexpr int64_t kMax = std::numeric_limits<int>::max();
-  if (w > kMax || h > kMax)
-    return false;
+  // Both fit an int again: the deciding side is at most the larger of the
+  // image's and the page's, and the other is at most the page's or the
+  // image's own (W * ih > iw * H gives w < W; otherwise h <= H).
   rect->x = static_cast<int>((W - w) / 2);
   rect->y = static_cast<int>((H - h) / 2);
   rect->width = static_cast<int>(w);

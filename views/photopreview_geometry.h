@@ -13,7 +13,6 @@
 // smaller than itself: on a page smaller than the thumbnail its middle shows
 // at full size, cut at the edges.  It is centred: x = (W - w) / 2,
 // y = (H - h) / 2, truncated toward zero (negative when larger than the
-// page).  False when nothing can be drawn: an image without pixels (a
-// zero or negative side, so no division by zero) or a result too large for
-// an int; `rect` is then left alone.
+// page).  False when nothing can be drawn, an image without pixels (a zero
+// or negative side, so no division by zero); `rect` is then left alone.
 bool PreviewPlacement(int pageWidth, int pageHeight, int imageWidth, int imageHeight, wxRect *rect);

@@ -1,0 +1,507 @@
+// The information pane on real windows: a notebook with the four pages and
+// the controls the pane looks up, driven by the idle events of a running
+// event loop.  The lists' rows and colours, the buttons' enabling and
+// clicks, the mode boxes, the comment typed for real, the refill after a
+// filter change, a delete on a photo page, the EXIF page's notices, and the
+// preview's grey ground and thumbnail (looked at through screenshots).
+#include "support/gui.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/html/htmlwin.h>
+#include <wx/image.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/kivora.h"
+#include "catalogue/records.h"
+#include "catalogue/support_invariants.h"
+#include "files/programdir.h"
+#include "views/frameids.h"
+#include "views/photoinfo.h"
+#include "views/photopreview.h"
+
+namespace {
+
+using kivora::test::CatalogueIsConsistent;
+using kivora::test::PumpFor;
+using kivora::test::PumpUntil;
+using kivora::test::TempDir;
+using std::chrono::milliseconds;
+
+const wxColour kGrey(211, 211, 211);
+
+class PhotoInfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    kivora::test::ResetConfig();
+    SetCatalogueProgramDir(m_programDir.Path());
+    m_kivora = std::make_unique<MyKivora>();
+    m_frame = new wxFrame(nullptr, wxID_ANY, "information pane", wxDefaultPosition, wxSize(420, 520));
+    const wxBitmap bitmap(16, 16);
+    m_notebook = new wxNotebook(m_frame, MyFrameIds::ID_NOTEBOOKINFO);
+    m_previewPage = new wxPanel(m_notebook, MyFrameIds::ID_PANELPREVIEW);
+
+    auto *details = new wxPanel(m_notebook, MyFrameIds::ID_PANELDETAILS);
+    auto *detailsSizer = new wxBoxSizer(wxVERTICAL);
+    m_addCat = new wxBitmapButton(details, MyFrameIds::ID_BITMAPBUTTONADDCAT, bitmap);
+    m_removeCat = new wxBitmapButton(details, MyFrameIds::ID_BITMAPBUTTONREMOVECAT, bitmap);
+    m_listCat = new wxListCtrl(details, MyFrameIds::ID_LISTCTRLCAT, wxDefaultPosition, wxDefaultSize,
+                               wxLC_REPORT | wxLC_NO_HEADER);
+    m_comment = new wxTextCtrl(details, MyFrameIds::ID_TEXTCTRLCOMMENT, wxString(), wxDefaultPosition,
+                               wxDefaultSize, wxTE_MULTILINE | wxTE_WORDWRAP);
+    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(m_addCat);
+    buttons->Add(m_removeCat);
+    detailsSizer->Add(buttons);
+    detailsSizer->Add(m_listCat, 1, wxEXPAND);
+    detailsSizer->Add(m_comment, 1, wxEXPAND);
+    details->SetSizer(detailsSizer);
+
+    m_exif = new wxHtmlWindow(m_notebook, MyFrameIds::ID_HTMLWINEXIF);
+
+    auto *filter = new wxPanel(m_notebook, MyFrameIds::ID_PANELFILTER);
+    auto *filterSizer = new wxBoxSizer(wxVERTICAL);
+    m_withShared = new wxCheckBox(filter, MyFrameIds::ID_CHECKBOXWITHSHARED, "with");
+    m_addFilter = new wxBitmapButton(filter, MyFrameIds::ID_BITMAPBUTTONADDFILTER, bitmap);
+    m_removeFilter = new wxBitmapButton(filter, MyFrameIds::ID_BITMAPBUTTONREMOVEFILTER, bitmap);
+    m_listWith = new wxListCtrl(filter, MyFrameIds::ID_LISTCTRLWITH, wxDefaultPosition, wxDefaultSize,
+                                wxLC_REPORT | wxLC_NO_HEADER);
+    m_withoutShared = new wxCheckBox(filter, MyFrameIds::ID_CHECKBOXWITHOUTSHARED, "without");
+    m_addExclude = new wxBitmapButton(filter, MyFrameIds::ID_BITMAPBUTTONADDEXCLUDE, bitmap);
+    m_removeExclude = new wxBitmapButton(filter, MyFrameIds::ID_BITMAPBUTTONREMOVEEXCLUDE, bitmap);
+    m_listWithout = new wxListCtrl(filter, MyFrameIds::ID_LISTCTRLWITHOUT, wxDefaultPosition,
+                                   wxDefaultSize, wxLC_REPORT | wxLC_NO_HEADER);
+    for (wxWindow *window : std::vector<wxWindow *>{m_withShared, m_addFilter, m_removeFilter})
+      filterSizer->Add(window);
+    filterSizer->Add(m_listWith, 1, wxEXPAND);
+    for (wxWindow *window : std::vector<wxWindow *>{m_withoutShared, m_addExclude, m_removeExclude})
+      filterSizer->Add(window);
+    filterSizer->Add(m_listWithout, 1, wxEXPAND);
+    filter->SetSizer(filterSizer);
+
+    m_notebook->AddPage(m_previewPage, "Preview");
+    m_notebook->AddPage(details, "Details");
+    m_notebook->AddPage(m_exif, "EXIF");
+    m_notebook->AddPage(filter, "Filter");
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_notebook, 1, wxEXPAND);
+    m_frame->SetSizer(sizer);
+    m_frame->Layout();
+
+    for (const char *key : {"||Places", "||Places/Paris", "||People", "dir||Locations/photos"})
+      m_categories[key] =
+          m_kivora->m_sortedCategories[m_kivora->FindOrAddCategory(key, false, nullptr)];
+    m_kivora->m_dataModified = false;
+
+    m_info = new MyPhotoInfo(m_kivora.get(), m_notebook);
+    m_notebook->PushEventHandler(m_info);
+    ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+  }
+
+  void TearDown() override
+  {
+    m_notebook->RemoveEventHandler(m_info);
+    delete m_info;
+    m_frame->Destroy();
+    wxWeakRef<wxWindow> ref(m_frame);
+    EXPECT_TRUE(PumpUntil([&] { return !ref; }));
+    m_kivora.reset();
+    SetCatalogueProgramDir(wxString());
+  }
+
+  MyCategory *Cat(const std::string &key) { return m_categories.at(key); }
+
+  // A photo of the catalogue given categories quietly; shown after Refilter.
+  MyKivoraItem *Photo(const std::string &name, const std::vector<std::string> &keys,
+                      const wxString &folder = "/nowhere")
+  {
+    auto *photo = new MyKivoraItem(folder, wxString::FromUTF8(name));
+    for (const std::string &key : keys)
+      m_kivora->AssignCategory(Cat(key), photo, true);
+    m_kivora->m_photos.Add(photo);
+    return photo;
+  }
+
+  // Lets the pane's idle handler run a few times.
+  void Idle() { PumpFor(milliseconds(150)); }
+
+  static std::vector<std::string> Rows(const wxListCtrl *list)
+  {
+    std::vector<std::string> rows;
+    for (long row = 0; row < list->GetItemCount(); ++row)
+      rows.push_back(std::string(list->GetItemText(row).utf8_str()));
+    return rows;
+  }
+
+  static void Click(wxWindow *button)
+  {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+  }
+
+  // The selected rows of `list` become `rows`.
+  static void SelectRows(wxListCtrl *list, const std::vector<long> &rows)
+  {
+    for (long row : rows)
+      list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  }
+
+  TempDir m_programDir;
+  std::unique_ptr<MyKivora> m_kivora;
+  std::map<std::string, MyCategory *> m_categories;
+  wxFrame *m_frame = nullptr;
+  wxNotebook *m_notebook = nullptr;
+  wxPanel *m_previewPage = nullptr;
+  wxBitmapButton *m_addCat = nullptr, *m_removeCat = nullptr;
+  wxListCtrl *m_listCat = nullptr;
+  wxTextCtrl *m_comment = nullptr;
+  wxHtmlWindow *m_exif = nullptr;
+  wxCheckBox *m_withShared = nullptr, *m_withoutShared = nullptr;
+  wxBitmapButton *m_addFilter = nullptr, *m_removeFilter = nullptr;
+  wxBitmapButton *m_addExclude = nullptr, *m_removeExclude = nullptr;
+  wxListCtrl *m_listWith = nullptr, *m_listWithout = nullptr;
+  MyPhotoInfo *m_info = nullptr;
+};
+
+TEST_F(PhotoInfoTest, ConstructionFindsTheControlsAndStartsEmpty)
+{
+  EXPECT_EQ(m_info->m_listCtrlCat, m_listCat);
+  EXPECT_EQ(m_info->m_textCtrlComment, m_comment);
+  EXPECT_EQ(m_info->m_htmlWinExif, m_exif);
+  EXPECT_EQ(m_info->m_listCtrlWith, m_listWith);
+  EXPECT_EQ(m_info->m_listCtrlWithout, m_listWithout);
+  EXPECT_EQ(m_info->m_photoIndex, -1);
+  EXPECT_EQ(m_info->m_viewVersion, 0);
+  EXPECT_EQ(m_info->m_showsSelection, 0);
+  EXPECT_FALSE(m_comment->IsEnabled());
+  EXPECT_TRUE(m_withShared->GetValue()) << "m_showAll starts true";
+  EXPECT_FALSE(m_withoutShared->GetValue());
+  EXPECT_EQ(m_listCat->GetColumnCount(), 1);
+  ASSERT_NE(m_info->m_preview, nullptr);
+  EXPECT_EQ(m_previewPage->GetEventHandler(), m_info->m_preview);
+  Idle();
+  EXPECT_EQ(m_listCat->GetItemCount(), 0);
+  EXPECT_EQ(m_listWith->GetItemCount(), 0);
+}
+
+TEST_F(PhotoInfoTest, TheSelectionsCategoriesAreCountedInTreeOrderWithTheirStyles)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places/Paris"});
+  MyKivoraItem *p2 = Photo("p2.jpg", {"||Places/Paris"});
+  MyKivoraItem *p3 = Photo("p3.jpg", {"||Places"});
+  m_kivora->ApplyFilter();
+  for (MyKivoraItem *photo : {p1, p2, p3})
+    m_kivora->m_selectedPhotos.Add(photo);
+  ++m_kivora->m_viewVersion;
+  Cat("||Places")->m_flags |= CAT_EXCLUDE;
+  Idle();
+  EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places[1]", "Places/Paris[2]"}));
+  EXPECT_EQ(m_info->m_showsSelection, 1);
+  ASSERT_EQ(m_listCat->GetItemCount(), 2);
+  EXPECT_EQ(reinterpret_cast<MyCategory *>(m_listCat->GetItemData(1)), Cat("||Places/Paris"));
+  const CategoryStyle &exclude = m_kivora->m_styles[STYLE_EXCLUDE];
+  const CategoryStyle &normal = m_kivora->m_styles[STYLE_NORMAL];
+  EXPECT_EQ(m_listCat->GetItemTextColour(0), exclude.m_foreground);
+  EXPECT_EQ(m_listCat->GetItemBackgroundColour(0), exclude.m_background);
+  EXPECT_EQ(m_listCat->GetItemTextColour(1), normal.m_foreground);
+  m_notebook->SetSelection(1);
+  Idle();
+  kivora::test::SaveScreenshot(m_frame, "photoinfo_selection");
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(PhotoInfoTest, ButtonEnablingFollowsSelectionsAndRows)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places"});
+  m_kivora->ApplyFilter();
+  Idle();
+  const auto states = [&] {
+    return std::vector<bool>{m_addCat->IsEnabled(),    m_removeCat->IsEnabled(),
+                             m_addFilter->IsEnabled(), m_removeFilter->IsEnabled(),
+                             m_addExclude->IsEnabled(), m_removeExclude->IsEnabled()};
+  };
+  EXPECT_EQ(states(), (std::vector<bool>{false, false, false, false, false, false}));
+
+  m_kivora->m_selectedCategories = {Cat("||People")};
+  Idle();
+  EXPECT_EQ(states(), (std::vector<bool>{false, false, true, false, true, false}))
+      << "no photo selected";
+
+  m_kivora->m_selectedPhotos.Add(p1);
+  ++m_kivora->m_viewVersion;
+  Idle();
+  EXPECT_EQ(states(), (std::vector<bool>{true, false, true, false, true, false}));
+  SelectRows(m_listCat, {0});
+  Idle();
+  EXPECT_EQ(states(), (std::vector<bool>{true, true, true, false, true, false}));
+
+  // Only system categories: the add button is enabled, but a click changes nothing.
+  m_kivora->m_selectedCategories = {Cat("dir||Locations/photos")};
+  Idle();
+  EXPECT_TRUE(m_addCat->IsEnabled());
+  const int dataVersion = m_kivora->m_dataVersion;
+  Click(m_addCat);
+  EXPECT_EQ(m_kivora->m_dataVersion, dataVersion);
+  EXPECT_EQ(p1->m_categories, (std::vector<MyCategory *>{Cat("||Places")}));
+  EXPECT_FALSE(m_kivora->m_dataModified);
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(PhotoInfoTest, CategoryButtonsActOnTheSelectionAndRefillTheList)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places"});
+  MyKivoraItem *p2 = Photo("p2.jpg", {});
+  m_kivora->ApplyFilter();
+  m_kivora->m_selectedPhotos.Add(p1);
+  m_kivora->m_selectedPhotos.Add(p2);
+  ++m_kivora->m_viewVersion;
+  m_kivora->m_selectedCategories = {Cat("||People"), Cat("dir||Locations/photos")};
+  Idle();
+  Click(m_addCat);
+  Idle();
+  // Given not quietly: both photos are filed under Modified too.
+  EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places[1]", "People[2]", "Modified[2]"}));
+  EXPECT_TRUE(m_kivora->m_dataModified);
+
+  SelectRows(m_listCat, {0});
+  Click(m_removeCat);
+  Idle();
+  EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"People[2]", "Modified[2]"}));
+  EXPECT_EQ(Cat("||Places")->m_count, 0);
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(PhotoInfoTest, APhotoPageShowsThePhotosCategoriesAndActsOnItAlone)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places/Paris", "||Places"});
+  MyKivoraItem *p2 = Photo("p2.jpg", {});
+  m_kivora->ApplyFilter();
+  Idle();
+  m_kivora->m_selectedPhotos.Add(p1);
+  m_kivora->m_selectedPhotos.Add(p2);
+  // A photo page shows p1: the current photo changes, the view does not.
+  m_kivora->m_currentPhoto = 0;
+  Idle();
+  EXPECT_EQ(m_info->m_showsSelection, 0);
+  EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places/Paris", "Places"}));
+  m_kivora->m_selectedCategories = {Cat("||People")};
+  Idle();
+  Click(m_addCat);
+  Idle();
+  EXPECT_NE(std::find(p1->m_categories.begin(), p1->m_categories.end(), Cat("||People")),
+            p1->m_categories.end());
+  EXPECT_EQ(p2->m_categories.size(), 0u) << "the selection is not touched";
+  EXPECT_EQ(Rows(m_listCat).size(), 4u) << "reloaded: Paris, Places, People, Modified";
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(PhotoInfoTest, FilterListsShowTheirCategoriesAndRefillUnselected)
+{
+  Photo("p1.jpg", {"||Places/Paris"});
+  Photo("p2.jpg", {"||Places"});
+  Cat("||Places")->m_flags |= CAT_FILTER;
+  Cat("||People")->m_flags |= CAT_FILTER | CAT_EXCLUDE;
+  m_kivora->ApplyFilter();
+  m_notebook->SetSelection(3);
+  Idle();
+  EXPECT_EQ(Rows(m_listWith), (std::vector<std::string>{"Places [1+1]", "People []"}));
+  EXPECT_EQ(Rows(m_listWithout), (std::vector<std::string>{"People []"}));
+  EXPECT_EQ(m_listWith->GetItemTextColour(0), m_kivora->m_styles[STYLE_FILTER].m_foreground);
+  EXPECT_EQ(m_listWith->GetItemBackgroundColour(0), m_kivora->m_styles[STYLE_FILTER].m_background);
+  EXPECT_EQ(m_listWithout->GetItemBackgroundColour(0),
+            m_kivora->m_styles[STYLE_EXCLUDE].m_background);
+  kivora::test::SaveScreenshot(m_frame, "photoinfo_filter");
+
+  SelectRows(m_listWith, {1});
+  Idle();
+  EXPECT_TRUE(m_removeFilter->IsEnabled());
+  // Another filter change elsewhere: both lists refill, nothing selected.
+  m_kivora->ApplyFilter();
+  Idle();
+  EXPECT_EQ(m_listWith->GetSelectedItemCount(), 0);
+  EXPECT_FALSE(m_removeFilter->IsEnabled());
+
+  // The remove button takes People off the show list only.
+  SelectRows(m_listWith, {1});
+  m_kivora->m_filterModified = false;
+  Click(m_removeFilter);
+  Idle();
+  EXPECT_EQ(Rows(m_listWith), (std::vector<std::string>{"Places [1+1]"}));
+  EXPECT_EQ(Rows(m_listWithout), (std::vector<std::string>{"People []"}));
+  EXPECT_TRUE(m_kivora->m_filterModified);
+
+  // The add buttons put the tree's selection on a list.
+  m_kivora->m_selectedCategories = {Cat("||Places/Paris")};
+  Click(m_addExclude);
+  Idle();
+  EXPECT_EQ(Rows(m_listWithout), (std::vector<std::string>{"Places/Paris [1]", "People []"}));
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(PhotoInfoTest, ModeBoxesSetTheCataloguesModesAndApplyTheFilter)
+{
+  m_kivora->m_filterModified = false;
+  const int filterVersion = m_kivora->m_filterVersion;
+  m_withShared->SetValue(false);
+  wxCommandEvent event(wxEVT_CHECKBOX, m_withShared->GetId());
+  event.SetEventObject(m_withShared);
+  event.SetInt(0);
+  m_withShared->ProcessWindowEvent(event);
+  EXPECT_FALSE(m_kivora->m_showAll);
+  EXPECT_FALSE(m_kivora->m_excludeAll);
+  EXPECT_EQ(m_kivora->m_filterVersion, filterVersion + 1);
+
+  m_withoutShared->SetValue(true);
+  wxCommandEvent other(wxEVT_CHECKBOX, m_withoutShared->GetId());
+  other.SetEventObject(m_withoutShared);
+  m_withoutShared->ProcessWindowEvent(other);
+  EXPECT_TRUE(m_kivora->m_excludeAll);
+  EXPECT_FALSE(m_kivora->m_showAll);
+  EXPECT_FALSE(m_kivora->m_filterModified) << "the modes are not saved";
+}
+
+TEST_F(PhotoInfoTest, TypingACommentFilesThePhotoAndSetsTheModifiedFlag)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places"});
+  m_kivora->ApplyFilter();
+  m_notebook->SetSelection(1);
+  m_kivora->m_currentPhoto = 0;
+  Idle();
+  ASSERT_TRUE(m_comment->IsEnabled());
+  EXPECT_FALSE(m_kivora->m_dataModified) << "loading the photo is no change";
+  const auto inComments = [&] {
+    for (const MyCategory *category : p1->m_categories)
+      if (category->m_flags & CAT_COMMENTS)
+        return true;
+    return false;
+  };
+  EXPECT_FALSE(inComments());
+
+  ASSERT_TRUE(kivora::test::TypeInto(m_comment, "A"));
+  EXPECT_TRUE(PumpUntil([&] { return p1->m_comment == "A"; }));
+  EXPECT_TRUE(inComments());
+  EXPECT_TRUE(m_kivora->m_dataModified);
+
+  kivora::test::PressKey(WXK_RETURN);
+  ASSERT_TRUE(kivora::test::TypeInto(m_comment, "b"));
+  EXPECT_TRUE(PumpUntil([&] { return p1->m_comment == "A\nb"; })) << p1->m_comment;
+  kivora::test::SaveScreenshot(m_frame, "photoinfo_comment");
+
+  m_comment->SetFocus();
+  m_comment->SetInsertionPointEnd();
+  for (int i = 0; i < 3; ++i)
+    kivora::test::PressKey(WXK_BACK);
+  EXPECT_TRUE(PumpUntil([&] { return p1->m_comment.empty(); })) << p1->m_comment;
+  EXPECT_FALSE(inComments());
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(PhotoInfoTest, AfterADeleteTheBoxNeitherShowsNorWritesTheDeletedPhoto)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {});
+  MyKivoraItem *p2 = Photo("p2.jpg", {});
+  p1->m_comment = "first";
+  p2->m_comment = "second";
+  m_kivora->ApplyFilter();
+  m_kivora->m_currentPhoto = 0;
+  Idle();
+  ASSERT_EQ(m_comment->GetValue(), "first");
+
+  // A photo page deletes its photo and shows the next, which now stands at
+  // the same index.
+  m_kivora->RemoveItem(p1, false);
+  m_kivora->m_currentPhoto = 0;
+  // A keystroke before the next idle event goes nowhere.
+  m_comment->ChangeValue("typed");
+  wxCommandEvent text(wxEVT_TEXT, m_comment->GetId());
+  text.SetEventObject(m_comment);
+  m_comment->ProcessWindowEvent(text);
+  EXPECT_EQ(p2->m_comment, "second");
+  Idle();
+  EXPECT_EQ(m_comment->GetValue(), "second");
+  EXPECT_EQ(p2->m_comment, "second");
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(PhotoInfoTest, TheExifPageShowsItsNotices)
+{
+  const auto page = [&] { return std::string(m_exif->ToText().utf8_str()); };
+  Photo("missing.jpg", {});
+  m_kivora->ApplyFilter();
+  m_kivora->m_currentPhoto = 0;
+  Idle();
+  EXPECT_NE(page().find("<no EXIF data>"), std::string::npos) << page();
+  m_kivora->m_currentPhoto = -1;
+  Idle();
+  EXPECT_NE(page().find("<no picture>"), std::string::npos) << page();
+  EXPECT_FALSE(m_comment->IsEnabled());
+}
+
+TEST_F(PhotoInfoTest, TheExifPageOfARealPhotoHoldsItsTags)
+{
+  const wxString folder = "/work/shared/testdata/photos/cameras";
+  if (!wxFileExists(folder + "/Canon_40D.jpg"))
+    GTEST_SKIP() << "no real photos on this machine";
+  Photo("Canon_40D.jpg", {}, folder);
+  m_kivora->ApplyFilter();
+  m_kivora->m_currentPhoto = 0;
+  m_notebook->SetSelection(2);
+  Idle();
+  const std::string text(m_exif->ToText().utf8_str());
+  EXPECT_NE(text.find("Manufacturer"), std::string::npos) << text;
+  EXPECT_NE(text.find("Canon EOS 40D"), std::string::npos) << text;
+  kivora::test::SaveScreenshot(m_frame, "photoinfo_exif");
+}
+
+// The colour of the pixel at (x, y) of a screenshot of the preview page.
+wxColour PixelOf(const wxImage &image, int x, int y)
+{
+  return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+TEST_F(PhotoInfoTest, ThePreviewIsGreyWithoutAThumbnailAndShowsALoadedOne)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {});
+  m_kivora->ApplyFilter();
+  m_kivora->m_currentPhoto = 0;
+  Idle();
+  wxImage shot(kivora::test::SaveScreenshot(m_previewPage, "photopreview_grey"));
+  ASSERT_TRUE(shot.IsOk());
+  const int w = shot.GetWidth(), h = shot.GetHeight();
+  for (int y = 0; y < h; y += 7)
+    for (int x = 0; x < w; x += 7)
+      ASSERT_EQ(PixelOf(shot, x, y), kGrey) << x << "," << y;
+
+  // The thumbnail arrives: the pane sees its time change and repaints.
+  auto *thumbnail = new wxImage(240, 180);
+  thumbnail->SetRGB(wxRect(0, 0, 240, 180), 200, 30, 40);
+  p1->m_thumbnail = thumbnail;
+  p1->m_thumbTime = wxDateTime::Now();
+  Idle();
+  shot = wxImage(kivora::test::SaveScreenshot(m_previewPage, "photopreview_thumbnail"));
+  ASSERT_TRUE(shot.IsOk());
+  EXPECT_EQ(PixelOf(shot, shot.GetWidth() / 2, shot.GetHeight() / 2), wxColour(200, 30, 40));
+  EXPECT_EQ(PixelOf(shot, 1, 1), kGrey) << "the margin stays grey";
+
+  // No current photo: grey again.
+  m_kivora->m_currentPhoto = -1;
+  Idle();
+  shot = wxImage(kivora::test::SaveScreenshot(m_previewPage, "photopreview_none"));
+  ASSERT_TRUE(shot.IsOk());
+  EXPECT_EQ(PixelOf(shot, shot.GetWidth() / 2, shot.GetHeight() / 2), kGrey);
+}
+
+} // namespace
