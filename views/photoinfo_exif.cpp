@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 
 #include "catalogue/records.h"
+#include "catalogue/thumbnailpath.h"
 #include "imaging/exiftags.h"
 
 namespace {
@@ -122,7 +123,7 @@ wxString ExifPageHtml(const MyKivoraItem *photo)
   if (!photo)
     return _("<body><font face=\"Tahoma\" size=\"2\">&lt;no picture&gt;</font></body>");
   std::vector<ExifTableRow> rows;
-  if (!ReadExifTable(photo->GetFilePath(), &rows))
+  if (!ReadExifTable(PhotoFilePath(*photo), &rows))
     return _("<body><font face=\"Tahoma\" size=\"2\">&lt;no EXIF data&gt;</font></body>");
   wxString page(kTableHead);
   for (const ExifTableRow &row : rows) {

@@ -35,7 +35,8 @@ wxString EscapeHtmlText(const wxString &text);
 
 // The page for `photo`: the translated no-picture notice for null; the
 // translated no-EXIF notice when ReadExifTable fails for its file
-// (MyKivoraItem::GetFilePath); otherwise the table (head, one row per entry
+// (PhotoFilePath: CD database folders resolved against the program folder);
+// otherwise the table (head, one row per entry
 // with its title in bold in the first column and its value in the second,
 // both escaped, foot) with all its markup closed.  Nothing is reported
 // elsewhere.

@@ -1,0 +1,330 @@
+// The EXIF page's text: the rows read from files whose EXIF blocks libexif
+// itself wrote (one table of cases), the page's notices, escaping and
+// closed markup, a non-ASCII path in the C locale, and the real photos of
+// the shared test data against the `exif` tool of libexif.  Headless.
+#include <libexif/exif-data.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/dir.h>
+#include <wx/image.h>
+
+#include "catalogue/records.h"
+#include "catalogue/support_jpeg.h"
+#include "views/photoinfo_exif.h"
+
+namespace {
+
+using kivora::test::JpegFixture;
+using kivora::test::JpegSegment;
+using kivora::test::TempDir;
+
+// One entry of a fixture's EXIF block: an ASCII tag with the given bytes.
+// An entry of tag 0 is passed over: {{}} stands for a block without entries.
+struct AsciiEntry {
+  ExifIfd ifd;
+  ExifTag tag;
+  std::string bytes;
+};
+
+// An APP1 segment with `entries`, written by libexif without the tags it
+// would add on its own when saving (the reader may still add them).
+JpegSegment ExifBlock(const std::vector<AsciiEntry> &entries)
+{
+  ExifData *data = exif_data_new();
+  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_set_data_type(data, EXIF_DATA_TYPE_COMPRESSED);
+  exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
+  for (const AsciiEntry &e : entries) {
+    if (e.tag == 0)
+      continue;
+    ExifEntry *entry = exif_entry_new();
+    entry->tag = e.tag;
+    entry->format = EXIF_FORMAT_ASCII;
+    entry->components = e.bytes.size() + 1;
+    entry->size = static_cast<unsigned int>(e.bytes.size() + 1);
+    entry->data = static_cast<unsigned char *>(calloc(entry->size, 1));
+    std::memcpy(entry->data, e.bytes.data(), e.bytes.size());
+    exif_content_add_entry(data->ifd[e.ifd], entry);
+    exif_entry_unref(entry);
+  }
+  unsigned char *buffer = nullptr;
+  unsigned int length = 0;
+  exif_data_save_data(data, &buffer, &length);
+  JpegSegment segment;
+  segment.marker = 0xE1;
+  if (buffer)
+    segment.payload.assign(buffer, buffer + length);
+  free(buffer);
+  exif_data_unref(data);
+  EXPECT_FALSE(segment.payload.empty());
+  return segment;
+}
+
+// A small JPEG at `path` with the EXIF block of `entries` (none: no block).
+void WriteJpegWithExif(const wxString &path, const std::vector<AsciiEntry> &entries)
+{
+  JpegFixture fixture;
+  fixture.width = 16;
+  fixture.height = 16;
+  if (!entries.empty())
+    fixture.segments.push_back(ExifBlock(entries));
+  ASSERT_TRUE(kivora::test::WriteJpeg(path, fixture));
+}
+
+// The rows of `path` as "title=value" texts, those that libexif adds by
+// itself on reading left out, so that each case shows its own entries.
+std::vector<std::string> OwnRows(const wxString &path, bool *read)
+{
+  static const std::set<std::string> added = {
+      "X-Resolution", "Y-Resolution", "Resolution Unit", "YCbCr Positioning",
+      "Exif Version", "Components Configuration", "FlashPixVersion", "Color Space",
+      "Pixel X Dimension", "Pixel Y Dimension", "Compression", "Interoperability Index"};
+  std::vector<ExifTableRow> rows;
+  *read = ReadExifTable(path, &rows);
+  std::vector<std::string> texts;
+  for (const ExifTableRow &row : rows) {
+    const std::string title(row.title.utf8_str());
+    if (!added.count(title))
+      texts.push_back(title + "=" + std::string(row.value.utf8_str()));
+  }
+  return texts;
+}
+
+TEST(ExifTable, RowsOfFilesWrittenByLibexif)
+{
+  TempDir folder;
+  const std::string long300(300, 'x');
+  const std::string accented = "\xC3\xA9\xC3\xA0\xC3\xBC"; // "éàü"
+  // 254 ASCII bytes then a two-byte letter: the cut falls inside it.
+  const std::string cutLetter = std::string(254, 'a') + "\xC3\xA9" + "tail";
+  const struct {
+    const char *what;
+    std::vector<AsciiEntry> entries;
+    bool read;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"no EXIF block", {}, false, {}},
+      {"every value blank",
+       {{EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION, ""},
+        {EXIF_IFD_0, EXIF_TAG_ARTIST, "   "},
+        {EXIF_IFD_0, EXIF_TAG_SOFTWARE, "\t\r\n\x01"}},
+       true,
+       {}},
+      {"a 300-byte value is cut to 255 bytes",
+       {{EXIF_IFD_0, EXIF_TAG_ARTIST, long300}},
+       true,
+       {"Artist=" + std::string(255, 'x')}},
+      {"a letter cut at 255 bytes is left out whole",
+       {{EXIF_IFD_0, EXIF_TAG_ARTIST, cutLetter}},
+       true,
+       {"Artist=" + std::string(254, 'a')}},
+      {"a value of only accented letters is shown",
+       {{EXIF_IFD_0, EXIF_TAG_ARTIST, accented}},
+       true,
+       {"Artist=" + accented}},
+      {"markup characters are kept as text",
+       {{EXIF_IFD_0, EXIF_TAG_MAKE, "<b>Acme</b> & Sons"}},
+       true,
+       {"Manufacturer=<b>Acme</b> & Sons"}},
+      {"bytes that are not UTF-8 give an empty cell",
+       {{EXIF_IFD_0, EXIF_TAG_ARTIST, "Caf\xE9"}, {EXIF_IFD_0, EXIF_TAG_SOFTWARE, "\xE9\xE8"}},
+       true,
+       {"Artist="}},
+      {"IFD 0 before the EXIF IFD",
+       {{EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, "2011:12:13 14:15:00"},
+        {EXIF_IFD_0, EXIF_TAG_DATE_TIME, "2011:12:13 14:15:16"}},
+       true,
+       {"Date and Time=2011:12:13 14:15:16", "Date and Time (Original)=2011:12:13 14:15:00"}},
+      {"an EXIF block without entries: a table without rows", {{}}, true, {}},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const wxString path = folder.File(wxString::Format("case%d.jpg", n++));
+    WriteJpegWithExif(path, c.entries);
+    bool read = false;
+    EXPECT_EQ(OwnRows(path, &read), c.rows);
+    EXPECT_EQ(read, c.read);
+  }
+}
+
+TEST(ExifTable, TheSameTagInTwoIfdsGivesTwoRowsInIfdOrder)
+{
+  TempDir folder;
+  ExifData *data = exif_data_new();
+  exif_data_set_data_type(data, EXIF_DATA_TYPE_COMPRESSED);
+  exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
+  for (const auto &[ifd, dpi] : {std::pair<ExifIfd, ExifLong>{EXIF_IFD_1, 150}, {EXIF_IFD_0, 300}}) {
+    ExifEntry *entry = exif_entry_new();
+    exif_content_add_entry(data->ifd[ifd], entry);
+    exif_entry_initialize(entry, EXIF_TAG_X_RESOLUTION);
+    exif_set_rational(entry->data, EXIF_BYTE_ORDER_INTEL, {dpi, 1});
+    exif_entry_unref(entry);
+  }
+  // libexif writes IFD 1, the thumbnail's, only with a thumbnail.
+  JpegFixture thumbnail;
+  thumbnail.width = thumbnail.height = 8;
+  const kivora::test::Bytes thumbnailBytes = kivora::test::MakeJpeg(thumbnail);
+  data->data = static_cast<unsigned char *>(malloc(thumbnailBytes.size()));
+  std::memcpy(data->data, thumbnailBytes.data(), thumbnailBytes.size());
+  data->size = static_cast<unsigned int>(thumbnailBytes.size());
+  unsigned char *buffer = nullptr;
+  unsigned int length = 0;
+  exif_data_save_data(data, &buffer, &length);
+  JpegSegment segment;
+  segment.marker = 0xE1;
+  segment.payload.assign(buffer, buffer + length);
+  free(buffer);
+  exif_data_unref(data);
+  JpegFixture fixture;
+  fixture.segments.push_back(segment);
+  ASSERT_TRUE(kivora::test::WriteJpeg(folder.File("two.jpg"), fixture));
+
+  std::vector<ExifTableRow> rows;
+  ASSERT_TRUE(ReadExifTable(folder.File("two.jpg"), &rows));
+  std::vector<std::string> resolutions;
+  for (const ExifTableRow &row : rows)
+    if (row.title == "X-Resolution")
+      resolutions.push_back(std::string(row.value.utf8_str()));
+  EXPECT_EQ(resolutions, (std::vector<std::string>{"300", "150"}));
+}
+
+TEST(ExifTable, FilesWithoutExifDataGiveTheNotice)
+{
+  TempDir folder;
+  wxImage image(8, 8);
+  wxImage::AddHandler(new wxPNGHandler);
+  ASSERT_TRUE(image.SaveFile(folder.File("picture.png"), wxBITMAP_TYPE_PNG));
+  WriteJpegWithExif(folder.File("plain.jpg"), {});
+  const std::string notice = "&lt;no EXIF data&gt;";
+  for (const char *name : {"picture.png", "plain.jpg", "missing.jpg"}) {
+    SCOPED_TRACE(name);
+    MyKivoraItem photo(folder.Path(), name);
+    const std::string page(ExifPageHtml(&photo).utf8_str());
+    EXPECT_NE(page.find(notice), std::string::npos) << page;
+  }
+  EXPECT_NE(std::string(ExifPageHtml(nullptr).utf8_str()).find("&lt;no picture&gt;"),
+            std::string::npos);
+}
+
+TEST(ExifTable, ThePageEscapesTitlesAndValuesAndClosesItsMarkup)
+{
+  TempDir folder;
+  WriteJpegWithExif(folder.File("p.jpg"), {{EXIF_IFD_0, EXIF_TAG_MAKE, "<script>x</script> & \"q\""},
+                                           {EXIF_IFD_0, EXIF_TAG_ARTIST, "   "}});
+  MyKivoraItem photo(folder.Path(), "p.jpg");
+  const std::string page(ExifPageHtml(&photo).utf8_str());
+  EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<tr><td width=\"30%\"><b>Manufacturer</b></td><td width=\"70%\">"
+                      "&lt;script&gt;x&lt;/script&gt; &amp; &quot;q&quot;</td></tr>\n"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("Artist"), std::string::npos) << "a blank value is left out";
+  EXPECT_EQ(page.rfind("<body><div bgcolor=\"FF0000\"><font face=\"Tahoma\" size=\"1\">"
+                       "<table cellspacing=\"1\" cellpadding=\"1\">\n",
+                       0),
+            0u);
+  const std::string foot = "</table></font></div></body>";
+  ASSERT_GE(page.size(), foot.size());
+  EXPECT_EQ(page.substr(page.size() - foot.size()), foot);
+
+  const struct {
+    const char *text, *escaped;
+  } escapes[] = {{"a<b", "a&lt;b"}, {"a&b", "a&amp;b"}, {"\"x\" > y", "&quot;x&quot; &gt; y"},
+                 {"plain", "plain"}, {"", ""}, {"&amp;", "&amp;amp;"}};
+  for (const auto &e : escapes)
+    EXPECT_EQ(EscapeHtmlText(wxString::FromUTF8(e.text)), wxString::FromUTF8(e.escaped)) << e.text;
+}
+
+TEST(ExifTable, ANonAsciiPathIsReadInTheCLocale)
+{
+  TempDir folder;
+  const wxString name = wxString::FromUTF8("F\xC3\xB6to \xE6\x97\xA5.jpg");
+  WriteJpegWithExif(folder.File(name), {{EXIF_IFD_0, EXIF_TAG_MODEL, "Umlaut"}});
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  std::setlocale(LC_ALL, "C");
+  bool read = false;
+  const std::vector<std::string> rows = OwnRows(folder.File(name), &read);
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_TRUE(read);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Model=Umlaut"}));
+}
+
+// The `exif` tool's listing of a file: title and value per line, in the C
+// locale.  Empty when the tool is missing or fails.
+std::vector<std::pair<std::string, std::string>> ExifToolRows(const wxString &path)
+{
+  std::vector<std::pair<std::string, std::string>> rows;
+  const std::string command = "LC_ALL=C exif -m '" + std::string(path.utf8_str()) + "' 2>/dev/null";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return rows;
+  char line[4096];
+  while (fgets(line, sizeof line, pipe)) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+      text.pop_back();
+    const size_t tab = text.find('\t');
+    if (tab != std::string::npos)
+      rows.emplace_back(text.substr(0, tab), text.substr(tab + 1));
+  }
+  pclose(pipe);
+  return rows;
+}
+
+TEST(ExifTable, RealPhotosShowEveryTagTheExifToolLists)
+{
+  const wxString root = "/work/shared/testdata/photos";
+  if (!wxDirExists(root) || !kivora::test::HaveProgram("exif"))
+    GTEST_SKIP() << "no real photos or no exif tool on this machine";
+  wxArrayString files;
+  wxDir::GetAllFiles(root, &files, "*.jpg");
+  ASSERT_FALSE(files.empty());
+  int compared = 0;
+  for (const wxString &file : files) {
+    SCOPED_TRACE(std::string(file.utf8_str()));
+    const auto expected = ExifToolRows(file);
+    std::vector<ExifTableRow> rows;
+    const bool read = ReadExifTable(file, &rows);
+    if (expected.empty())
+      continue;
+    ASSERT_TRUE(read);
+    ++compared;
+    // Every tag the tool lists, in the tool's order, appears with its value
+    // (cut to 255 bytes as the page cuts it).
+    size_t at = 0;
+    for (const auto &[title, value] : expected) {
+      // The tool's own line about the embedded thumbnail is no tag, and the
+      // page leaves out blank values on purpose.
+      if (title == "ThumbnailSize" ||
+          value.find_first_not_of(std::string(" \t\r\n\v\f", 6)) == std::string::npos)
+        continue;
+      bool found = false;
+      for (size_t i = at; i < rows.size() && !found; ++i) {
+        const std::string shown(rows[i].value.utf8_str());
+        // A long value: the page's is the tool's cut at 255 bytes, less a
+        // character the cut would split.
+        const bool same = value.size() < 255
+                              ? shown == value
+                              : shown.size() >= 252 && value.compare(0, shown.size(), shown) == 0;
+        if (std::string(rows[i].title.utf8_str()) == title && same) {
+          found = true;
+          at = i + 1;
+        }
+      }
+      EXPECT_TRUE(found) << title << " = " << value;
+    }
+  }
+  EXPECT_GT(compared, 10);
+}
+
+} // namespace
