@@ -2,7 +2,6 @@
 // keys.
 #include "catalogue/styles.h"
 
-#include "catalogue/records.h"
 #include "settings/settings.h"
 
 static_assert(STYLE_COUNT == settings::kStyleKindCount,
@@ -25,18 +24,3 @@ const char *const g_styleDefaultBackground[STYLE_COUNT] = {
     settings::kStyleKeys[0].background.def, settings::kStyleKeys[1].background.def,
     settings::kStyleKeys[2].background.def, settings::kStyleKeys[3].background.def,
     settings::kStyleKeys[4].background.def, settings::kStyleKeys[5].background.def};
-
-int CategoryStyleIndex(uint32_t flags)
-{
-  if (flags & CAT_FILTER)
-    return STYLE_FILTER;
-  if (flags & CAT_EXCLUDE)
-    return STYLE_EXCLUDE;
-  if (flags & CAT_LOST)
-    return STYLE_LOST;
-  if (flags & CAT_AUTO)
-    return STYLE_AUTO;
-  if (flags & CAT_SYSTEM)
-    return STYLE_LOCATION;
-  return STYLE_NORMAL;
-}

@@ -2,8 +2,6 @@
 // the settings group "Styles".
 #pragma once
 
-#include <cstdint>
-
 #include <wx/colour.h>
 
 struct CategoryStyle {
@@ -27,12 +25,3 @@ extern const char *const g_styleKinds[STYLE_COUNT];
 extern const bool g_styleDefaultBold[STYLE_COUNT];
 extern const char *const g_styleDefaultForeground[STYLE_COUNT]; // "#RRGGBB"
 extern const char *const g_styleDefaultBackground[STYLE_COUNT];
-
-// The style a category is shown in, from its flags (MyCategory::m_flags): the
-// first that applies of CAT_FILTER (STYLE_FILTER), CAT_EXCLUDE
-// (STYLE_EXCLUDE), CAT_LOST (STYLE_LOST), CAT_AUTO (STYLE_AUTO), CAT_SYSTEM
-// (STYLE_LOCATION); STYLE_NORMAL otherwise.  So a category on both filter
-// lists shows as shown, and the Lost category as lost although it is
-// automatic too.  The one rule of the category tree's labels and the
-// information pane's rows.
-int CategoryStyleIndex(uint32_t flags);

@@ -77,9 +77,9 @@ class MyPhotoInfo : public wxEvtHandler {
   // never shows the deleted photo's text or writes into its successor.
   const MyKivoraItem *m_photo = nullptr;
 
-  // Colours row `row` of the category list in the style of its category
-  // (CategoryStyleIndex): the style's text and background colours; bold is
-  // not used.  A row out of range is left alone.
+  // Colours row `row` of the category list in the style of its category,
+  // chosen as the category tree chooses its labels' (TreeCatStyle): the
+  // style's text and background colours; bold is not used.  A row out of range is left alone.
   void SetCategoryItemStyle(long row);
 
   // The idle step: photo check and reload, view check (the selection's

@@ -14,6 +14,7 @@
 #include "catalogue/records.h"
 #include "views/photoinfo_exif.h"
 #include "views/photopreview.h"
+#include "views/treecat.h"
 #include "views/viewsupport.h"
 
 namespace {
@@ -147,7 +148,7 @@ void MyPhotoInfo::SetCategoryItemStyle(long row)
   const auto *category = reinterpret_cast<const MyCategory *>(m_listCtrlCat->GetItemData(row));
   if (!category)
     return;
-  const CategoryStyle &style = m_kivora->m_styles[CategoryStyleIndex(category->m_flags)];
+  const CategoryStyle &style = m_kivora->m_styles[TreeCatStyle(category->m_flags)];
   m_listCtrlCat->SetItemTextColour(row, style.m_foreground);
   m_listCtrlCat->SetItemBackgroundColour(row, style.m_background);
 }

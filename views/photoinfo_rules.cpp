@@ -7,6 +7,7 @@
 #include "catalogue/kivora.h"
 #include "catalogue/kivora_categories.h"
 #include "catalogue/records.h"
+#include "views/treecat.h"
 
 wxString InfoCategoryLabel(const MyCategory &category)
 {
@@ -49,12 +50,10 @@ std::vector<InfoRow> SelectionCategoryRows(MyKivora &kivora)
 
 wxString FilterRowLabel(const MyCategory &category)
 {
-  wxString label = InfoCategoryLabel(category) + " [";
-  if (category.m_count != 0)
-    label += wxString::Format("%d", category.m_count);
-  if (category.m_subCount != 0)
-    label += wxString::Format("+%d", category.m_subCount);
-  return label + "]";
+  // The counts read as in the category tree's labels.
+  if (category.m_path.empty())
+    return TreeCatLabel(category);
+  return category.m_path + "/" + TreeCatLabel(category);
 }
 
 std::vector<InfoRow> FilterListRows(const MyKivora &kivora, uint32_t flag)

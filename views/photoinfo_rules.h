@@ -45,9 +45,11 @@ std::vector<InfoRow> PhotoCategoryRows(const MyKivoraItem &photo);
 // twice.  A category outside the tree gets no row.  No selection: no rows.
 std::vector<InfoRow> SelectionCategoryRows(MyKivora &kivora);
 
-// A row of a filter list: InfoCategoryLabel, " [", the direct count
-// (m_count) when not 0, "+" and the count below (m_subCount) when not 0, and
-// "]": "Places [12+30]", "Places [+30]", "Places [12]", "Places []".
+// A row of a filter list: the parent path and "/" when that is not empty,
+// then the category tree's label (TreeCatLabel): the name, " [", the direct
+// count (m_count) when not 0, "+" and the count below (m_subCount) when not
+// 0, and "]": "Places [12+30]", "Places [+30]", "Places/Paris [12]",
+// "Places []".
 wxString FilterRowLabel(const MyCategory &category);
 
 // The rows of a filter list: every category of m_categories carrying `flag`

@@ -1,7 +1,7 @@
 // The information pane's rules without a window, over a real catalogue: the
 // rows of the category list for a selection and for one photo, the rows of
 // the filter lists, the button enabling, the category and filter buttons'
-// changes, the comment's storing and filing, and the style of a row.
+// changes, and the comment's storing and filing.
 // Headless.
 #include <map>
 #include <string>
@@ -13,6 +13,7 @@
 #include "catalogue/styles.h"
 #include "catalogue/support_invariants.h"
 #include "views/photoinfo_rules.h"
+#include "views/treecat.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ TEST_F(InfoRulesTest, FilterFlagsChangeOnlyTheCategoriesGiven)
   EXPECT_EQ(places->m_flags & (CAT_FILTER | CAT_EXCLUDE), 0u) << "the parent keeps its flags";
   EXPECT_TRUE(Cat("dir||Locations/photos")->m_flags & CAT_FILTER) << "of any kind";
   EXPECT_FALSE(AddFilterFlag({paris}, CAT_FILTER)) << "already there";
-  EXPECT_EQ(CategoryStyleIndex(paris->m_flags), STYLE_FILTER);
+  EXPECT_EQ(TreeCatStyle(paris->m_flags), STYLE_FILTER) << "its rows are styled as shown";
 
   EXPECT_TRUE(RemoveFilterFlag({paris, places}, CAT_EXCLUDE));
   EXPECT_EQ(paris->m_flags & (CAT_FILTER | CAT_EXCLUDE), CAT_FILTER);
@@ -345,28 +346,6 @@ TEST_F(InfoRulesTest, AnEmptyCommentNeverPutsCommentsIntoTheTree)
   EXPECT_TRUE(StoreComment(m_kivora, photo, "x"));
   EXPECT_TRUE(CommentsInTree());
   EXPECT_TRUE(CatalogueIsConsistent(m_kivora));
-}
-
-TEST(InfoRowStyle, TheFirstFlagThatAppliesPicksTheStyle)
-{
-  const struct {
-    const char *what;
-    uint32_t flags;
-    int style;
-  } cases[] = {
-      {"plain", 0, STYLE_NORMAL},
-      {"shown", CAT_FILTER, STYLE_FILTER},
-      {"in both lists", CAT_FILTER | CAT_EXCLUDE, STYLE_FILTER},
-      {"excluded", CAT_EXCLUDE | CAT_AUTO | CAT_SYSTEM, STYLE_EXCLUDE},
-      {"lost", CAT_LOST | CAT_SPECIAL | CAT_AUTO | CAT_SYSTEM, STYLE_LOST},
-      {"automatic", CAT_AUTO | CAT_SYSTEM, STYLE_AUTO},
-      {"a location", CAT_FOLDER | CAT_SYSTEM, STYLE_LOCATION},
-      {"sorted only", CAT_SORTED, STYLE_NORMAL},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(CategoryStyleIndex(c.flags), c.style);
-  }
 }
 
 } // namespace
