@@ -11,6 +11,7 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
+#include "app/toolkitfit.h"
 #include "files/programdir.h"
 #include "settings/settings.h"
 
@@ -142,6 +143,26 @@ void MyDlgConfig::OnListbookPageChanging(wxBookCtrlEvent &event)
   // The first start offers only the General page.
   if (!GetParent())
     event.Veto();
+}
+
+void MyDlgConfig::OnListbookPageChanged(wxBookCtrlEvent &event)
+{
+  event.Skip();
+  // Under a window manager GTK can be left waiting for the answer to a size
+  // request of the dialog that the manager never answers (the request asked
+  // for the size the dialog already had when the manager framed it), and
+  // until an answer comes GTK lays out nothing in the dialog: a page shown
+  // for the first time then stays without a place and blank.  A change of
+  // the dialog's height by a pixel and back is answered, after which the
+  // page gets its place.  Done only for a page GTK has not placed yet.
+  CallAfter([this] {
+    wxWindow *page = m_listbook->GetCurrentPage();
+    if (!page || !IsShownOnScreen() || ToolkitAllocated(page))
+      return;
+    const wxSize size = GetSize();
+    SetSize(size.x, size.y + 1);
+    SetSize(size);
+  });
 }
 
 void MyDlgConfig::OnCheckBoxExif(wxCommandEvent &)

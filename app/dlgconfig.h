@@ -139,6 +139,7 @@ class MyDlgConfig : public wxDialog {
   void SaveSettings();
   // Vetoes every page change in the first-start form.
   void OnListbookPageChanging(wxBookCtrlEvent &event);
+  void OnListbookPageChanged(wxBookCtrlEvent &event);
   // The EXIF box enables the template text unless it is unchecked.
   void OnCheckBoxExif(wxCommandEvent &event);
   // The number of '%' in the template sets the EXIF box: checked when even

@@ -480,5 +480,6 @@ void MyDlgConfig::BindHandlers()
   Bind(wxEVT_LIST_ITEM_DESELECTED, &MyDlgConfig::OnListIconsSelection, this, ID_LISTCTRLICONS);
   Bind(wxEVT_LISTBOOK_PAGE_CHANGING, &MyDlgConfig::OnListbookPageChanging, this,
        ID_LISTBOOKCONFIG);
+  Bind(wxEVT_LISTBOOK_PAGE_CHANGED, &MyDlgConfig::OnListbookPageChanged, this, ID_LISTBOOKCONFIG);
   Bind(wxEVT_INIT_DIALOG, &MyDlgConfig::OnInitDialog, this);
 }

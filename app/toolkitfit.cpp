@@ -41,3 +41,13 @@ void EllipsizeCheckBoxLabel(wxCheckBox *box)
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
   AllowShrinkingToToolkitMinimum(box);
 }
+
+bool ToolkitAllocated(wxWindow *window)
+{
+  GtkWidget *widget = window ? window->GetHandle() : nullptr;
+  if (!widget)
+    return false;
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  return allocation.width > 1 || allocation.height > 1;
+}

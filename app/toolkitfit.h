@@ -30,3 +30,8 @@ void AllowShrinkingToToolkitMinimum(wxWindow *window);
 // needs then (the check mark and the ellipsis).  The text itself is kept
 // whole (GetLabel gives it unchanged).
 void EllipsizeCheckBoxLabel(wxCheckBox *box);
+
+// Whether GTK has ever given `window` a place: a widget that was hidden
+// whenever its window was laid out has none (1 by 1 pixels) and is not drawn,
+// whatever size wxWidgets gave it.
+bool ToolkitAllocated(wxWindow *window);
