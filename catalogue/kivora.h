@@ -412,7 +412,10 @@ class MyKivora {
   // replaced does its thumbnail file go (ThumbnailPath; inside "_kivora_"
   // never through a link) and a loaded thumbnail image drop, so the next
   // check makes a new one; counters and modified flags do not change.
-  // Always 0.
+  // Before the transform the thumbnail file is dated one second before the
+  // photo (its times are put back when the transform fails), so a crash
+  // between the replacement and the removal leaves an old thumbnail that the
+  // next check makes again, never one taken for fresh.  Always 0.
   int TransformItem(MyKivoraItem *photo, int transform);
   // Follows a rename of the photo's file that already happened on disk: the
   // record takes `newName` (a file name without folder; anything else is

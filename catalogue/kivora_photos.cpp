@@ -41,6 +41,64 @@ void RemoveQuietly(const wxString &path)
     unlink(bytes.c_str());
 }
 
+// Dates the thumbnail file of a photo about to be replaced one second before
+// the photo's modification time, so that the thumbnail check (which compares
+// the two) finds it stale until it is made again; Undo puts its times back
+// when the photo stayed as it was.  The photo's own "_kivora_" is used
+// through its descriptor, never through a link; a thumbnail elsewhere lies
+// in the program's own private folder.  A thumbnail that is missing, or
+// older than the photo already, is left alone.
+class StaleThumbnail {
+ public:
+  StaleThumbnail(const MyKivoraItem &photo, const wxString &photoPath)
+  {
+    struct stat picture, thumbnail;
+    const std::string photoBytes = NativePath(photoPath);
+    if (photoBytes.empty() || stat(photoBytes.c_str(), &picture) != 0)
+      return;
+    m_own = HasOwnThumbnail(photo);
+    if (m_own) {
+      if (!m_folder.Open(PhotoFolderPath(photo), false) || !m_folder.Status(photo.m_name, thumbnail))
+        return;
+      m_name = photo.m_name;
+    } else {
+      m_path = NativePath(ThumbnailPath(photo));
+      if (m_path.empty() || lstat(m_path.c_str(), &thumbnail) != 0)
+        return;
+    }
+    if (!S_ISREG(thumbnail.st_mode) || thumbnail.st_mtime < picture.st_mtime)
+      return;
+    m_old[0] = thumbnail.st_atim;
+    m_old[1] = thumbnail.st_mtim;
+    struct timespec stale[2] = {thumbnail.st_atim, {picture.st_mtime - 1, 0}};
+    m_marked = Set(stale);
+  }
+
+  // Gives the thumbnail its times from before; nothing when it was not
+  // dated back.
+  void Undo()
+  {
+    if (m_marked)
+      Set(m_old);
+    m_marked = false;
+  }
+
+ private:
+  bool Set(const struct timespec times[2])
+  {
+    if (m_own)
+      return m_folder.SetTimes(m_name, times);
+    return utimensat(AT_FDCWD, m_path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+
+  bool m_own = false;
+  bool m_marked = false;
+  CatalogueFolder m_folder; // the photo's "_kivora_", for its own thumbnail
+  wxString m_name;          // the thumbnail's name in it
+  std::string m_path;       // a thumbnail elsewhere, native
+  struct timespec m_old[2] = {};
+};
+
 } // namespace
 
 int MyKivora::RemoveItem(MyKivoraItem *photo, bool deleteFiles)
@@ -111,9 +169,16 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
   // The result replaces the photo through a temporary file of its own beside
   // it, flushed before it counts as replaced; a failed transform leaves the
   // photo and its thumbnail as they were.  Only then does the thumbnail go:
-  // the next thumbnail check makes it again from the turned photo.
-  if (TransformJpegInPlace(path, transform, JCOPYOPT_ALL) != 0)
+  // the next thumbnail check makes it again from the turned photo.  The
+  // turned photo keeps its modification time and often its size, so a crash
+  // between the replacement and the removal would leave the old thumbnail
+  // looking fresh for good: it is dated back first (StaleThumbnail), which
+  // every later check, in this run or the next, takes for out of date.
+  StaleThumbnail mark(*photo, path);
+  if (TransformJpegInPlace(path, transform, JCOPYOPT_ALL) != 0) {
+    mark.Undo();
     return 0;
+  }
   if (HasOwnThumbnail(*photo)) {
     RemoveOwnThumbnail(photo, photo->m_name);
   } else {

@@ -76,3 +76,22 @@ bool CatalogueFolder::Rename(const wxString &from, const wxString &to) const
   }
   return renameat(m_fd, source.c_str(), m_fd, target.c_str()) == 0;
 }
+
+bool CatalogueFolder::SetTimes(const wxString &name, const struct timespec times[2]) const
+{
+  const std::string entry = NativePath(name);
+  struct stat st;
+  if (m_fd < 0 || !IsPlainFileName(name) || entry.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  if (fstatat(m_fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  // A link swapped in since the look above gets the times itself: what it
+  // names is never reached.
+  return utimensat(m_fd, entry.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}

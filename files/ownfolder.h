@@ -56,6 +56,12 @@ class CatalogueFolder {
   // step.  False, with errno set, when it fails or nothing is open.
   bool Rename(const wxString &from, const wxString &to) const;
 
+  // Gives the regular file `name` inside the access and modification times
+  // `times` (as utimensat takes them); a link there is not followed and not
+  // touched.  False, with errno set, when `name` is no regular file (EINVAL
+  // for a link or anything else), cannot be changed or nothing is open.
+  bool SetTimes(const wxString &name, const struct timespec times[2]) const;
+
  private:
   int m_fd = -1;
 };

@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "catalogue/thumbnailpath.h"
 #include "files/atomicfile.h"
 #include "imaging/jpegfile.h"
+#include "run_as_nobody.h"
 #include "stat_hook.h"
 
 namespace {
@@ -236,6 +239,124 @@ TEST_F(FaultTest, ARotationResetsTheOrientationAndRemakesTheThumbnail)
   EXPECT_EQ(Dimensions(folder + "/_kivora_/a.jpg"), "missing") << "never the picture itself";
   m_kivora->UpdateThumbnail(photo, false);
   EXPECT_EQ(Dimensions(folder + "/_kivora_/a.jpg"), "180x240");
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+// A rotation that cannot replace the photo leaves the photo, its thumbnail
+// and the thumbnail's times as they were (the thumbnail is dated back only
+// for the time of the rotation), and no file behind: a photo nobody may
+// write in a folder nobody may not write, rotated as nobody; a photo that is
+// no JPEG.
+TEST_F(FaultTest, ARotationThatCannotReplaceThePhotoLeavesEverythingAsItWas)
+{
+  struct Row {
+    const char *what;
+    std::function<void(const wxString &folder)> prepare;
+    bool asNobody;
+  };
+  const Row rows[] = {
+      {"a folder nobody may not write",
+       [](const wxString &folder) {
+         // Nobody owns the photo, "_kivora_" and the thumbnail, not the folder,
+         // and may reach them.
+         ASSERT_EQ(chmod(NativePath(folder.BeforeLast('/')).c_str(), 0755), 0);
+         for (const char *name : {"/a.jpg", "/_kivora_", "/_kivora_/a.jpg"})
+           ASSERT_TRUE(kivora::test::GiveToNobody(NativePath(folder + name))) << name;
+         ASSERT_EQ(chmod(NativePath(folder).c_str(), 0755), 0);
+       },
+       true},
+      {"a photo that is no JPEG",
+       [](const wxString &folder) {
+         struct stat st;
+         ASSERT_EQ(stat(NativePath(folder + "/a.jpg").c_str(), &st), 0);
+         ASSERT_TRUE(kivora::test::WriteBytes(folder + "/a.jpg", "no picture at all"));
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, NativePath(folder + "/a.jpg").c_str(), times, 0), 0);
+       },
+       false},
+  };
+  int number = 0;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    NewCatalogue();
+    const wxString folder = Folder(wxString::Format("unturned %d", ++number));
+    WritePicture(folder + "/a.jpg");
+    const struct timespec past[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, NativePath(folder + "/a.jpg").c_str(), past, 0), 0);
+    AddLocation(folder);
+    Settle();
+    MyKivoraItem *photo = Photo(folder, "a.jpg");
+    ASSERT_NE(photo, nullptr);
+    ASSERT_EQ(Dimensions(folder + "/_kivora_/a.jpg"), "240x180");
+    row.prepare(folder);
+    if (HasFatalFailure())
+      return;
+    const Tree before = Snapshot(folder);
+    struct stat thumbBefore;
+    ASSERT_EQ(stat(NativePath(folder + "/_kivora_/a.jpg").c_str(), &thumbBefore), 0);
+
+    const auto rotate = [&] {
+      m_kivora->TransformItem(photo, JXFORM_ROT_90);
+      return 0;
+    };
+    const int result = row.asNobody ? kivora::test::RunAsNobody(rotate) : rotate();
+    if (result == kivora::test::kCannotDropRoot) {
+      std::printf("skipped: needs root to run a part as nobody\n");
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(Snapshot(folder) == before) << Names(Snapshot(folder));
+    struct stat thumbAfter;
+    ASSERT_EQ(stat(NativePath(folder + "/_kivora_/a.jpg").c_str(), &thumbAfter), 0);
+    EXPECT_EQ(thumbAfter.st_mtim.tv_sec, thumbBefore.st_mtim.tv_sec);
+    EXPECT_EQ(thumbAfter.st_mtim.tv_nsec, thumbBefore.st_mtim.tv_nsec);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+  }
+}
+
+// The temporary files of a crashed run are removed only when they are the
+// catalogue's own: a regular file of FileReplacement's naming, an hour old.
+// A link or a folder of that name, a "_kivora_" that is a link (to a folder
+// full of such names) and what lies behind links stay, however old.
+TEST_F(FaultTest, StaleTemporaryFilesAreOnlyOwnRegularFiles)
+{
+  NewCatalogue();
+  const wxString folder = Folder("stale links");
+  const wxString elsewhere = Folder("elsewhere");
+  WritePicture(folder + "/a.jpg");
+  const time_t old = time(nullptr) - 2 * kStaleTemporaryAge;
+  const struct timespec times[2] = {{old, 0}, {old, 0}};
+  const auto age = [&](const wxString &path) {
+    ASSERT_EQ(utimensat(AT_FDCWD, NativePath(path).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << NativePath(path);
+  };
+  const auto link = [&](const char *target, const wxString &path) {
+    ASSERT_EQ(symlink(target, NativePath(path).c_str()), 0) << NativePath(path);
+  };
+  // Behind the links: old temporary-looking files of someone else's.
+  kivora::test::WriteBytes(elsewhere + "/.kivora-aaaa1111.tmp", "theirs");
+  age(elsewhere + "/.kivora-aaaa1111.tmp");
+  age(elsewhere);
+  link(NativePath(elsewhere).c_str(), folder + "/_kivora_");
+  link(NativePath(elsewhere + "/.kivora-aaaa1111.tmp").c_str(), folder + "/.kivora-link1111.tmp");
+  link(NativePath(elsewhere).c_str(), folder + "/.kivora-link2222.tmp");
+  link("nowhere", folder + "/.kivora-link3333.tmp");
+  ASSERT_TRUE(wxFileName::Mkdir(folder + "/.kivora-fold1111.tmp", 0755));
+  kivora::test::WriteBytes(folder + "/.kivora-fold1111.tmp/inside", "kept");
+  kivora::test::WriteBytes(folder + "/.kivora-mine1111.tmp", "left by a crash");
+  for (const char *name : {"/.kivora-link1111.tmp", "/.kivora-link2222.tmp", "/.kivora-link3333.tmp",
+                           "/.kivora-fold1111.tmp", "/.kivora-mine1111.tmp", "/_kivora_"})
+    age(folder + name);
+  const Tree theirs = Snapshot(elsewhere);
+
+  MyCategory *location = AddLocation(folder);
+  m_kivora->ReadFolderDatabase(location);
+
+  const std::set<std::string> left = FolderEntries(NativePath(folder));
+  const std::set<std::string> expected = {"a.jpg", "_kivora_", ".kivora-link1111.tmp", ".kivora-link2222.tmp",
+                                          ".kivora-link3333.tmp", ".kivora-fold1111.tmp"};
+  EXPECT_TRUE(left == expected) << Names(Snapshot(folder));
+  EXPECT_EQ(kivora::test::ReadBytes(folder + "/.kivora-fold1111.tmp/inside"), "kept");
+  EXPECT_TRUE(Snapshot(elsewhere) == theirs) << Names(Snapshot(elsewhere));
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
