@@ -1,11 +1,16 @@
 // The program started as its own process from a copy of the program folder:
 // the first start makes an empty kivora.cfg and shows the Options dialog, a
 // start with settings opens the main window, and a second instance ends at
-// once without a window while the first one runs.
+// once without a window while the first one runs; a start removes the
+// temporary files that a crashed save left beside kivora.cfg and kivora.ini,
+// once an hour old, and nothing else.
 #include "support/gui.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <fcntl.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -130,6 +136,51 @@ TEST(Startup, SecondInstanceEndsAtOnceWithoutAWindow)
   // The first one is undisturbed.
   EXPECT_EQ(kill(first, 0), 0);
   Stop(first);
+}
+
+// What a kill in the middle of a save of kivora.cfg or kivora.ini left (a
+// temporary file of the replacement's naming, an hour old) goes at the next
+// start; a younger one, a link or a folder of that name, what a link names
+// and every other file stay.
+TEST(Startup, StartRemovesOnlyStaleTemporaryFilesOfItsOwn)
+{
+  TempDir dir, home, elsewhere;
+  ASSERT_TRUE(CopyProgramFolder(dir.Path()));
+  ASSERT_TRUE(kivora::test::WriteBytes(dir.File("kivora.cfg"), "[Frame]\nShowState=0\n"));
+  const time_t old = time(nullptr) - 2 * 3600;
+  const struct timespec times[2] = {{old, 0}, {old, 0}};
+  const auto age = [&](const wxString &path) {
+    ASSERT_EQ(utimensat(AT_FDCWD, path.fn_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  };
+  ASSERT_TRUE(kivora::test::WriteBytes(elsewhere.File(".kivora-abcd0000.tmp"), "theirs"));
+  age(elsewhere.File(".kivora-abcd0000.tmp"));
+  ASSERT_TRUE(kivora::test::WriteBytes(dir.File(".kivora-abcd1234.tmp"), "half a settings file"));
+  ASSERT_TRUE(kivora::test::WriteBytes(dir.File(".kivora-0000wxyz.tmp"), "half a category file"));
+  ASSERT_TRUE(kivora::test::WriteBytes(dir.File(".kivora-young123.tmp"), "being written"));
+  ASSERT_TRUE(kivora::test::WriteBytes(dir.File("kivora.ini.tmp"), "someone else's"));
+  ASSERT_EQ(symlink(elsewhere.File(".kivora-abcd0000.tmp").fn_str(), dir.File(".kivora-link1234.tmp").fn_str()), 0);
+  ASSERT_EQ(mkdir(dir.File(".kivora-fold1234.tmp").fn_str(), 0755), 0);
+  for (const char *name : {".kivora-abcd1234.tmp", ".kivora-0000wxyz.tmp", "kivora.ini.tmp",
+                           ".kivora-link1234.tmp", ".kivora-fold1234.tmp"})
+    age(dir.File(name));
+
+  const pid_t pid = Start(dir.File("kivora"), home.Path());
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(WaitFor([&] { return WindowTitled("Kivora"); }, std::chrono::seconds(10)));
+  Stop(pid);
+
+  const auto there = [&](const char *name) {
+    struct stat st;
+    return lstat(dir.File(name).fn_str(), &st) == 0;
+  };
+  EXPECT_FALSE(there(".kivora-abcd1234.tmp"));
+  EXPECT_FALSE(there(".kivora-0000wxyz.tmp"));
+  EXPECT_TRUE(there(".kivora-young123.tmp")) << "younger than an hour";
+  EXPECT_TRUE(there("kivora.ini.tmp")) << "not a name of ours";
+  EXPECT_TRUE(there(".kivora-link1234.tmp")) << "a link";
+  EXPECT_TRUE(there(".kivora-fold1234.tmp")) << "a folder";
+  EXPECT_EQ(kivora::test::ReadBytes(elsewhere.File(".kivora-abcd0000.tmp")), "theirs");
+  EXPECT_TRUE(there("kivora.cfg"));
 }
 
 } // namespace

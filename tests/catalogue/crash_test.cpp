@@ -111,7 +111,7 @@ class Scene {
     argv.push_back(NativePath(Program()));
     argv.push_back(NativePath(Folder()));
     argv.insert(argv.end(), args.begin() + 1, args.end());
-    const pid_t pid = Spawn(argv, nullptr);
+    const pid_t pid = Spawn(argv, nullptr, !inject.empty());
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid)
       return Ending();
@@ -176,9 +176,13 @@ class Scene {
   }
 
   // fork and exec with XDG_RUNTIME_DIR set; with `out`, the child's standard
-  // output is a pipe whose reading end `out` gets.
-  pid_t Spawn(const std::vector<std::string> &argv, int *out) const
+  // output is a pipe whose reading end `out` gets.  A `traced` child runs
+  // without the sanitizer's leak check, which cannot work under ptrace and
+  // would end a sanitizer build's driver with a failure.
+  pid_t Spawn(const std::vector<std::string> &argv, int *out, bool traced = false) const
   {
+    std::string sanitizer = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+    sanitizer += sanitizer.empty() ? "detect_leaks=0" : ":detect_leaks=0";
     int pipeFds[2] = {-1, -1};
     if (out && pipe(pipeFds) != 0)
       return -1;
@@ -191,6 +195,8 @@ class Scene {
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      if (traced)
+        setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
       const int null = open("/dev/null", O_RDWR);
       dup2(out ? pipeFds[1] : null, 1);
       dup2(null, 2);
