@@ -157,6 +157,11 @@ class MyTreeCat : public wxEvtHandler {
   // The volume layer AddFolder asks (GetVolumeId, files/volume.h); tests put
   // a fake one here.
   std::function<wxString(const wxString &path, wxString *drive)> m_volumeIdOf;
+  // The selection as the idle handler last copied it: the number of
+  // selected items, and the tree control's count of selection changes then
+  // (0: never copied; the control's count starts at 1).
+  size_t m_selectedItems = 0;
+  unsigned m_selectionChanges = 0;
 
  private:
   // Another medium is in `drive` (a mount point): removes the deepest

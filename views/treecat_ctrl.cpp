@@ -45,3 +45,22 @@ int MyTreeCtrlCat::OnCompareItems(const wxTreeItemId &a, const wxTreeItemId &b)
 {
   return CompareLabels(GetItemText(a), GetItemText(b));
 }
+
+void MyTreeCtrlCat::CountSelectionChanges()
+{
+  Bind(wxEVT_TREE_SEL_CHANGED, &MyTreeCtrlCat::OnSelectionMayChange, this);
+  Bind(wxEVT_TREE_DELETE_ITEM, &MyTreeCtrlCat::OnSelectionMayChange, this);
+  Bind(wxEVT_TREE_ITEM_COLLAPSED, &MyTreeCtrlCat::OnSelectionMayChange, this);
+}
+
+void MyTreeCtrlCat::OnSelectionMayChange(wxTreeEvent &event)
+{
+  ++m_selectionChanges;
+  event.Skip();
+}
+
+void MyTreeCtrlCat::UnselectAll()
+{
+  wxTreeCtrl::UnselectAll();
+  ++m_selectionChanges;
+}

@@ -5,6 +5,7 @@
 
 #include "catalogue/kivora.h"
 #include "views/treecat.h"
+#include "views/treecat_ctrl.h"
 #include "views/viewsupport.h"
 
 void MyTreeCat::OnIdle(wxIdleEvent &)
@@ -13,15 +14,24 @@ void MyTreeCat::OnIdle(wxIdleEvent &)
     return;
 
   // 1. The tree's selection, top down, is the shared category selection.
-  wxArrayTreeItemIds selected;
-  m_treeCtrlCat->GetSelections(selected);
-  m_kivora->m_selectedCategories.clear();
-  for (const wxTreeItemId item : selected)
-    if (auto *record = static_cast<MyCategory *>(m_treeCtrlCat->GetItemData(item)))
-      m_kivora->m_selectedCategories.push_back(record);
+  //    Finding it walks every item of the generic tree; the category tree's
+  //    own control says when it may have changed, so an idle event with
+  //    nothing to do costs no walk.
+  auto *counting = wxDynamicCast(m_treeCtrlCat, MyTreeCtrlCat);
+  if (!counting || counting->GetSelectionChanges() != m_selectionChanges) {
+    wxArrayTreeItemIds selected;
+    m_treeCtrlCat->GetSelections(selected);
+    m_selectedItems = selected.GetCount();
+    m_kivora->m_selectedCategories.clear();
+    for (const wxTreeItemId item : selected)
+      if (auto *record = static_cast<MyCategory *>(m_treeCtrlCat->GetItemData(item)))
+        m_kivora->m_selectedCategories.push_back(record);
+    if (counting)
+      m_selectionChanges = counting->GetSelectionChanges();
+  }
 
   // 2. Giving and taking need a category and a photo.
-  const bool canAssign = !selected.IsEmpty() && m_kivora->m_selectedPhotos.GetCount() > 0;
+  const bool canAssign = m_selectedItems > 0 && m_kivora->m_selectedPhotos.GetCount() > 0;
   for (wxBitmapButton *button : {m_bitmapButtonAssign, m_bitmapButtonUnassign})
     if (button && button->IsEnabled() != canAssign)
       button->Enable(canAssign);

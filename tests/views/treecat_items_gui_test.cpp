@@ -6,6 +6,9 @@
 #include "treecat_fixture.h"
 
 #include <algorithm>
+#include <functional>
+
+#include <wx/uiaction.h>
 
 namespace {
 
@@ -231,6 +234,58 @@ TEST_F(TreeCatTest, IdleCopiesTheSelectionAndSetsTheAssignButtons)
   }
   m_kivora->m_selectedPhotos.Empty();
   ASSERT_TRUE(Consistent());
+}
+
+TEST_F(TreeCatTest, EveryWayOfChangingTheSelectionReachesTheSharedSelection)
+{
+  MyCategory *a = Add("A");
+  MyCategory *b = Add("A/B");
+  MyCategory *c = Add("C");
+  Idle();
+  ASSERT_TRUE(Consistent());
+  const struct {
+    const char *what;
+    std::function<void()> change;
+    std::vector<MyCategory *> selected;
+  } rows[] = {
+      {"select", [&] { m_tree->SelectItem(a->GetId()); }, {a}},
+      {"select another too", [&] { m_tree->SelectItem(c->GetId(), true); }, {a, c}},
+      {"unselect one", [&] { m_tree->SelectItem(a->GetId(), false); }, {c}},
+      {"toggle", [&] { m_tree->ToggleItemSelection(b->GetId()); }, {b, c}},
+      {"unselect all", [&] { m_tree->UnselectAll(); }, {}},
+      {"select a child", [&] { m_tree->SelectItem(b->GetId()); }, {b}},
+      {"select the last too", [&] { m_tree->SelectItem(c->GetId()); }, {b, c}},
+      {"delete a selected item",
+       [&] {
+         const wxTreeItemId item = c->GetId();
+         m_treeCat->ClearItems(item); // as the commands that remove items do
+         m_tree->Delete(item);
+         m_kivora->m_dataVersion++; // the next idle pass makes it again
+       },
+       {b}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    row.change();
+    Idle();
+    EXPECT_EQ(m_kivora->m_selectedCategories, row.selected);
+    // A pass with nothing changed keeps it.
+    Idle();
+    EXPECT_EQ(m_kivora->m_selectedCategories, row.selected);
+  }
+  ASSERT_TRUE(Consistent());
+
+  // A click of the user.
+  ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+  wxRect rect;
+  ASSERT_TRUE(m_tree->GetBoundingRect(c->GetId(), rect, true));
+  wxUIActionSimulator input;
+  input.MouseMove(m_tree->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
+  kivora::test::PumpFor(std::chrono::milliseconds(50));
+  input.MouseClick();
+  EXPECT_TRUE(kivora::test::PumpUntil([&] {
+    return m_kivora->m_selectedCategories == std::vector<MyCategory *>{c};
+  }));
 }
 
 TEST_F(TreeCatTest, DataChangeDuringALabelEditWaitsForTheEditsEnd)
