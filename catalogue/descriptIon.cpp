@@ -4,7 +4,6 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/strconv.h>
 
 #include <dirent.h>
 #include <strings.h>
@@ -19,6 +18,7 @@
 
 #include "core/scan.h"
 #include "core/store.h"
+#include "files/textlines.h"
 #include "files/wholefile.h"
 
 namespace {
@@ -80,10 +80,13 @@ wxString FindCommentFile(const wxString &folder)
 // Decodes the names and comments of one file, piece by piece in file order:
 // UTF-8, until a piece is not valid UTF-8; from then on Windows code page
 // 1251, unless the file began with the UTF-8 byte-order mark.  This is what
-// the toolkit's wxConvAuto with the fallback 1251 does, without two of its
+// the toolkit's wxConvAuto with the fallback 1251 does, without three of its
 // traps: a first piece made of the mark alone fails and makes it cut the
-// mark's length off the next piece, and a 1251 text that begins with the
-// bytes of another mark ("\xFF\xFE" is "яю") would be read as UTF-16.
+// mark's length off the next piece, a 1251 text that begins with the bytes
+// of another mark ("\xFF\xFE" is "яю") would be read as UTF-16, and an
+// encoded surrogate passes for UTF-8.  The code page is the one decoding of
+// the catalogue's text files (files/textlines.h), which gives every byte a
+// character.
 class PieceDecoder {
  public:
   explicit PieceDecoder(bool markedUtf8) : m_markedUtf8(markedUtf8) {}
@@ -95,25 +98,20 @@ class PieceDecoder {
       return std::string();
     const size_t length = (size_t)(end - begin);
     if (!m_fallback) {
-      // wxMBConvUTF8 refuses invalid sequences, so a non-empty result means
-      // the bytes were valid UTF-8 and can be kept as they are.
-      if (!wxString(begin, m_utf8, length).empty())
+      if (IsUtf8Text(begin, length))
         return std::string(begin, length);
       if (m_markedUtf8)
         return std::string();
       m_fallback = true;
     }
-    // The buffer of utf8_str() may live inside the string: keep the string.
-    const wxString decoded(begin, m_cp1251, length);
-    const wxScopedCharBuffer utf8 = decoded.utf8_str();
-    return std::string(utf8.data(), utf8.length());
+    std::string utf8;
+    AppendCodePageAsUtf8(begin, length, CodePage::Windows1251, utf8);
+    return utf8;
   }
 
  private:
   const bool m_markedUtf8; // the file began with the UTF-8 byte-order mark
   bool m_fallback = false; // a piece was not UTF-8: the rest is code page 1251
-  wxMBConvUTF8 m_utf8;
-  wxCSConv m_cp1251{wxFONTENCODING_CP1251};
 };
 
 // Builds the map from the zero-terminated `text`, changing it only for the

@@ -236,9 +236,14 @@ class MyKivora {
   // the folder's "descript.ion" comments are merged in (a merged comment
   // files the photo under "Modified").  Names that are empty, "." or "..",
   // or hold a separator, and keys of locations and special categories, are
-  // ignored.  Sets CAT_LOADED on the location when the database was read or
-  // is missing.  0 when it was read; -1 when it is missing or cannot be read
-  // whole (then nothing is read), or `location` is no folder location.  A
+  // ignored.  A line that is not UTF-8 is read as Windows-1252 and a zero
+  // byte as U+FFFD, the rest of the file read on.  Sets CAT_LOADED on the
+  // location when the database was read to its end or is missing.  0 when it
+  // was read; -1 when it is missing, or `location` is no folder location, or
+  // the database is not read whole: it cannot be opened, is no regular file,
+  // is larger than 256 MiB or would add more than 20,000 categories (then
+  // nothing of it is taken), or a read failed on the way (what was read
+  // stays); without CAT_LOADED no save replaces it.  A
   // "_kivora_" that is no real folder (a link, a file) counts as holding no
   // database and is never read through.  First removes the temporary files
   // of FileReplacement older than an hour (RemoveStaleTemporaryFiles) from

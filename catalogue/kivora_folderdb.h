@@ -4,7 +4,8 @@
 // kivora_folderdb.cpp, which also holds the functions below) share with the
 // rest of the catalogue.
 //
-// File format: UTF-8, every line ended by CR LF, no header; one record per
+// File format: UTF-8 (the reader takes a line that is not UTF-8 as
+// Windows-1252), every line ended by CR LF, no header; one record per
 // picture, in the order of MyKivora::m_photos:
 //   <file> / <name> / file name / </name> / <categories> / one key per line /
 //   </categories> / <comment> / the comment as one line (its line breaks

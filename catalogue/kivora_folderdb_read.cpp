@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,11 +22,10 @@
 #include "catalogue/kivora.h"
 #include "catalogue/kivora_categories.h"
 #include "catalogue/kivora_folderdb.h"
-#include "core/scan.h"
 #include "files/atomicfile.h"
 #include "files/ownfolder.h"
 #include "files/textlines.h"
-#include "files/wholefile.h"
+#include "files/paths.h"
 
 namespace {
 
@@ -44,39 +44,65 @@ constexpr size_t kMaxKeyLevels = 32;
 // pass finds) is not read at all: like an unreadable one it stays as it is on
 // disk, never replaced.
 constexpr size_t kMaxNewCategories = 20000;
-
-// Whether a key line is too long or too deep to be taken.
-bool IsOversizedKey(const char *begin, size_t length)
-{
-  return length > kMaxKeyBytes ||
-         static_cast<size_t>(std::count(begin, begin + length, '/')) >= kMaxKeyLevels;
-}
+// A database is read line by line, each line kept only as far as the reader
+// needs it (a tag or a name is short; only comments are kept whole), so
+// memory follows the records and not the file.  Time still follows the
+// file: a record of a picture with a dozen categories and a comment of a
+// paragraph takes well under 1 KiB, so the largest folders met (tens of
+// thousands of pictures) make a few tens of MiB.  A database larger than
+// this was damaged or crafted (a sparse file of zeros, say); reading it
+// would hold the program for seconds at every start.  It is not read at
+// all and, like an unreadable one, stays on disk as it is, never replaced.
+constexpr off_t kMaxDatabaseBytes = off_t{256} << 20;
+// Of a line outside a record's name, categories and comment only its tag
+// matters, and no tag is longer than this.
+constexpr size_t kTagBytes = 16;
 
 // Where the state machine stands between two lines.
 enum class State { Outside, Record, Name, Categories, Comment };
 
-// One trimmed line of the text: [begin, begin + length).
+// How much of its next line the state machine needs in state `state`: a
+// longer line is no tag, no name and no key, so the rest of it is not kept.
+size_t BytesKept(State state)
+{
+  switch (state) {
+  case State::Name:
+    return kMaxNameBytes;
+  case State::Categories:
+    return kMaxKeyBytes;
+  case State::Comment:
+    return SIZE_MAX; // a comment is read whole
+  default:
+    return kTagBytes;
+  }
+}
+
+// One trimmed line of the text, as TextLineReader gives it: [begin, begin +
+// length), `cut` when the line was longer than the state machine keeps.
 struct Line {
   const char *begin = nullptr;
   size_t length = 0;
+  bool cut = false;
 
   // Tags are compared with the line byte for byte.
   template <size_t N>
   bool Is(const char (&tag)[N]) const
   {
-    return length == N - 1 && memcmp(begin, tag, N - 1) == 0;
+    return !cut && length == N - 1 && memcmp(begin, tag, N - 1) == 0;
   }
-  // The line converted from UTF-8; empty when it is not valid UTF-8 (the
-  // toolkit's converter lets encoded surrogates through, and a lone
-  // surrogate in a name or key would then be written back as bytes that are
-  // not UTF-8).
-  wxString Text() const
-  {
-    if (!IsUtf8Text(begin, length))
-      return wxString();
-    return wxString::FromUTF8(begin, length);
-  }
+  // The line as text: UTF-8, or Windows-1252 when it is not UTF-8 (a
+  // database written by hand or by a program on Windows), so that nothing
+  // of it is lost and the next save writes it as UTF-8.  A zero byte gives
+  // U+FFFD, and the rest of the line and of the file is read on.
+  wxString Text() const { return DecodeLine(begin, length, CodePage::Windows1252); }
 };
+
+// Whether a key line is too long or too deep to be taken.
+bool IsOversizedKey(const Line &line)
+{
+  return line.cut ||
+         static_cast<size_t>(std::count(line.begin, line.begin + line.length, '/')) >= kMaxKeyLevels;
+}
 
 // Whether a key names a location, the locations root or a special category,
 // by its kind ("dirs", "dir", "cds", "lost", "new", "modified", "comments") or
@@ -175,36 +201,31 @@ class FolderFiles {
 };
 
 
-// The lines of a zero-terminated database text, one after the other: blanks
-// and tabs at both ends removed, empty lines passed over, a UTF-8 byte-order
-// mark in front of the first line dropped.  Both passes of the reader walk
-// the text through this one iterator, so they see the same lines.
+// The lines of a database file, one after the other, each kept as far as
+// the state machine needs it (BytesKept).  Both passes of the reader walk
+// the file through this one iterator, so they see the same lines.
 class DatabaseLines {
  public:
-  explicit DatabaseLines(const char *text) : m_p(EScanSkip(text, "\t "))
-  {
-    // Files saved by some editors start with a UTF-8 byte-order mark; without
-    // this, the first "<file>" would not be seen and its record would be lost.
-    if (strncmp(m_p, "\xEF\xBB\xBF", 3) == 0)
-      m_p = EScanSkip(m_p + 3, "\t ");
-  }
+  // Reads `fd` from its current position; the file must not be larger than
+  // kMaxDatabaseBytes (one that grows past it while read counts as failed).
+  explicit DatabaseLines(int fd) : m_lines(fd, static_cast<uint64_t>(kMaxDatabaseBytes)) {}
 
-  // The next line into `line`; false at the end of the text.
-  bool Next(Line &line)
+  // The next line into `line`, as much of it kept as state `state` needs;
+  // false at the end of the file or when reading failed (Failed()).
+  bool Next(State state, Line &line)
   {
-    if (*m_p == '\0')
+    TextLine next;
+    if (!m_lines.Next(next, BytesKept(state)))
       return false;
-    const char *end = EScanFind(m_p, "\n\r");
-    const char *last = end;
-    while (last > m_p && (last[-1] == ' ' || last[-1] == '\t'))
-      --last;
-    line = Line{m_p, static_cast<size_t>(last - m_p)};
-    m_p = EScanSkip(end, "\t\n\r ");
+    line = Line{next.bytes, next.length, next.cut};
     return true;
   }
 
+  // Whether reading stopped before the end of the file.
+  bool Failed() const { return m_lines.Failed(); }
+
  private:
-  const char *m_p; // the start of the next line
+  TextLineReader m_lines;
 };
 
 // The two passes of a read.  The count pass runs the whole state machine
@@ -230,8 +251,9 @@ class DatabaseReader {
 
   // Walks every line of `lines` through the state machine.  False when the
   // count pass found that the read would add more than kMaxNewCategories
-  // categories (it stops there); always true in the read pass.
-  bool Walk(DatabaseLines lines);
+  // categories (it stops there) or when the file could not be read to its
+  // end (lines.Failed()).
+  bool Walk(DatabaseLines &lines);
   // Puts the photos made by the read pass into m_photos.
   void AddNewPhotos();
 
@@ -264,6 +286,7 @@ class DatabaseReader {
   bool m_named = false;
   bool m_nameJudged = false;
   std::string m_nameLine;
+  bool m_nameCut = false; // m_nameLine was longer than kept
   MyKivoraItem *m_current = nullptr;
   // Photos made by this read, not in m_photos until AddNewPhotos: one sorted
   // insertion each would move the whole list every time, quadratic in the
@@ -283,15 +306,15 @@ class DatabaseReader {
   size_t m_added = 0;
 };
 
-bool DatabaseReader::Walk(DatabaseLines lines)
+bool DatabaseReader::Walk(DatabaseLines &lines)
 {
   Line line;
-  while (lines.Next(line)) {
+  while (lines.Next(m_state, line)) {
     Handle(line);
     if (m_added > kMaxNewCategories)
       return false;
   }
-  return true;
+  return !lines.Failed();
 }
 
 void DatabaseReader::Handle(const Line &line)
@@ -345,7 +368,7 @@ void DatabaseReader::Handle(const Line &line)
 // with a separator.
 wxString NameOfLine(const Line &line)
 {
-  if (line.length > kMaxNameBytes)
+  if (line.cut)
     return wxString();
   const wxString name = line.Text();
   return IsPlainFileName(name) ? name : wxString();
@@ -361,6 +384,7 @@ void DatabaseReader::TakeName(const Line &line)
     m_named = true;
     m_nameJudged = false;
     m_nameLine.assign(line.begin, line.length);
+    m_nameCut = line.cut;
     return;
   }
   // A name the folder cannot hold makes no photo, and the lines that follow
@@ -375,7 +399,7 @@ bool DatabaseReader::NameIsUsable()
 {
   if (!m_nameJudged) {
     m_nameJudged = true;
-    m_named = !NameOfLine(Line{m_nameLine.data(), m_nameLine.size()}).empty();
+    m_named = !NameOfLine(Line{m_nameLine.data(), m_nameLine.size(), m_nameCut}).empty();
   }
   return m_named;
 }
@@ -424,7 +448,7 @@ MyKivoraItem *DatabaseReader::FindPhoto(const wxString &name)
 
 void DatabaseReader::TakeKey(const Line &line)
 {
-  if (IsOversizedKey(line.begin, line.length))
+  if (IsOversizedKey(line))
     return;
   m_keyBytes.assign(line.begin, line.length);
   if (m_pass == Pass::Count) {
@@ -444,7 +468,7 @@ void DatabaseReader::TakeKey(const Line &line)
 }
 
 // The key of a key line that is not oversized, or an empty text when the
-// reader ignores it: not UTF-8, or reserved.
+// reader ignores it: reserved (or empty).
 wxString KeyOfLine(const Line &line)
 {
   const wxString key = line.Text();
@@ -488,7 +512,6 @@ void DatabaseReader::CountNewCategories(const Line &line)
 
 void DatabaseReader::TakeCommentLine(const Line &line)
 {
-  // An invalid line converts to nothing and adds only the line break.
   wxString &comment = m_current->m_comment;
   if (!comment.empty())
     comment += '\n';
@@ -540,6 +563,19 @@ void DatabaseReader::AddNewPhotos()
   m_madeByName.clear();
 }
 
+// An open file, closed when it goes; -1 for none.
+struct OpenFile {
+  explicit OpenFile(int descriptor) : fd(descriptor) {}
+  ~OpenFile()
+  {
+    if (fd >= 0)
+      close(fd);
+  }
+  OpenFile(const OpenFile &) = delete;
+  OpenFile &operator=(const OpenFile &) = delete;
+  const int fd;
+};
+
 } // namespace
 
 int MyKivora::ReadFolderDatabase(MyCategory *location)
@@ -571,16 +607,36 @@ int MyKivora::ReadFolderDatabase(MyCategory *location)
     MarkLocationLoaded(location, diskFolder);
     return -1;
   }
-  std::string text; // zero-terminated, as every std::string
-  if (!ReadWholeFile(path, text))
+  // Opened inside the real "_kivora_" as checked above, so a link swapped
+  // in meanwhile is not read through.
+  const OpenFile file(ownFolder.IsOpen()
+                          ? openat(ownFolder.Descriptor(), kDatabaseFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                          : open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const int fd = file.fd;
+  if (fd < 0)
     return -1; // CAT_LOADED stays clear: the file must not be replaced
+  struct stat status;
+  // No regular file (a pipe must not hang the read), or larger than any
+  // real folder's database: not read, likewise.
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxDatabaseBytes)
+    return -1;
   // A database that would add too many categories is refused before any of
-  // it is taken.
-  if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count).Walk(DatabaseLines(text.c_str())))
-    return -1; // likewise
+  // it is taken; so is one that cannot be read to its end.
+  {
+    DatabaseLines lines(fd);
+    if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count).Walk(lines) ||
+        lseek(fd, 0, SEEK_SET) != 0)
+      return -1; // likewise
+  }
   DatabaseReader reader(*this, location, folder, diskFolder, Pass::Read);
-  reader.Walk(DatabaseLines(text.c_str()));
+  DatabaseLines lines(fd);
+  const bool whole = reader.Walk(lines);
   reader.AddNewPhotos();
+  // A read that stopped early (a failed read, a file that grew past the
+  // bound since the count) keeps what it took, but the location does not
+  // count as loaded: a save must not replace the file with part of it.
+  if (!whole)
+    return -1;
   MarkLocationLoaded(location, diskFolder);
   return 0;
 }

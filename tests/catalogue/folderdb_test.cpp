@@ -131,14 +131,31 @@ const std::vector<ReadCase> &ReadCases()
        "", "a.jpg: @, X, Comments {two  words|next}\ntree: X, Comments", false},
       {"a byte-order mark in front", "\xEF\xBB\xBF" + Record("a.jpg", {"||X"}, ""), "",
        "a.jpg: @, X {}\ntree: X", false},
-      {"invalid UTF-8 in a key and a comment line",
+      {"a key and a comment line that are not UTF-8 are Windows-1252",
        Record("a.jpg", {"||\xFF" "bad", "||Good"}, "first\n\xC3\x28\nthird"), "",
-       "a.jpg: @, Good, Comments {first||third}\ntree: Good, Comments", false},
-      {"an invalid name makes no photo and takes the record's lines",
+       "a.jpg: @, \xC3\xBF" "bad, Good, Comments {first|\xC3\x83(|third}\n"
+       "tree: \xC3\xBF" "bad, Good, Comments",
+       false},
+      {"names that are not UTF-8 are Windows-1252, the last name line counts",
        Record("\xFF.jpg", {"||X"}, "c") + Record("b.jpg", {}, "") +
            "<file>\r\n<name>\r\na.jpg\r\n\xED\xA0\x80.jpg\r\n</name>\r\n<categories>\r\n||Y\r\n"
            "</categories>\r\n</file>\r\n",
-       "", "a.jpg: @ {}\nb.jpg: @ {}\ntree:", false},
+       "",
+       "a.jpg: @ {}\nb.jpg: @ {}\n\xC3\xAD\xC2\xA0\xE2\x82\xAC.jpg: @, Lost, Y {}\n"
+       "\xC3\xBF.jpg: @, Lost, X, Comments {c}\ntree: Lost, X, Comments, Y",
+       false},
+      {"a zero byte is a bad character of its line and the reading goes on",
+       Record("a.jpg", {"||X"}, std::string("be\0fore", 7)) + Record("b.jpg", {"||Y"}, "after"), "",
+       "a.jpg: @, X, Comments {be\xEF\xBF\xBD" "fore}\nb.jpg: @, Y, Comments {after}\n"
+       "tree: X, Comments, Y",
+       false},
+      {"zero bytes in a name and a key, and between records",
+       Record(std::string("c\0.jpg", 6), {std::string("||Z\0", 4)}, "") + std::string(1000, '\0') +
+           "\r\n" + Record("a.jpg", {"||X"}, ""),
+       "",
+       "a.jpg: @, X {}\nc\xEF\xBF\xBD.jpg: @, Lost, Z\xEF\xBF\xBD {}\n"
+       "tree: Lost, Z\xEF\xBF\xBD, X",
+       false},
       {"names outside the folder",
        Record(".", {"||X"}, "") + Record("..", {"||X"}, "") + Record("sub/a.jpg", {"||X"}, "") +
            Record("/etc/passwd", {"||X"}, ""),
@@ -335,6 +352,24 @@ TEST_F(FolderDbTest, CdDatabaseRecordsAreNeverLost)
   kivora->m_photos[0]->m_comment += "\nand home";
   EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
   EXPECT_EQ(ReadBytes(DatabasePath(folder)), Record("gone.jpg", {"||Places/Rome"}, "at sea\nand home"));
+}
+
+TEST_F(FolderDbTest, LinesThatAreNotUtf8AreSavedAsUtf8WithNothingLost)
+{
+  // A record in Windows-1252 with a zero byte in its comment: read whole,
+  // and the save writes the same text as UTF-8.
+  const wxString folder = MakeFolder("photos", {"a.jpg", "b.jpg"});
+  WriteBytes(DatabasePath(folder), Record("a.jpg", {"||Caf\xE9"}, std::string("Gr\xFC\xDF" "e\0!", 7)) +
+                                       Record("b.jpg", {"||Later"}, "kept"));
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, folder);
+  ASSERT_EQ(kivora->ReadFolderDatabase(location), 0);
+  kivora->m_dataModified = true;
+  ASSERT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+  EXPECT_EQ(ReadBytes(DatabasePath(folder)),
+            Record("a.jpg", {"||Caf\xC3\xA9"}, "Gr\xC3\xBC\xC3\x9F" "e\xEF\xBF\xBD!") +
+                Record("b.jpg", {"||Later"}, "kept"));
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
 }
 
 TEST_F(FolderDbTest, RoundTripKeepsEveryRecordByteForByte)

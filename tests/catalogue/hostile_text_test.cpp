@@ -10,7 +10,9 @@
 #include "folderdb_fixture.h"
 #include "hostile_inputs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -305,6 +307,111 @@ TEST_F(FolderDbTest, ADescriptIonLineOfTenMebibytesIsReadWhole)
   if (!hostile::UnderAddressSanitizer()) {
     EXPECT_LT(static_cast<size_t>(run.peakKb - base) * 1024, 16 * comment.size())
         << "peak " << run.peakKb << " KiB";
+  }
+}
+
+// A sparse database: `head` at the start, `tail` at the end of a file of
+// `size` bytes, zeros (a hole, which takes no disk) between.
+void WriteSparse(const wxString &path, const std::string &head, off_t size, const std::string &tail)
+{
+  ASSERT_TRUE(wxFileName::Mkdir(wxFileName(path).GetPath(), 0755, wxPATH_MKDIR_FULL));
+  const int fd = open(path.fn_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  const off_t tailAt = size - static_cast<off_t>(tail.size());
+  ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), tailAt), static_cast<ssize_t>(tail.size()));
+  close(fd);
+}
+
+// The first `count` bytes of a file and its size, without reading it all.
+std::string FileHead(const wxString &path, size_t count, off_t &size)
+{
+  struct stat status;
+  size = stat(path.fn_str(), &status) == 0 ? status.st_size : -1;
+  std::string bytes(count, '\0');
+  const int fd = open(path.fn_str(), O_RDONLY);
+  const ssize_t got = fd >= 0 ? pread(fd, &bytes[0], count, 0) : -1;
+  if (fd >= 0)
+    close(fd);
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return bytes;
+}
+
+// Reading needs memory for the records, not for the file: a database of
+// 200 MiB whose zeros (a line of their own) lie between two records costs
+// the two records.
+TEST_F(FolderDbTest, ASparseDatabaseIsReadInTheMemoryOfItsRecords)
+{
+  const wxString folder = MakeFolder("photos");
+  const std::string first = OneRecord("a.jpg", {"||First"}, "one");
+  const std::string last = "\r\n" + OneRecord("b.jpg", {"||Last"}, "two");
+  WriteSparse(DatabasePath(folder), first, off_t{200} << 20, last);
+  const long base = hostile::BaselineKb();
+  const ChildRun run = RunInChild(
+      [&] {
+        auto kivora = NewCatalogue();
+        MyCategory *location = AddLocation(*kivora, folder);
+        if (kivora->ReadFolderDatabase(location) != 0 || !(location->m_flags & CAT_LOADED))
+          return 4;
+        if (kivora->m_photos.GetCount() != 2 || !FindCategory(*kivora, "||First") ||
+            !FindCategory(*kivora, "||Last"))
+          return 3;
+        return CatalogueIsConsistent(*kivora) ? 1 : 2;
+      },
+      300, kChildAddressLimit);
+  ASSERT_TRUE(run.finished) << "the child crashed or was killed after " << run.seconds << " s";
+  EXPECT_EQ(run.result, 1);
+  if (!hostile::UnderAddressSanitizer()) {
+    EXPECT_LT(static_cast<size_t>(run.peakKb - base) * 1024, 8 * kMiB) << "peak " << run.peakKb << " KiB";
+  }
+}
+
+// A database larger than any real folder's (here a sparse gigabyte) is
+// refused unread, in no memory to speak of, and no save replaces it.
+TEST_F(FolderDbTest, ADatabaseOverTheLimitIsRefusedUnreadAndNeverReplaced)
+{
+  const wxString folder = MakeFolder("photos", {"a.jpg"});
+  const std::string first = OneRecord("a.jpg", {"||Kept"}, "years of work");
+  const off_t size = off_t{1} << 30;
+  WriteSparse(DatabasePath(folder), first, size, "\r\n" + OneRecord("b.jpg", {"||Kept"}, ""));
+  const long base = hostile::BaselineKb();
+  const ChildRun run = RunInChild(
+      [&] {
+        auto kivora = NewCatalogue();
+        MyCategory *location = AddLocation(*kivora, folder);
+        if (kivora->ReadFolderDatabase(location) != -1 || (location->m_flags & CAT_LOADED))
+          return 4;
+        if (kivora->m_photos.GetCount() != 0 || FindCategory(*kivora, "||Kept"))
+          return 3;
+        // The listing finds the picture as a new photo: the save fails
+        // rather than put that one record in place of the database.
+        AddPhoto(*kivora, location, "a.jpg", {Category(*kivora, "||New one")});
+        kivora->m_dataModified = true;
+        if (kivora->SaveDatabases(kDatabaseFile) != -1 || !kivora->m_dataModified)
+          return 5;
+        return CatalogueIsConsistent(*kivora) ? 1 : 2;
+      },
+      300, kChildAddressLimit);
+  ASSERT_TRUE(run.finished) << "the child crashed or was killed after " << run.seconds << " s";
+  EXPECT_EQ(run.result, 1);
+  EXPECT_LT(run.seconds, 10.0);
+  if (!hostile::UnderAddressSanitizer()) {
+    EXPECT_LT(static_cast<size_t>(run.peakKb - base) * 1024, 8 * kMiB) << "peak " << run.peakKb << " KiB";
+  }
+  off_t after = 0;
+  EXPECT_EQ(FileHead(DatabasePath(folder), first.size(), after), first);
+  EXPECT_EQ(after, size);
+
+  // One byte less than 256 MiB past the limit, and the limit itself.
+  for (const off_t bytes : {(off_t{256} << 20) + 1, off_t{256} << 20}) {
+    SCOPED_TRACE(bytes);
+    WriteSparse(DatabasePath(folder), first, bytes, "\r\n");
+    auto kivora = NewCatalogue();
+    MyCategory *location = AddLocation(*kivora, folder);
+    const bool within = bytes <= (off_t{256} << 20);
+    EXPECT_EQ(kivora->ReadFolderDatabase(location), within ? 0 : -1);
+    EXPECT_EQ(kivora->m_photos.GetCount(), within ? 1u : 0u);
+    EXPECT_TRUE(CatalogueIsConsistent(*kivora));
   }
 }
 
