@@ -13,6 +13,7 @@
 #include <wx/filename.h>
 #include <wx/icon.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -185,7 +186,11 @@ void MyFrame::LoadCategoryList()
   const wxString own = wxFileName(dir, "kivora.ini").GetFullPath();
   const wxString def = wxFileName(dir, "kivoradef.ini").GetFullPath();
   if (wxFileName::FileExists(own)) {
-    m_kivora->LoadCategories(own);
+    // A file that is there but cannot be read stays as it is: no save of
+    // this run replaces it (the catalogue refuses), and the user is told
+    // once, when the window is up.
+    if (m_kivora->LoadCategories(own) < 0 && m_kivora->m_unreadCategoryFile == own)
+      CallAfter(&MyFrame::ReportUnreadCategoryFile);
   } else {
     if (wxFileName::FileExists(def))
       m_kivora->LoadCategories(def);
@@ -200,6 +205,14 @@ void MyFrame::LoadCategoryList()
   }
   m_kivora->m_filterModified = false;
   m_kivora->m_dataModified = false;
+}
+
+void MyFrame::ReportUnreadCategoryFile()
+{
+  wxMessageBox(wxString::Format(_("Cannot read the category file \"%s\".\nIt is left as it is, and the "
+                                  "category tree cannot be saved in this session."),
+                                m_kivora->m_unreadCategoryFile),
+               _("Error"), wxOK | wxICON_ERROR, this);
 }
 
 void MyFrame::ClosePage(size_t i)

@@ -5,7 +5,9 @@
 // views send, and writes its window state into the settings when it goes.
 //
 // Error policy of the main window: a failed file operation that the user asked
-// for shows an "Error" box at once; everything else is silent.
+// for shows an "Error" box at once; a category file that could not be read
+// at the start (and so is never replaced) is told in one "Error" box once
+// the window is up; everything else is silent.
 #pragma once
 
 #include <wx/frame.h>
@@ -128,6 +130,8 @@ class MyFrame : public wxFrame, public MyFrameIds {
   void ApplyWantedSashes();
   void OnSizeSteady(wxTimerEvent &event);
   void LoadCategoryList();  // kivora.ini, or kivoradef.ini and the built-ins
+  // The "Error" box that says the category file could not be read.
+  void ReportUnreadCategoryFile();
   void ClosePage(size_t i); // pops and deletes the page's handler, deletes it
   // Writes the category file; on failure shows an "Error" box and returns
   // false.  SaveData writes the folder databases the same way.

@@ -56,7 +56,12 @@ bool MyFrame::SaveFilterReporting()
   const wxString path = CategoryFilePath();
   if (m_kivora->SaveCategories(path) >= 0)
     return true;
-  ShowSaveError(this, wxString::Format(_("Cannot write the category file \"%s\"."), path));
+  if (path == m_kivora->m_unreadCategoryFile)
+    ShowSaveError(this, wxString::Format(_("The category file \"%s\" could not be read at the start "
+                                           "and is not replaced."),
+                                         path));
+  else
+    ShowSaveError(this, wxString::Format(_("Cannot write the category file \"%s\"."), path));
   return false;
 }
 

@@ -212,8 +212,13 @@ class MyKivora {
   // FindOrAddCategory, without the subfolder scan.  Lines before the start tag
   // are passed over; without the end tag the keys run to the end of the file.
   // m_filterModified and m_dataModified keep the values they had before the
-  // call, so a freshly loaded tree counts as saved.  0; -1, with nothing
-  // added, when the file is missing, cannot be read or is not UTF-8.
+  // call, so a freshly loaded tree counts as saved.  A line that is not
+  // UTF-8 is read as Windows-1252 and a zero byte as U+FFFD, so one odd byte
+  // costs nothing of the tree.  0; -1, with nothing added, when the file is
+  // missing (no regular file at `path`, links followed) or cannot be read
+  // whole (it cannot be opened, or a read fails): then `path` becomes
+  // m_unreadCategoryFile, which SaveCategories never replaces (a later
+  // load of the same path that succeeds clears it).
   int LoadCategories(const wxString &path);
   // Writes the tree to `path`, replaced atomically (ReplaceFileWithLines):
   // "<categories>", the key of every category in the order of m_categories
@@ -223,6 +228,7 @@ class MyKivora {
   // line (a name with a line break or a lone surrogate) is left out with
   // those below it.  0, with m_filterModified cleared; -1 when the file could
   // not be replaced: the old file stays whole and m_filterModified stays set.
+  // Also -1, with nothing written, when `path` is m_unreadCategoryFile.
   int SaveCategories(const wxString &path);
 
   // Folder databases, `_kivora_/_kivora_.ini` (format in
@@ -493,6 +499,11 @@ class MyKivora {
   bool m_filterModified = false;
   bool m_dataModified = false;
   int m_slideDelay = 4000;
+  // The path of the category file that the last failed LoadCategories could
+  // not read (it exists), as it was given; empty when none.  Its tree was
+  // never seen, so no save replaces it for the rest of the run; the main
+  // window says so at the start.
+  wxString m_unreadCategoryFile;
 
  private:
   // Per slot of m_specialCategories: true when it points into the tree (not

@@ -4,9 +4,16 @@
 // UTF-8 with DOS line ends.
 #include "catalogue/kivora.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
 #include <wx/filename.h>
 
 #include "files/atomicfile.h"
+#include "files/paths.h"
 #include "files/textlines.h"
 
 namespace {
@@ -27,10 +34,50 @@ wxString Trimmed(wxString line)
   return line;
 }
 
+// The keys of the category file `path` (native): the lines after the start
+// tag up to the end tag or the end of the file, trimmed, each decoded as
+// UTF-8 or, when it is not UTF-8 (a file edited on Windows), as
+// Windows-1252, so that one odd byte costs no category.  False when the
+// file cannot be opened, is no regular file or cannot be read up to the
+// end tag (a failed read): then nothing of it may be taken.
+bool ReadKeys(const wxString &path, std::vector<wxString> &keys)
+{
+  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat status;
+  bool whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (whole) {
+    TextLineReader lines(fd);
+    TextLine line;
+    bool inList = false;
+    while (lines.Next(line)) {
+      // A byte-order mark in front of the start tag is dropped by the line
+      // reader: it would hide the tag and so load nothing, and the next
+      // save would then lose the whole tree.
+      const wxString text = Trimmed(DecodeLine(line.bytes, line.length, CodePage::Windows1252));
+      if (!inList) {
+        inList = text.CmpNoCase(kStartTag) == 0;
+        continue;
+      }
+      if (text.CmpNoCase(kEndTag) == 0)
+        break;
+      keys.push_back(text);
+    }
+    whole = !lines.Failed();
+  }
+  close(fd);
+  return whole;
+}
+
 } // namespace
 
 int MyKivora::SaveCategories(const wxString &path)
 {
+  // The file that could not be read holds a tree this run never saw: the
+  // tree in memory lacks it, and writing it there would lose it.
+  if (!m_unreadCategoryFile.empty() && path == m_unreadCategoryFile)
+    return -1;
   wxArrayString lines;
   lines.Alloc(m_categories.size() + 2);
   lines.Add(kStartTag);
@@ -65,33 +112,20 @@ int MyKivora::LoadCategories(const wxString &path)
 {
   if (!wxFileName::FileExists(path))
     return -1;
-  // The bytes are checked to be UTF-8 before any line is taken: the
-  // toolkit's text file accepts some bytes that are not (an encoded
-  // surrogate), and those would be written back as they came.
-  wxArrayString lines;
-  if (!ReadUtf8Lines(path, lines))
+  std::vector<wxString> keys;
+  if (!ReadKeys(path, keys)) {
+    m_unreadCategoryFile = path;
     return -1;
+  }
+  if (path == m_unreadCategoryFile)
+    m_unreadCategoryFile.clear();
 
   // A freshly loaded tree counts as saved, whatever the additions do.
   const bool filterModified = m_filterModified, dataModified = m_dataModified;
-  bool inList = false;
-  const size_t count = lines.GetCount();
-  for (size_t i = 0; i < count; ++i) {
-    wxString line = Trimmed(lines[i]);
-    // A byte-order mark from an editor would hide the start tag and so load
-    // nothing, and the next save would then lose the whole tree.
-    if (i == 0 && line.StartsWith(wxS("\uFEFF")))
-      line = Trimmed(line.Mid(1));
-    if (!inList) {
-      inList = line.CmpNoCase(kStartTag) == 0;
-      continue;
-    }
-    if (line.CmpNoCase(kEndTag) == 0)
-      break;
-    // Every other line is a key, empty ones included (those give -1 and
-    // change nothing); what is made of a malformed one is the key parser's.
-    (void)FindOrAddCategory(line, false, nullptr);
-  }
+  // Every line is a key, empty ones included (those give -1 and change
+  // nothing); what is made of a malformed one is the key parser's.
+  for (const wxString &key : keys)
+    (void)FindOrAddCategory(key, false, nullptr);
   m_filterModified = filterModified;
   m_dataModified = dataModified;
   return 0;

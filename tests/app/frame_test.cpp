@@ -25,6 +25,8 @@
 #include <wx/treectrl.h>
 #include <wx/weakref.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <vector>
 
@@ -484,6 +486,47 @@ TEST_F(FrameTest, FailingSaveKeepsTheWindowOpenAndReportsTheError)
   wxTEST_DIALOG(frame->ProcessWindowEvent(save), AnswerBox(wxID_OK, &error));
   EXPECT_EQ(error.count, 1);
   EXPECT_EQ(error.caption, "Error");
+}
+
+// A category file that is there but cannot be read (a link to the memory of
+// the process: its first page gives an I/O error even to root) is said once
+// when the window is up, and is never replaced: the filter save fails with
+// its "Error" box and the tree stays modified.
+TEST_F(FrameTest, ACategoryFileThatCannotBeReadIsSaidOnceAndNeverReplaced)
+{
+  const wxString path = m_dir.File("kivora.ini");
+  ASSERT_EQ(symlink("/proc/self/mem", path.fn_str()), 0);
+  MyFrame *frame = MakeFrame();
+  BoxSeen start;
+  wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([&] { return start.count > 0; })), AnswerBox(wxID_OK, &start));
+  EXPECT_EQ(start.count, 1);
+  EXPECT_EQ(start.caption, "Error");
+  EXPECT_TRUE(start.style & wxICON_ERROR);
+  EXPECT_NE(start.message.find(path), wxString::npos) << start.message;
+  // Said once: nothing more comes.
+  kivora::test::PumpFor(std::chrono::milliseconds(200));
+  // Nothing was read, and none of the built-ins were added in its place.
+  EXPECT_EQ(CountNamed(frame->m_kivora, "Albums"), 0);
+
+  frame->m_kivora->m_filterModified = true;
+  BoxSeen error;
+  wxCommandEvent save(wxEVT_MENU, MyFrame::ID_MENUSAVEFILTER);
+  wxTEST_DIALOG(frame->ProcessWindowEvent(save), AnswerBox(wxID_OK, &error));
+  EXPECT_EQ(error.count, 1);
+  EXPECT_EQ(error.caption, "Error");
+  EXPECT_NE(error.message.find(path), wxString::npos) << error.message;
+  EXPECT_TRUE(frame->m_kivora->m_filterModified);
+
+  // The close's saves fail the same way and keep the window open.
+  frame->m_kivora->m_dataModified = true;
+  BoxSeen question, closeError;
+  wxTEST_DIALOG(frame->Close(), AnswerBox(wxID_YES, &question), AnswerBox(wxID_OK, &closeError));
+  EXPECT_EQ(closeError.count, 1);
+  EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
+  EXPECT_TRUE(frame->m_kivora->m_filterModified);
+  char target[64] = {};
+  EXPECT_GT(readlink(path.fn_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "/proc/self/mem") << "the link is still there";
 }
 
 TEST_F(FrameTest, SaveDataNamesTheFoldersWhoseChangesCannotBeWritten)

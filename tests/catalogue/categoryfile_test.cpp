@@ -221,12 +221,20 @@ const LoadCase kLoadCases[] = {
      {"=||\xC3\x9C" "ber", "=||\xC3\x9C" "ber/\xE6\x9D\xB1"}},
     {"a byte-order mark before the start tag",
      "\xEF\xBB\xBF<categories>\r\n=||A\r\n</categories>\r\n", 0, {"=||A"}},
-    {"an invalid byte is no UTF-8: nothing is read",
-     "<categories>\r\n=||A\r\n=||\xFF\r\n</categories>\r\n", -1, {}},
-    {"an overlong form is no UTF-8", "<categories>\r\n=||\xC0\xAF\r\n</categories>\r\n", -1, {}},
-    {"an encoded surrogate is no UTF-8", "<categories>\r\n=||\xED\xA0\x80\r\n</categories>\r\n", -1,
-     {}},
-    {"a truncated sequence at the end is no UTF-8", "<categories>\r\n=||A\xE6\x9D", -1, {}},
+    // A line that is not UTF-8 was written in an 8-bit encoding (a file
+    // edited on Windows): it is read as Windows-1252, and the rest as UTF-8.
+    {"a byte that is not UTF-8 makes its line Windows-1252",
+     "<categories>\r\n=||A\r\n=||Caf\xE9\r\n=||\xC3\x9C\r\n</categories>\r\n", 0,
+     {"=||A", "=||Caf\xC3\xA9", "=||\xC3\x9C"}},
+    {"an overlong form is no UTF-8", "<categories>\r\n=||\xC0\xAF\r\n</categories>\r\n", 0,
+     {"=||\xC3\x80\xC2\xAF"}},
+    {"an encoded surrogate is no UTF-8", "<categories>\r\n=||\xED\xA0\x80\r\n</categories>\r\n", 0,
+     {"=||\xC3\xAD\xC2\xA0\xE2\x82\xAC"}},
+    {"a truncated sequence at the end is no UTF-8", "<categories>\r\n=||A\xE6\x9D", 0,
+     {"=||A\xC3\xA6\xC2\x9D"}},
+    {"a zero byte is a bad character of its line, the rest is read",
+     std::string("<categories>\r\n=||A\0B\r\n=||C\r\n</categories>\r\n", 43), 0,
+     {"=||A\xEF\xBF\xBD" "B", "=||C"}},
 };
 
 class LoadTable : public CategoryFileTest, public ::testing::WithParamInterface<LoadCase> {};
@@ -251,6 +259,38 @@ TEST_F(CategoryFileTest, LoadOfAMissingFileOrAFolderFails)
   EXPECT_EQ(m_kivora.LoadCategories(m_dir.File("missing.ini")), -1);
   EXPECT_EQ(m_kivora.LoadCategories(m_dir.Path()), -1);
   EXPECT_TRUE(m_kivora.m_categories.empty());
+}
+
+// A file that is there but cannot be read (here a link to the memory of the
+// process, whose first page gives an I/O error even to root) loads nothing,
+// and no save of the catalogue replaces it, though other paths still save.
+TEST_F(CategoryFileTest, AFileThatCannotBeReadIsNeverReplaced)
+{
+  const wxString path = m_dir.File("kivora.ini");
+  ASSERT_EQ(symlink("/proc/self/mem", path.fn_str()), 0);
+  Add("=||Places");
+  m_kivora.m_filterModified = true;
+  EXPECT_EQ(m_kivora.LoadCategories(path), -1);
+  EXPECT_EQ(Keys(m_kivora), (std::vector<std::string>{"=||Places"}));
+  EXPECT_EQ(m_kivora.m_unreadCategoryFile, path);
+  EXPECT_EQ(m_kivora.SaveCategories(path), -1);
+  EXPECT_TRUE(m_kivora.m_filterModified);
+  char target[64] = {};
+  EXPECT_GT(readlink(path.fn_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "/proc/self/mem") << "the link is still there";
+  // A missing file is no unread one; another file saves as usual.
+  EXPECT_EQ(m_kivora.LoadCategories(m_dir.File("missing.ini")), -1);
+  EXPECT_EQ(m_kivora.m_unreadCategoryFile, path);
+  EXPECT_EQ(m_kivora.SaveCategories(m_dir.File("other.ini")), 0);
+  EXPECT_FALSE(m_kivora.m_filterModified);
+
+  // Once the same path reads, it may be saved again.
+  ASSERT_EQ(unlink(path.fn_str()), 0);
+  WriteBytes(path, "<categories>\r\n=||Read\r\n</categories>\r\n");
+  EXPECT_EQ(m_kivora.LoadCategories(path), 0);
+  EXPECT_TRUE(m_kivora.m_unreadCategoryFile.empty());
+  EXPECT_EQ(m_kivora.SaveCategories(path), 0);
+  EXPECT_TRUE(CatalogueIsConsistent(m_kivora));
 }
 
 TEST_F(CategoryFileTest, LoadLeavesExistingCategoriesAndTheModifiedFlagsAsTheyWere)
