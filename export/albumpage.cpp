@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "export/htmltext.h"
+#include "files/htmltext.h"
 #include "files/textlines.h"
 
 namespace {

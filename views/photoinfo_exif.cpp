@@ -8,6 +8,7 @@
 
 #include "catalogue/records.h"
 #include "catalogue/thumbnailpath.h"
+#include "files/htmltext.h"
 #include "imaging/exiftags.h"
 
 namespace {
@@ -93,31 +94,6 @@ bool ReadExifTable(const wxString &path, std::vector<ExifTableRow> *rows)
   });
 }
 
-wxString EscapeHtmlText(const wxString &text)
-{
-  wxString escaped;
-  escaped.reserve(text.length());
-  for (const wxUniChar c : text) {
-    switch (c.GetValue()) {
-    case '&':
-      escaped += "&amp;";
-      break;
-    case '<':
-      escaped += "&lt;";
-      break;
-    case '>':
-      escaped += "&gt;";
-      break;
-    case '"':
-      escaped += "&quot;";
-      break;
-    default:
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
 wxString ExifPageHtml(const MyKivoraItem *photo)
 {
   if (!photo)
@@ -128,9 +104,9 @@ wxString ExifPageHtml(const MyKivoraItem *photo)
   wxString page(kTableHead);
   for (const ExifTableRow &row : rows) {
     page += kRowBeforeTitle;
-    page += EscapeHtmlText(row.title);
+    page += HtmlEscape(row.title);
     page += kRowBetween;
-    page += EscapeHtmlText(row.value);
+    page += HtmlEscape(row.value);
     page += kRowAfter;
   }
   page += kTableFoot;

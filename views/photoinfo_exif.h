@@ -29,15 +29,11 @@ struct ExifTableRow {
 // is missing or unreadable, or holds no EXIF data.
 bool ReadExifTable(const wxString &path, std::vector<ExifTableRow> *rows);
 
-// `text` safe inside HTML text and attribute values: "&", "<", ">" and '"'
-// become entities; everything else is kept.
-wxString EscapeHtmlText(const wxString &text);
-
 // The page for `photo`: the translated no-picture notice for null; the
 // translated no-EXIF notice when ReadExifTable fails for its file
 // (PhotoFilePath: CD database folders resolved against the program folder);
 // otherwise the table (head, one row per entry
 // with its title in bold in the first column and its value in the second,
-// both escaped, foot) with all its markup closed.  Nothing is reported
+// both escaped by HtmlEscape, foot) with all its markup closed.  Nothing is reported
 // elsewhere.
 wxString ExifPageHtml(const MyKivoraItem *photo);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "export/albumpage.h"
-#include "export/htmltext.h"
+#include "files/htmltext.h"
 
 namespace {
 

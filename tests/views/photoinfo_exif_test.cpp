@@ -19,6 +19,7 @@
 
 #include "catalogue/records.h"
 #include "catalogue/support_jpeg.h"
+#include "files/htmltext.h"
 #include "views/photoinfo_exif.h"
 
 namespace {
@@ -242,7 +243,7 @@ TEST(ExifTable, ThePageEscapesTitlesAndValuesAndClosesItsMarkup)
   } escapes[] = {{"a<b", "a&lt;b"}, {"a&b", "a&amp;b"}, {"\"x\" > y", "&quot;x&quot; &gt; y"},
                  {"plain", "plain"}, {"", ""}, {"&amp;", "&amp;amp;"}};
   for (const auto &e : escapes)
-    EXPECT_EQ(EscapeHtmlText(wxString::FromUTF8(e.text)), wxString::FromUTF8(e.escaped)) << e.text;
+    EXPECT_EQ(HtmlEscape(wxString::FromUTF8(e.text)), wxString::FromUTF8(e.escaped)) << e.text;
 }
 
 TEST(ExifTable, ANonAsciiPathIsReadInTheCLocale)

@@ -1,4 +1,4 @@
-#include "export/htmltext.h"
+#include "files/htmltext.h"
 
 wxString HtmlEscape(const wxString &text)
 {

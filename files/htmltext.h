@@ -1,6 +1,7 @@
-// Text that goes into a web page the export writes: file names, comments and
-// category names come from outside (a camera, another program, the user) and
-// must never become markup or break a link.  Both functions are pure.
+// Text that goes into a web page (the export's album, the information pane's
+// EXIF page): file names, comments, category names and EXIF values come from
+// outside (a camera, another program, the user) and must never become markup
+// or break a link.  Both functions are pure.
 #pragma once
 
 #include <wx/string.h>
