@@ -171,8 +171,15 @@ MyFrame::MyFrame(wxWindow *parent, wxWindowID)
       m_sizeSteady.StartOnce(kSteadySizeMs);
     event.Skip();
   });
-  SplitterWindow2->SetSashPosition(m_wantedSashVert, true);
-  SplitterWindow1->SetSashPosition(m_wantedSashHorz, true);
+  // The positions of the maximised and full-screen states fit only their
+  // size: the frame shows its normal size first, with the splitters' first
+  // positions, and gets them once it is maximised.
+  m_wantsMaximised = state > 0;
+  m_normalSize = GetSize();
+  if (!m_wantsMaximised) {
+    SplitterWindow2->SetSashPosition(m_wantedSashVert, true);
+    SplitterWindow1->SetSashPosition(m_wantedSashHorz, true);
+  }
 
   wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
 }

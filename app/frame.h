@@ -127,7 +127,9 @@ class MyFrame : public wxFrame, public MyFrameIds {
   void OnStatusBarSize(wxSizeEvent &event);
   // Gives the splitters the sash positions read from the settings; ends the
   // waiting for the final size when the frame's size has been steady.
-  void ApplyWantedSashes();
+  // Before the final size (`final` false) the positions of the maximised
+  // state wait for the frame to be maximised.
+  void ApplyWantedSashes(bool final = false);
   void OnSizeSteady(wxTimerEvent &event);
   void LoadCategoryList();  // kivora.ini, or kivoradef.ini and the built-ins
   // The "Error" box that says the category file could not be read.
@@ -145,6 +147,8 @@ class MyFrame : public wxFrame, public MyFrameIds {
   long m_wantedSashVert = 210; // the sash positions read from the settings
   long m_wantedSashHorz = 310;
   bool m_sashesPending = false;
+  bool m_wantsMaximised = false; // the settings ask for the maximised state
+  wxSize m_normalSize;           // the frame's size before it is maximised
   bool m_sashCallQueued = false;
   wxTimer m_sizeSteady;        // restarted at every size event while pending
 

@@ -174,7 +174,7 @@ void MyFrame::OnSize(wxSizeEvent &event)
     // again.
     if (!m_sashCallQueued) {
       m_sashCallQueued = true;
-      CallAfter(&MyFrame::ApplyWantedSashes);
+      CallAfter([this] { ApplyWantedSashes(); });
     }
     if (IsShown())
       m_sizeSteady.StartOnce(kSteadySizeMs);
@@ -183,10 +183,15 @@ void MyFrame::OnSize(wxSizeEvent &event)
   event.Skip();
 }
 
-void MyFrame::ApplyWantedSashes()
+void MyFrame::ApplyWantedSashes(bool final)
 {
   m_sashCallQueued = false;
   if (!m_sashesPending)
+    return;
+  // Positions for the maximised size would squeeze a pane to nothing at the
+  // normal size (and GTK would complain of its controls); the toolkit reports
+  // the maximised state a little before the size that goes with it.
+  if (!final && m_wantsMaximised && (!IsMaximized() || GetSize() == m_normalSize))
     return;
   SplitterWindow2->SetSashPosition(m_wantedSashVert, true);
   SplitterWindow1->SetSashPosition(m_wantedSashHorz, true);
@@ -200,6 +205,6 @@ void MyFrame::OnSizeSteady(wxTimerEvent &)
     m_sizeSteady.StartOnce(kSteadySizeMs);
     return;
   }
-  ApplyWantedSashes();
+  ApplyWantedSashes(true);
   m_sashesPending = false;
 }

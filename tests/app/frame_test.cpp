@@ -294,7 +294,8 @@ TEST_F(FrameTest, SettingsVariantsGiveSashesSlidersAndTexts)
     // Shown and painted: a tick interval of 0 would never end its drawing.
     ASSERT_TRUE(kivora::test::ShowAndWait(frame));
     kivora::test::PumpFor(kivora::test::milliseconds(50));
-    // The splitters keep the stored positions once they have their size.
+    // The splitters keep the stored positions once the frame's size is final.
+    EXPECT_TRUE(PumpUntil([frame] { return !frame->SashesPending(); }));
     EXPECT_EQ(frame->SplitterWindow2->GetSashPosition(), c.vert);
     EXPECT_EQ(frame->SplitterWindow1->GetSashPosition(), c.horz);
     DestroyFrame();
