@@ -409,9 +409,13 @@ class MyKivora {
   // photo's removal keeps m_currentPhoto naming the same photo, -1 when it
   // was the removed one (KeepCurrentPhoto).  The categories' counts drop (an
   // emptied automatic category turns plain); m_dataVersion and m_viewVersion
-  // grow and m_dataModified is set.  With `deleteFiles` the photo file and its
-  // thumbnail in its own "_kivora_" folder are deleted too, failures ignored.
-  // A record that is not in m_photos is left alone.  Always 0.
+  // grow and m_dataModified is set.  With `deleteFiles` the photo file is
+  // deleted first, and the record goes only when the file is gone (removed
+  // now, or missing already); then its thumbnail in its own "_kivora_"
+  // folder goes too.  A photo file that could not be removed keeps its
+  // record, categories, comment, thumbnail and place in the selection, and
+  // nothing changes for it.  A record that is not in m_photos is left alone.
+  // 0; -1 when a photo file could not be removed (for null: any of them).
   int RemoveItem(MyKivoraItem *photo, bool deleteFiles);
   // Flips or rotates the photo file losslessly in place (transform codes 1 to
   // 7, JpegTransformCode; TransformJpegInPlace: a temporary file of its own,

@@ -104,21 +104,39 @@ class StaleThumbnail {
 int MyKivora::RemoveItem(MyKivoraItem *photo, bool deleteFiles)
 {
   if (!photo) {
-    // Last to first; each removal takes the photo out of the selection.
-    while (!m_selectedPhotos.IsEmpty()) {
-      MyKivoraItem *last = m_selectedPhotos.Last();
-      if (m_photos.IndexOfPointer(last) < 0)
-        m_selectedPhotos.PopLast(); // not a record of the catalogue: only let go
-      else
-        RemoveItem(last, deleteFiles);
+    // Last to first over a copy: each removal takes the photo out of the
+    // selection, and a photo whose file stays keeps its place in it.
+    const std::vector<MyKivoraItem *> selected = m_selectedPhotos.Items();
+    int result = 0;
+    for (size_t i = selected.size(); i > 0; --i) {
+      MyKivoraItem *each = selected[i - 1];
+      if (m_photos.IndexOfPointer(each) < 0)
+        m_selectedPhotos.Remove(each); // not a record of the catalogue: only let go
+      else if (RemoveItem(each, deleteFiles) != 0)
+        result = -1;
     }
     m_currentPhoto = -1;
-    return 0;
+    return result;
   }
   // Only the catalogue's own records are deleted here.
   const int index = m_photos.IndexOfPointer(photo);
   if (index < 0)
     return 0;
+
+  if (deleteFiles) {
+    // The record goes only with its file: a photo file that could not be
+    // removed (a read-only folder, a medium) would otherwise come back as a
+    // new photo without its categories and comment at the next listing.
+    // Deleting depends on the folder's permissions only, so the file's own
+    // mode is left alone (a failed delete must not leave a photo writable
+    // by everyone).
+    const std::string file = NativePath(AbsoluteCataloguePath(photo->GetFilePath()));
+    struct stat st;
+    if (file.empty() || (unlink(file.c_str()) != 0 && lstat(file.c_str(), &st) == 0))
+      return -1;
+    // Thumbnails kept elsewhere for read-only photos are not touched.
+    RemoveOwnThumbnail(photo, photo->m_name);
+  }
 
   const int shown = m_shownPhotos.IndexOfPointer(photo);
   if (shown >= 0) {
@@ -138,15 +156,6 @@ int MyKivora::RemoveItem(MyKivoraItem *photo, bool deleteFiles)
   ++m_viewVersion;
   m_photos.RemoveAt(static_cast<size_t>(index));
   m_dataModified = true;
-
-  if (deleteFiles) {
-    // Deleting depends on the folder's permissions only, so the files' own
-    // modes are left alone (a failed delete must not leave a photo
-    // writable by everyone).  Thumbnails kept elsewhere for read-only
-    // photos are not touched.
-    RemoveOwnThumbnail(photo, photo->m_name);
-    RemoveQuietly(AbsoluteCataloguePath(photo->GetFilePath()));
-  }
   delete photo;
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <wx/window.h>
 
 #include "catalogue/kivora.h"
+#include "views/frameids.h"
 #include "views/viewsupport.h"
 
 // Allocated in this order so that the values ascend: the page's menu events
@@ -38,9 +39,27 @@ const long MyPhotoView::ID_KEYRIGHT = wxNewId();
 wxBEGIN_EVENT_TABLE(MyPhotoView, wxEvtHandler)
   EVT_IDLE(MyPhotoView::OnIdle)
   EVT_SET_FOCUS(MyPhotoView::OnSetFocus)
+  EVT_TIMER(MyPhotoView::ID_TIMER, MyPhotoView::OnTimer)
   EVT_PAINT(MyPhotoView::OnPaint)
   EVT_SIZE(MyPhotoView::OnSize)
+  EVT_SCROLLWIN_TOP(MyPhotoView::OnScroll)
+  EVT_SCROLLWIN_BOTTOM(MyPhotoView::OnScroll)
+  EVT_SCROLLWIN_LINEUP(MyPhotoView::OnScroll)
+  EVT_SCROLLWIN_LINEDOWN(MyPhotoView::OnScroll)
+  EVT_SCROLLWIN_PAGEUP(MyPhotoView::OnScroll)
+  EVT_SCROLLWIN_PAGEDOWN(MyPhotoView::OnScroll)
+  EVT_SCROLLWIN_THUMBTRACK(MyPhotoView::OnScroll)
+  EVT_SCROLLWIN_THUMBRELEASE(MyPhotoView::OnScroll)
   EVT_ERASE_BACKGROUND(MyPhotoView::OnEraseBackground)
+  EVT_RIGHT_UP(MyPhotoView::OnRightUp)
+  EVT_LEFT_DCLICK(MyPhotoView::OnLeftDClick)
+  EVT_LEFT_UP(MyPhotoView::OnLeftUp)
+  EVT_MOUSEWHEEL(MyPhotoView::OnMouseWheel)
+  EVT_KEY_DOWN(MyPhotoView::OnKeyDown)
+  EVT_MENU_RANGE(MyPhotoView::ID_TRANSFORMS, MyPhotoView::ID_END, MyPhotoView::OnMenu)
+  EVT_MENU_RANGE(MyPhotoView::ID_KEYUP, MyPhotoView::ID_KEYRIGHT, MyPhotoView::OnMenuArrow)
+  // The close items of the context menu, posted on to the main window.
+  EVT_MENU_RANGE(MyFrameIds::ID_CLOSEME, MyFrameIds::ID_CLOSEALL, MyPhotoView::OnCloseCommand)
 wxEND_EVENT_TABLE()
 
 MyPhotoView::MyPhotoView(MyKivora *kivora, wxWindow *window)

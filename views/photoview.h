@@ -13,7 +13,10 @@
 // that merely took its photo's place.  Split by topic: photoview.cpp
 // (construction), photoview_show.cpp (ShowPhoto, title, neighbours, focus),
 // photoview_cache.cpp (the cache slots, idle preloading, the list's changes),
-// photoview_paint.cpp (painting).
+// photoview_paint.cpp (painting, captions, the countdown),
+// photoview_zoom.cpp (zoom, scroll bars, size, wheel), photoview_input.cpp
+// (keys, mouse, the context menu, closing) and photoview_commands.cpp (the
+// commands, transforms, delete and the slide show).
 #pragma once
 
 #include <wx/bitmap.h>
@@ -24,12 +27,19 @@
 
 #include <cstddef>
 
+#include "imaging/photoimage.h"
+
 class MyKivora;
 class wxWindow;
+class wxDC;
 class wxEraseEvent;
 class wxFocusEvent;
 class wxIdleEvent;
+class wxKeyEvent;
+class wxMenu;
+class wxMouseEvent;
 class wxPaintEvent;
+class wxScrollWinEvent;
 class wxSizeEvent;
 
 class MyPhotoView : public wxEvtHandler {
@@ -119,13 +129,125 @@ class MyPhotoView : public wxEvtHandler {
   // position).  The event is not skipped.
   void OnSetFocus(wxFocusEvent &event);
 
-  // Painting (photoview_paint.cpp).  The paint draws the picture fitted into
-  // the client area through the back buffer on the grey ground; the size
-  // handler keeps the buffer at the client size; the erase handler does
-  // nothing, so the toolkit never erases the page.
+  // Painting, zoom and scrolling (photoview_paint.cpp, photoview_zoom.cpp).
+  //
+  // A W by H picture (its own size, PictureSize) is shown at W / z by H / z
+  // screen pixels for the divisor z = m_zoom, with margins of m_marginX and
+  // m_marginY picture pixels on each side; the page window's own scroll bars
+  // span (W + 2 margin) / z and their positions are screen pixels.  Picture
+  // pixel (px, py) is at client ((px + m_marginX) / z - sx, (py + m_marginY)
+  // / z - sy).
+  //
+  // Sets the divisor (zoom <= 0 fits: the smallest divisor above the
+  // picture's ratio to the page; at most one step beyond that when zooming
+  // out, at least 1 when zooming in) keeping the picture point under the
+  // client point (x, y) in place (x or y < 0: the client centre), and sets
+  // both scroll bars.  When the whole picture fits with room in both
+  // directions it is centred and the request counts as a fit (scrolled to
+  // 0, 0); otherwise the margins stay what they were.  0 when something
+  // changed or no picture is loaded (nothing changes then); -1 when
+  // divisor and margins stayed or the page has no client area (a page never
+  // fitted stays unfitted until it has one).  Callers refresh on 0.
+  int SetZoom(int zoom, int x, int y);
+  // Paints the update area through the back buffer: the grey ground, and on
+  // a page with a loaded picture (fitted first when it never was) the
+  // visible part of the picture alone scaled to the screen, its frame and
+  // its four captions ("PhotoView/UpLeft" ... read at every paint); while
+  // the slide show runs, the countdown in the top right corner.  Nothing but
+  // the grey ground on the end position or without a picture.
   void OnPaint(wxPaintEvent &event);
+  // Shows the slide-show countdown (m_slideRemaining as "4.0s") in its box
+  // at the top right corner.  On GTK 3 nothing can draw on a window outside
+  // its paint, so this refreshes the box's rectangle and the paint draws
+  // the countdown into the back buffer while the timer runs; the countdown
+  // is on the screen once the paint has run.
+  void DrawOverlay();
+  // Keeps the buffer at the client size and, with a picture, the scroll
+  // bars' thumbs and ranges in step; refreshes.  Not skipped.
   void OnSize(wxSizeEvent &event);
+  // Does nothing: the paint covers every pixel of the update area.
   void OnEraseBackground(wxEraseEvent &event);
+  // The eight scroll-window events: lines of 16 pixels, pages of 4/5 of
+  // the client width or height, the others to the event's position; then a
+  // refresh.  Skipped.
+  void OnScroll(wxScrollWinEvent &event);
+  // The arrow-key accelerators (ID_KEYUP ... ID_KEYRIGHT): a scroll by one
+  // line through OnScroll.
+  void OnMenuArrow(wxCommandEvent &event);
+  // Forward zooms in, backward (or no rotation) zooms out, around the mouse;
+  // on the end position nothing, and the event is skipped.
+  void OnMouseWheel(wxMouseEvent &event);
+
+  // Keys, mouse, context menu, commands and the slide show
+  // (photoview_input.cpp, photoview_commands.cpp).
+  //
+  // Esc without Ctrl and Alt (Shift may be held) closes the page; other
+  // keys do nothing.  Not skipped.
+  void OnKeyDown(wxKeyEvent &event);
+  // A left double click asks to close the page; the release of its second
+  // click closes it.  Neither is skipped.
+  void OnLeftDClick(wxMouseEvent &event);
+  void OnLeftUp(wxMouseEvent &event);
+  // Pops up the context menu (MakeContextMenu) at the mouse position.
+  void OnRightUp(wxMouseEvent &event);
+  // The context menu as the page shows it now, titled with the shown
+  // photo's file name ("<none>" on the end position), with its items
+  // enabled and the slide show's ticked as the page's state says.  The
+  // caller owns it.  Apart from the popup, tests look at it.
+  wxMenu *MakeContextMenu();
+  // The commands ID_TRANSFORMS ... ID_END: zoom steps, slide show, delete
+  // (after a question), the seven transforms, paging.  Commands that need a
+  // photo do nothing on the end position.
+  void OnMenu(wxCommandEvent &event);
+  // Stores the mode and, with a photo shown, starts the one-second timer
+  // with the catalogue's slide delay to count down, and shows the
+  // countdown.  On the end position it only stores the mode.
+  void StartSlideShow(bool selectedOnly);
+  // One tick: counts down by a second; at 0 shows the next photo (fitted),
+  // with a fresh count, or on "<end>" stops the slide show.
+  void OnTimer(wxTimerEvent &event);
+
+  // The close request: asks the page's top-level window to close the
+  // current page by posting MyFrame::ID_CLOSEME to it.  Posted, not sent:
+  // the main window deletes this handler and its window, which must not
+  // happen while one of the handler's own functions (or a popup menu of
+  // the page) is still on the stack; the main window closes the page as
+  // soon as the event loop runs again.
+  void RequestClose();
+  // The main window's close commands coming from the context menu (they
+  // pass this handler on their way up): posted to the main window, never
+  // handled while the popup is open.
+  void OnCloseCommand(wxCommandEvent &event);
+
+  // The part of the zoom rule that needs no window, for SetZoom and its
+  // tests: the state before, and what a request makes of it.
+  struct ZoomState {
+    int zoom = -1;     // divisor; -1 not fitted
+    int marginX = 0;   // picture pixels
+    int marginY = 0;
+    int scrollX = 0;   // scroll positions, screen pixels
+    int scrollY = 0;
+    int rangeX = 0;    // scroll ranges, screen pixels
+    int rangeY = 0;
+  };
+  // SetZoom's rule for a `picture` in a `client` area from `before`
+  // (zoom, margins and scroll positions): writes the new state, with the
+  // scroll positions kept within 0 and range - client (as the scroll bars
+  // keep them) into `after` and returns 0, or returns -1 with `after` a
+  // copy of `before` when nothing changed or the client area is empty.
+  static int ComputeZoom(const wxSize &picture, const wxSize &client, const ZoomState &before, int zoom, int x,
+                         int y, ZoomState *after);
+  // The caption font's size for a picture shown `shownHeight` pixels high:
+  // 10 points from 140 pixels up, else shownHeight / 14; 0 (no captions)
+  // below 14 pixels, where the toolkit has no font.
+  static int CaptionPointSize(int shownHeight);
+  // The corners of the captions, in drawing order.
+  enum CaptionCorner { UPPER_LEFT, UPPER_RIGHT, LOWER_LEFT, LOWER_RIGHT };
+  // Where the caption of `corner` is drawn for a picture framed at `frame`
+  // (fx, fy, dw, dh) with a text of `extent` (tw, th), and at which angle
+  // (0, or 90 for a picture higher than wide, whose captions run upward
+  // along its left and right sides).
+  static wxPoint CaptionAnchor(CaptionCorner corner, const wxRect &frame, const wxSize &extent, int *angle);
 
   // Identifiers, ascending in this order; allocated once at start-up.
   static const long ID_TIMER;
@@ -170,6 +292,13 @@ class MyPhotoView : public wxEvtHandler {
   wxTimer m_timer;                  // slide-show timer; owned
   wxBitmap m_buffer;                // back buffer of the client size
 
+  // The shown picture's own size in pixels (the decoded image may be a
+  // reduction of it); 0 by 0 without a picture.  Zoom, margins and scroll
+  // positions are in these pixels.
+  wxSize PictureSize() const;
+  // The reduction the shown slot's image holds its picture at: 1, 2, 4 or 8.
+  int PictureReduction() const;
+
  private:
   // The file of a photo as the page remembers it: enough to find the photo
   // again in the shown list after the list shifted (CompareItemsByName:
@@ -188,14 +317,48 @@ class MyPhotoView : public wxEvtHandler {
   // exists, and records n and its key also when the file was missing or
   // could not be decoded.  For n < 0 the slot stays empty.  True when a
   // file was read (whether or not it decoded).
-  bool LoadSlot(int k, int n);
+  // A JPEG is decoded at the strongest of libjpeg's reductions (1/2, 1/4,
+  // 1/8) that the page's fitted divisor at its present client size allows
+  // (LoadPhotoImage): every pixel a fitted paint draws is still there, and
+  // a large picture decodes several times faster.  A zoom or a larger page
+  // that needs more detail decodes the shown photo again (RefineShown).
+  // `divisor` > 0 asks for a reduction not above it instead of the fit's.
+  bool LoadSlot(int k, int n, int divisor = -1);
+  // When the shown slot holds its picture at a reduction stronger than the
+  // divisor m_zoom now shows it at, decodes it again at the reduction that
+  // divisor allows (at most three times from 1/8 to full size).  The slot
+  // keeps its photo; a file gone since leaves it without a picture.  True
+  // when it decoded.
+  bool RefineShown();
+  // The client size the page has, or will have once the notebook has laid
+  // it out (a page just added is tiny until then): the decoding's guess of
+  // the fitted size.
+  wxSize ExpectedClientSize() const;
+
+  // Paging to shown photo t (-1 the end position): ShowPhoto, fit, refresh;
+  // nothing when t is shown already.
+  void PageTo(int t);
+  // The transform `code` (JpegTransformCode) of the shown photo's file in
+  // place, then the photo decoded again and fitted; a file left unchanged
+  // (missing, read-only, not a JPEG the transform takes) shows an "Error"
+  // box naming it.
+  void TransformShown(int code);
+  // The question, then the deletion of the shown photo's file and record.
+  void DeleteShown();
+  // Draws the countdown box and text with `dc` (the back buffer's).
+  void DrawCountdown(wxDC &dc);
+  // The countdown box's rectangle in client coordinates.
+  wxRect CountdownRect();
+
   // The index of `key` in the shown list, -1 when the list does not hold it.
   int FindShown(const PhotoKey &key) const;
   // Titles the page's tab for m_index: the photo's file name, or "<end>".
   void SetTitle();
 
   PhotoKey m_slotKey[3];       // the photo of each slot with m_slotIndex >= 0
+  PhotoImageInfo m_slotInfo[3]; // own size and reduction of each slot's image
   int m_viewVersion;           // MyKivora::m_viewVersion last seen
+  bool m_closeRequested = false; // the close is posted; the page is going
   size_t m_shownCount;         // length of MyKivora::m_shownPhotos last seen
 
   wxDECLARE_EVENT_TABLE();

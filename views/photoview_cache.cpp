@@ -3,8 +3,8 @@
 // the shown list.
 #include "views/photoview.h"
 
+#include <wx/bookctrl.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/window.h>
 
 #include "catalogue/kivora.h"
@@ -15,9 +15,10 @@ void MyPhotoView::EmptySlot(int k)
   m_images[k].Destroy();
   m_slotIndex[k] = -1;
   m_slotKey[k] = PhotoKey();
+  m_slotInfo[k] = PhotoImageInfo();
 }
 
-bool MyPhotoView::LoadSlot(int k, int n)
+bool MyPhotoView::LoadSlot(int k, int n, int divisor)
 {
   EmptySlot(k);
   if (n < 0)
@@ -33,9 +34,46 @@ bool MyPhotoView::LoadSlot(int k, int n)
   // The page itself shows what failed: no picture under the photo's name.
   // A message box for a neighbour being preloaded would speak of a photo
   // the user is not looking at.
-  wxLogNull quiet;
-  m_images[k].LoadFile(path, wxBITMAP_TYPE_ANY);
+  const wxSize client = ExpectedClientSize();
+  const auto reduction = [client, divisor](int width, int height) {
+    return divisor > 0 ? divisor : PhotoFitDivisor(width, height, client);
+  };
+  if (!LoadPhotoImage(path, reduction, m_images[k], &m_slotInfo[k]))
+    m_slotInfo[k] = PhotoImageInfo();
   return true;
+}
+
+bool MyPhotoView::RefineShown()
+{
+  if (m_index < 0 || !m_image->IsOk() || m_zoom < 1 || m_slotInfo[m_slot].reduction <= m_zoom)
+    return false;
+  LoadSlot(m_slot, m_index, m_zoom);
+  return true;
+}
+
+wxSize MyPhotoView::PictureSize() const
+{
+  return m_image->IsOk() ? m_slotInfo[m_slot].fullSize : wxSize(0, 0);
+}
+
+int MyPhotoView::PictureReduction() const
+{
+  return m_slotInfo[m_slot].reduction;
+}
+
+wxSize MyPhotoView::ExpectedClientSize() const
+{
+  const wxSize own = m_window->GetClientSize();
+  // A page just added to the notebook has no size yet: the notebook gives
+  // it one at its next layout, the size of its other pages.  Without this
+  // the first decoding would take the tiny page for its size, reduce by 8
+  // and be decoded again at the first paint.
+  const auto *book = dynamic_cast<const wxBookCtrlBase *>(m_window->GetParent());
+  if (!book || book->GetPageCount() < 2)
+    return own;
+  const wxWindow *other = book->GetPage(0) != m_window ? book->GetPage(0) : book->GetPage(1);
+  const wxSize theirs = other->GetClientSize();
+  return own.x < theirs.x / 2 || own.y < theirs.y / 2 ? theirs : own;
 }
 
 int MyPhotoView::FindShown(const PhotoKey &key) const

@@ -1,19 +1,83 @@
-// The photo page's painting: the shown picture fitted into the client area,
-// drawn through the back buffer on the grey ground.
+// The photo page's painting: the visible part of the picture scaled to the
+// screen, its frame and its four corner captions, drawn through the back
+// buffer on the grey ground, and the slide-show countdown.
 //
-// TODO: zoom, margins, scrolling, the frame, the captions and the slide-show
-// countdown are not built yet; until they are, the picture is always fitted
-// with the fit divisor of the zoom rule (the smallest whole divisor above
-// the picture's ratio to the client area) and centred.
+// On GTK 3 a window can be drawn on only from its paint handler, so the
+// countdown is drawn there too: DrawOverlay refreshes the countdown's box
+// and the paint draws it into the buffer while the timer runs.
 #include "views/photoview.h"
 
+#include <wx/config.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/font.h>
+#include <wx/intl.h>
 #include <wx/window.h>
 
 #include <algorithm>
 
+#include "catalogue/kivora.h"
 #include "imaging/photoframe.h"
+#include "settings/settings.h"
+
+namespace {
+
+const wxColour kCaptionColour(0, 0, 0);
+const wxColour kCountdownColour(255, 128, 0);
+
+wxFont PageFont(int points)
+{
+  return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Tahoma");
+}
+
+// The part of the image `image` (holding its picture at 1 / reduction)
+// that shows picture pixels [left, right) x [top, bottom), scaled to
+// width x height; an invalid bitmap when any of it is empty.
+wxBitmap ScaledPart(const wxImage &image, int reduction, const wxRect &part, int width, int height,
+                    bool whole)
+{
+  if (part.width <= 0 || part.height <= 0 || width <= 0 || height <= 0)
+    return wxBitmap();
+  if (whole)
+    return wxBitmap(image.Scale(width, height, wxIMAGE_QUALITY_NORMAL));
+  // The picture pixels in the image's own, rounded outward.
+  const int left = part.x / reduction, top = part.y / reduction;
+  const int right = std::min(image.GetWidth(), (part.GetRight() + 1 + reduction - 1) / reduction);
+  const int bottom = std::min(image.GetHeight(), (part.GetBottom() + 1 + reduction - 1) / reduction);
+  if (right <= left || bottom <= top)
+    return wxBitmap();
+  const wxImage cut = image.GetSubImage(wxRect(left, top, right - left, bottom - top));
+  return wxBitmap(cut.Scale(width, height, wxIMAGE_QUALITY_NORMAL));
+}
+
+} // namespace
+
+int MyPhotoView::CaptionPointSize(int shownHeight)
+{
+  return shownHeight >= 140 ? 10 : shownHeight / 14;
+}
+
+wxPoint MyPhotoView::CaptionAnchor(CaptionCorner corner, const wxRect &frame, const wxSize &extent, int *angle)
+{
+  const int fx = frame.x, fy = frame.y, dw = frame.width, dh = frame.height, tw = extent.x, th = extent.y;
+  if (dw >= dh) {
+    *angle = 0;
+    switch (corner) {
+    case UPPER_LEFT: return wxPoint(fx, fy - th);
+    case UPPER_RIGHT: return wxPoint(fx + dw - tw, fy - th);
+    case LOWER_LEFT: return wxPoint(fx, fy + dh);
+    case LOWER_RIGHT: return wxPoint(fx + dw - tw, fy + dh);
+    }
+  }
+  *angle = 90;
+  switch (corner) {
+  case UPPER_LEFT: return wxPoint(fx - th - 1, fy + dh);
+  case UPPER_RIGHT: return wxPoint(fx - th - 1, fy + tw);
+  case LOWER_LEFT: return wxPoint(fx + dw, fy + dh);
+  case LOWER_RIGHT: break;
+  }
+  return wxPoint(fx + dw, fy + tw);
+}
 
 void MyPhotoView::OnPaint(wxPaintEvent &)
 {
@@ -24,37 +88,103 @@ void MyPhotoView::OnPaint(wxPaintEvent &)
   // A paint may come before the first size event.
   if (!m_buffer.IsOk() || m_buffer.GetSize() != client)
     m_buffer.Create(client);
+  const wxSize outer = m_window->GetSize();
   const wxRect update = m_window->GetUpdateRegion().GetBox().Intersect(wxRect(client));
+  wxConfigBase &config = *wxConfigBase::Get();
+  const wxString templates[4] = {
+      settings::Read(config, settings::kPhotoViewUpLeft), settings::Read(config, settings::kPhotoViewUpRight),
+      settings::Read(config, settings::kPhotoViewLowLeft), settings::Read(config, settings::kPhotoViewLowRight)};
+
   wxMemoryDC memory(m_buffer);
   memory.SetPen(g_greyPen);
   memory.SetBrush(g_greyBrush);
   memory.DrawRectangle(update);
+  memory.SetBrush(*wxTRANSPARENT_BRUSH);
   if (m_index >= 0 && m_image->IsOk()) {
-    const int width = m_image->GetWidth(), height = m_image->GetHeight();
-    const int divisor = std::max(width / client.x, height / client.y) + 1;
-    const int shownWidth = width / divisor, shownHeight = height / divisor;
-    // Scaling to nothing would raise the toolkit's assertion.
-    if (shownWidth > 0 && shownHeight > 0) {
-      const wxBitmap bitmap(m_image->Scale(shownWidth, shownHeight, wxIMAGE_QUALITY_NORMAL));
-      if (bitmap.IsOk())
-        memory.DrawBitmap(bitmap, (client.x - shownWidth) / 2, (client.y - shownHeight) / 2, false);
+    if (m_zoom < 0)
+      SetZoom(-1, -1, -1);
+    // A picture decoded smaller than this divisor shows needs its detail.
+    RefineShown();
+  }
+  if (m_index >= 0 && m_image->IsOk() && m_zoom > 0) {
+    const wxSize picture = PictureSize();
+    const int width = picture.x, height = picture.y, z = m_zoom;
+    const int sx = m_window->GetScrollPos(wxHORIZONTAL), sy = m_window->GetScrollPos(wxVERTICAL);
+    const int left = std::max(0, sx * z - m_marginX), top = std::max(0, sy * z - m_marginY);
+    const int right = std::min(width, (outer.x + sx) * z - m_marginX);
+    const int bottom = std::min(height, (outer.y + sy) * z - m_marginY);
+    const wxRect frame(m_marginX / z - sx, m_marginY / z - sy, width / z, height / z);
+    DrawPhotoFrame(memory, frame.x, frame.y, frame.width, frame.height, PHOTOFRAME_PLAIN);
+
+    // Only the visible part is scaled: at divisor 1 a 12-megapixel picture
+    // would otherwise be copied whole at every paint.
+    const bool whole = left == 0 && top == 0 && right == width && bottom == height;
+    const wxRect part(left, top, right - left, bottom - top);
+    const wxBitmap bitmap =
+        whole ? ScaledPart(*m_image, PictureReduction(), part, frame.width, frame.height, true)
+              : ScaledPart(*m_image, PictureReduction(), part, part.width / z, part.height / z, false);
+    if (bitmap.IsOk())
+      memory.DrawBitmap(bitmap, whole ? frame.x : std::max(0, frame.x), whole ? frame.y : std::max(0, frame.y),
+                        false);
+
+    // Below 14 pixels the font would have no size at all.
+    const int points = CaptionPointSize(frame.height);
+    if (points > 0) {
+      memory.SetFont(PageFont(points));
+      const MyKivoraItem *photo = m_kivora->m_shownPhotos[static_cast<size_t>(m_index)];
+      for (int corner = UPPER_LEFT; corner <= LOWER_RIGHT; ++corner) {
+        const wxString text = photo->ExpandCaption(templates[corner]);
+        if (text.empty())
+          continue;
+        int angle = 0;
+        const wxPoint at =
+            CaptionAnchor(static_cast<CaptionCorner>(corner), frame, memory.GetTextExtent(text), &angle);
+        DrawShadowText(memory, text, at.x, at.y, kCaptionColour, angle);
+      }
     }
   }
+  if (m_timer.IsRunning())
+    DrawCountdown(memory);
+  memory.SetFont(wxNullFont);
   memory.SetPen(wxNullPen);
   memory.SetBrush(wxNullBrush);
-  dc.Blit(update.x, update.y, update.width, update.height, &memory, update.x, update.y);
+  memory.SetDeviceOrigin(0, 0);
+  dc.SetDeviceOrigin(0, 0);
+  dc.Blit(update.x, update.y, update.width, update.height, &memory, update.x, update.y, wxCOPY, false);
   memory.SelectObject(wxNullBitmap);
 }
 
-void MyPhotoView::OnSize(wxSizeEvent &)
+wxRect MyPhotoView::CountdownRect()
 {
-  const wxSize client = m_window->GetClientSize();
-  const wxSize held = m_buffer.IsOk() ? m_buffer.GetSize() : wxSize(0, 0);
-  if (held != client && client.x > 0 && client.y > 0)
-    m_buffer.Create(client);
-  // The fitted picture follows the page's size.
-  if (m_index >= 0 && m_image->IsOk())
-    m_window->Refresh(false);
+  // Measured by the window: a client DC cannot be used outside a paint.
+  const wxFont font = PageFont(12);
+  int width = 0, height = 0;
+  m_window->GetTextExtent(_("00,0s"), &width, &height, nullptr, nullptr, &font);
+  const wxSize box(width + 4, height + 4);
+  return wxRect(m_window->GetClientSize().x - box.x, 0, box.x, box.y);
+}
+
+void MyPhotoView::DrawCountdown(wxDC &dc)
+{
+  const int remaining = m_slideRemaining;
+  const wxString text = wxString::Format(_("%d.%1ds"), remaining / 1000, (remaining / 100) % 10);
+  dc.SetFont(PageFont(12));
+  dc.SetPen(g_greyPen);
+  dc.SetBrush(g_greyBrush);
+  const int cw = m_window->GetClientSize().x;
+  const wxSize box = dc.GetTextExtent(_("00,0s")) + wxSize(4, 4);
+  dc.DrawRectangle(cw - box.x, 0, box.x, box.y);
+  const wxSize extent = dc.GetTextExtent(text) + wxSize(4, 4);
+  DrawShadowText(dc, text, cw - extent.x, 0, kCountdownColour, 0);
+  dc.SetBrush(wxNullBrush);
+  dc.SetPen(wxNullPen);
+  dc.SetFont(wxNullFont);
+}
+
+void MyPhotoView::DrawOverlay()
+{
+  const wxRect box = CountdownRect();
+  m_window->RefreshRect(box, false);
 }
 
 void MyPhotoView::OnEraseBackground(wxEraseEvent &)

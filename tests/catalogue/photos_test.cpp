@@ -236,6 +236,55 @@ TEST_F(PhotoTest, FailedDeletionLeavesTheFilesModeAlone)
   EXPECT_EQ(StatOf(PhotoPath("a.jpg")).st_mode & 07777, 0644u);
 }
 
+// A photo whose file cannot be deleted keeps its record: the file would
+// come back at the next listing as a new photo without its categories and
+// comment.  Checked in a child running as nobody, which reports through its
+// exit code: bit 0 the result was -1, bit 1 the record is still there, bit 2
+// still selected and shown, bit 3 its thumbnail kept, bit 4 the catalogue
+// consistent and unmodified, bit 5 the selection's removal failed too.
+TEST_F(PhotoTest, RemoveItemKeepsThePhotoWhoseFileCannotBeDeleted)
+{
+  ASSERT_EQ(chmod(NativePath(Folder()).c_str(), 0755), 0);
+  MyKivoraItem *photo = MakePhoto("a.jpg", JpegFixture(), 0644);
+  MakeThumbnail("a.jpg");
+  kivora.m_selectedPhotos.Add(photo);
+  kivora.m_shownPhotos.Add(photo);
+  kivora.m_dataModified = false;
+  const int result = kivora::test::RunAsNobody([&] {
+    int bits = 0;
+    if (kivora.RemoveItem(photo, true) == -1)
+      bits |= 1;
+    if (kivora.m_photos.IndexOfPointer(photo) >= 0)
+      bits |= 2;
+    if (kivora.m_selectedPhotos.IndexOfPointer(photo) >= 0 && kivora.m_shownPhotos.IndexOfPointer(photo) >= 0)
+      bits |= 4;
+    struct stat st;
+    if (stat(NativePath(ThumbPath("a.jpg")).c_str(), &st) == 0)
+      bits |= 8;
+    if (!kivora.m_dataModified && CatalogueIsConsistent(kivora))
+      bits |= 16;
+    if (kivora.RemoveItem(nullptr, true) == -1 && kivora.m_photos.IndexOfPointer(photo) >= 0)
+      bits |= 32;
+    return bits;
+  });
+  if (result == kivora::test::kCannotDropRoot)
+    GTEST_SKIP() << "needs root to run a part as nobody";
+  EXPECT_EQ(result, 63);
+  EXPECT_TRUE(wxFileName::FileExists(PhotoPath("a.jpg")));
+}
+
+TEST_F(PhotoTest, RemoveItemOfAPhotoWhoseFileIsMissingRemovesTheRecord)
+{
+  MyKivoraItem *photo = MakePhoto("a.jpg");
+  MakePhoto("b.jpg");
+  MakeThumbnail("a.jpg");
+  ASSERT_EQ(unlink(NativePath(PhotoPath("a.jpg")).c_str()), 0);
+  EXPECT_EQ(kivora.RemoveItem(photo, true), 0);
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
+  EXPECT_EQ(kivora.m_photos.GetCount(), 1u);
+  EXPECT_FALSE(wxFileName::FileExists(ThumbPath("a.jpg")));
+}
+
 // ---------------------------------------------------------------------------
 // TransformItem.
 

@@ -1,0 +1,306 @@
+// The photo page's painting, zoom and scrolling, checked in the back buffer:
+// a picture of four coloured quadrants at its fit and at divisor 1 with
+// several scroll positions (a pixel inside each corner of the picture and
+// of each quadrant where the zoom rule puts it), the frame, the captions of
+// a landscape and a portrait picture, the slide-show countdown, the scroll
+// events and arrow keys, the wheel, and the decoding at a reduced scale
+// that a fitted page allows (and the one decoding more that a zoom to the
+// picture's own size needs).
+#include "decode_spy.h"
+#include "photoview_fixture.h"
+
+#include <wx/config.h>
+
+#include "imaging/photoimage.h"
+
+namespace {
+
+using kivora::test::JpegDecodesStarted;
+using kivora::test::Near;
+using kivora::test::PhotoPageTest;
+using kivora::test::PumpFor;
+using kivora::test::PumpUntil;
+
+const wxColour kGround(211, 211, 211);
+const wxColour kQuadrants[4] = {wxColour(230, 20, 20), wxColour(20, 200, 40), wxColour(30, 40, 220),
+                                wxColour(240, 230, 30)};
+
+// Picture i's quadrants: upper left, upper right, lower left, lower right.
+void PaintQuadrants(int, wxImage &image)
+{
+  const int w = image.GetWidth(), h = image.GetHeight();
+  const wxRect parts[4] = {wxRect(0, 0, w / 2, h / 2), wxRect(w / 2, 0, w - w / 2, h / 2),
+                           wxRect(0, h / 2, w / 2, h - h / 2), wxRect(w / 2, h / 2, w - w / 2, h - h / 2)};
+  for (int q = 0; q < 4; ++q)
+    image.SetRGB(parts[q], kQuadrants[q].Red(), kQuadrants[q].Green(), kQuadrants[q].Blue());
+}
+
+class PhotoPaintTest : public PhotoPageTest {
+ protected:
+  PhotoPaintTest() { m_frameSize = wxSize(800, 600); }
+
+  // Opens photo n and waits until the page has its size and has painted.
+  MyPhotoView *OpenPainted(int n)
+  {
+    MyPhotoView *view = Open(n);
+    EXPECT_TRUE(PumpUntil([&] {
+      const wxSize size = view->m_window->GetClientSize();
+      return size.x > 100 && view->m_buffer.GetSize() == size && view->m_zoom > 0;
+    }));
+    Repaint(view);
+    return view;
+  }
+
+  static void Repaint(MyPhotoView *view)
+  {
+    view->m_window->Refresh(false);
+    view->m_window->Update();
+    PumpFor(kivora::test::milliseconds(100));
+  }
+
+  static wxColour At(const wxImage &image, int x, int y)
+  {
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+  }
+
+  // Where the page shows picture pixel (px, py), by the zoom rule.
+  static wxPoint Shown(const MyPhotoView *view, int px, int py)
+  {
+    const int z = view->m_zoom;
+    return wxPoint((px + view->m_marginX) / z - view->m_window->GetScrollPos(wxHORIZONTAL),
+                   (py + view->m_marginY) / z - view->m_window->GetScrollPos(wxVERTICAL));
+  }
+
+  // Checks a pixel inside each quadrant near each of its corners (4 picture
+  // pixels in, at the divisor), wherever it is on the page; how many were
+  // on the page.
+  static int CheckQuadrants(const MyPhotoView *view, const wxImage &painted)
+  {
+    const wxSize picture = view->PictureSize();
+    const int w = picture.x, h = picture.y, in = 4 * view->m_zoom;
+    const int xs[2][2] = {{in, w / 2 - 1 - in}, {w / 2 + in, w - 1 - in}};
+    const int ys[2][2] = {{in, h / 2 - 1 - in}, {h / 2 + in, h - 1 - in}};
+    int checked = 0;
+    for (int q = 0; q < 4; ++q)
+      for (const int px : xs[q % 2])
+        for (const int py : ys[q / 2]) {
+          const wxPoint at = Shown(view, px, py);
+          if (at.x < 0 || at.y < 0 || at.x >= painted.GetWidth() || at.y >= painted.GetHeight())
+            continue;
+          ++checked;
+          EXPECT_TRUE(Near(At(painted, at.x, at.y), kQuadrants[q]))
+              << "quadrant " << q << " picture (" << px << ", " << py << ") at (" << at.x << ", " << at.y
+              << ") zoom " << view->m_zoom;
+        }
+    return checked;
+  }
+};
+
+TEST_F(PhotoPaintTest, AFittedPictureIsCentredFramedAndDecodedAtTheReductionItAllows)
+{
+  // One photo: no neighbour is preloaded, so every decoding is the page's.
+  Load(1, wxSize(1600, 1200), PaintQuadrants);
+  const int before = JpegDecodesStarted();
+  MyPhotoView *view = OpenPainted(0);
+  const wxSize client = view->m_window->GetClientSize();
+  const int fit = PhotoFitDivisor(1600, 1200, client);
+  EXPECT_EQ(view->m_zoom, fit);
+  EXPECT_EQ(view->PictureSize(), wxSize(1600, 1200));
+  EXPECT_EQ(view->PictureReduction(), PhotoReductionForDivisor(fit));
+  EXPECT_GT(view->PictureReduction(), 1) << "a 1600 x 1200 picture fits no page of this size whole";
+  EXPECT_EQ(JpegDecodesStarted() - before, 1) << "decoded once, at the page's size";
+  EXPECT_EQ(view->m_marginX, (client.x * fit - 1600) / 2);
+  EXPECT_EQ(view->m_marginY, (client.y * fit - 1200) / 2);
+  EXPECT_EQ(view->m_window->GetScrollPos(wxHORIZONTAL), 0);
+  EXPECT_EQ(view->m_window->GetScrollPos(wxVERTICAL), 0);
+
+  const wxImage painted = view->m_buffer.ConvertToImage();
+  EXPECT_EQ(CheckQuadrants(view, painted), 16) << "all of the fitted picture is on the page";
+  // The frame: a light edge above and left, a shadow below and right, and
+  // the ground beyond.
+  const wxPoint corner = Shown(view, 0, 0);
+  const wxPoint far = Shown(view, 1600, 1200);
+  EXPECT_EQ(At(painted, corner.x - 5, corner.y + 20), kGround);
+  EXPECT_NE(At(painted, corner.x - 2, corner.y + 20), kGround) << "the light edge";
+  EXPECT_NE(At(painted, far.x + 2, far.y - 20), kGround) << "the shadow";
+  EXPECT_EQ(At(painted, far.x + 8, far.y - 20), kGround);
+  EXPECT_EQ(At(painted, 1, 1), kGround);
+  kivora::test::SaveScreenshot(m_frame, "photoview_fit_quadrants");
+}
+
+TEST_F(PhotoPaintTest, AtDivisorOneTheQuadrantsAreWhereTheScrollPositionsPutThem)
+{
+  Load(1, wxSize(1600, 1200), PaintQuadrants);
+  MyPhotoView *view = OpenPainted(0);
+  const int before = JpegDecodesStarted();
+  ASSERT_EQ(view->SetZoom(1, 0, 0), 0);
+  Repaint(view);
+  EXPECT_EQ(view->m_zoom, 1);
+  EXPECT_EQ(view->PictureReduction(), 1) << "the picture's own size needs all of it";
+  EXPECT_EQ(JpegDecodesStarted() - before, 1);
+
+  const wxSize client = view->m_window->GetClientSize();
+  const int rangeX = (1600 + 2 * view->m_marginX), rangeY = (1200 + 2 * view->m_marginY);
+  EXPECT_EQ(view->m_window->GetScrollRange(wxHORIZONTAL), rangeX);
+  EXPECT_EQ(view->m_window->GetScrollRange(wxVERTICAL), rangeY);
+  // The scroll bars keep a position within their range less their thumb.
+  const int lastX = rangeX - view->m_window->GetScrollThumb(wxHORIZONTAL);
+  const int lastY = rangeY - view->m_window->GetScrollThumb(wxVERTICAL);
+  EXPECT_LE(std::abs(view->m_window->GetScrollThumb(wxHORIZONTAL) - client.x), 16);
+  const wxPoint offsets[] = {wxPoint(0, 0), wxPoint(view->m_marginX + 700, view->m_marginY + 500),
+                             wxPoint(view->m_marginX - 13, view->m_marginY - 7), wxPoint(lastX, lastY)};
+  for (const wxPoint &offset : offsets) {
+    view->m_window->SetScrollPos(wxHORIZONTAL, offset.x);
+    view->m_window->SetScrollPos(wxVERTICAL, offset.y);
+    EXPECT_EQ(view->m_window->GetScrollPos(wxHORIZONTAL), offset.x);
+    EXPECT_EQ(view->m_window->GetScrollPos(wxVERTICAL), offset.y);
+    Repaint(view);
+    const wxImage painted = view->m_buffer.ConvertToImage();
+    SCOPED_TRACE(testing::Message() << "scrolled to " << offset.x << ", " << offset.y);
+    EXPECT_GT(CheckQuadrants(view, painted), 0);
+    // A point exactly at the middle of the picture, when it is shown: the
+    // lower right quadrant starts there.
+    const wxPoint middle = Shown(view, 800, 600);
+    if (middle.x >= 1 && middle.y >= 1 && middle.x < client.x - 4 && middle.y < client.y - 4) {
+      EXPECT_TRUE(Near(At(painted, middle.x + 3, middle.y + 3), kQuadrants[3]));
+      EXPECT_TRUE(Near(At(painted, middle.x - 4, middle.y - 4), kQuadrants[0]));
+    }
+  }
+  EXPECT_EQ(JpegDecodesStarted() - before, 1) << "scrolling decodes nothing";
+  kivora::test::SaveScreenshot(m_frame, "photoview_zoom1_quadrants");
+}
+
+TEST_F(PhotoPaintTest, TheScrollEventsArrowKeysAndWheel)
+{
+  Load(2, wxSize(1600, 1200), PaintQuadrants);
+  MyPhotoView *view = OpenPainted(0);
+  ASSERT_EQ(view->SetZoom(1, 0, 0), 0);
+  const wxSize client = view->m_window->GetClientSize();
+  wxWindow *window = view->m_window;
+  const auto send = [&](wxEventType type, int orientation, int position = 0) {
+    wxScrollWinEvent event(type, position, orientation);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+  };
+  window->SetScrollPos(wxVERTICAL, 100);
+  send(wxEVT_SCROLLWIN_PAGEDOWN, wxVERTICAL);
+  EXPECT_EQ(window->GetScrollPos(wxVERTICAL), 100 + 4 * client.y / 5);
+  send(wxEVT_SCROLLWIN_PAGEUP, wxVERTICAL);
+  EXPECT_EQ(window->GetScrollPos(wxVERTICAL), 100);
+  send(wxEVT_SCROLLWIN_LINEDOWN, wxVERTICAL);
+  EXPECT_EQ(window->GetScrollPos(wxVERTICAL), 116);
+  send(wxEVT_SCROLLWIN_THUMBTRACK, wxHORIZONTAL, 300);
+  EXPECT_EQ(window->GetScrollPos(wxHORIZONTAL), 300);
+  send(wxEVT_SCROLLWIN_TOP, wxHORIZONTAL, 0);
+  EXPECT_EQ(window->GetScrollPos(wxHORIZONTAL), 0);
+
+  // The arrow keys' accelerators arrive as menu commands.
+  const auto command = [&](long id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    window->GetEventHandler()->ProcessEvent(event);
+  };
+  command(MyPhotoView::ID_KEYDOWN);
+  EXPECT_EQ(window->GetScrollPos(wxVERTICAL), 132);
+  command(MyPhotoView::ID_KEYUP);
+  EXPECT_EQ(window->GetScrollPos(wxVERTICAL), 116);
+  command(MyPhotoView::ID_KEYRIGHT);
+  command(MyPhotoView::ID_KEYRIGHT);
+  EXPECT_EQ(window->GetScrollPos(wxHORIZONTAL), 32);
+  command(MyPhotoView::ID_KEYLEFT);
+  EXPECT_EQ(window->GetScrollPos(wxHORIZONTAL), 16);
+  command(MyPhotoView::ID_KEYLEFT);
+  command(MyPhotoView::ID_KEYLEFT);
+  EXPECT_EQ(window->GetScrollPos(wxHORIZONTAL), 0) << "kept within the range";
+
+  // The wheel zooms around the mouse: the picture pixel under it stays.
+  const auto wheel = [&](int rotation, int x, int y) {
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.m_wheelRotation = rotation;
+    event.m_wheelDelta = 120;
+    event.m_x = x;
+    event.m_y = y;
+    window->GetEventHandler()->ProcessEvent(event);
+  };
+  window->SetScrollPos(wxHORIZONTAL, view->m_marginX + 200);
+  window->SetScrollPos(wxVERTICAL, view->m_marginY + 100);
+  const int x = 120, y = 80;
+  const int px = (window->GetScrollPos(wxHORIZONTAL) + x) * view->m_zoom - view->m_marginX;
+  wheel(-120, x, y);
+  EXPECT_EQ(view->m_zoom, 2);
+  EXPECT_NEAR((window->GetScrollPos(wxHORIZONTAL) + x) * view->m_zoom - view->m_marginX, px, 2);
+  wheel(120, x, y);
+  EXPECT_EQ(view->m_zoom, 1);
+  EXPECT_NEAR((window->GetScrollPos(wxHORIZONTAL) + x) * view->m_zoom - view->m_marginX, px, 2);
+  wheel(120, x, y);
+  EXPECT_EQ(view->m_zoom, 1) << "zoom in stops at 1";
+
+  // On the end position the wheel does nothing.
+  view->ShowPhoto(-1);
+  wheel(-120, x, y);
+  EXPECT_EQ(view->m_zoom, 1);
+}
+
+TEST_F(PhotoPaintTest, CaptionsStandAboveALandscapeAndBesideAPortrait)
+{
+  wxConfigBase::Get()->Write("PhotoView/UpLeft", "MMMMMMMM");
+  wxConfigBase::Get()->Write("PhotoView/LowRight", "");
+  Load(2, wxSize(800, 600));
+  MyPhotoView *view = OpenPainted(0);
+  // Dark pixels of the text in the band above the picture's left part.
+  const auto darkIn = [](const wxImage &image, const wxRect &band) {
+    int dark = 0;
+    const wxRect inside = band.Intersect(wxRect(image.GetSize()));
+    for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y)
+      for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x)
+        if (image.GetRed(x, y) < 60 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60)
+          ++dark;
+    return dark;
+  };
+  wxImage painted = view->m_buffer.ConvertToImage();
+  wxPoint corner = Shown(view, 0, 0);
+  EXPECT_GT(darkIn(painted, wxRect(corner.x, corner.y - 20, 100, 17)), 10);
+  EXPECT_EQ(darkIn(painted, wxRect(corner.x - 20, corner.y, 17, 200)), 0);
+
+  // A portrait, on a page of its own (the first one has the old picture of
+  // its file preloaded): the caption runs upward along the left side.
+  wxImage tall(300, 800);
+  tall.SetRGB(wxRect(0, 0, 300, 800), 200, 60, 60);
+  tall.SetOption(wxIMAGE_OPTION_QUALITY, 100);
+  ASSERT_TRUE(tall.SaveFile(Path(1), wxBITMAP_TYPE_JPEG));
+  view = OpenPainted(1);
+  ASSERT_EQ(view->PictureSize(), wxSize(300, 800));
+  painted = view->m_buffer.ConvertToImage();
+  corner = Shown(view, 0, 0);
+  const wxPoint far = Shown(view, 300, 800);
+  EXPECT_GT(darkIn(painted, wxRect(corner.x - 20, far.y - 110, 17, 110)), 10);
+  EXPECT_EQ(darkIn(painted, wxRect(corner.x, corner.y - 20, 100, 17)), 0);
+  kivora::test::SaveScreenshot(m_frame, "photoview_portrait_caption");
+}
+
+TEST_F(PhotoPaintTest, TheCountdownIsOrangeInTheTopRightCornerWhileTheSlideShowRuns)
+{
+  Load(3, wxSize(800, 600));
+  MyPhotoView *view = OpenPainted(0);
+  m_kivora->m_slideDelay = 2500;
+  view->StartSlideShow(false);
+  ASSERT_TRUE(view->m_timer.IsRunning());
+  EXPECT_EQ(view->m_slideRemaining, 2500);
+  PumpFor(kivora::test::milliseconds(100));
+  const wxSize client = view->m_window->GetClientSize();
+  const auto orangeIn = [&](const wxImage &image) {
+    int orange = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = client.x - 80; x < client.x; ++x)
+        if (image.GetRed(x, y) > 220 && image.GetGreen(x, y) > 90 && image.GetGreen(x, y) < 170 &&
+            image.GetBlue(x, y) < 60)
+          ++orange;
+    return orange;
+  };
+  EXPECT_GT(orangeIn(view->m_buffer.ConvertToImage()), 5);
+  kivora::test::SaveScreenshot(m_frame, "photoview_countdown");
+  view->m_timer.Stop();
+  Repaint(view);
+  EXPECT_EQ(orangeIn(view->m_buffer.ConvertToImage()), 0) << "a later paint removes it";
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// The photo page's keys and mouse, its context menu, and the close request
+// it posts to the main window.
+#include "views/photoview.h"
+
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/window.h>
+
+#include "catalogue/kivora.h"
+#include "views/frameids.h"
+
+void MyPhotoView::RequestClose()
+{
+  // One request per page: a repeated Esc before the main window has acted
+  // would close the page that becomes current after this one.
+  if (m_closeRequested)
+    return;
+  m_closeRequested = true;
+  wxWindow *top = m_window;
+  while (top->GetParent())
+    top = top->GetParent();
+  wxQueueEvent(top->GetEventHandler(), new wxCommandEvent(wxEVT_MENU, MyFrameIds::ID_CLOSEME));
+}
+
+void MyPhotoView::OnKeyDown(wxKeyEvent &event)
+{
+  if (event.GetKeyCode() == WXK_ESCAPE && !event.ControlDown() && !event.AltDown()) {
+    // The close step of a release, at once.
+    m_closePending = false;
+    RequestClose();
+  }
+}
+
+void MyPhotoView::OnLeftDClick(wxMouseEvent &)
+{
+  m_closePending = true;
+}
+
+void MyPhotoView::OnLeftUp(wxMouseEvent &)
+{
+  if (!m_closePending)
+    return;
+  m_closePending = false;
+  RequestClose();
+}
+
+wxMenu *MyPhotoView::MakeContextMenu()
+{
+  SyncWithShownList();
+  const int count = static_cast<int>(m_kivora->m_shownPhotos.GetCount());
+  const bool shown = m_index >= 0;
+  auto *menu = new wxMenu(shown ? m_kivora->m_shownPhotos[static_cast<size_t>(m_index)]->m_name
+                                : wxString(_("<none>")));
+  menu->Append(MyFrameIds::ID_CLOSEME, _("Close &me\tEsc"));
+  menu->Append(MyFrameIds::ID_CLOSEALLEXCEPTME, _("Close all &except me"));
+  menu->Append(MyFrameIds::ID_CLOSEALL, _("Close &all"));
+  menu->AppendSeparator();
+  menu->Append(ID_NEXT, _("&Next photo\tPgDn|Right"));
+  menu->Append(ID_PREV, _("&Previous photo\tPgUp|Left"));
+  menu->Append(ID_HOME, _("&Home\tHome"))->Enable(m_index != 0);
+  menu->Append(ID_END, _("&End\tEnd"))->Enable(m_index != count - 1);
+  menu->AppendSeparator();
+  menu->Append(MyFrameIds::ID_FULLSCREEN, _("&Toggle Fullscreen\tAlt+Enter"));
+  wxMenuItem *slides = menu->AppendCheckItem(ID_SLIDESHOW, _("&Slide show\tSpace"));
+  slides->Enable(shown);
+  slides->Check(m_timer.IsRunning());
+  menu->AppendSeparator();
+  auto *zoom = new wxMenu;
+  zoom->Append(ID_ZOOMIN, _("&In\t+"));
+  zoom->Append(ID_ZOOMOUT, _("&Out\t-"));
+  zoom->Append(ID_ZOOMRESET, _("&Reset\t*"));
+  menu->AppendSubMenu(zoom, _("&Zoom"));
+  menu->AppendSeparator();
+  auto *transforms = new wxMenu;
+  transforms->Append(ID_ROTATELEFT, _("Rotate &left\tAlt+L"));
+  transforms->Append(ID_ROTATERIGHT, _("Rotate &right\tAlt+R"));
+  transforms->Append(ID_ROTATE180, _("Rotate &180"));
+  transforms->AppendSeparator();
+  transforms->Append(ID_FLIPH, _("Flip &horizontally"));
+  transforms->Append(ID_FLIPV, _("Flip &vertically"));
+  transforms->Append(ID_TRANSPOSE, _("Flip across \\"));
+  transforms->Append(ID_TRANSVERSE, _("Flip across /"));
+  menu->Append(ID_TRANSFORMS, _("&Transforms"), transforms)->Enable(shown);
+  menu->AppendSeparator();
+  menu->Append(ID_DELETE, _("&Delete\tDel"))->Enable(shown);
+  return menu;
+}
+
+void MyPhotoView::OnRightUp(wxMouseEvent &event)
+{
+  // A local menu, gone when the popup returns.  "Close me" only posts the
+  // close, so the page is still whole when the popup returns.
+  wxMenu *menu = MakeContextMenu();
+  m_window->PopupMenu(menu, event.GetPosition());
+  delete menu;
+}
