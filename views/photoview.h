@@ -162,6 +162,9 @@ class MyPhotoView : public wxEvtHandler {
   // the countdown into the back buffer while the timer runs; the countdown
   // is on the screen once the paint has run.
   void DrawOverlay();
+  // The countdown's text for `remaining` milliseconds: whole seconds and
+  // tenths, "4.0s" (translated: "4,0s" in German).
+  static wxString CountdownText(int remaining);
   // Keeps the buffer at the client size and, with a picture, the scroll
   // bars' thumbs and ranges in step; refreshes.  Not skipped.
   void OnSize(wxSizeEvent &event);

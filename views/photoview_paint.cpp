@@ -164,10 +164,14 @@ wxRect MyPhotoView::CountdownRect()
   return wxRect(m_window->GetClientSize().x - box.x, 0, box.x, box.y);
 }
 
+wxString MyPhotoView::CountdownText(int remaining)
+{
+  return wxString::Format(_("%d.%1ds"), remaining / 1000, (remaining / 100) % 10);
+}
+
 void MyPhotoView::DrawCountdown(wxDC &dc)
 {
-  const int remaining = m_slideRemaining;
-  const wxString text = wxString::Format(_("%d.%1ds"), remaining / 1000, (remaining / 100) % 10);
+  const wxString text = CountdownText(m_slideRemaining);
   dc.SetFont(PageFont(12));
   dc.SetPen(g_greyPen);
   dc.SetBrush(g_greyBrush);

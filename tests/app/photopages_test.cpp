@@ -134,6 +134,41 @@ TEST_F(PhotoPagesTest, ClosingTheCurrentPhotoPageMovesTheViewVersion)
   EXPECT_GT(m_frame->m_kivora->m_viewVersion, before);
 }
 
+// The page's own close requests (Esc, a double click's release, the
+// context menu's items) are posted: the main window closes the page once
+// the page's handler has returned, never under it.
+TEST_F(PhotoPagesTest, APageAsksTheMainWindowToCloseIt)
+{
+  const struct {
+    const char *what;
+    long menuItem; // 0: the Esc key
+    std::vector<wxString> left;
+  } rows[] = {
+      {"Esc", 0, {"p0.jpg"}},
+      {"Close me", MyFrame::ID_CLOSEME, {"p0.jpg"}},
+      {"Close all except me", MyFrame::ID_CLOSEALLEXCEPTME, {"p1.jpg"}},
+      {"Close all", MyFrame::ID_CLOSEALL, {}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    Open(0);
+    wxWeakRef<MyPhotoView> view(Open(1));
+    if (row.menuItem == 0) {
+      wxKeyEvent key(wxEVT_KEY_DOWN);
+      key.m_keyCode = WXK_ESCAPE;
+      view->m_window->GetEventHandler()->ProcessEvent(key);
+    } else {
+      // As a popup menu's item reaches the page window's handler.
+      wxCommandEvent command(wxEVT_MENU, row.menuItem);
+      view->m_window->GetEventHandler()->ProcessEvent(command);
+    }
+    EXPECT_TRUE(view) << "not under its own handler";
+    EXPECT_EQ(Titles().size(), 2u);
+    EXPECT_TRUE(PumpUntil([&] { return Titles() == row.left; }));
+    Send(MyFrame::ID_CLOSEALL);
+  }
+}
+
 TEST_F(PhotoPagesTest, DestroyingTheWindowClosesTheOpenPagesFirst)
 {
   std::vector<wxWeakRef<MyPhotoView>> views = {Open(0), Open(3)};

@@ -1,0 +1,420 @@
+// The photo page's controls over a real catalogue: the close requests (Esc
+// with each modifier, a double click and its release, a single click, the
+// context menu's items), which reach the window only once the page's
+// handler has returned; the context menu's enabling at the first, a middle
+// and the last photo, the end position and an empty list; paging and zoom
+// by command; the slide show driven by synthetic timer events; the
+// lossless transforms against jpegtran, and their failures; the deletion
+// after a question.
+#include "decode_spy.h"
+#include "photoview_fixture.h"
+
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "imaging/photoimage.h"
+
+namespace {
+
+using kivora::test::JpegDecodesStarted;
+using kivora::test::PhotoPageTest;
+using kivora::test::PumpFor;
+using kivora::test::PumpUntil;
+
+class PhotoCommandTest : public PhotoPageTest {
+ protected:
+  static void Command(MyPhotoView *view, long id)
+  {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(view->m_window);
+    view->m_window->GetEventHandler()->ProcessEvent(event);
+  }
+  static void Tick(MyPhotoView *view)
+  {
+    wxTimerEvent event(view->m_timer);
+    view->ProcessEvent(event);
+  }
+  // Whether the page of `view` is still in the notebook (by its window).
+  bool StillOpen(const wxWindow *window) const
+  {
+    for (size_t i = 0; i < m_book->GetPageCount(); ++i)
+      if (m_book->GetPage(i) == window)
+        return true;
+    return false;
+  }
+  static time_t ModificationTime(const wxString &path)
+  {
+    struct stat st = {};
+    EXPECT_EQ(stat(path.fn_str(), &st), 0);
+    return st.st_mtime;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Closing.
+
+TEST_F(PhotoCommandTest, TheCloseTable)
+{
+  Load(3);
+  const struct {
+    const char *what;
+    std::function<void(MyPhotoView *)> input;
+    bool closes;
+  } rows[] = {
+      {"Esc", [](MyPhotoView *v) {
+         wxKeyEvent key(wxEVT_KEY_DOWN);
+         key.m_keyCode = WXK_ESCAPE;
+         v->m_window->GetEventHandler()->ProcessEvent(key);
+       }, true},
+      {"Shift+Esc", [](MyPhotoView *v) {
+         wxKeyEvent key(wxEVT_KEY_DOWN);
+         key.m_keyCode = WXK_ESCAPE;
+         key.SetShiftDown(true);
+         v->m_window->GetEventHandler()->ProcessEvent(key);
+       }, true},
+      {"Ctrl+Esc", [](MyPhotoView *v) {
+         wxKeyEvent key(wxEVT_KEY_DOWN);
+         key.m_keyCode = WXK_ESCAPE;
+         key.SetControlDown(true);
+         v->m_window->GetEventHandler()->ProcessEvent(key);
+       }, false},
+      {"Alt+Esc", [](MyPhotoView *v) {
+         wxKeyEvent key(wxEVT_KEY_DOWN);
+         key.m_keyCode = WXK_ESCAPE;
+         key.SetAltDown(true);
+         v->m_window->GetEventHandler()->ProcessEvent(key);
+       }, false},
+      {"another key", [](MyPhotoView *v) {
+         wxKeyEvent key(wxEVT_KEY_DOWN);
+         key.m_keyCode = 'Q';
+         v->m_window->GetEventHandler()->ProcessEvent(key);
+       }, false},
+      {"double click, then its release", [](MyPhotoView *v) {
+         wxMouseEvent click(wxEVT_LEFT_DCLICK);
+         v->m_window->GetEventHandler()->ProcessEvent(click);
+         EXPECT_TRUE(v->m_closePending);
+         wxMouseEvent release(wxEVT_LEFT_UP);
+         v->m_window->GetEventHandler()->ProcessEvent(release);
+         EXPECT_FALSE(v->m_closePending);
+       }, true},
+      {"a single click", [](MyPhotoView *v) {
+         wxMouseEvent press(wxEVT_LEFT_DOWN);
+         v->m_window->GetEventHandler()->ProcessEvent(press);
+         wxMouseEvent release(wxEVT_LEFT_UP);
+         v->m_window->GetEventHandler()->ProcessEvent(release);
+       }, false},
+      {"the menu's Close me", [](MyPhotoView *v) { Command(v, MyFrameIds::ID_CLOSEME); }, true},
+      {"Esc twice closes one page", [](MyPhotoView *v) {
+         for (int i = 0; i < 2; ++i) {
+           wxKeyEvent key(wxEVT_KEY_DOWN);
+           key.m_keyCode = WXK_ESCAPE;
+           v->m_window->GetEventHandler()->ProcessEvent(key);
+         }
+       }, true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    Open(0);
+    MyPhotoView *view = Open(1);
+    wxWindow *window = view->m_window;
+    const size_t pages = m_book->GetPageCount();
+    const int commands = m_closeCommands;
+    row.input(view);
+    // Never under the page's own handler: nothing is closed yet.
+    EXPECT_EQ(m_closeCommands, commands);
+    EXPECT_TRUE(StillOpen(window));
+    PumpFor(kivora::test::milliseconds(50));
+    EXPECT_EQ(StillOpen(window), !row.closes);
+    EXPECT_EQ(m_closeCommands - commands, row.closes ? 1 : 0);
+    EXPECT_EQ(m_book->GetPageCount(), pages - (row.closes ? 1 : 0)) << "only the page itself";
+    // Back to the grid page alone.
+    for (size_t i = m_book->GetPageCount(); i > 1; --i) {
+      delete m_book->GetPage(i - 1)->PopEventHandler(false);
+      m_book->DeletePage(i - 1);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The context menu.
+
+TEST_F(PhotoCommandTest, TheContextMenuEnablingTable)
+{
+  Load(5);
+  MyPhotoView *view = Open(0);
+  const struct {
+    int shown;
+    const char *title;
+    bool home, end, slides, transforms, remove;
+  } rows[] = {
+      {0, "p00.jpg", false, true, true, true, true},
+      {2, "p02.jpg", true, true, true, true, true},
+      {4, "p04.jpg", true, false, true, true, true},
+      {-1, "<none>", true, true, false, false, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.shown);
+    view->ShowPhoto(row.shown);
+    std::unique_ptr<wxMenu> menu(view->MakeContextMenu());
+    EXPECT_EQ(menu->GetTitle(), row.title);
+    EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_HOME), row.home);
+    EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_END), row.end);
+    EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_SLIDESHOW), row.slides);
+    EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_TRANSFORMS), row.transforms);
+    EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_DELETE), row.remove);
+    EXPECT_FALSE(menu->IsChecked(MyPhotoView::ID_SLIDESHOW));
+    for (const long id : {MyFrameIds::ID_CLOSEME, MyFrameIds::ID_CLOSEALLEXCEPTME, MyFrameIds::ID_CLOSEALL,
+                          MyPhotoView::ID_NEXT, MyPhotoView::ID_PREV, MyFrameIds::ID_FULLSCREEN,
+                          MyPhotoView::ID_ZOOMIN, MyPhotoView::ID_ZOOMOUT, MyPhotoView::ID_ZOOMRESET,
+                          MyPhotoView::ID_ROTATELEFT, MyPhotoView::ID_TRANSVERSE})
+      EXPECT_NE(menu->FindItem(id), nullptr) << id;
+    // The seventeen entries of the menu, after the two the toolkit makes
+    // of a title on GTK (the title and a separator).
+    EXPECT_GE(menu->GetMenuItemCount(), 17u);
+    EXPECT_TRUE(menu->FindItemByPosition(menu->GetMenuItemCount() - 1)->GetId() == MyPhotoView::ID_DELETE);
+  }
+  // The slide show's item is ticked while it runs.
+  view->ShowPhoto(1);
+  view->StartSlideShow(false);
+  std::unique_ptr<wxMenu> running(view->MakeContextMenu());
+  EXPECT_TRUE(running->IsChecked(MyPhotoView::ID_SLIDESHOW));
+  view->m_timer.Stop();
+
+  // An empty list: End is disabled too.
+  for (int i = 4; i >= 0; --i)
+    m_kivora->RemoveItem(Shown(i), false);
+  std::unique_ptr<wxMenu> empty(view->MakeContextMenu());
+  EXPECT_EQ(view->m_index, -1);
+  EXPECT_EQ(empty->GetTitle(), "<none>");
+  EXPECT_TRUE(empty->IsEnabled(MyPhotoView::ID_HOME));
+  EXPECT_FALSE(empty->IsEnabled(MyPhotoView::ID_END));
+  // And the commands do nothing there.
+  for (const long id : {MyPhotoView::ID_HOME, MyPhotoView::ID_END, MyPhotoView::ID_NEXT, MyPhotoView::ID_PREV,
+                        MyPhotoView::ID_SLIDESHOW, MyPhotoView::ID_DELETE, MyPhotoView::ID_ROTATERIGHT}) {
+    Command(view, id);
+    EXPECT_EQ(view->m_index, -1);
+    EXPECT_FALSE(view->m_timer.IsRunning());
+  }
+  EXPECT_TRUE(Consistent(view));
+}
+
+// ---------------------------------------------------------------------------
+// Paging and zoom.
+
+TEST_F(PhotoCommandTest, PagingByCommandAndKeyAndZoomSteps)
+{
+  Load(5, wxSize(1600, 1200));
+  MyPhotoView *view = Open(3);
+  ASSERT_TRUE(PumpUntil([&] { return view->m_window->GetClientSize().x > 100 && view->m_zoom > 0; }));
+  const int fit = view->m_zoom;
+  Command(view, MyPhotoView::ID_ZOOMIN);
+  EXPECT_EQ(view->m_zoom, fit - 1);
+  Command(view, MyPhotoView::ID_ZOOMOUT);
+  Command(view, MyPhotoView::ID_ZOOMOUT);
+  Command(view, MyPhotoView::ID_ZOOMOUT);
+  EXPECT_EQ(view->m_zoom, fit + 1) << "one step beyond the fit";
+  Command(view, MyPhotoView::ID_ZOOMRESET);
+  EXPECT_EQ(view->m_zoom, fit);
+
+  const struct {
+    long command;
+    int index;
+    const char *title;
+  } rows[] = {
+      {MyPhotoView::ID_NEXT, 4, "p04.jpg"},     {MyPhotoView::ID_PAGEDOWN, -1, "<end>"},
+      {MyPhotoView::ID_PAGEDOWN, 0, "p00.jpg"}, {MyPhotoView::ID_PREV, -1, "<end>"},
+      {MyPhotoView::ID_PAGEUP, 4, "p04.jpg"},   {MyPhotoView::ID_HOME, 0, "p00.jpg"},
+      {MyPhotoView::ID_END, 4, "p04.jpg"},      {MyPhotoView::ID_PAGEUP, 3, "p03.jpg"},
+  };
+  for (const auto &row : rows) {
+    Command(view, MyPhotoView::ID_ZOOMIN);
+    Command(view, row.command);
+    EXPECT_EQ(view->m_index, row.index) << row.title;
+    EXPECT_EQ(Title(view), row.title);
+    if (row.index >= 0)
+      EXPECT_EQ(view->m_zoom, fit) << "paging fits";
+    EXPECT_TRUE(Consistent(view));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The slide show.
+
+TEST_F(PhotoCommandTest, TheSlideShowCountsDownByTicks)
+{
+  EXPECT_EQ(MyPhotoView::CountdownText(4000), "4.0s");
+  EXPECT_EQ(MyPhotoView::CountdownText(2500), "2.5s");
+  EXPECT_EQ(MyPhotoView::CountdownText(1000), "1.0s");
+  Load(4);
+  MyPhotoView *view = Open(1);
+  m_kivora->m_slideDelay = 4000;
+  Command(view, MyPhotoView::ID_SLIDESHOW);
+  ASSERT_TRUE(view->m_timer.IsRunning());
+  EXPECT_EQ(view->m_timer.GetInterval(), 1000);
+  EXPECT_FALSE(view->m_slideSelectedOnly);
+  const char *countdown[] = {"4.0s", "3.0s", "2.0s", "1.0s"};
+  for (const char *text : countdown) {
+    EXPECT_EQ(MyPhotoView::CountdownText(view->m_slideRemaining), text);
+    EXPECT_EQ(view->m_index, 1);
+    Tick(view);
+  }
+  EXPECT_EQ(view->m_index, 2) << "the next photo at the fourth tick";
+  EXPECT_EQ(view->m_slideRemaining, 4000);
+
+  // 2500 ms: the third tick.
+  m_kivora->m_slideDelay = 2500;
+  view->m_slideRemaining = 2500;
+  Tick(view);
+  Tick(view);
+  EXPECT_EQ(view->m_index, 2);
+  Tick(view);
+  EXPECT_EQ(view->m_index, 3);
+
+  // After the last photo: "<end>", and the slide show has stopped.
+  for (int i = 0; i < 3; ++i)
+    Tick(view);
+  EXPECT_EQ(view->m_index, -1);
+  EXPECT_EQ(Title(view), "<end>");
+  EXPECT_FALSE(view->m_timer.IsRunning());
+
+  // Space starts it again from a photo and stops it.
+  view->ShowPhoto(0);
+  Command(view, MyPhotoView::ID_SLIDESHOW);
+  EXPECT_TRUE(view->m_timer.IsRunning());
+  Command(view, MyPhotoView::ID_SLIDESHOW);
+  EXPECT_FALSE(view->m_timer.IsRunning());
+  // On the end position it does not start.
+  view->ShowPhoto(-1);
+  Command(view, MyPhotoView::ID_SLIDESHOW);
+  EXPECT_FALSE(view->m_timer.IsRunning());
+}
+
+TEST_F(PhotoCommandTest, ASelectedOnlySlideShowVisitsOnlyTheSelection)
+{
+  Load(10);
+  for (int i : {2, 5, 8})
+    m_kivora->m_selectedPhotos.Add(Shown(i));
+  MyPhotoView *view = Open(2);
+  m_kivora->m_slideDelay = 1;
+  view->StartSlideShow(true);
+  std::vector<int> visited{view->m_index};
+  while (view->m_timer.IsRunning() && visited.size() < 20) {
+    Tick(view);
+    visited.push_back(view->m_index);
+  }
+  EXPECT_EQ(visited, (std::vector<int>{2, 5, 8, -1}));
+  EXPECT_EQ(Title(view), "<end>");
+}
+
+// ---------------------------------------------------------------------------
+// Transforms.
+
+TEST_F(PhotoCommandTest, RotateRightGivesJpegtransPixelsKeepsTheFileTimeAndRefits)
+{
+  if (std::system("command -v jpegtran > /dev/null") != 0)
+    GTEST_SKIP() << "no jpegtran";
+  // Whole blocks, so no edge is dropped; a picture of distinct corners.
+  Load(3, wxSize(320, 240), [](int, wxImage &image) {
+    image.SetRGB(wxRect(0, 0, 160, 120), 240, 20, 20);
+    image.SetRGB(wxRect(160, 0, 160, 120), 20, 220, 20);
+  });
+  const wxString path = Path(1);
+  const struct timespec times[2] = {{1000000000, 0}, {1100000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.fn_str(), times, 0), 0);
+  const wxString expected = m_photos.File("expected.jpg.out");
+  ASSERT_EQ(std::system(("jpegtran -rotate 90 -copy all '" + std::string(path.fn_str()) + "' > '" +
+                         std::string(expected.fn_str()) + "'")
+                            .c_str()),
+            0);
+  MyPhotoView *view = Open(1);
+  ASSERT_TRUE(PumpUntil([&] { return view->m_window->GetClientSize().x > 100 && view->m_zoom > 0; }));
+  const int before = JpegDecodesStarted();
+  Command(view, MyPhotoView::ID_ROTATERIGHT);
+  EXPECT_EQ(JpegDecodesStarted() - before, 1) << "decoded again once";
+  EXPECT_EQ(view->m_index, 1);
+  EXPECT_EQ(Title(view), "p01.jpg");
+  EXPECT_EQ(view->PictureSize(), wxSize(240, 320));
+  EXPECT_EQ(view->m_zoom, PhotoFitDivisor(240, 320, view->m_window->GetClientSize())) << "fitted again";
+  EXPECT_EQ(ModificationTime(path), 1100000000);
+
+  wxImage ours, theirs;
+  ASSERT_TRUE(ours.LoadFile(path, wxBITMAP_TYPE_JPEG));
+  ASSERT_TRUE(theirs.LoadFile(expected, wxBITMAP_TYPE_JPEG));
+  ASSERT_EQ(ours.GetSize(), theirs.GetSize());
+  EXPECT_EQ(0, memcmp(ours.GetData(), theirs.GetData(), static_cast<size_t>(240 * 320 * 3)));
+  // The page shows the turned picture: its upper right is red now.
+  EXPECT_GT(view->m_image->GetRed(view->m_image->GetWidth() - 4, 4), 200);
+  EXPECT_TRUE(Consistent(view));
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
+
+TEST_F(PhotoCommandTest, AFailedTransformShowsAnErrorAndLeavesTheFileAsItWas)
+{
+  Load(3);
+  MyPhotoView *view = Open(1);
+  // A damaged picture: its header and a cut body.
+  const std::string damaged = kivora::test::ReadBytes(Path(1)).substr(0, 300);
+  ASSERT_TRUE(kivora::test::WriteBytes(Path(1), damaged));
+  wxTEST_DIALOG(Command(view, MyPhotoView::ID_ROTATELEFT),
+                wxExpectModal<wxMessageDialog>(wxOK).Describe("the transform's error"));
+  EXPECT_EQ(kivora::test::ReadBytes(Path(1)), damaged) << "byte-identical";
+  EXPECT_EQ(view->m_index, 1);
+  EXPECT_EQ(kivora::test::FolderEntries(m_photos.Path()).count("p01.jpg"), 1u);
+
+  // A missing file: the same message, nothing made.
+  view->ShowPhoto(2);
+  ASSERT_TRUE(wxRemoveFile(Path(2)));
+  wxTEST_DIALOG(Command(view, MyPhotoView::ID_FLIPH), wxExpectModal<wxMessageDialog>(wxOK));
+  EXPECT_FALSE(wxFileName::FileExists(Path(2)));
+  EXPECT_EQ(view->m_index, 2);
+  EXPECT_TRUE(Consistent(view));
+}
+
+// ---------------------------------------------------------------------------
+// Delete.
+
+TEST_F(PhotoCommandTest, DeleteAsksAndShowsTheNextPhotoFromTheCache)
+{
+  Load(5);
+  MyPhotoView *view = Open(3);
+  IdleUntilDone(view);
+  const size_t photos = m_kivora->m_photos.GetCount();
+
+  // No: nothing changes.
+  wxTEST_DIALOG(Command(view, MyPhotoView::ID_DELETE),
+                wxExpectModal<wxMessageDialog>(wxNO).Describe("Are you sure you want to delete p03.jpg?"));
+  EXPECT_TRUE(wxFileName::FileExists(Path(3)));
+  EXPECT_EQ(m_kivora->m_photos.GetCount(), photos);
+  EXPECT_EQ(view->m_index, 3);
+
+  // Yes: file, thumbnail and record go; the former photo 4 is shown from
+  // the cache.
+  const wxString thumbnail = m_photos.File("_kivora_/p03.jpg");
+  EXPECT_TRUE(wxFileName::FileExists(thumbnail));
+  const int before = JpegDecodesStarted();
+  wxTEST_DIALOG(Command(view, MyPhotoView::ID_DELETE), wxExpectModal<wxMessageDialog>(wxYES));
+  EXPECT_FALSE(wxFileName::FileExists(Path(3)));
+  EXPECT_FALSE(wxFileName::FileExists(thumbnail));
+  EXPECT_EQ(m_kivora->m_photos.GetCount(), photos - 1);
+  EXPECT_EQ(view->m_index, 3);
+  EXPECT_EQ(Title(view), "p04.jpg");
+  EXPECT_EQ(JpegDecodesStarted(), before) << "the preloaded next photo";
+  EXPECT_TRUE(Holds(view, view->m_slot, 3, 4));
+  EXPECT_TRUE(Consistent(view));
+
+  // The last photo: "<end>".
+  wxTEST_DIALOG(Command(view, MyPhotoView::ID_DELETE), wxExpectModal<wxMessageDialog>(wxYES));
+  EXPECT_EQ(view->m_index, -1);
+  EXPECT_EQ(Title(view), "<end>");
+  EXPECT_EQ(m_kivora->m_shownPhotos.GetCount(), 3u);
+  EXPECT_TRUE(Consistent(view));
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
+
+} // namespace
