@@ -23,6 +23,7 @@
 #include "catalogue/styles.h"
 
 class MyWatch;
+class wxImage;
 class wxTextFile;
 
 using MyKivoraItemArray = SortedPtrArray<MyKivoraItem>;
@@ -331,7 +332,8 @@ class MyKivora {
   //   m_thumbQueue, given to UpdateThumbnail with `load`; a photo whose image
   //   is loaded needs nothing, a null entry is passed over, and a failure is
   //   not retried (the photo returns to a queue when the filter runs again or
-  //   the grid repaints).
+  //   the grid repaints).  An image loaded from m_visibleThumbQueue counts as
+  //   on screen for the memory bound (NoteThumbnailOnScreen).
   // - A change string is the next of m_changes (TakeNextChange), applied by
   //   HandleChange; one about a photo the catalogue does not know goes on to
   //   the filing in the same call.
@@ -360,7 +362,9 @@ class MyKivora {
   // holds one.  Nothing inside "_kivora_" is written, replaced or deleted
   // through a symbolic link (files/ownfolder.h).  A thumbnail is written to a
   // temporary file and renamed into place, so a failure leaves the old one.  With `load` set and no image loaded
-  // yet, the file is loaded into photo->m_thumbnail (owned by the record).
+  // yet, the file is loaded into photo->m_thumbnail (owned by the record);
+  // the load may drop the images of photos not on screen
+  // (NoteThumbnailLoaded).
   // Result: the photo's index in m_shownPhotos when this call loaded the
   // image and the photo is shown; -3 otherwise (nothing loaded, not shown,
   // or a failure, which leaves the record's times as they were; also for a
@@ -369,6 +373,39 @@ class MyKivora {
   // one fails to load too it is kept, and the record forgets its time and
   // size.  Nothing is reported to the user.
   int UpdateThumbnail(MyKivoraItem *photo, bool load);
+
+  // Memory of the loaded thumbnail images (kivora_thumbmemory.cpp).  A
+  // loaded image takes about 130 KB (240 by 180 pixels, three bytes each),
+  // so keeping one for every shown photo would take 13 GB at 100,000
+  // photos.  The catalogue keeps the images of the cells on screen and, up
+  // to a budget of bytes, the others that were on screen or loaded most
+  // recently; an image dropped is loaded again through the visible queue
+  // once its cell is on screen, since the grid queues every visible photo
+  // without an image at each paint.
+  //
+  // The budget of m_thumbnailBudget after construction: the one place that
+  // sets it.
+  static constexpr uint64_t kThumbnailMemoryBudget = uint64_t{256} << 20;
+  // The bytes that `image` holds in memory (its pixels and alpha); 0 for
+  // null or an invalid image.
+  static uint64_t ThumbnailBytes(const wxImage *image);
+  // Starts the set of photos on screen for one paint of the grid: the grid
+  // calls it once per paint, then NoteThumbnailOnScreen for each photo with
+  // an image in the rows on screen.  Those photos keep their images however
+  // far the others go over the budget, until a later paint leaves them out.
+  void BeginThumbnailsOnScreen() { m_onScreenStamp = ++m_thumbnailClock; }
+  // Marks the loaded image of `photo` as on screen in the current paint.
+  void NoteThumbnailOnScreen(MyKivoraItem *photo) { photo->m_thumbnailStamp = m_onScreenStamp; }
+  // To be called right after `photo` got a loaded image (UpdateThumbnail):
+  // the image counts as the most recent one, and when the images loaded may
+  // exceed m_thumbnailBudget the catalogue counts them exactly and drops the
+  // ones seen longest ago (never those on screen at the last paint, never
+  // `photo`'s) until they take three quarters of the budget.  A set on
+  // screen that alone exceeds the budget is kept whole.  Nothing is
+  // reported; 0 and a null photo do nothing.
+  void NoteThumbnailLoaded(MyKivoraItem *photo);
+  // The bytes of every loaded thumbnail image of m_photos, counted now.
+  uint64_t CountThumbnailBytes() const;
 
   // Automatic categories (kivora_autocategories.cpp).  All filing goes
   // through FindOrAddCategory and PutIntoCategory, so a photo keeps one day,
@@ -508,6 +545,19 @@ class MyKivora {
   // never seen, so no save replaces it for the rest of the run; the main
   // window says so at the start.
   wxString m_unreadCategoryFile;
+  // The budget of the loaded thumbnail images in bytes (tests lower it).
+  uint64_t m_thumbnailBudget = kThumbnailMemoryBudget;
+  // The thumbnail clock: one tick per paint of the grid and per image loaded.
+  uint64_t m_thumbnailClock = 0;
+  // The stamp of the photos on screen at the last paint; 0 before the first.
+  uint64_t m_onScreenStamp = 0;
+  // At least the bytes of the loaded images (the images dropped elsewhere,
+  // by the filter or a transform, are not subtracted); counted exactly
+  // again when it passes the budget, or a quarter of the budget above what
+  // the last exact count kept (m_thumbnailKept), so that a set on screen
+  // above the budget is not counted again at every load.
+  uint64_t m_thumbnailBytes = 0;
+  uint64_t m_thumbnailKept = 0;
 
  private:
   // Per slot of m_specialCategories: true when it points into the tree (not

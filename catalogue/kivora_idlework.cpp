@@ -70,7 +70,14 @@ int MyKivora::DoIdleWork()
     if (photo) {
       if (photo->m_thumbnail)
         return IDLE_WORK_DONE;
-      return UpdateThumbnail(photo, true);
+      const int cell = UpdateThumbnail(photo, true);
+      // A photo of the visible queue was on screen at the last paint: its
+      // image counts as on screen at once, so the cells on screen that load
+      // one after the other before the grid paints again do not push each
+      // other out of the memory budget.
+      if (thumbQueue == &m_visibleThumbQueue && photo->m_thumbnail)
+        NoteThumbnailOnScreen(photo);
+      return cell;
     }
   }
 

@@ -204,6 +204,7 @@ int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load)
     return kNoCell;
   }
   photo->m_thumbnail = image;
+  NoteThumbnailLoaded(photo);
   remade.erase(thumbPath);
   const int shown = m_shownPhotos.IndexOfPointer(photo);
   return shown >= 0 ? shown : kNoCell;

@@ -74,6 +74,11 @@ class MyKivoraItem {
   uint64_t m_thumbSize = 0;
   uint64_t m_fileSize = 0;
   std::vector<MyCategory *> m_categories; // given directly, in order; not owned
+  // When the loaded thumbnail image was last on screen or loaded, on the
+  // catalogue's thumbnail clock (MyKivora::m_thumbnailClock); 0 for never.
+  // The images seen longest ago are dropped first when the loaded images
+  // exceed their memory budget (kivora_thumbmemory.cpp).
+  uint64_t m_thumbnailStamp = 0;
 };
 
 class MyCategory : public wxTreeItemData {

@@ -71,11 +71,16 @@ void MyThumbView::RefillVisibleQueue(int outerHeight)
       std::min<long long>(shown, static_cast<long long>(m_columns) * (std::max(ybottom, 0) / m_cellHeight + 1));
   // The cells come in the shown list's order; the queue keeps the reverse
   // order, so the idle step takes the smallest name from its back.
+  // The loaded images of these rows are the ones on screen, which the
+  // catalogue keeps whatever its memory budget.
   std::vector<MyKivoraItem *> missing;
+  kivora.BeginThumbnailsOnScreen();
   for (long long i = first; i < end; ++i) {
     MyKivoraItem *photo = kivora.m_shownPhotos[static_cast<size_t>(i)];
     if (!photo->m_thumbnail)
       missing.push_back(photo);
+    else
+      kivora.NoteThumbnailOnScreen(photo);
   }
   std::reverse(missing.begin(), missing.end());
   kivora.m_visibleThumbQueue.AssignSorted(std::move(missing));
