@@ -202,6 +202,26 @@ class QuietAssertions {
   wxAssertHandler_t m_previous;
 };
 
+// Loads `path` with the first of the toolkit's handlers that can read it,
+// the PNM reader excepted: it divides by the maximum value of a broken
+// header, 0, and ends the program, so no photo is given to it (the
+// thumbnails refuse PNM files for the same reason).  False when no handler
+// loads the file; the toolkit's messages and assertions stay quiet.
+bool LoadWithToolkit(const wxString &path, wxImage &image)
+{
+  wxLogNull quiet;
+  const QuietAssertions noAssertions;
+  for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node; node = node->GetNext()) {
+    wxImageHandler *handler = static_cast<wxImageHandler *>(node->GetData());
+    if (handler->GetType() == wxBITMAP_TYPE_PNM || !handler->CanRead(path))
+      continue;
+    if (image.LoadFile(path, handler->GetType()) && image.IsOk())
+      return true;
+    image.Destroy();
+  }
+  return false;
+}
+
 } // namespace
 
 bool LoadPhotoImage(const wxString &path, const std::function<int(int width, int height)> &reduction,
@@ -213,9 +233,7 @@ bool LoadPhotoImage(const wxString &path, const std::function<int(int width, int
   image.Destroy();
   if (refused)
     return false;
-  wxLogNull quiet;
-  const QuietAssertions noAssertions;
-  if (!image.LoadFile(path, wxBITMAP_TYPE_ANY) || !image.IsOk()) {
+  if (!LoadWithToolkit(path, image)) {
     image.Destroy();
     return false;
   }

@@ -126,6 +126,10 @@ TEST(PhotoImage, OtherFilesGoWholeToTheToolkitAndBrokenOnesFail)
   cmyk.colour = JpegColour::Cmyk;
   ASSERT_TRUE(WriteJpeg(dir.File("cmyk.jpg"), cmyk));
   ASSERT_TRUE(kivora::test::WriteBytes(dir.File("cut.jpg"), std::string("\xff\xd8\xff\xe0\x00\x10JFIF", 10)));
+  // The toolkit's PNM reader divided by the maximum value 0 and ended the
+  // program: no photo is given to it, broken or not.
+  ASSERT_TRUE(kivora::test::WriteBytes(dir.File("zero.jpg"), std::string("P6\n2 1\n0\n\x10\x20\x30\x40\x50\x60", 16)));
+  ASSERT_TRUE(kivora::test::WriteBytes(dir.File("p.pnm"), std::string("P6\n2 1\n255\n\x10\x20\x30\x40\x50\x60", 18)));
 
   const auto quarter = [](int, int) { return 4; };
   const struct {
@@ -139,6 +143,8 @@ TEST(PhotoImage, OtherFilesGoWholeToTheToolkitAndBrokenOnesFail)
       {"grey.jpg", true, 4, wxSize(200, 150), wxSize(800, 600)}, // grey decoded as RGB, reduced
       {"cmyk.jpg", true, 1, wxSize(800, 600), wxSize(800, 600)}, // the toolkit converts CMYK, whole
       {"cut.jpg", false, 0, wxSize(), wxSize()},
+      {"zero.jpg", false, 0, wxSize(), wxSize()},
+      {"p.pnm", false, 0, wxSize(), wxSize()},
       {"missing.jpg", false, 0, wxSize(), wxSize()},
   };
   for (const auto &row : rows) {
