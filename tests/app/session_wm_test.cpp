@@ -66,19 +66,60 @@ bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout)
   return false;
 }
 
-bool WindowTitled(const char *title)
+// Runs `command` and gives its standard output ("" if it cannot run).
+std::string Output(const char *command)
 {
-  FILE *pipe = popen("xwininfo -root -tree 2>/dev/null", "r");
+  std::string text;
+  FILE *pipe = popen(command, "r");
   if (!pipe)
-    return false;
-  const std::string wanted = std::string("\"") + title + "\":";
-  char line[4096];
-  bool found = false;
-  while (fgets(line, sizeof line, pipe))
-    if (std::string(line).find(wanted) != std::string::npos)
-      found = true;
+    return text;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    text.append(buffer, got);
   pclose(pipe);
-  return found;
+  return text;
+}
+
+// The id of the window titled `title` (a line of xwininfo's tree reads
+// `     0x1a00007 "Kivora": ("kivora" "Kivora")  900x700+0+0  +31+45`),
+// or 0 while there is none.
+unsigned long WindowTitled(const char *title)
+{
+  const std::string tree = Output("xwininfo -root -tree 2>/dev/null");
+  const std::string wanted = std::string(" \"") + title + "\":";
+  const size_t at = tree.find(wanted);
+  if (at == std::string::npos)
+    return 0;
+  const size_t lineStart = tree.rfind('\n', at) + 1; // npos + 1 is 0
+  return std::strtoul(tree.c_str() + lineStart, nullptr, 16);
+}
+
+// The window that the manager has made active (its _NET_ACTIVE_WINDOW,
+// printed as `_NET_ACTIVE_WINDOW(WINDOW): window id # 0x1a00007`), or 0.
+unsigned long ActiveWindow()
+{
+  const std::string text = Output("xprop -root _NET_ACTIVE_WINDOW 2>/dev/null");
+  const size_t hash = text.find('#');
+  return hash == std::string::npos ? 0 : std::strtoul(text.c_str() + hash + 1, nullptr, 16);
+}
+
+// Closes the program the way a user does: once the manager has given its
+// window the focus, Alt+F4, which the manager turns into a close request.
+// A loaded machine can map, focus or close late, so the keys are sent again
+// while the program runs, up to `timeout` in all; whether it ended.
+bool CloseWithAltF4(pid_t pid, unsigned long window, std::chrono::milliseconds timeout)
+{
+  const auto end = Clock::now() + timeout;
+  while (Clock::now() < end) {
+    kivora::test::PumpUntil([window] { return ActiveWindow() == window; },
+                            std::chrono::milliseconds(5000));
+    wxUIActionSimulator simulator;
+    simulator.Char(WXK_F4, wxMOD_ALT);
+    if (WaitForExit(pid, std::chrono::milliseconds(5000)))
+      return true;
+  }
+  return false;
 }
 
 // The lines of `text` that GTK's complaints start with.
@@ -133,15 +174,14 @@ TEST(SessionUnderWindowManager, NoGtkComplaintsFromStartToCloseAndTheSashesComeB
       const wxString log = dir.File("session.log");
       const pid_t pid = Start(dir.File("kivora"), home.Path(), log);
       ASSERT_GT(pid, 0);
-      const bool shown = kivora::test::PumpUntil([] { return WindowTitled("Kivora"); },
-                                                 std::chrono::milliseconds(15000));
+      unsigned long window = 0;
+      const bool shown = kivora::test::PumpUntil(
+          [&window] { return (window = WindowTitled("Kivora")) != 0; },
+          std::chrono::milliseconds(15000));
       EXPECT_TRUE(shown);
       // Time for the manager's framing and the program's idle work.
       kivora::test::PumpFor(std::chrono::milliseconds(2000));
-      // The manager gives the new window the focus; Alt+F4 asks it to close.
-      wxUIActionSimulator simulator;
-      simulator.Char(WXK_F4, wxMOD_ALT);
-      const bool ended = WaitForExit(pid, std::chrono::milliseconds(10000));
+      const bool ended = CloseWithAltF4(pid, window, std::chrono::milliseconds(30000));
       EXPECT_TRUE(ended) << "the program did not end after Alt+F4";
       if (!ended) {
         kill(pid, SIGKILL);
