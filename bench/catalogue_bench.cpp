@@ -245,10 +245,23 @@ BENCHMARK(BM_LoadCategories)->Arg(5000)->Arg(20000)->Apply(Repeat);
 BENCHMARK(BM_ReadLinesPeer)->Arg(5000)->Arg(20000)->Apply(Repeat);
 
 // Prints the usual table, then the ratios.
-class RatioReporter : public kivora::bench::FastestTimeReporter {
+class RatioReporter : public kivora::bench::RatioReporter {
  public:
+  RatioReporter()
+  {
+    for (int cold = 0; cold < 2; ++cold)
+      for (int s = 0; s < 3; ++s)
+        Compare("ApplyFilter " + std::to_string(s) + (cold ? " cold" : " back to back") + " at 10^4, peer",
+                "BM_ApplyFilter/" + std::to_string(s) + "/10000/" + std::to_string(cold),
+                "BM_ApplyFilterPeer/" + std::to_string(s) + "/10000");
+    for (const char *n : {"5000", "20000"})
+      Compare(std::string("LoadCategories ") + n + " vs read + trim", std::string("BM_LoadCategories/") + n,
+              std::string("BM_ReadLinesPeer/") + n);
+  }
+
   void PrintRatios() const
   {
+    kivora::bench::RatioReporter::PrintRatios("Medians of interleaved repetitions (lowest-highest)");
     static const char *const scenarios[] = {"empty lists", "3 shown, intersection", "excluding list"};
     for (int cold = 0; cold < 2; ++cold) {
       std::printf("\nApplyFilter, 5,000 categories, %s\n", cold ? "cold caches" : "back to back");

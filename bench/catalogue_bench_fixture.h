@@ -25,6 +25,7 @@
 #include <wx/sstream.h>
 #include <wx/textfile.h>
 
+#include "bench/support/ratio.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
 #include "settings/settings.h"
@@ -70,50 +71,13 @@ inline size_t ReadAndTrimLines(const wxString &path)
   return length;
 }
 
-// Five repetitions, interleaved at random (see CatalogueBenchSession::Run),
-// and the fastest compared: on a shared machine other work only ever adds
-// time.
-inline double Fastest(const std::vector<double> &times) { return *std::min_element(times.begin(), times.end()); }
-
+// Five repetitions of each benchmark, interleaved at random (see
+// CatalogueBenchSession::Run); the reporter (bench/support/ratio.h) takes
+// their median and range.
 inline void Repeat(benchmark::internal::Benchmark *bench)
 {
-  bench->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest)
-      ->DisplayAggregatesOnly(true);
+  bench->Unit(benchmark::kMillisecond)->Repetitions(5);
 }
-
-// Prints the usual table and keeps the fastest repetition of each benchmark
-// (a single run when it has no repetitions) under "function/args", e.g.
-// "BM_ApplyFilter/1/10000/0", for the ratios a benchmark prints after it.
-class FastestTimeReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal: this reporter replaces the one that would
-  // honour --benchmark_color.
-  FastestTimeReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    for (const Run &run : runs) {
-      if (run.error_occurred)
-        continue;
-      const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-      if (!fastest && !(run.run_type == Run::RT_Iteration && run.repetitions <= 1))
-        continue;
-      m_times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  // The fastest time of `name` in the benchmark's unit; 0 when it did not
-  // run (filtered out or failed).
-  double Time(const std::string &name) const
-  {
-    const auto found = m_times.find(name);
-    return found == m_times.end() ? 0.0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
 
 // The toolkit, an empty process-wide configuration and a private temporary
 // folder as the catalogue's program folder, for the length of a benchmark's
@@ -155,16 +119,10 @@ class CatalogueBenchSession {
 
   // Runs the benchmarks the command line selects through `reporter`, their
   // repetitions interleaved at random unless the command line says otherwise
-  // (a later flag overrides the one put first).
+  // (see RunBenchmarks).
   void Run(int argc, char **argv, benchmark::BenchmarkReporter &reporter)
   {
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunBenchmarks(argc, argv, reporter, 5);
   }
 
   // Uninstalls the configuration and removes the folder with all that the

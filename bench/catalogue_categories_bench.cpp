@@ -24,6 +24,7 @@
 #include <wx/init.h>
 #include <wx/sstream.h>
 
+#include "bench/support/ratio.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
 #include "settings/settings.h"
@@ -129,26 +130,29 @@ void BM_LiteralInsertion(benchmark::State &state)
 BENCHMARK(BM_FindOrAddCategory)
     ->ArgsProduct({{2000, 20000}, {kPreOrder, kScattered}})
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->Repetitions(5);
 BENCHMARK(BM_LiteralInsertion)
     ->ArgsProduct({{2000, 20000}, {kPreOrder, kScattered}})
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->Repetitions(5);
 
-// Keeps the medians and prints the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The medians of the repetitions (bench/support/ratio.h), printed as the
+// table of orders and sizes after the comparisons.
+class RatioReporter : public kivora::bench::RatioReporter {
  public:
-  void ReportRuns(const std::vector<Run> &runs) override
+  RatioReporter()
   {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs)
-      if (run.aggregate_name == "median")
-        m_ms[run.run_name.str()] = run.GetAdjustedRealTime();
+    for (const char *count : {"2000", "20000"})
+      for (const char *order : {"0", "1"})
+        Compare(std::string("FindOrAddCategory/") + count + "/" + order,
+                std::string("BM_FindOrAddCategory/") + count + "/" + order,
+                std::string("BM_LiteralInsertion/") + count + "/" + order);
   }
+
   void PrintRatios()
   {
+    kivora::bench::RatioReporter::PrintRatios("Medians of interleaved repetitions (lowest-highest); "
+                                              "order 0 pre-order, 1 scattered");
     const char *const orders[] = {"pre-order", "scattered"};
     std::printf("\n%-10s %9s %9s %9s %9s %10s %12s %12s\n", "order", "ours 2k", "ours 20k", "peer 2k",
                 "peer 20k", "peer/ours", "our growth", "peer growth");
@@ -163,13 +167,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  double Ms(const char *name, int count, int order)
+  double Ms(const char *name, int count, int order) const
   {
-    char key[96];
-    snprintf(key, sizeof key, "%s/%d/%d/repeats:3", name, count, order);
-    return m_ms[key];
+    return Time(std::string(name) + "/" + std::to_string(count) + "/" + std::to_string(order));
   }
-  std::map<std::string, double> m_ms;
 };
 
 } // namespace
@@ -188,11 +189,9 @@ int main(int argc, char **argv)
     return 1;
   SetCatalogueProgramDir(pattern);
 
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  kivora::bench::RunBenchmarks(argc, argv, reporter, 5);
   reporter.PrintRatios();
-  benchmark::Shutdown();
 
   settings::InstallSettings(nullptr);
   const std::string remove = std::string("rm -rf '") + pattern + "'";

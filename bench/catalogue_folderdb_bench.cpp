@@ -219,10 +219,21 @@ BENCHMARK(BM_SaveDatabases)->Arg(100)->Arg(1000)->Apply(Repeat);
 BENCHMARK(BM_SaveInPlacePeer)->Arg(100)->Arg(1000)->Apply(Repeat);
 
 // Prints the usual table, then the ratios.
-class RatioReporter : public kivora::bench::FastestTimeReporter {
+class RatioReporter : public kivora::bench::RatioReporter {
  public:
+  RatioReporter()
+  {
+    for (const char *n : {"5000", "20000"})
+      Compare(std::string("ReadFolderDatabase ") + n + " vs read + trim",
+              std::string("BM_ReadFolderDatabase/") + n + "/0", std::string("BM_ReadLinesPeer/") + n);
+    for (const char *n : {"100", "1000"})
+      Compare(std::string("SaveDatabases ") + n + " vs in place", std::string("BM_SaveDatabases/") + n,
+              std::string("BM_SaveInPlacePeer/") + n);
+  }
+
   void PrintRatios() const
   {
+    kivora::bench::RatioReporter::PrintRatios("Medians of interleaved repetitions (lowest-highest)");
     const double read5 = Time("BM_ReadFolderDatabase/5000/0"), read20 = Time("BM_ReadFolderDatabase/20000/0");
     const double big = Time("BM_ReadFolderDatabase/20000/100000");
     const double lines5 = Time("BM_ReadLinesPeer/5000"), lines20 = Time("BM_ReadLinesPeer/20000");

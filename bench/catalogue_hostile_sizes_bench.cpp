@@ -8,8 +8,10 @@
 //   catalogue_hostile_sizes_bench            every row
 //   catalogue_hostile_sizes_bench jpeg|db|ion|exif
 //
-// A plain main, not Google Benchmark: each input is read once, in a child
-// whose address space is capped at 8 GiB and which is killed after 300 s.
+// A plain main, not Google Benchmark: each input is read in a fresh child
+// (three times by default, KIVORA_HOSTILE_RUNS=N), whose address space is
+// capped at 8 GiB and which is killed after 300 s; the time is the median
+// with its range.
 #include "catalogue_bench_fixture.h"
 
 #include "catalogue/descriptIon.h"
@@ -23,6 +25,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,31 +54,45 @@ bool WriteFile(const wxString &path, const void *data, size_t size)
   return fclose(file) == 0 && ok;
 }
 
-// The peak is the child's above that of an idle child forked at the same
-// moment: a child starts with the parent's resident pages, the input the
-// parent holds among them.
+// Each row runs its read in a fresh child g_runs times (KIVORA_HOSTILE_RUNS,
+// default 3) and prints the median wall time with its range
+// (bench/support/ratio.h) and the highest peak.  The peak is the child's
+// above that of an idle child forked at the same moment: a child starts with
+// the parent's resident pages, the input the parent holds among them.  A run
+// that is killed ends the row's repetitions.
+int g_runs = 3;
+
 void Row(const char *what, size_t inputBytes, const std::function<int()> &work)
 {
-  g_base = kivora::hostile::BaselineKb();
-  const ChildRun run = kivora::hostile::RunInChild(work, 300, size_t{8} << 30);
+  std::vector<double> seconds;
+  long peak = 0;
+  bool finished = true;
+  int result = 0;
+  for (int i = 0; i < g_runs && finished; i++) {
+    g_base = kivora::hostile::BaselineKb();
+    const ChildRun run = kivora::hostile::RunInChild(work, 300, size_t{8} << 30);
+    seconds.push_back(run.seconds);
+    peak = std::max(peak, run.peakKb - g_base);
+    finished = run.finished;
+    result = run.result;
+  }
   char size[32];
   if (inputBytes >= kMiB)
     snprintf(size, sizeof size, "%.1f MiB", static_cast<double>(inputBytes) / kMiB);
   else
     snprintf(size, sizeof size, "%zu B", inputBytes);
-  if (run.finished)
-    printf("| %-48s | %10s | %8d | %8.2f s | %8.1f MiB |\n", what, size, run.result, run.seconds,
-           static_cast<double>(run.peakKb - g_base) / 1024);
-  else
-    printf("| %-48s | %10s | %8s | %8.2f s | %8.1f MiB |\n", what, size, "killed", run.seconds,
-           static_cast<double>(run.peakKb - g_base) / 1024);
+  const std::string time = kivora::bench::FormatSpread(kivora::bench::Summarize(seconds)) + " s";
+  char outcome[16];
+  snprintf(outcome, sizeof outcome, "%d", result);
+  printf("| %-48s | %10s | %8s | %16s | %8.1f MiB |\n", what, size, finished ? outcome : "killed", time.c_str(),
+         static_cast<double>(peak) / 1024);
   fflush(stdout);
 }
 
 void Header(const char *title)
 {
-  printf("\n%s\n\n| %-48s | %10s | %8s | %10s | %12s |\n|---|---|---|---|---|\n", title, "input",
-         "size", "result", "time", "peak RSS");
+  printf("\n%s\n%s\n\n| %-48s | %10s | %8s | %16s | %12s |\n|---|---|---|---|---|\n", title,
+         kivora::bench::Conditions().c_str(), "input", "size", "result", "time", "peak RSS");
 }
 
 void JpegRows()
@@ -247,6 +264,8 @@ int main(int argc, char **argv)
   g_folder = session.Folder();
   setenv("XDG_RUNTIME_DIR", g_folder.fn_str(), 1);
   const std::string only = argc > 1 ? argv[1] : "";
+  if (const char *runs = getenv("KIVORA_HOSTILE_RUNS"))
+    g_runs = std::max(1, atoi(runs));
   if (only.empty() || only == "jpeg")
     JpegRows();
   if (only.empty() || only == "db")

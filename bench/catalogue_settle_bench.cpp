@@ -52,6 +52,7 @@
 #include <wx/mstream.h>
 #include <wx/sstream.h>
 
+#include "bench/support/ratio.h"
 #include "catalogue/kivora.h"
 #include "catalogue/thumbnailpath.h"
 #include "files/programdir.h"
@@ -389,20 +390,24 @@ BENCHMARK(BM_ThumbnailPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LongestStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Prints the usual table, then the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Medians of the repetitions (bench/support/ratio.h); every settle is also
+// compared with the disk floor of its size.
+class RatioReporter : public kivora::bench::RatioReporter {
  public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run> &runs) override
+  RatioReporter()
   {
-    for (const Run &run : runs)
-      if (!run.error_occurred)
-        m_times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
+    for (const char *folders : {"50", "500"})
+      for (const char *variant : {"/filing:0/onefolder:0", "/filing:0/onefolder:1", "/filing:1/onefolder:0",
+                                  "/filing:1/onefolder:1"})
+        Compare(std::string("folders:") + folders + variant + " / floor",
+                std::string("BM_Settle/folders:") + folders + variant,
+                std::string("BM_DiskFloorPeer/") + folders, kivora::bench::Ratio::OursOverPeer);
   }
 
   void PrintRatios() const
   {
+    kivora::bench::RatioReporter::PrintRatios("Medians of interleaved repetitions (lowest-highest); "
+                                              "the peer is the disk floor, ours / floor");
     std::printf("\n%-34s %10s %10s %8s %14s\n", "settle (ms)", "10,000", "100,000", "growth", "ours/floor 100k");
     const double floor10 = Time("BM_DiskFloorPeer/50"), floor100 = Time("BM_DiskFloorPeer/500");
     for (int filing = 0; filing <= 1; ++filing)
@@ -423,15 +428,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("slowest thumbnail (peer) %.1f ms; max step / (peer + 5 ms) = %.2f\n", figure("thumb"),
                 figure("max") / (figure("thumb") + 5.0));
   }
-
- private:
-  double Time(const std::string &name) const
-  {
-    const auto found = m_times.find(name);
-    return found == m_times.end() ? 0.0 : found->second;
-  }
-
-  std::map<std::string, double> m_times;
 };
 
 } // namespace
@@ -469,11 +465,9 @@ int main(int argc, char **argv)
     std::printf("generated %d folders of %d photos in %.1f s\n", kMaxFolders, kPhotosPerFolder, took.count());
   }
 
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  kivora::bench::RunBenchmarks(argc, argv, reporter, 3);
   reporter.PrintRatios();
-  benchmark::Shutdown();
 
   settings::InstallSettings(nullptr);
   const std::string remove = std::string("rm -rf '") + pattern + "'";

@@ -10,7 +10,10 @@
 # 16 x 16 picture, measured in every round) is subtracted before the ratios
 # are taken, so the ratios compare the work on the picture.  The tools take
 # turns in ROUNDS rounds of a share of the pictures each, so that a change in
-# the machine's load falls on all of them alike.  The pictures are copied to a temporary folder (never into
+# the machine's load falls on all of them alike; each ratio is taken round by
+# round (bench_ratio: the round's median of ours over the round's median of
+# the peer less its start-up) and given as the median of the rounds with their
+# range.  The pictures are copied to a temporary folder (never into
 # the repository) and removed at the end.
 #
 #   bench/jpeg_bench.sh [BUILD_DIR]     (default: build; COPIES=50 ROUNDS=5 PHOTOS=...)
@@ -24,8 +27,9 @@ rounds=${ROUNDS:-5}
 for tool in vipsthumbnail djpeg jpegtran cjpeg convert-im6.q16; do
   command -v "$tool" >/dev/null || { echo "jpeg_bench: $tool is missing (scripts/install-deps)" >&2; exit 1; }
 done
-cmake --build "$build" --target catalogue_jpeg_bench >/dev/null
+cmake --build "$build" --target catalogue_jpeg_bench bench_ratio >/dev/null
 driver=$build/bench/catalogue_jpeg_bench
+ratio_tool=$build/bench/bench_ratio
 
 work=$(mktemp -d /tmp/kivora-jpeg-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -54,6 +58,7 @@ measure() {  # measure LABEL DRIVER-ARGS...: appends the samples, keeps the peak
   summary=$(tail -n 1 <<<"$output")
   [ "$(field failures "$summary")" = 0 ] || { echo "jpeg_bench: $1 failed: $summary" >&2; exit 1; }
   sed -n 's/^ms //p' <<<"$output" >> "$work/samples/$1"
+  sed -n 's/^ms //p' <<<"$output" >> "$work/samples/$1.$((r + 1))"
   local kb; kb=$(field peak_kb "$summary")
   [ "${peak[$1]:-0}" -ge "$kb" ] || peak[$1]=$kb
   base[$1]=$(field base_kb "$summary")
@@ -86,9 +91,10 @@ percentile() {
     END { r = int(p / 100 * NR + 0.999999); if (r < 1) r = 1; printf "%.1f", v[r] }'
 }
 
-echo "${#inputs[@]} pictures ($copies copies of each in $(basename "$photos")), $rounds rounds, one processor"
+echo "${#inputs[@]} pictures ($copies copies of each in $(basename "$photos")), $rounds rounds," \
+  "pinned to cpu ${pin[2]:-none}, load average $(cut -d' ' -f1-3 /proc/loadavg) (a shared machine: compare ratios within one run)"
 echo
-echo "| operation | p50 ms | p99 ms | peak memory | peer start-up ms | ours / peer (p50, start-up removed) |"
+echo "| operation | p50 ms | p99 ms | peak memory | peer start-up ms | ours / peer (median of rounds, start-up removed) |"
 echo "|---|---|---|---|---|---|"
 row() {  # row TEXT LABEL [OURS-LABEL]
   local p50 p99 memory start="" ratio=""
@@ -101,8 +107,12 @@ row() {  # row TEXT LABEL [OURS-LABEL]
     memory="$memory (idle $(awk -v k="${base[$2]}" 'BEGIN { printf "%.1f", k / 1024 }'))"
   fi
   if [ -n "${3:-}" ]; then
-    ratio=$(awk -v o="$(percentile "$3" 50)" -v p="$p50" -v s="${start:-0}" \
-      'BEGIN { if (p > s) printf "%.2f×", o / (p - s); else printf "n/a" }')
+    if [ -n "$start" ]; then
+      ratio=$("$ratio_tool" --ours-over-peer "$work/samples/$3" "$work/samples/$2" "$work/samples/$2.start")
+    else
+      ratio=$("$ratio_tool" --ours-over-peer "$work/samples/$3" "$work/samples/$2")
+    fi
+    ratio="$(sed -n 's/.*ratio=\(.*\) rounds=.*/\1/p' <<<"$ratio")×"
   fi
   echo "| $1 | $p50 | $p99 | $memory | $start | $ratio |"
 }

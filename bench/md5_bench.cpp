@@ -1,6 +1,8 @@
 // EMD5Hash against OpenSSL's EVP MD5 (one context reused, so the peer pays no
-// allocation per digest) on random data of 64 B to 1 MiB.  After the runs a
-// table gives our throughput as a share of OpenSSL's (goal at 64 KiB: 0.8 or
+// allocation per digest) on random data of 64 B to 1 MiB.  Five repetitions
+// interleaved at random; after the runs a table gives the medians with their
+// range and OpenSSL's time divided by ours, our throughput as a share of
+// OpenSSL's (goal at 64 KiB: 0.8 or
 // more).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "core/md5.h"
 
 namespace {
@@ -59,43 +62,14 @@ void BM_MD5_OpenSSL(benchmark::State &state)
 BENCHMARK(BM_MD5_EMD5Hash)->Arg(64)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK(BM_MD5_OpenSSL)->Arg(64)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20);
 
-// Prints the usual table, then OpenSSL's time / ours for each length (our
-// throughput as a share of OpenSSL's; above 1: ours is faster).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    for (const Run &run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const
-  {
-    const std::string ours = "BM_MD5_EMD5Hash/", peer = "BM_MD5_OpenSSL/";
-    std::printf("\n%-28s %16s\n", "ours", "OpenSSL / ours");
-    for (const auto &[name, time] : m_times) {
-      if (name.compare(0, ours.size(), ours) != 0)
-        continue;
-      auto found = m_times.find(peer + name.substr(ours.size()));
-      if (found != m_times.end())
-        std::printf("%-28s %15.2fx\n", name.c_str(), found->second / time);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  kivora::bench::RatioReporter reporter;
+  reporter.ComparePairs("_EMD5Hash/", "_OpenSSL/");
+  const int status = kivora::bench::RunBenchmarks(argc, argv, reporter, 5);
+  reporter.PrintRatios("Medians of interleaved repetitions (lowest-highest); above 1: ours is faster");
+  return status;
 }

@@ -3,8 +3,9 @@
 // on photo paths as a catalogue holds them (long shared starts) and on random
 // keys of 8 to 32 bytes (zero bytes included).  Keys are visited in a shuffled
 // order.  Heap bytes per key are measured with mallinfo2 around building each
-// container.  After the runs a table gives each peer's time divided by the
-// trie's (above 1: the trie is faster) and the bytes per key.
+// container.  Five repetitions of each, interleaved at random; after the runs
+// a table gives the medians with their range and each peer's time divided by
+// the trie's (above 1: the trie is faster), then the bytes per key.
 // Goals: find on paths within 1.5x of unordered_map (ratio >= 0.67) and faster
 // than std::map; fewer bytes per key than std::map.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "core/patrie.h"
 
 namespace {
@@ -199,59 +201,6 @@ void RegisterContender(const std::string &name, bool paths, size_t count, int it
       ->Iterations(iterations);
 }
 
-// Prints the usual table, then per operation and key set the peers' times
-// divided by the trie's, and the bytes per key.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    for (const Run &run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred)
-        continue;
-      std::string name = run.benchmark_name();
-      size_t fixed = name.find("/iterations:");
-      if (fixed != std::string::npos)
-        name.erase(fixed);
-      double &time = m_times[name];
-      double t = run.GetAdjustedRealTime();
-      time = time == 0 ? t : std::min(time, t); // fastest repetition
-      auto bytes = run.counters.find("bytes/key");
-      if (bytes != run.counters.end())
-        m_bytes[name] = bytes->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const
-  {
-    std::printf("\n%-24s %12s %16s %10s %22s\n", "operation/keys/count", "trie", "unordered_map/trie",
-                "map/trie", "bytes/key trie umap map");
-    for (const auto &[name, time] : m_times) {
-      const std::string tail = "/trie";
-      if (name.size() < tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-        continue;
-      std::string stem = name.substr(0, name.size() - tail.size());
-      auto peer = [&](const char *which) {
-        auto found = m_times.find(stem + "/" + which);
-        return found == m_times.end() ? 0.0 : found->second / time;
-      };
-      std::printf("%-24s %10.2fms %15.2fx %9.2fx", stem.c_str(), time, peer("unordered_map"), peer("map"));
-      auto bytes = m_bytes.find(name);
-      if (bytes != m_bytes.end()) {
-        auto other = [&](const char *which) {
-          auto found = m_bytes.find(stem + "/" + which);
-          return found == m_bytes.end() ? 0.0 : found->second;
-        };
-        std::printf(" %7.1f %6.1f %6.1f", bytes->second, other("unordered_map"), other("map"));
-      }
-      std::printf("\n");
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times, m_bytes;
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -263,10 +212,24 @@ int main(int argc, char **argv)
       RegisterContender<UnorderedMap>(kContenders[1], paths, count, iterations);
       RegisterContender<OrderedMap>(kContenders[2], paths, count, iterations);
     }
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  using kivora::bench::Ratio;
+  kivora::bench::RatioReporter reporter;
+  for (const char *op : {"find", "add", "remove"})
+    for (const char *keys : {"paths", "random"})
+      for (const char *count : {"100000", "1000000"})
+        for (const char *peer : {"unordered_map", "map"}) {
+          const std::string stem = std::string(op) + "/" + keys + "/" + count + "/";
+          reporter.Compare(stem + "trie vs " + peer, stem + "trie", stem + peer, Ratio::PeerOverOurs);
+        }
+  const int status = kivora::bench::RunBenchmarks(argc, argv, reporter, 5);
+  reporter.PrintRatios("Time per run, medians of interleaved repetitions (lowest-highest); above 1: the trie is faster");
+  std::printf("\n%-24s %8s %14s %8s\n", "bytes per key", "trie", "unordered_map", "map");
+  for (const char *keys : {"paths", "random"})
+    for (const char *count : {"100000", "1000000"}) {
+      const std::string stem = std::string("find/") + keys + "/" + count + "/";
+      std::printf("%-24s %8.1f %14.1f %8.1f\n", (std::string(keys) + "/" + count).c_str(),
+                  reporter.Counter(stem + "trie", "bytes/key"), reporter.Counter(stem + "unordered_map", "bytes/key"),
+                  reporter.Counter(stem + "map", "bytes/key"));
+    }
+  return status;
 }

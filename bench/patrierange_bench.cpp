@@ -3,8 +3,9 @@
 // random points of 32-bit coordinates in 2 and 3 dimensions.  Range boxes are
 // centred on random points and sized to hold about 10 points; neighbour
 // queries are centred on random points of the space (not stored ones).  Each
-// query of ours includes interleaving its limits or its query point.  After
-// the runs a table gives the scan's time divided by the trie's (above 1: the
+// query of ours includes interleaving its limits or its query point.  Five
+// repetitions interleaved at random; after the runs a table gives the medians
+// with their range and the scan's time divided by the trie's (above 1: the
 // trie is faster).  Goal: at least 20.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "core/patrieptr.h"
 
 namespace {
@@ -184,51 +186,15 @@ void Register()
   }
 }
 
-// Prints the usual table, then per query kind the scan's time divided by the
-// trie's, from each benchmark's fastest repetition.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    for (const Run &run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred)
-        continue;
-      double &time = m_times[run.benchmark_name()];
-      double t = run.GetAdjustedRealTime();
-      time = time == 0 ? t : std::min(time, t);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const
-  {
-    std::printf("\n%-24s %12s %12s %12s\n", "query", "trie", "scan", "scan/trie");
-    for (const auto &[name, time] : m_times) {
-      const std::string tail = "/trie";
-      if (name.size() < tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-        continue;
-      std::string stem = name.substr(0, name.size() - tail.size());
-      auto scan = m_times.find(stem + "/scan");
-      if (scan == m_times.end())
-        continue;
-      std::printf("%-24s %10.2fus %10.2fus %11.1fx\n", stem.c_str(), time / 1000, scan->second / 1000,
-                  scan->second / time);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
   Register();
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  kivora::bench::RatioReporter reporter;
+  reporter.ComparePairs("/trie", "/scan");
+  const int status = kivora::bench::RunBenchmarks(argc, argv, reporter, 5);
+  reporter.PrintRatios("Medians of interleaved repetitions (lowest-highest); above 1: the trie is faster");
+  return status;
 }

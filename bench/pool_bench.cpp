@@ -1,7 +1,8 @@
 // The block pool (EStockNew/EStockDelete) against malloc/free on random sizes
 // of 1 to 256 bytes: a steady churn (free a random live block, allocate a new
 // one) over 10^4 and 10^5 live blocks, and filling 10^5 blocks then freeing
-// them all in random order.  After the runs a table gives malloc's time
+// them all in random order.  Five repetitions interleaved at random; after
+// the runs a table gives the medians with their range and malloc's time
 // divided by the pool's (above 1: the pool is faster).  Goal: within 2x, that
 // is 0.5 or more.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "core/pool.h"
 
 namespace {
@@ -108,46 +110,14 @@ BENCHMARK(Churn<Malloc>)->Name("churn/malloc")->Arg(10000)->Arg(100000)->Unit(be
 BENCHMARK(FillDrain<Pool>)->Name("filldrain/pool")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillDrain<Malloc>)->Name("filldrain/malloc")->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then malloc's time divided by the pool's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    for (const Run &run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred)
-        continue;
-      double &time = m_times[run.benchmark_name()];
-      double t = run.GetAdjustedRealTime();
-      time = time == 0 ? t : std::min(time, t); // fastest repetition
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const
-  {
-    std::printf("\n%-24s %12s %14s\n", "run", "pool", "malloc / pool");
-    for (const auto &[name, time] : m_times) {
-      size_t at = name.find("/pool/");
-      if (at == std::string::npos)
-        continue;
-      auto peer = m_times.find(name.substr(0, at) + "/malloc/" + name.substr(at + 6));
-      if (peer != m_times.end())
-        std::printf("%-24s %10.2fms %13.2fx\n", name.c_str(), time, peer->second / time);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  kivora::bench::RatioReporter reporter;
+  reporter.ComparePairs("/pool", "/malloc");
+  const int status = kivora::bench::RunBenchmarks(argc, argv, reporter, 5);
+  reporter.PrintRatios("Medians of interleaved repetitions (lowest-highest); above 1: ours is faster");
+  return status;
 }

@@ -1,7 +1,7 @@
 // EScanSkip/EScanFind against strspn/strcspn, and EScanSearch against memmem,
 // on 10 MB texts.  After the runs a table gives each peer's time divided by
-// ours (above 1: ours is faster).  Run with --benchmark_repetitions=N on a busy
-// machine: the ratios then use each benchmark's fastest repetition.
+// ours (above 1: ours is faster): medians of five repetitions interleaved at
+// random, with their range.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "core/scan.h"
 
 namespace {
@@ -204,65 +205,17 @@ BENCHMARK_CAPTURE(BM_Search_EScanSearch, alphabet26, "abcdefghijklmnopqrstuvwxyz
 BENCHMARK_CAPTURE(BM_Search_memmem, alphabet26, "abcdefghijklmnopqrstuvwxyz")
     ->Arg(4)->Arg(16)->Arg(64);
 
-// Prints the usual table, then peer time / our time for each pair of runs
-// whose names differ only in the implementation.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    // With --benchmark_repetitions the fastest repetition counts (or the
-    // median, when only aggregates are reported): the others only add the
-    // noise of a shared machine.
-    for (const Run &run : runs) {
-      if (run.error_occurred)
-        continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-        continue;
-      double time = run.GetAdjustedRealTime();
-      auto [at, added] = m_times.emplace(run.run_name.str(), time);
-      if (!added && time < at->second)
-        at->second = time;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const
-  {
-    const std::pair<const char *, const char *> pairs[] = {
-        {"_EScanSkip", "_strspn"},
-        {"_EScanFind", "_strcspn"},
-        {"_EScan", "_strspn"},
-        {"_EScanSearch/", "_memmem/"},
-    };
-    std::printf("\n%-44s %12s\n", "ours (peer)", "peer / ours");
-    for (const auto &[name, time] : m_times) {
-      for (const auto &[ours, peer] : pairs) {
-        size_t at = name.find(ours);
-        if (at == std::string::npos)
-          continue;
-        std::string peerName = name;
-        peerName.replace(at, strlen(ours), peer);
-        auto found = m_times.find(peerName);
-        if (found == m_times.end())
-          continue;
-        std::printf("%-44s %11.2fx\n", name.c_str(), found->second / time);
-        break;
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  kivora::bench::RatioReporter reporter;
+  reporter.ComparePairs("_EScanSkip", "_strspn");
+  reporter.ComparePairs("_EScanFind", "_strcspn");
+  reporter.ComparePairs("_EScanSearch/", "_memmem/");
+  reporter.ComparePairs("_EScan", "_strspn");
+  const int status = kivora::bench::RunBenchmarks(argc, argv, reporter, 5);
+  reporter.PrintRatios("Medians of interleaved repetitions (lowest-highest); above 1: ours is faster");
+  return status;
 }

@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "bench/support/ratio.h"
 #include "core/sort.h"
 
 namespace {
@@ -101,15 +102,11 @@ void BM_Sort_StdSortPointer(benchmark::State &state)
   Run(state, [less](std::vector<uint32_t> &v) { std::sort(v.begin(), v.end(), less); });
 }
 
-// Seven repetitions each, interleaved at random (see main), and the fastest
-// of each compared: on a shared machine other work only ever adds time, and
-// it falls on every contender alike.
-double Fastest(const std::vector<double> &times) { return *std::min_element(times.begin(), times.end()); }
-
+// Seven repetitions each, interleaved at random (see main); the reporter
+// (bench/support/ratio.h) takes their median and range.
 void Repeat(benchmark::internal::Benchmark *bench)
 {
-  bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Fastest)
-      ->DisplayAggregatesOnly(true);
+  bench->Unit(benchmark::kMillisecond)->Repetitions(7);
 }
 
 BENCHMARK(BM_Sort_Family)->DenseRange(0, 6)->Apply(Repeat);
@@ -117,67 +114,17 @@ BENCHMARK(BM_Sort_qsort)->Apply(Repeat);
 BENCHMARK(BM_Sort_StdSortInline)->Apply(Repeat);
 BENCHMARK(BM_Sort_StdSortPointer)->Apply(Repeat);
 
-// Prints the usual table, then qsort's fastest time divided by each
-// contender's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal: this reporter replaces the one that would
-  // honour --benchmark_color.
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    for (const Run &run : runs) {
-      if (run.error_occurred)
-        continue;
-      // The fastest repetition; a single run when there are none.
-      bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-      if (!fastest && !(run.run_type == Run::RT_Iteration && run.repetitions <= 1))
-        continue;
-      std::string name = run.run_name.function_name;
-      if (!run.report_label.empty())
-        name = run.report_label;
-      m_times[name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const
-  {
-    auto peer = m_times.find("BM_Sort_qsort");
-    if (peer == m_times.end())
-      return;
-    std::vector<std::string> order;
-    for (const Member &member : kMembers)
-      order.push_back(member.name);
-    for (const char *name : {"BM_Sort_qsort", "BM_Sort_StdSortInline", "BM_Sort_StdSortPointer"})
-      order.push_back(name);
-    std::printf("\n%-26s %14s\n", "10^6 random 32-bit items", "qsort / this");
-    for (const std::string &name : order) {
-      auto found = m_times.find(name);
-      if (found != m_times.end())
-        std::printf("%-26s %13.2fx\n", name.c_str(), peer->second / found->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-  // Interleave the repetitions unless the command line says otherwise (a later
-  // flag overrides this one).
-  std::vector<char *> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  kivora::bench::RatioReporter reporter;
+  for (size_t i = 0; i < sizeof kMembers / sizeof kMembers[0]; ++i)
+    reporter.Compare(kMembers[i].name, "BM_Sort_Family/" + std::to_string(i), "BM_Sort_qsort");
+  reporter.Compare("std::sort, inlined", "BM_Sort_StdSortInline", "BM_Sort_qsort");
+  reporter.Compare("std::sort, function pointer", "BM_Sort_StdSortPointer", "BM_Sort_qsort");
+  const int status = kivora::bench::RunBenchmarks(argc, argv, reporter, 7);
+  reporter.PrintRatios("10^6 random 32-bit items, medians of interleaved repetitions (lowest-highest); "
+                       "the peer is qsort, above 1: faster than qsort");
+  return status;
 }

@@ -1,7 +1,8 @@
 // Appending formatted lines to a char storage (EStringPrintf at offset E_NPOS)
 // against std::string (snprintf into a line buffer, then append), for 12,500
-// to 100,000 lines of the kind a folder database holds.  After the runs a
-// table gives std::string's time divided by ours and our time per line
+// to 100,000 lines of the kind a folder database holds.  Seven repetitions
+// interleaved at random; after the runs a table gives the medians with their
+// range, std::string's time divided by ours and our time per line
 // relative to the smallest run (near 1 everywhere: linear).
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "core/store.h"
 
 namespace {
@@ -55,59 +57,21 @@ BENCHMARK(BM_Lines_EStringPrintf)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(10000
 BENCHMARK(BM_Lines_StdString)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then for each line count: std::string's time / ours
-// (above 1: ours is faster) and our time per line / that of the smallest run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    // With --benchmark_repetitions the median stands for the run.
-    for (const Run &run : runs) {
-      if (run.error_occurred)
-        continue;
-      const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        m_times[name] = run.GetAdjustedRealTime();
-      else if (run.run_type == Run::RT_Iteration && m_medians.count(name) == 0)
-        m_times[name] = run.GetAdjustedRealTime();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        m_medians.insert(name);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const
-  {
-    const std::string ours = "BM_Lines_EStringPrintf/", peer = "BM_Lines_StdString/";
-    std::printf("\n%10s %20s %22s\n", "lines", "std::string / ours", "per line vs 12,500");
-    double base = 0;
-    for (long lines : {12500L, 25000L, 50000L, 100000L}) {
-      auto a = m_times.find(ours + std::to_string(lines));
-      auto b = m_times.find(peer + std::to_string(lines));
-      if (a == m_times.end() || b == m_times.end())
-        continue;
-      double perLine = a->second / (double)lines;
-      if (base == 0)
-        base = perLine;
-      std::printf("%10ld %19.2fx %21.2fx\n", lines, b->second / a->second, perLine / base);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times;
-  std::set<std::string> m_medians;
-};
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  kivora::bench::RatioReporter reporter;
+  reporter.ComparePairs("_EStringPrintf/", "_StdString/");
+  const int status = kivora::bench::RunBenchmarks(argc, argv, reporter, 7);
+  reporter.PrintRatios("Medians of interleaved repetitions (lowest-highest); above 1: ours is faster");
+  std::printf("\n%10s %26s\n", "lines", "ours per line vs 12,500");
+  const double base = reporter.Of("BM_Lines_EStringPrintf/12500").median / 12500;
+  for (long lines : {12500L, 25000L, 50000L, 100000L}) {
+    const double time = reporter.Of("BM_Lines_EStringPrintf/" + std::to_string(lines)).median;
+    if (base > 0 && time > 0)
+      std::printf("%10ld %25.2fx\n", lines, time / lines / base);
+  }
+  return status;
 }

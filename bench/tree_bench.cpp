@@ -3,8 +3,9 @@
 // std::priority_queue with a function-pointer comparator (push, pop), on 10^5
 // and 10^6 items.  Both sides compare through a function pointer: ours through
 // ECmpNat, the queue through a plain function; the multiset inlines its
-// std::less.  After the runs a table gives the peer's time / ours for each
-// pair (goal: 0.5 or more, within 2x).
+// std::less.  Seven repetitions of each, interleaved at random; after the
+// runs a table gives the medians with their range and the peer's time / ours
+// for each pair (goal: 0.5 or more, within 2x).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "core/heap.h"
 #include "core/sort.h"
 #include "core/store.h"
@@ -213,57 +215,14 @@ BENCHMARK(BM_Heap_Push_PriorityQueue) SIZES;
 BENCHMARK(BM_Heap_Pop_EHeap) SIZES;
 BENCHMARK(BM_Heap_Pop_PriorityQueue) SIZES;
 
-// Prints the usual table, then peer time / our time (real time, the median of
-// the repetitions when there are several) for every pair named
-// BM_<family>_<operation>_<ours> and BM_<family>_<operation>_<peer>.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    // With --benchmark_repetitions the median stands for the pair; without,
-    // the one run does.
-    for (const Run &run : runs) {
-      if (run.error_occurred)
-        continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        m_medians[run.run_name.str()] = run.GetAdjustedRealTime();
-      else if (run.run_type == Run::RT_Iteration)
-        m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-    }
-    for (const auto &[name, time] : m_medians)
-      m_times[name] = time;
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const
-  {
-    const std::pair<const char *, const char *> pairs[] = {
-        {"ETree", "Multiset"}, {"EHeap", "PriorityQueue"}};
-    std::printf("\n%-32s %14s\n", "ours", "peer / ours");
-    for (const auto &[name, time] : m_times)
-      for (const auto &[ours, peer] : pairs) {
-        size_t at = name.find(std::string("_") + ours + "/");
-        if (at == std::string::npos)
-          continue;
-        std::string peerName = name.substr(0, at + 1) + peer + name.substr(at + 1 + strlen(ours));
-        auto found = m_times.find(peerName);
-        if (found != m_times.end())
-          std::printf("%-32s %13.2fx\n", name.c_str(), found->second / time);
-      }
-  }
-
- private:
-  std::map<std::string, double> m_times, m_medians;
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  kivora::bench::RatioReporter reporter;
+  reporter.ComparePairs("ETree", "Multiset");
+  reporter.ComparePairs("EHeap", "PriorityQueue");
+  const int status = kivora::bench::RunBenchmarks(argc, argv, reporter, 7);
+  reporter.PrintRatios("Medians of interleaved repetitions (lowest-highest); above 1: ours is faster");
+  return status;
 }

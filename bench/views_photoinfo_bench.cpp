@@ -22,6 +22,7 @@
 #include <wx/init.h>
 #include <wx/sstream.h>
 
+#include "bench/support/ratio.h"
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
 #include "files/programdir.h"
@@ -85,27 +86,8 @@ void BM_HashMapCount(benchmark::State &state)
   }
 }
 
-BENCHMARK(BM_SelectionRows)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_HashMapCount)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs)
-      if (run.aggregate_name == "median")
-        (run.run_name.function_name == "BM_SelectionRows" ? m_ours : m_peer) = run.GetAdjustedRealTime();
-  }
-  void PrintRatio() const
-  {
-    std::printf("\nselection rows %.2f ms, hash map count %.2f ms, ours / peer %.2fx (goal <= 3)\n", m_ours,
-                m_peer, m_peer > 0 ? m_ours / m_peer : 0.0);
-  }
-
- private:
-  double m_ours = 0, m_peer = 0;
-};
+BENCHMARK(BM_SelectionRows)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_HashMapCount)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 
@@ -122,11 +104,11 @@ int main(int argc, char **argv)
     return 1;
   SetCatalogueProgramDir(pattern);
 
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
-  benchmark::Shutdown();
+  kivora::bench::RatioReporter reporter;
+  reporter.Compare("selection rows vs hash map count (goal <= 3)", "BM_SelectionRows", "BM_HashMapCount",
+                   kivora::bench::Ratio::OursOverPeer);
+  kivora::bench::RunBenchmarks(argc, argv, reporter, 5);
+  reporter.PrintRatios("Medians of interleaved repetitions (lowest-highest); below 1: ours is faster");
 
   settings::InstallSettings(nullptr);
   const std::string remove = std::string("rm -rf '") + pattern + "'";

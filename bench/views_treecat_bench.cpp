@@ -20,6 +20,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+#include "bench/support/ratio.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
 #include "views/frameids.h"
@@ -30,11 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> values)
-{
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+double Median(std::vector<double> values) { return kivora::bench::Summarize(std::move(values)).median; }
 
 // Milliseconds of one call of `work`, the median of `runs`; `prepare` runs
 // before each, untimed.
@@ -140,6 +137,7 @@ int main(int argc, char **argv)
   wxTheApp->CallOnInit();
   SetCatalogueProgramDir("/nonexistent-kivora-bench");
 
+  std::printf("%s\n", kivora::bench::Conditions().c_str());
   for (bool deep : {false, true}) {
     std::printf("\n%s\n", deep ? "deep (every category the parent of four)" : "flat under one sorted parent");
     std::printf("%8s %12s %12s %12s %12s %12s\n", "count", "full ms", "incr ms", "relabel ms", "idle ms",
