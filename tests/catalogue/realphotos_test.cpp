@@ -41,19 +41,16 @@
 namespace kivora::test {
 namespace {
 
-// The collection's folder: $KIVORA_TESTDATA, else beside the source tree
-// (this file is <source>/tests/catalogue/realphotos_test.cpp).
+// The collection's folder: $KIVORA_TESTDATA, else beside the source tree.
 std::string PhotosFolder()
 {
   if (const char *given = getenv("KIVORA_TESTDATA"))
     if (*given)
       return given;
-  std::string source = __FILE__;
-  for (int up = 0; up < 3; up++) {
-    const size_t slash = source.rfind('/');
-    source = slash == std::string::npos ? "." : source.substr(0, slash);
-  }
-  return source + "/../shared/testdata/photos";
+  // The build names the folder beside the source tree by its absolute
+  // path: __FILE__ may be relative to the build folder, not to the test's
+  // working folder.
+  return KIVORA_TESTDATA_PHOTOS;
 }
 
 bool IsFolder(const std::string &path)
