@@ -33,6 +33,8 @@ EVT_TREE_ITEM_ACTIVATED(wxID_ANY, MyTreeCat::OnItemActivated)
 EVT_MENU(ID_FILTER, MyTreeCat::OnMenuFilter)
 EVT_MENU(ID_EXCLUDE, MyTreeCat::OnMenuFilter)
 EVT_MENU_RANGE(ID_ADDPHOTOS, ID_REMOVEPHOTOS, MyTreeCat::OnMenuAssign)
+EVT_TREE_BEGIN_DRAG(wxID_ANY, MyTreeCat::OnBeginDrag)
+EVT_TREE_END_DRAG(wxID_ANY, MyTreeCat::OnEndDrag)
 wxEND_EVENT_TABLE()
 
 MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel) : m_kivora(kivora), m_volumeIdOf(GetVolumeId)
@@ -54,8 +56,9 @@ MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel) : m_kivora(kivora), m_vo
   // The buttons' clicks reach the panel, and so this handler, by bubbling.
   Bind(wxEVT_BUTTON, &MyTreeCat::OnButtonAssign, this, MyFrameIds::ID_BITMAPBUTTONASSIGN);
   Bind(wxEVT_BUTTON, &MyTreeCat::OnButtonUnassign, this, MyFrameIds::ID_BITMAPBUTTONUNASSIGN);
-  // TODO: bind the quick-find box's text events once the quick find is built;
-  // until then typing there narrows nothing.
+  // So do the find box's text events.
+  Bind(wxEVT_TEXT, &MyTreeCat::OnTextQFind, this, MyFrameIds::ID_TEXTCTRLQFIND);
+  Bind(wxEVT_TEXT_ENTER, &MyTreeCat::OnTextEnterQFind, this, MyFrameIds::ID_TEXTCTRLQFIND);
 }
 
 MyTreeCat::~MyTreeCat()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/arrstr.h>
+#include <wx/colour.h>
 #include <wx/event.h>
 #include <wx/string.h>
 #include <wx/treebase.h>
@@ -125,6 +126,36 @@ class MyTreeCat : public wxEvtHandler {
   void OnButtonAssign(wxCommandEvent &event);
   void OnButtonUnassign(wxCommandEvent &event);
 
+  // Quick find (treecat_find.cpp).
+  //
+  // The find box's text changed: SetFindText with its text.
+  void OnTextQFind(wxCommandEvent &event);
+  // Stores `text` lower-cased as m_findText, deletes every item (records
+  // detached) and makes them again from the root with ensureVisible.  While
+  // the text is not empty the tree is narrowed: every location, every
+  // category on a list, every category whose name holds the text and the
+  // ancestors of these; the first ten matches in the list's order are made
+  // visible and get the grey background FindHighlight(), the first is
+  // selected.  An empty text gives back the whole tree.
+  void SetFindText(const wxString &text);
+  // Enter in the find box: nothing while it is empty; otherwise the selected
+  // categories (after a find, the first match) are shown as by a double
+  // click (OnItemActivated), then the box is emptied, which ends the find.
+  void OnTextEnterQFind(wxCommandEvent &event);
+
+  // Drag and drop among siblings (treecat_drag.cpp).
+  //
+  // Allows the drag only for the one selected item, with no find text, when
+  // its parent has more than one item below it (all levels counted);
+  // otherwise the drag does not start.
+  void OnBeginDrag(wxTreeEvent &event);
+  // Moves the dragged category directly before the drop target when both
+  // are valid, differ, are siblings and no find text is set: its item is
+  // made again there (its subcategories collapsed), the parent's subtree is
+  // written back into m_categories (a sorted parent sorts again, undoing the
+  // move) and the new item is selected.  Anything else changes nothing.
+  void OnEndDrag(wxTreeEvent &event);
+
   // Command identifiers, ascending in this order; allocated once at start-up.
   static const long ID_FILTER;
   static const long ID_EXCLUDE;
@@ -179,6 +210,10 @@ class MyTreeCat : public wxEvtHandler {
   // RebuildSubtree; without `refresh` the items are not relabelled (the
   // caller has just done it).
   int Rebuild(const wxTreeItemId &item, int index, bool refresh);
+  // SyncItems while a find text is set, over the list from `start` within
+  // the subtree of `record` (all categories for null): the narrowed tree's
+  // rule (treecat_find.cpp).
+  void SyncFoundItems(MyCategory *record, size_t start, bool ensureVisible);
 
   wxDECLARE_EVENT_TABLE();
 };
@@ -192,3 +227,5 @@ wxString TreeCatLabel(const MyCategory &category);
 // excluding list Exclude, Lost, automatic Auto, another program-made
 // category Location, else Normal.
 int TreeCatStyle(uint32_t flags);
+// The background of the first matches of the quick find: light grey.
+wxColour FindHighlight();

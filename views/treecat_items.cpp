@@ -147,7 +147,11 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
   }
   wxTreeItemId parent;
   if (category->m_parent) {
-    parent = AddCategoryItems(category->m_parent);
+    // An existing parent item is used as it is: refreshing it here would
+    // take the quick find's highlight from a matching parent.
+    parent = category->m_parent->GetId();
+    if (!parent.IsOk())
+      parent = AddCategoryItems(category->m_parent);
   } else {
     parent = m_treeCtrlCat->GetRootItem();
     if (!parent.IsOk())
@@ -194,9 +198,8 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
     start = static_cast<size_t>(at - m_kivora->m_categories.begin()) + 1;
   }
   if (!m_findText.empty()) {
-    // TODO: the narrowed tree of the quick find; until it is built a find
-    // text only relabels the items that exist.
-    UpdateAllItems(item);
+    // The narrowed tree of the quick find; its items are never sorted.
+    SyncFoundItems(record, start, ensureVisible);
     return;
   }
   if (MakeSubtreeItems(record, start, ensureVisible, true) < n)

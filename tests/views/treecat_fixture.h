@@ -128,7 +128,9 @@ class TreeCatTest : public ::testing::Test {
     m_frame = new wxFrame(nullptr, wxID_ANY, "tree", wxDefaultPosition, wxSize(400, 600));
     const wxBitmap bitmap(16, 16);
     m_panel = new wxPanel(m_frame, MyFrameIds::ID_PANELTREECAT);
-    m_qfind = new wxTextCtrl(m_panel, MyFrameIds::ID_TEXTCTRLQFIND, wxString(), wxPoint(0, 0), wxSize(200, 30));
+    // It reports its Enter key, as the main window's find box does.
+    m_qfind = new wxTextCtrl(m_panel, MyFrameIds::ID_TEXTCTRLQFIND, wxString(), wxPoint(0, 0), wxSize(200, 30),
+                             wxTE_PROCESS_ENTER);
     m_assign = new wxBitmapButton(m_panel, MyFrameIds::ID_BITMAPBUTTONASSIGN, bitmap, wxPoint(200, 0));
     m_unassign = new wxBitmapButton(m_panel, MyFrameIds::ID_BITMAPBUTTONUNASSIGN, bitmap, wxPoint(240, 0));
     auto *notebook = new wxNotebook(m_panel, MyFrameIds::ID_NOTEBOOKCAT, wxPoint(0, 40), wxSize(380, 500));

@@ -1,0 +1,357 @@
+// The category tree's quick find on a real tree control under X, over a real
+// catalogue, typed into the real find box: the narrowed tree (locations and
+// listed categories always there, matches with their ancestors), the first
+// ten matches highlighted and the first selected, later synchronisations
+// applying the same rule, the full tree coming back, and Enter.  The
+// tree/list invariant is checked after every step.
+#include "treecat_fixture.h"
+
+#include <map>
+
+namespace {
+
+using kivora::test::TreeCatTest;
+
+class TreeFindTest : public TreeCatTest {
+ protected:
+  // Whether `category` has an item, highlighted or not.
+  bool Shown(MyCategory *category) { return category->GetId().IsOk(); }
+  bool Highlighted(MyCategory *category)
+  {
+    return Shown(category) && m_tree->GetItemBackgroundColour(category->GetId()) == FindHighlight();
+  }
+  bool Selected(MyCategory *category) { return Shown(category) && m_tree->IsSelected(category->GetId()); }
+  bool Expanded(MyCategory *category) { return Shown(category) && m_tree->IsExpanded(category->GetId()); }
+
+  // The records of the selected items, top down.
+  std::vector<MyCategory *> SelectedRecords()
+  {
+    wxArrayTreeItemIds selected;
+    m_tree->GetSelections(selected);
+    std::vector<MyCategory *> records;
+    for (const wxTreeItemId item : selected)
+      records.push_back(static_cast<MyCategory *>(m_tree->GetItemData(item)));
+    return records;
+  }
+
+  // Every item that is not highlighted shows its record's style; the
+  // highlighted ones differ from it in the background alone.
+  ::testing::AssertionResult ItemsInStyleOrHighlighted()
+  {
+    wxString problems;
+    for (MyCategory *category : m_kivora->m_categories) {
+      if (!Shown(category))
+        continue;
+      const wxTreeItemId item = category->GetId();
+      const CategoryStyle &style = m_kivora->m_styles[TreeCatStyle(category->m_flags)];
+      if (m_tree->GetItemText(item) != TreeCatLabel(*category))
+        problems << "'" << m_tree->GetItemText(item) << "' should read '" << TreeCatLabel(*category) << "'\n";
+      if (m_tree->GetItemTextColour(item) != style.m_foreground || m_tree->IsBold(item) != style.m_bold)
+        problems << category->GetPath() << " is not in its style\n";
+      const wxColour background = m_tree->GetItemBackgroundColour(item);
+      if (background != style.m_background && background != FindHighlight())
+        problems << category->GetPath() << " has a background of neither its style nor the find\n";
+    }
+    if (problems.empty())
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problems.utf8_string();
+  }
+
+  // The narrowed tree: the items form a part of the list in its order, each
+  // below its parent's item, each in its style or highlighted.
+  bool Narrowed()
+  {
+    const bool ok = Consistent(false);
+    const auto styled = ItemsInStyleOrHighlighted();
+    EXPECT_TRUE(styled);
+    return ok && styled;
+  }
+};
+
+TEST_F(TreeFindTest, TypingParShowsTheMatchesWithTheirAncestorsAndSelectsTheFirst)
+{
+  MyCategory *paris = Add("Places/Paris");
+  MyCategory *rome = Add("Places/Rome");
+  MyCategory *parents = Add("People/Parents");
+  MyCategory *ann = Add("People/Ann");
+  MyCategory *silent = Add("Films/Silent");
+  MyCategory *talkie = Add("Films/Talkie");
+  MyCategory *photos = Add("dir||Locations/tmp/photos");
+  MyCategory *lyon = Add("Places/France/Lyon");
+  ASSERT_TRUE(paris && rome && parents && ann && silent && talkie && photos && lyon);
+  silent->m_flags |= CAT_EXCLUDE;
+  MyCategory *places = paris->m_parent, *people = parents->m_parent, *films = silent->m_parent;
+  Idle();
+  ASSERT_TRUE(Consistent());
+  ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+  m_tree->SelectItem(rome->GetId());
+
+  // Typed with capitals: the find ignores case.
+  ASSERT_TRUE(kivora::test::TypeInto(m_qfind, "PAR"));
+  ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_qfind->GetValue() == "PAR"; }));
+  EXPECT_EQ(m_treeCat->m_findText, "par");
+  ASSERT_TRUE(Narrowed());
+
+  const struct {
+    const char *what;
+    MyCategory *category;
+    bool shown, highlighted, selected;
+  } rows[] = {
+      {"Paris, the first match", paris, true, true, true},
+      {"Parents, the second match", parents, true, true, false},
+      {"Places, ancestor of a match", places, true, false, false},
+      {"People, ancestor of a match", people, true, false, false},
+      {"Rome, no match", rome, false, false, false},
+      {"Ann, no match", ann, false, false, false},
+      {"Lyon and France, no match", lyon, false, false, false},
+      {"Silent, excluded", silent, true, false, false},
+      {"Films, ancestor of an excluded category", films, true, false, false},
+      {"Talkie, no match", talkie, false, false, false},
+      {"a location", photos, true, false, false},
+      {"the root of the locations", photos->m_parent, true, false, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(Shown(row.category), row.shown);
+    EXPECT_EQ(Highlighted(row.category), row.highlighted);
+    EXPECT_EQ(Selected(row.category), row.selected);
+  }
+  EXPECT_EQ(SelectedRecords(), std::vector<MyCategory *>{paris});
+  // Both matches were made visible: their ancestors are open.
+  EXPECT_TRUE(Expanded(places));
+  EXPECT_TRUE(Expanded(people));
+  EXPECT_TRUE(Expanded(films)); // listed: made visible too
+  kivora::test::SaveScreenshot(m_frame, "treecat_find_par");
+
+  // The idle pass applies the same rule and takes the selection.
+  Idle();
+  ASSERT_TRUE(Narrowed());
+  EXPECT_TRUE(Highlighted(paris));
+  EXPECT_TRUE(Highlighted(parents));
+  EXPECT_EQ(m_kivora->m_selectedCategories, std::vector<MyCategory *>{paris});
+}
+
+TEST_F(TreeFindTest, OfTwelveMatchesOnlyTheFirstTenInTheListsOrderAreHighlighted)
+{
+  std::vector<MyCategory *> matches;
+  for (int i = 1; i <= 12; ++i) {
+    // Alternately under two parents, so the list's order is not the names'.
+    matches.push_back(Add(wxString::Format("%s/Spark %02d", i % 2 ? "Odd" : "Even", i)));
+    ASSERT_NE(matches.back(), nullptr);
+  }
+  MyCategory *listed = matches[11];
+  listed->m_flags |= CAT_FILTER;
+  Idle();
+  ASSERT_TRUE(Consistent());
+
+  m_treeCat->SetFindText("park");
+  ASSERT_TRUE(Narrowed());
+  // The list's order: the Odd matches first (their parent came first).
+  std::vector<MyCategory *> order;
+  for (MyCategory *category : m_kivora->m_categories)
+    if (category->m_name.Lower().Contains("park"))
+      order.push_back(category);
+  ASSERT_EQ(order.size(), 12u);
+  for (size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE(order[i]->GetPath().utf8_string());
+    EXPECT_TRUE(Shown(order[i]));
+    EXPECT_EQ(Highlighted(order[i]), i < 10);
+    EXPECT_EQ(Selected(order[i]), i == 0);
+  }
+  // The eleventh and twelfth keep their style's background.
+  EXPECT_EQ(m_tree->GetItemBackgroundColour(order[11]->GetId()),
+            m_kivora->m_styles[TreeCatStyle(order[11]->m_flags)].m_background);
+
+  // A new match at idle time appears; the first ten are highlighted again
+  // and the first is selected again, the user's selection aside.
+  m_tree->UnselectAll();
+  MyCategory *late = Add("Aardvark park");
+  ASSERT_NE(late, nullptr);
+  Idle();
+  ASSERT_TRUE(Narrowed());
+  EXPECT_TRUE(Shown(late));
+  EXPECT_FALSE(Highlighted(late)); // thirteenth in the list's order
+  for (size_t i = 0; i < order.size(); ++i)
+    EXPECT_EQ(Highlighted(order[i]), i < 10) << order[i]->GetPath();
+  EXPECT_EQ(SelectedRecords(), std::vector<MyCategory *>{order[0]});
+
+  // Relabelling at a filter change gives every item its style back.
+  m_kivora->ApplyFilter();
+  Idle();
+  for (MyCategory *category : order)
+    EXPECT_FALSE(Highlighted(category)) << category->GetPath();
+  ASSERT_TRUE(Narrowed());
+}
+
+TEST_F(TreeFindTest, AMatchingLocationIsShownButNotHighlightedNorSelected)
+{
+  MyCategory *parking = Add("dir||Locations/tmp/parking");
+  MyCategory *other = Add("dir||Locations/tmp/other");
+  MyCategory *spare = Add("Places/Spare");
+  MyCategory *rome = Add("Places/Rome");
+  ASSERT_TRUE(parking && other && spare && rome);
+  Idle();
+  ASSERT_TRUE(Consistent());
+
+  const struct {
+    const char *text;
+    std::vector<MyCategory *> highlighted;
+  } rows[] = {
+      {"par", {spare}},  // "Spare" holds it, "parking" is a location
+      {"park", {}},      // only the location
+      {"xyz", {}},       // nothing at all
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.text);
+    m_treeCat->SetFindText(row.text);
+    ASSERT_TRUE(Narrowed());
+    EXPECT_TRUE(Shown(parking));
+    EXPECT_TRUE(Shown(other));
+    EXPECT_FALSE(Highlighted(parking));
+    EXPECT_FALSE(Selected(parking));
+    EXPECT_FALSE(Shown(rome));
+    std::vector<MyCategory *> highlighted;
+    for (MyCategory *category : m_kivora->m_categories)
+      if (Highlighted(category))
+        highlighted.push_back(category);
+    EXPECT_EQ(highlighted, row.highlighted);
+    EXPECT_EQ(SelectedRecords(), row.highlighted);
+  }
+}
+
+TEST_F(TreeFindTest, DeletingTheTextGivesBackTheFullTreeWithOnlyListedBranchesOpen)
+{
+  MyCategory *paris = Add("Places/Paris");
+  MyCategory *parents = Add("People/Parents");
+  MyCategory *silent = Add("Films/Old/Silent");
+  MyCategory *shown = Add("Events/Party/Late");
+  ASSERT_TRUE(paris && parents && silent && shown);
+  silent->m_flags |= CAT_EXCLUDE;
+  shown->m_flags |= CAT_FILTER;
+  Idle();
+  ASSERT_TRUE(Consistent());
+  ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+
+  ASSERT_TRUE(kivora::test::TypeInto(m_qfind, "par"));
+  ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_treeCat->m_findText == "par"; }));
+  ASSERT_TRUE(Narrowed());
+  EXPECT_TRUE(Expanded(paris->m_parent));
+  // Each backspace narrows again, the last one gives back the full tree.
+  const char *texts[] = {"pa", "p", ""};
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    kivora::test::PressKey(WXK_BACK);
+    ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_treeCat->m_findText == text; }));
+    if (*text) {
+      ASSERT_TRUE(Narrowed());
+    }
+  }
+  EXPECT_TRUE(Consistent()); // every item, in the list's order and style
+  for (MyCategory *category : m_kivora->m_categories)
+    EXPECT_FALSE(Highlighted(category)) << category->GetPath();
+  const std::map<wxString, bool> open = {
+      {"Places", false}, {"People", false}, {"Films", true},  {"Films/Old", true},
+      {"Events", true},  {"Events/Party", true},
+  };
+  for (const auto &[key, expanded] : open)
+    EXPECT_EQ(Expanded(Find(key)), expanded) << key;
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(TreeFindTest, EnterInAnEmptyBoxDoesNothing)
+{
+  MyCategory *paris = Add("Places/Paris");
+  MyCategory *rome = Add("Places/Rome");
+  ASSERT_TRUE(paris && rome);
+  rome->m_flags |= CAT_FILTER;
+  m_kivora->ApplyFilter();
+  Idle();
+  ASSERT_TRUE(Consistent());
+  m_tree->SelectItem(paris->GetId());
+  Idle();
+  int closeAll = 0;
+  m_frame->Bind(wxEVT_MENU, [&](wxCommandEvent &) { ++closeAll; }, MyFrameIds::ID_CLOSEALL);
+  ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+  const int filterBefore = m_kivora->m_filterVersion;
+  const wxTreeItemId parisItem = paris->GetId();
+
+  m_qfind->SetFocus();
+  ASSERT_TRUE(kivora::test::PumpUntil([&] { return wxWindow::FindFocus() == m_qfind; }));
+  kivora::test::PressKey(WXK_RETURN);
+  kivora::test::PumpFor(std::chrono::milliseconds(200));
+
+  EXPECT_EQ(closeAll, 0);
+  EXPECT_EQ(m_kivora->m_filterVersion, filterBefore);
+  EXPECT_TRUE(rome->m_flags & CAT_FILTER);
+  EXPECT_FALSE(paris->m_flags & CAT_FILTER);
+  EXPECT_FALSE(m_kivora->m_filterModified);
+  EXPECT_EQ(paris->GetId(), parisItem); // the items were not made again
+  EXPECT_EQ(SelectedRecords(), std::vector<MyCategory *>{paris});
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(TreeFindTest, EnterAfterAFindShowsTheFirstMatchClosesThePagesAndEndsTheFind)
+{
+  MyCategory *paris = Add("Places/Paris");
+  MyCategory *parents = Add("People/Parents");
+  MyCategory *rome = Add("Places/Rome");
+  ASSERT_TRUE(paris && parents && rome);
+  rome->m_flags |= CAT_FILTER;
+  MyKivoraItem *inParis = AddPhoto("paris.jpg");
+  MyKivoraItem *inRome = AddPhoto("rome.jpg");
+  m_kivora->AssignCategory(paris, inParis, true);
+  m_kivora->AssignCategory(rome, inRome, true);
+  m_kivora->ApplyFilter();
+  Idle();
+  ASSERT_TRUE(Consistent());
+  int closeAll = 0;
+  m_frame->Bind(wxEVT_MENU, [&](wxCommandEvent &) { ++closeAll; }, MyFrameIds::ID_CLOSEALL);
+  ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+
+  ASSERT_TRUE(kivora::test::TypeInto(m_qfind, "par"));
+  ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_treeCat->m_findText == "par"; }));
+  ASSERT_TRUE(Narrowed());
+  kivora::test::PressKey(WXK_RETURN);
+  ASSERT_TRUE(kivora::test::PumpUntil([&] { return closeAll > 0; }));
+
+  EXPECT_EQ(closeAll, 1);
+  EXPECT_TRUE(paris->m_flags & CAT_FILTER);
+  EXPECT_FALSE(parents->m_flags & CAT_FILTER);
+  EXPECT_FALSE(rome->m_flags & CAT_FILTER);
+  ASSERT_EQ(m_kivora->m_shownPhotos.GetCount(), 1u);
+  EXPECT_EQ(m_kivora->m_shownPhotos[0], inParis);
+  EXPECT_TRUE(m_qfind->IsEmpty());
+  EXPECT_TRUE(m_treeCat->m_findText.empty());
+  EXPECT_EQ(m_treeCat->m_filterVersion, m_kivora->m_filterVersion);
+  // The full tree again, the shown category's branch open.
+  EXPECT_TRUE(Consistent());
+  EXPECT_TRUE(Expanded(paris->m_parent));
+  EXPECT_FALSE(Expanded(parents->m_parent));
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(TreeFindTest, AFindThatMatchesNothingLeavesOnlyLocationsAndListedCategories)
+{
+  MyCategory *paris = Add("Places/Paris");
+  MyCategory *excluded = Add("Films/Old");
+  MyCategory *location = Add("dir||Locations/tmp/photos");
+  ASSERT_TRUE(paris && excluded && location);
+  excluded->m_flags |= CAT_EXCLUDE;
+  Idle();
+  m_tree->SelectItem(paris->GetId());
+  m_treeCat->SetFindText("nothing like it");
+  ASSERT_TRUE(Narrowed());
+  EXPECT_FALSE(Shown(paris));
+  EXPECT_FALSE(Shown(paris->m_parent));
+  EXPECT_TRUE(Shown(excluded));
+  EXPECT_TRUE(Shown(location));
+  EXPECT_TRUE(SelectedRecords().empty());
+  Idle();
+  EXPECT_TRUE(m_kivora->m_selectedCategories.empty());
+  m_treeCat->SetFindText(wxString());
+  EXPECT_TRUE(Consistent());
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// The category tree's quick find: the box above the tree narrows the tree to
+// the categories whose names hold the typed text, and Enter shows the photos
+// of the selected match.
+//
+// Every change of the text deletes all items and makes them again: the
+// narrowed tree is a different set of items, and the catalogue's list is in
+// pre-order, so one walk over it decides each category's item.  The cost of
+// a keystroke is that walk plus the items made and deleted (linear in the
+// number of categories); there is no delay before the search.
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+#include "catalogue/kivora.h"
+#include "catalogue/records.h"
+#include "views/treecat.h"
+
+namespace {
+
+// How many matches stand out (highlighted, made visible, the first selected).
+constexpr int kHighlightedMatches = 10;
+
+bool IsBelow(const MyCategory *category, const MyCategory *ancestor)
+{
+  for (const MyCategory *up = category->m_parent; up; up = up->m_parent)
+    if (up == ancestor)
+      return true;
+  return false;
+}
+
+} // namespace
+
+wxColour FindHighlight() { return wxColour(224, 224, 224); }
+
+void MyTreeCat::OnTextQFind(wxCommandEvent &event)
+{
+  // The box itself is the source; a test or a caller without a box passes
+  // the text in the event.
+  SetFindText(m_textCtrlQFind ? m_textCtrlQFind->GetValue() : event.GetString());
+}
+
+void MyTreeCat::SetFindText(const wxString &text)
+{
+  m_findText = text.Lower();
+  if (!m_treeCtrlCat)
+    return;
+  // Every item goes; a drag cannot be under way while the user types, but
+  // an id kept across the deletion would dangle.
+  m_dragItem = wxTreeItemId();
+  ClearItems(m_treeCtrlCat->GetRootItem());
+  SyncItems(m_treeCtrlCat->GetRootItem(), true);
+}
+
+void MyTreeCat::OnTextEnterQFind(wxCommandEvent &)
+{
+  if (!m_textCtrlQFind || m_textCtrlQFind->IsEmpty())
+    return;
+  wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, m_treeCtrlCat, wxTreeItemId());
+  OnItemActivated(activated);
+  // SetValue (not ChangeValue) sends the text event, which ends the find.
+  m_textCtrlQFind->SetValue(wxString());
+}
+
+void MyTreeCat::SyncFoundItems(MyCategory *record, size_t start, bool ensureVisible)
+{
+  const wxColour highlight = FindHighlight();
+  int matches = 0;
+  const size_t n = m_kivora->m_categories.size();
+  for (size_t i = start; i < n; ++i) {
+    MyCategory *category = m_kivora->m_categories[i];
+    if (record && !IsBelow(category, record))
+      break;
+    const bool listed = (category->m_flags & (CAT_FILTER | CAT_EXCLUDE)) != 0;
+    const bool location = (category->m_flags & (CAT_LOCATIONS | CAT_FOLDER)) != 0;
+    // Locations are always shown and never match; so is whatever is on a list.
+    if (location || !category->m_name.Lower().Contains(m_findText)) {
+      if (location || listed) {
+        const wxTreeItemId id = AddCategoryItems(category);
+        if (ensureVisible && listed && id.IsOk())
+          m_treeCtrlCat->EnsureVisible(id);
+      } else if (category->GetId().IsOk()) {
+        UpdateItem(category->GetId()); // made as the ancestor of a match
+      }
+      continue;
+    }
+    const wxTreeItemId id = AddCategoryItems(category);
+    if (!id.IsOk())
+      continue;
+    if (matches < kHighlightedMatches) {
+      if (ensureVisible)
+        m_treeCtrlCat->EnsureVisible(id);
+      m_treeCtrlCat->SetItemBackgroundColour(id, highlight);
+      if (matches == 0)
+        m_treeCtrlCat->SelectItem(id, true);
+      ++matches;
+    } else if (ensureVisible && listed) {
+      m_treeCtrlCat->EnsureVisible(id);
+    }
+  }
+}
