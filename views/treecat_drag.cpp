@@ -1,0 +1,73 @@
+// The category tree's drag and drop: a category dropped on a sibling moves
+// directly before it, and the catalogue's list follows the new order.  Only
+// the order among siblings changes; a category never gets a new parent by
+// dragging.
+//
+// The drop is made by deleting the dragged item with its subtree and making
+// it again before the target, then writing the parent's subtree back into
+// MyKivora::m_categories (RebuildSubtree).  That needs an item for every
+// category of the subtree, which holds only while no find text narrows the
+// tree: so a drag neither starts nor drops during a find.
+#include <wx/treectrl.h>
+
+#include "catalogue/kivora.h"
+#include "catalogue/records.h"
+#include "views/treecat.h"
+
+void MyTreeCat::OnBeginDrag(wxTreeEvent &event)
+{
+  m_dragItem = event.GetItem();
+  if (!m_treeCtrlCat) {
+    m_dragItem = wxTreeItemId();
+    return;
+  }
+  wxArrayTreeItemIds selected;
+  const size_t selectedCount = m_treeCtrlCat->GetSelections(selected);
+  bool allowed = selectedCount == 1 && m_dragItem.IsOk() && m_findText.empty() &&
+                 m_treeCtrlCat->GetItemData(m_dragItem) != nullptr;
+  if (allowed) {
+    // With its siblings' subtrees and its own: an only child without
+    // children has nothing to change places with.
+    const wxTreeItemId parent = m_treeCtrlCat->GetItemParent(m_dragItem);
+    allowed = parent.IsOk() && m_treeCtrlCat->GetChildrenCount(parent, true) > 1;
+  }
+  if (allowed) {
+    event.Allow();
+  } else {
+    m_dragItem = wxTreeItemId();
+    event.Veto(); // the tree vetoes before it asks; said again for clarity
+  }
+}
+
+void MyTreeCat::OnEndDrag(wxTreeEvent &event)
+{
+  const wxTreeItemId target = event.GetItem();
+  const wxTreeItemId dragged = m_dragItem;
+  m_dragItem = wxTreeItemId();
+  if (!m_treeCtrlCat || !target.IsOk() || !dragged.IsOk() || target == dragged || !m_findText.empty())
+    return;
+  const wxTreeItemId parent = m_treeCtrlCat->GetItemParent(target);
+  if (!parent.IsOk() || m_treeCtrlCat->GetItemParent(dragged) != parent)
+    return;
+  auto *category = static_cast<MyCategory *>(m_treeCtrlCat->GetItemData(dragged));
+  if (!category || !m_treeCtrlCat->GetItemData(target))
+    return;
+
+  m_treeCtrlCat->SelectItem(target, false);
+  m_treeCtrlCat->SelectItem(dragged, false);
+  // The subtree's records are detached first, so deleting the items never
+  // deletes a category.
+  ClearItems(dragged);
+  m_treeCtrlCat->Delete(dragged);
+
+  const wxTreeItemId previous = m_treeCtrlCat->GetPrevSibling(target);
+  const wxTreeItemId item =
+      previous.IsOk() ? m_treeCtrlCat->InsertItem(parent, previous, category->m_name, category->m_icon, -1, category)
+                      : m_treeCtrlCat->InsertItem(parent, 0, category->m_name, category->m_icon, -1, category);
+  // The subcategories' items come back collapsed, then the parent's subtree
+  // goes into the catalogue's list in the tree's new order and every item of
+  // it is relabelled.
+  SyncItems(item, false);
+  RebuildSubtree(parent, -1);
+  m_treeCtrlCat->SelectItem(item, true);
+}
