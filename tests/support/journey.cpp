@@ -1,0 +1,385 @@
+#include "journey.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "support/gui.h"
+
+// Last: Xlib defines macros (Status, None, Bool) that the toolkit's headers
+// would meet.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#ifndef KIVORA_PROGRAM_DIR
+#error "KIVORA_PROGRAM_DIR names the build's program folder"
+#endif
+
+namespace kivora::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::string Quoted(const wxString &text)
+{
+  std::string quoted = "'";
+  for (const char c : std::string(text.utf8_str())) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return quoted + "'";
+}
+
+// One line of `xwininfo -root -tree`:
+//   0x4005ec "Kivora": ("kivora" "Kivora")  798x579+1+20  +241+230
+// the window's name, its size and, last, its place on the root window.
+bool ParseTreeLine(const std::string &line, const std::string &title, ScreenWindow &window)
+{
+  const std::string named = "\"" + title + "\":";
+  const size_t name = line.find(named);
+  if (name == std::string::npos)
+    return false;
+  unsigned long id = 0;
+  if (sscanf(line.c_str(), " %lx", &id) != 1)
+    return false;
+  // The size follows the class in parentheses.
+  const size_t close = line.find(')', name);
+  if (close == std::string::npos)
+    return false;
+  int w = 0, h = 0, rx = 0, ry = 0, ax = 0, ay = 0;
+  if (sscanf(line.c_str() + close + 1, " %dx%d%d%d %d%d", &w, &h, &rx, &ry, &ax, &ay) != 6)
+    return false;
+  window.id = id;
+  window.rect = wxRect(ax, ay, w, h);
+  return true;
+}
+
+// The pointer's moves and button presses, on a connection of their own to
+// the test's X server.
+class Pointer {
+ public:
+  Pointer() : m_display(XOpenDisplay(nullptr)) { EXPECT_NE(m_display, nullptr) << "no X display"; }
+  ~Pointer()
+  {
+    if (m_display)
+      XCloseDisplay(m_display);
+  }
+  void Move(wxPoint at)
+  {
+    if (!m_display)
+      return;
+    XTestFakeMotionEvent(m_display, -1, at.x, at.y, CurrentTime);
+    XFlush(m_display);
+  }
+  void Button(unsigned button, bool down)
+  {
+    if (!m_display)
+      return;
+    XTestFakeButtonEvent(m_display, button, down ? True : False, CurrentTime);
+    XFlush(m_display);
+  }
+  void Click(unsigned button)
+  {
+    Button(button, true);
+    Button(button, false);
+  }
+
+ private:
+  Display *m_display;
+};
+
+Pointer &ThePointer()
+{
+  static Pointer pointer;
+  return pointer;
+}
+
+} // namespace
+
+std::vector<ScreenWindow> FindWindows(const wxString &title)
+{
+  std::vector<ScreenWindow> found;
+  FILE *pipe = popen("xwininfo -root -tree 2>/dev/null", "r");
+  if (!pipe)
+    return found;
+  const std::string wanted(title.utf8_str());
+  char line[8192];
+  while (fgets(line, sizeof line, pipe)) {
+    ScreenWindow window;
+    if (ParseTreeLine(line, wanted, window))
+      found.push_back(window);
+  }
+  pclose(pipe);
+  std::sort(found.begin(), found.end(), [](const ScreenWindow &a, const ScreenWindow &b) {
+    return static_cast<long long>(a.rect.width) * a.rect.height >
+           static_cast<long long>(b.rect.width) * b.rect.height;
+  });
+  return found;
+}
+
+unsigned long ActiveWindow()
+{
+  // Printed as `_NET_ACTIVE_WINDOW(WINDOW): window id # 0x1a00007`.
+  FILE *pipe = popen("xprop -root _NET_ACTIVE_WINDOW 2>/dev/null", "r");
+  if (!pipe)
+    return 0;
+  std::string text;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe))
+    text += buffer;
+  pclose(pipe);
+  const size_t hash = text.find('#');
+  return hash == std::string::npos ? 0 : std::strtoul(text.c_str() + hash + 1, nullptr, 16);
+}
+
+wxImage CaptureScreen()
+{
+  TempDir dir;
+  const wxString path = dir.File("screen.png");
+  const std::string command = "import -window root " + Quoted(path) + " 2>/dev/null";
+  wxImage image;
+  if (std::system(command.c_str()) == 0) {
+    wxLogNull quiet;
+    image.LoadFile(path, wxBITMAP_TYPE_PNG);
+  }
+  if (!image.IsOk())
+    ADD_FAILURE() << "the screen could not be captured (ImageMagick's import)";
+  return image;
+}
+
+int CountPixels(const wxImage &image, const wxRect &area,
+                const std::function<bool(unsigned char, unsigned char, unsigned char)> &wanted)
+{
+  if (!image.IsOk())
+    return 0;
+  const wxRect clipped = area.Intersect(wxRect(image.GetSize()));
+  int count = 0;
+  const unsigned char *data = image.GetData();
+  for (int y = clipped.y; y < clipped.GetBottom() + 1; ++y)
+    for (int x = clipped.x; x < clipped.GetRight() + 1; ++x) {
+      const unsigned char *p = data + (static_cast<size_t>(y) * image.GetWidth() + x) * 3;
+      if (wanted(p[0], p[1], p[2]))
+        ++count;
+    }
+  return count;
+}
+
+bool IsGridGround(unsigned char r, unsigned char g, unsigned char b)
+{
+  return r == 211 && g == 211 && b == 211;
+}
+
+bool ShowsManyColours(const wxImage &image, const wxRect &area, int colours)
+{
+  std::set<unsigned long> seen;
+  CountPixels(image, area, [&](unsigned char r, unsigned char g, unsigned char b) {
+    if (static_cast<int>(seen.size()) <= colours)
+      seen.insert((static_cast<unsigned long>(r) << 16) | (g << 8) | b);
+    return false;
+  });
+  return static_cast<int>(seen.size()) > colours;
+}
+
+Journey::Journey(const std::string &name) : m_name(name)
+{
+  const std::string copy = "cp -a " + Quoted(KIVORA_PROGRAM_DIR) + "/. " + Quoted(m_program.Path()) + "/";
+  EXPECT_EQ(std::system(copy.c_str()), 0) << "the program folder could not be copied";
+  EXPECT_TRUE(wxFileName::FileExists(m_program.File("kivora")));
+  m_shots = ScreenshotFolder() + "/journeys/" + wxString::FromUTF8(name);
+  // The pictures of an earlier run are replaced, not mixed with these.
+  if (wxFileName::DirExists(m_shots))
+    wxFileName::Rmdir(m_shots, wxPATH_RMDIR_RECURSIVE);
+  wxFileName::Mkdir(m_shots, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+}
+
+Journey::~Journey()
+{
+  if (m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+}
+
+bool Journey::Start()
+{
+  if (m_pid > 0) {
+    ADD_FAILURE() << "the program still runs";
+    return false;
+  }
+  const std::string program(ProgramFile("kivora").utf8_str()), home(m_home.Path().utf8_str()),
+      log(m_scratch.File("program.log").utf8_str()), folder(ProgramDir().utf8_str());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+      close(fd);
+    }
+    if (chdir(folder.c_str()) != 0)
+      _exit(126);
+    setenv("HOME", home.c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  m_pid = pid;
+  m_status = -1;
+  return pid > 0;
+}
+
+bool Journey::Running()
+{
+  if (m_pid <= 0)
+    return false;
+  int status = 0;
+  if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    m_pid = -1;
+    return false;
+  }
+  return true;
+}
+
+bool Journey::WaitForExit(milliseconds timeout)
+{
+  return PumpUntil([this] { return !Running(); }, timeout);
+}
+
+std::string Journey::Log() const { return ReadBytes(m_scratch.File("program.log")); }
+
+ScreenWindow Journey::WaitForWindow(const wxString &title, wxSize minimum, milliseconds timeout)
+{
+  const Clock::time_point end = Clock::now() + timeout;
+  ScreenWindow last;
+  Clock::time_point steadySince = Clock::now();
+  while (Clock::now() < end) {
+    ScreenWindow now;
+    for (const ScreenWindow &window : FindWindows(title))
+      if (window.rect.width >= minimum.x && window.rect.height >= minimum.y) {
+        now = window;
+        break;
+      }
+    if (!now.IsOk() || now.id != last.id || now.rect != last.rect)
+      steadySince = Clock::now();
+    else if (Clock::now() - steadySince >= milliseconds(500))
+      return now;
+    last = now;
+    PumpFor(milliseconds(50));
+  }
+  ADD_FAILURE() << "no steady window \"" << title.utf8_str() << "\" of at least " << minimum.x << "x"
+                << minimum.y << " appeared";
+  return ScreenWindow();
+}
+
+bool Journey::WaitForNoWindow(const wxString &title, milliseconds timeout)
+{
+  return PumpUntil([&title] { return FindWindows(title).empty(); }, timeout);
+}
+
+bool Journey::WaitUntilActive(const ScreenWindow &window, milliseconds timeout)
+{
+  return PumpUntil([&window] { return ActiveWindow() == window.id; }, timeout);
+}
+
+bool Journey::CloseWithAltF4(const ScreenWindow &window, milliseconds timeout)
+{
+  const Clock::time_point end = Clock::now() + timeout;
+  while (Clock::now() < end) {
+    WaitUntilActive(window);
+    wxUIActionSimulator simulator;
+    simulator.Char(WXK_F4, wxMOD_ALT);
+    if (WaitForExit(milliseconds(5000)))
+      return true;
+  }
+  return false;
+}
+
+wxImage Journey::Shot(const std::string &step)
+{
+  PumpFor(milliseconds(100));
+  wxImage image = CaptureScreen();
+  char number[16];
+  snprintf(number, sizeof number, "%02d-", ++m_step);
+  if (image.IsOk())
+    image.SaveFile(m_shots + "/" + number + wxString::FromUTF8(step) + ".png", wxBITMAP_TYPE_PNG);
+  return image;
+}
+
+wxImage Journey::ShotWhen(const std::string &step, const std::function<bool(const wxImage &)> &ready,
+                          milliseconds timeout)
+{
+  const Clock::time_point end = Clock::now() + timeout;
+  while (Clock::now() < end) {
+    const wxImage image = CaptureScreen();
+    if (image.IsOk() && ready(image))
+      break;
+    PumpFor(milliseconds(200));
+  }
+  return Shot(step);
+}
+
+void Journey::MoveTo(wxPoint at)
+{
+  ThePointer().Move(at);
+  // GTK takes a press as a click only after the pointer has entered.
+  PumpFor(milliseconds(150));
+}
+
+void Journey::Click(wxPoint at)
+{
+  MoveTo(at);
+  ThePointer().Click(1);
+  PumpFor(milliseconds(300));
+}
+
+void Journey::DoubleClick(wxPoint at)
+{
+  MoveTo(at);
+  ThePointer().Click(1);
+  ThePointer().Click(1);
+  PumpFor(milliseconds(300));
+}
+
+void Journey::RightClick(wxPoint at)
+{
+  MoveTo(at);
+  ThePointer().Click(3);
+  PumpFor(milliseconds(300));
+}
+
+void Journey::Key(int keycode, int modifiers)
+{
+  wxUIActionSimulator simulator;
+  simulator.Char(keycode, modifiers);
+  PumpFor(milliseconds(200));
+}
+
+void Journey::Type(const wxString &text)
+{
+  wxUIActionSimulator simulator;
+  simulator.Text(text.utf8_str());
+  PumpFor(milliseconds(200));
+}
+
+void Journey::Wait(milliseconds duration) { PumpFor(duration); }
+
+}  // namespace kivora::test

@@ -1,0 +1,146 @@
+// Journeys: the program itself, run as its own process from a fresh copy of
+// the build's program folder, on the test's X server (with openbox managing
+// it, tests/support/on-display.sh), and driven the way a user drives it.
+//
+// The test process stays the GUI harness's wxApp (tests/support/gui.h); it
+// sends real pointer events (through the X server's test extension itself:
+// the toolkit's simulator asks a window of the test process for its scale)
+// and key events (wxUIActionSimulator, the same extension), so they reach
+// whichever window is under the pointer or has the focus, the program's.  Windows are found by
+// their titles in the X server's window tree (xwininfo); what the screen
+// shows is read back as a picture of the root window (ImageMagick's import),
+// saved for every step under <ScreenshotFolder()>/journeys/<journey>/ and
+// given to the test for checks on its pixels.
+//
+// GTK 3 draws a window's controls without X windows of their own, so a
+// control is reached by its place inside its top-level window: the places
+// follow from the layout that the test's settings give the program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include "support/wxtest.h"
+
+namespace kivora::test {
+
+// A top-level window on the screen: its client area in root coordinates
+// (what the manager's frame surrounds) and its X window id.
+struct ScreenWindow {
+  unsigned long id = 0;
+  wxRect rect;
+  bool IsOk() const { return id != 0; }
+  // A point inside the client area, `x` and `y` from its top left corner.
+  wxPoint At(int x, int y) const { return wxPoint(rect.x + x, rect.y + y); }
+};
+
+// The top-level windows titled exactly `title` (not those that only the
+// toolkit's hidden leader windows carry as their class), the largest first
+// by area.  Empty when there is none or xwininfo fails.
+std::vector<ScreenWindow> FindWindows(const wxString &title);
+
+// The window that the manager has made the active one (its
+// _NET_ACTIVE_WINDOW), or 0.
+unsigned long ActiveWindow();
+
+// What the root window shows now; an image that is not IsOk() when import
+// fails (which also fails the test).
+wxImage CaptureScreen();
+
+// The number of pixels in `area` of `image` (clipped to the image) for which
+// `wanted` holds.
+int CountPixels(const wxImage &image, const wxRect &area,
+                const std::function<bool(unsigned char r, unsigned char g, unsigned char b)> &wanted);
+// The grounds of the grid, the photo pages and the preview: RGB (211,211,211).
+bool IsGridGround(unsigned char r, unsigned char g, unsigned char b);
+// Whether `area` of `image` shows more than `colours` different colours
+// (a picture, not a plain ground or a few lines of text).
+bool ShowsManyColours(const wxImage &image, const wxRect &area, int colours);
+
+class Journey {
+ public:
+  // A journey named `name` (the folder of its screenshots): a fresh copy of
+  // the program folder of the build and an empty home folder of its own
+  // (where the single-instance lock lives).  Fails the test when the copy
+  // cannot be made.
+  explicit Journey(const std::string &name);
+  // Ends a program still running (SIGKILL) and removes the folders.
+  ~Journey();
+
+  // The program folder (kivora, kivora.cfg, kivora.ini and the CD
+  // databases live here) and a scratch folder for the journey's fixtures.
+  const wxString &ProgramDir() const { return m_program.Path(); }
+  wxString ProgramFile(const wxString &name) const { return m_program.File(name); }
+  const TempDir &Scratch() const { return m_scratch; }
+
+  // Starts the program from its folder with HOME in the journey's home and
+  // its output into a log; false when it could not be started.  One program
+  // at a time.
+  bool Start();
+  bool Running();
+  // Waits until the program has ended (true) or `timeout` passed; its exit
+  // status in ExitStatus().
+  bool WaitForExit(std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+  int ExitStatus() const { return m_status; }
+  // The program's standard and error output of its last start.
+  std::string Log() const;
+
+  // Waits until a window titled `title` at least `minimum` large is on the
+  // screen and its place and size have stayed the same for half a second
+  // (the manager has framed and placed it); the window, or one that is not
+  // IsOk() after `timeout`.
+  ScreenWindow WaitForWindow(const wxString &title, wxSize minimum = wxSize(1, 1),
+                             std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
+  // Waits until no window titled `title` is left; false after `timeout`.
+  bool WaitForNoWindow(const wxString &title,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+
+  // Waits until the manager has made `window` the active one (keys go to
+  // it); false after `timeout`.
+  bool WaitUntilActive(const ScreenWindow &window,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  // Closes the program the way a user does when nothing is left to ask:
+  // Alt+F4 once `window` is active, which the manager turns into a close
+  // request, sent again while the program runs (a loaded machine focuses
+  // and closes late), up to `timeout` in all; whether the program ended.
+  bool CloseWithAltF4(const ScreenWindow &window,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
+
+  // Saves what the screen shows as step <n>-<step>.png (numbered in the
+  // order of the calls) and gives it back.
+  wxImage Shot(const std::string &step);
+  // Shot() once `ready` holds for its picture, or the last picture after
+  // `timeout` (for repaints that come when the program's idle work gets to
+  // them).
+  wxImage ShotWhen(const std::string &step, const std::function<bool(const wxImage &)> &ready,
+                   std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+
+  // Real input (root coordinates), with time afterwards for the program to
+  // take it.
+  void Click(wxPoint at);
+  void DoubleClick(wxPoint at);
+  void RightClick(wxPoint at);
+  void MoveTo(wxPoint at);
+  void Key(int keycode, int modifiers = 0);
+  void Type(const wxString &text);
+  // Time for the program to work (its idle steps, a repaint).
+  void Wait(std::chrono::milliseconds duration);
+
+ private:
+  std::string m_name;
+  TempDir m_program, m_home, m_scratch;
+  wxString m_shots;
+  int m_step = 0;
+  pid_t m_pid = -1;
+  int m_status = -1;
+};
+
+}  // namespace kivora::test
