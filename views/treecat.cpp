@@ -29,6 +29,8 @@ const long MyTreeCat::ID_REMOVEPHOTOS = wxNewId();
 
 wxBEGIN_EVENT_TABLE(MyTreeCat, wxEvtHandler)
 EVT_IDLE(MyTreeCat::OnIdle)
+EVT_TREE_BEGIN_LABEL_EDIT(wxID_ANY, MyTreeCat::OnBeginLabelEdit)
+EVT_TREE_END_LABEL_EDIT(wxID_ANY, MyTreeCat::OnEndLabelEdit)
 EVT_TREE_ITEM_ACTIVATED(wxID_ANY, MyTreeCat::OnItemActivated)
 EVT_MENU(ID_FILTER, MyTreeCat::OnMenuFilter)
 EVT_MENU(ID_EXCLUDE, MyTreeCat::OnMenuFilter)
@@ -37,7 +39,8 @@ EVT_TREE_BEGIN_DRAG(wxID_ANY, MyTreeCat::OnBeginDrag)
 EVT_TREE_END_DRAG(wxID_ANY, MyTreeCat::OnEndDrag)
 wxEND_EVENT_TABLE()
 
-MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel) : m_kivora(kivora), m_volumeIdOf(GetVolumeId)
+MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel)
+    : m_kivora(kivora), m_volumeIdOf(GetVolumeId)
 {
   m_textCtrlQFind = FindControl<wxTextCtrl>(panel, MyFrameIds::ID_TEXTCTRLQFIND);
   m_bitmapButtonAssign = FindControl<wxBitmapButton>(panel, MyFrameIds::ID_BITMAPBUTTONASSIGN);
@@ -59,6 +62,9 @@ MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel) : m_kivora(kivora), m_vo
   // So do the find box's text events.
   Bind(wxEVT_TEXT, &MyTreeCat::OnTextQFind, this, MyFrameIds::ID_TEXTCTRLQFIND);
   Bind(wxEVT_TEXT_ENTER, &MyTreeCat::OnTextEnterQFind, this, MyFrameIds::ID_TEXTCTRLQFIND);
+  // Every item the tree deletes is announced; a pending label edit on it is
+  // dropped (treecat_edit.cpp).
+  Bind(wxEVT_TREE_DELETE_ITEM, &MyTreeCat::OnItemDeleted, this);
 }
 
 MyTreeCat::~MyTreeCat()

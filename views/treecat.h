@@ -19,6 +19,7 @@ class MyKivora;
 class wxBitmapButton;
 class wxCommandEvent;
 class wxIdleEvent;
+class wxMenu;
 class wxTreeEvent;
 class wxTextCtrl;
 class wxTreeCtrl;
@@ -49,9 +50,11 @@ class MyTreeCat : public wxEvtHandler {
   // linked to it.  Another medium in a drive (mount point) that still holds
   // catalogued folders of the old one removes the deepest old location on the
   // path at or below the mount point, with its subtree and tree items, and
-  // the drive is recorded with the new medium at once.  An empty folder path
-  // adds nothing.  Always returns 0.
-  int AddFolder(const wxString &folder, bool scanSubfolders);
+  // the drive is recorded with the new medium at once.  True when the folder
+  // is a catalogued location afterwards (made now or found); false when
+  // nothing was added: an empty folder path, or a location the catalogue
+  // could not make.
+  bool AddFolder(const wxString &folder, bool scanSubfolders);
 
   // Items, labels, styles and synchronisation (treecat_items.cpp).
   //
@@ -155,6 +158,39 @@ class MyTreeCat : public wxEvtHandler {
   // written back into m_categories (a sorted parent sorts again, undoing the
   // move) and the new item is selected.  Anything else changes nothing.
   void OnEndDrag(wxTreeEvent &event);
+
+  // Label editing (treecat_edit.cpp).
+  //
+  // Start of an edit: a system category (or an item without a record) is
+  // vetoed; otherwise a label edit that ended and is not finished yet is
+  // finished first, m_pendingCategory becomes 1 (no synchronisation while the
+  // edit box is open) and the item's label becomes the bare name, which the
+  // edit box then shows.
+  void OnBeginLabelEdit(wxTreeEvent &event);
+  // End of an edit: the label, trimmed, becomes the category's name unless
+  // it is unchanged (nothing changes, no modified flag), empty, holds '/',
+  // '|', '\' or a control character (vetoed silently) or a sibling has it
+  // without regard to case (vetoed after the "Stop." message; the category
+  // itself does not count, so a case-only rename stands).  Leaves the item to
+  // the idle handler (m_pendingItem) in every case, with the rename's index
+  // in m_pendingCategory.  Idempotent: a cancelled end that follows a rename
+  // of the same item (the generic tree may send two ends) leaves the rename
+  // pending; an item without a record (being deleted) changes nothing.
+  void OnEndLabelEdit(wxTreeEvent &event);
+  // The tree control announces an item's deletion: a pending label edit on
+  // that item is dropped (both pending members back to quiet), so the idle
+  // handler never uses a dead item.  Skipped, so others see it too.
+  void OnItemDeleted(wxTreeEvent &event);
+  // Finishes a label edit that ended (step 4 of the idle handler): the item
+  // is relabelled; with a rename pending and no find text, its subtree (its
+  // parent's, when the parent keeps its children sorted) is rebuilt from the
+  // record's place in m_categories, looked up now (an insertion since the
+  // rename may have moved it).  Both pending members go back to quiet.
+  // False, doing nothing, when no ended edit is pending or an edit box is
+  // still open.
+  bool FinishPendingEdit();
+  // Whether the tree's in-place label editor exists.
+  bool IsEditingLabel() const;
 
   // Command identifiers, ascending in this order; allocated once at start-up.
   static const long ID_FILTER;

@@ -47,12 +47,12 @@ wxString WithoutTrailingSeparators(const wxString &folder)
 
 } // namespace
 
-int MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
+bool MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
 {
   // A drop or a dialog may hand over nothing; "dir||Locations/" alone would
   // name the "Locations" root itself.
   if (folder.empty())
-    return 0;
+    return false;
 
   // The folder stays absolute, also inside the program folder: on Linux a
   // "dir" location's key is read back as an absolute folder (a key has no
@@ -112,11 +112,11 @@ int MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
     }
   }
 
-  m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(path), scanSubfolders, link);
+  const int location = m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(path), scanSubfolders, link);
   m_kivora->ApplyFilter();
   // The filter was applied here; the idle handler need not relabel for it.
   TakeCounter(m_filterVersion, m_kivora->m_filterVersion);
-  return 0;
+  return location >= 0;
 }
 
 bool MyTreeCat::RemoveOldMedium(const wxString &path, const wxString &drive)

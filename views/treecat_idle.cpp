@@ -41,13 +41,9 @@ void MyTreeCat::OnIdle(wxIdleEvent &)
     UpdateAllItems(wxTreeItemId());
 
   // 4. A label edit that ended is finished; the data waits one more event.
+  //    An edit box still open (a refused name on Return) keeps it pending.
   if (m_pendingItem.IsOk()) {
-    if (m_pendingCategory >= 0 && m_findText.empty())
-      RebuildSubtree(m_pendingItem, m_pendingCategory);
-    else
-      UpdateItem(m_pendingItem);
-    m_pendingCategory = -1;
-    m_pendingItem = wxTreeItemId();
+    FinishPendingEdit();
     return;
   }
 

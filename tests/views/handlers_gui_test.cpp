@@ -359,7 +359,7 @@ TEST_F(ViewsTest, AddFolderMakesTheLocationQueuesItAndAppliesTheFilter)
     MyTreeCat tree(m_kivora.get(), m_panelTree);
     const int filterBefore = m_kivora->m_filterVersion;
 
-    EXPECT_EQ(tree.AddFolder(folder + row.suffix, row.scanSubfolders), 0);
+    EXPECT_TRUE(tree.AddFolder(folder + row.suffix, row.scanSubfolders));
 
     MyCategory *location = Find("dir||Locations/" + FolderToCategoryPath(folder));
     ASSERT_NE(location, nullptr);
@@ -383,7 +383,7 @@ TEST_F(ViewsTest, AddFolderWithAnEmptyPathAddsNothing)
   const size_t categories = m_kivora->m_categories.size();
   const int filterBefore = m_kivora->m_filterVersion;
   const int dataBefore = m_kivora->m_dataVersion;
-  EXPECT_EQ(tree.AddFolder(wxString(), false), 0);
+  EXPECT_FALSE(tree.AddFolder(wxString(), false));
   EXPECT_EQ(m_kivora->m_categories.size(), categories);
   EXPECT_EQ(m_kivora->m_filterVersion, filterBefore);
   EXPECT_EQ(m_kivora->m_dataVersion, dataBefore);
@@ -395,7 +395,7 @@ TEST_F(ViewsTest, AddFolderOfAMissingFolderMakesTheLocationWithoutQueueing)
   MyTreeCat tree(m_kivora.get(), m_panelTree);
   TempDir disk;
   const wxString folder = disk.File("no-such-folder");
-  tree.AddFolder(folder, false);
+  EXPECT_TRUE(tree.AddFolder(folder, false));
   MyCategory *location = Find("dir||Locations/" + FolderToCategoryPath(folder));
   ASSERT_NE(location, nullptr);
   EXPECT_EQ(std::find(m_kivora->m_folderQueue.begin(), m_kivora->m_folderQueue.end(), location),
