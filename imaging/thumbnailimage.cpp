@@ -1,40 +1,19 @@
-// LoadThumbnailImage: thumbnails decoded with libjpeg directly, anything
-// else through the toolkit's image handlers.
-//
-// Library errors come back through longjmp to the decoder's own jump buffer.
-// The function that calls setjmp holds only plain data, and everything that
-// must survive a jump lives in a DirectJob of its caller, so no C++ object is
-// skipped by a jump and no local is read after one.
+// LoadThumbnailImage: thumbnails decoded with libjpeg directly
+// (imaging/jpegdecode.h), anything else through the toolkit's image
+// handlers.
 #include "imaging/thumbnailimage.h"
 
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
+#include "imaging/jpegdecode.h"
 
 namespace {
-
-// The error manager first, so the library's pointer to it is a pointer to
-// the whole struct.
-struct JumpingErrors {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-void JumpOnError(j_common_ptr cinfo)
-{
-  std::longjmp(reinterpret_cast<JumpingErrors *>(cinfo->err)->jump, 1);
-}
-
-// Warnings (a picture cut short, a corrupt stretch) do not stop decoding, as
-// in the toolkit's handler; they only go nowhere instead of standard error.
-void IgnoreMessage(j_common_ptr) {}
 
 // The catalogue makes thumbnails at most THUMBNAIL_SIZE pixels square.  A
 // file claiming more than 2^22 pixels (2048 x 2048) is none of its
@@ -42,107 +21,6 @@ void IgnoreMessage(j_common_ptr) {}
 // few bytes may claim 30000 x 30000 pixels, which would take gigabytes and
 // many seconds of made-up data on the GUI thread.
 constexpr uint64_t kMaxPixels = uint64_t{1} << 22;
-
-// Progressive streams with more scans are refused too: every scan walks
-// the whole picture, so thousands of tiny scans would take long.
-constexpr int kMaxScans = 500;
-
-// Everything the decoding shares across a jump; plain data only.
-struct DirectJob {
-  JumpingErrors errors;
-  jpeg_progress_mgr progress;
-  jpeg_decompress_struct decoder;
-  bool created;
-  bool refused; // too large or too many scans: for no reader at all
-  FILE *file;
-  unsigned char *pixels; // malloc'ed, handed to the image on success
-  JDIMENSION width;
-  JDIMENSION height;
-};
-
-void LimitScans(j_common_ptr cinfo)
-{
-  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
-    static_cast<DirectJob *>(cinfo->client_data)->refused = true;
-    cinfo->err->error_exit(cinfo);
-  }
-}
-
-// Decodes job->file into job->pixels as RGB rows.  False when libjpeg
-// refuses the stream or its colours are not grey, YCbCr or RGB (left to the
-// toolkit, which converts CMYK its own way), or the picture is too large to
-// address; also, with job->refused set, when the header claims more than
-// kMaxPixels or the stream has more than kMaxScans scans.  The caller frees
-// what is left in `job` either way.
-bool DecodeRgb(DirectJob *job)
-{
-  job->decoder.err = jpeg_std_error(&job->errors.manager);
-  job->errors.manager.error_exit = JumpOnError;
-  job->errors.manager.output_message = IgnoreMessage;
-  if (setjmp(job->errors.jump))
-    return false;
-  jpeg_create_decompress(&job->decoder);
-  job->created = true;
-  job->decoder.client_data = job;
-  job->progress.progress_monitor = LimitScans;
-  job->decoder.progress = &job->progress;
-  jpeg_stdio_src(&job->decoder, job->file);
-  jpeg_read_header(&job->decoder, TRUE);
-  if (static_cast<uint64_t>(job->decoder.image_width) * job->decoder.image_height > kMaxPixels) {
-    job->refused = true;
-    return false;
-  }
-  const J_COLOR_SPACE colours = job->decoder.jpeg_color_space;
-  if (colours != JCS_GRAYSCALE && colours != JCS_YCbCr && colours != JCS_RGB)
-    return false;
-  job->decoder.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&job->decoder);
-  const JDIMENSION width = job->decoder.output_width, height = job->decoder.output_height;
-  // wxImage counts pixels in int, and the buffer size must not wrap.
-  if (width == 0 || height == 0 || job->decoder.output_components != 3 || width > INT32_MAX / height ||
-      static_cast<uint64_t>(width) * height > SIZE_MAX / 3)
-    return false;
-  const size_t row = static_cast<size_t>(width) * 3;
-  job->pixels = static_cast<unsigned char *>(std::malloc(row * height));
-  if (!job->pixels)
-    return false;
-  while (job->decoder.output_scanline < height) {
-    JSAMPROW rows[1] = {job->pixels + row * job->decoder.output_scanline};
-    jpeg_read_scanlines(&job->decoder, rows, 1);
-  }
-  jpeg_finish_decompress(&job->decoder);
-  job->width = width;
-  job->height = height;
-  return true;
-}
-
-// Decodes the JPEG at `path` into `image`.  False when it could not;
-// `refused` then tells whether the file must not go to the toolkit either.
-bool LoadDirect(const wxString &path, wxImage &image, bool *refused)
-{
-  const wxCharBuffer name = path.fn_str();
-  if (!name.data() || name.length() == 0)
-    return false;
-  DirectJob job = {};
-  job.file = std::fopen(name.data(), "rb");
-  if (!job.file)
-    return false;
-  const bool decoded = DecodeRgb(&job);
-  if (job.created)
-    jpeg_destroy_decompress(&job.decoder);
-  std::fclose(job.file);
-  *refused = job.refused;
-  if (!decoded) {
-    std::free(job.pixels);
-    return false;
-  }
-  // The image takes the malloc'ed buffer over.
-  image = wxImage(static_cast<int>(job.width), static_cast<int>(job.height), job.pixels, false);
-  if (!image.IsOk())
-    return false;
-  image.SetType(wxBITMAP_TYPE_JPEG);
-  return true;
-}
 
 // Switches the toolkit's assertions off for the life of the object, then
 // puts the previous handler back.  Some image handlers trip an assertion of
@@ -197,8 +75,9 @@ constexpr wxBitmapType kToolkitTypes[] = {wxBITMAP_TYPE_BMP, wxBITMAP_TYPE_PNG, 
 
 bool LoadThumbnailImage(const wxString &path, wxImage &image)
 {
-  bool refused = false;
-  if (LoadDirect(path, image, &refused))
+  // At full size: thumbnails are shown scaled from the whole picture.
+  const JpegDecodeResult direct = DecodeJpegRgb(path, kMaxPixels, nullptr, image, nullptr);
+  if (direct == JpegDecodeResult::kDecoded)
     return true;
   // The image handlers log what they cannot read and may assert on broken
   // files; the catalogue shows no message, and the caller handles the
@@ -206,7 +85,7 @@ bool LoadThumbnailImage(const wxString &path, wxImage &image)
   wxLogNull quiet;
   const QuietAssertions noAssertions;
   image.Destroy();
-  if (refused || ClaimsTooManyPixels(path))
+  if (direct == JpegDecodeResult::kRefused || ClaimsTooManyPixels(path))
     return false;
   // Thumbnails are JPEGs the catalogue wrote, so only the JPEGs the direct
   // decoder refuses (CMYK) and the two lossless formats a picture could have

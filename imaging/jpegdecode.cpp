@@ -1,0 +1,172 @@
+// DecodeJpegRgb: one libjpeg decoder for the thumbnails and the photo pages.
+//
+// Library errors come back through longjmp to the decoder's own jump buffer.
+// The functions that call setjmp hold only plain data, and everything that
+// must survive a jump lives in a DecodeJob of their caller, so no C++ object
+// is skipped by a jump and no local is read after one; the caller's
+// reduction rule is asked between the two jump-protected phases, never
+// inside one.
+#include "imaging/jpegdecode.h"
+
+#include <wx/image.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "imaging/jpegfile.h"
+
+namespace {
+
+// The error manager first, so the library's pointer to it is a pointer to
+// the whole struct.
+struct JumpingErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void JumpOnError(j_common_ptr cinfo)
+{
+  std::longjmp(reinterpret_cast<JumpingErrors *>(cinfo->err)->jump, 1);
+}
+
+// Warnings (a picture cut short, a corrupt stretch) do not stop decoding, as
+// in the toolkit's handler; they only go nowhere instead of standard error.
+void IgnoreMessage(j_common_ptr) {}
+
+// Every scan of a progressive stream walks the whole picture: thousands of
+// tiny scans would hold the GUI thread for minutes.
+constexpr int kMaxScans = 500;
+
+// Everything the decoding shares across a jump; plain data only.
+struct DecodeJob {
+  JumpingErrors errors;
+  jpeg_progress_mgr progress;
+  jpeg_decompress_struct decoder;
+  uint64_t maxPixels;
+  bool created;
+  bool refused;  // too large or too many scans: for no reader at all
+  FILE *file;
+  unsigned char *pixels;  // malloc'ed, handed to the image on success
+  JDIMENSION width;       // of the decoded (possibly reduced) picture
+  JDIMENSION height;
+};
+
+void LimitScans(j_common_ptr cinfo)
+{
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    static_cast<DecodeJob *>(cinfo->client_data)->refused = true;
+    cinfo->err->error_exit(cinfo);
+  }
+}
+
+// Phase 1: the header.  False when libjpeg refuses it, its colours are not
+// grey, YCbCr or RGB, or, with job->refused set, it claims more than
+// job->maxPixels.
+bool ReadHeader(DecodeJob *job)
+{
+  job->decoder.err = jpeg_std_error(&job->errors.manager);
+  job->errors.manager.error_exit = JumpOnError;
+  job->errors.manager.output_message = IgnoreMessage;
+  if (setjmp(job->errors.jump))
+    return false;
+  jpeg_create_decompress(&job->decoder);
+  job->created = true;
+  job->decoder.client_data = job;
+  // No backing store: an image buffer (the coefficients of a progressive
+  // stream) above the bound fails before anything is allocated.
+  job->decoder.mem->max_memory_to_use = static_cast<long>(kJpegMaxMemory);
+  job->progress.progress_monitor = LimitScans;
+  job->decoder.progress = &job->progress;
+  jpeg_stdio_src(&job->decoder, job->file);
+  jpeg_read_header(&job->decoder, TRUE);
+  if (static_cast<uint64_t>(job->decoder.image_width) * job->decoder.image_height > job->maxPixels) {
+    job->refused = true;
+    return false;
+  }
+  const J_COLOR_SPACE colours = job->decoder.jpeg_color_space;
+  return colours == JCS_GRAYSCALE || colours == JCS_YCbCr || colours == JCS_RGB;
+}
+
+// Phase 2: decodes at 1 / `reduction` into job->pixels as RGB rows.  The
+// caller frees what is left in `job` either way.
+bool DecodeRgb(DecodeJob *job, int reduction)
+{
+  if (setjmp(job->errors.jump))
+    return false;
+  job->decoder.scale_num = 1;
+  job->decoder.scale_denom = static_cast<unsigned>(reduction);
+  job->decoder.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&job->decoder);
+  const JDIMENSION width = job->decoder.output_width, height = job->decoder.output_height;
+  // wxImage counts pixels and bytes in int, and the buffer size must not
+  // wrap.
+  if (width == 0 || height == 0 || job->decoder.output_components != 3 || width > INT32_MAX / height ||
+      static_cast<uint64_t>(width) * height > INT32_MAX / 3)
+    return false;
+  const size_t row = static_cast<size_t>(width) * 3;
+  job->pixels = static_cast<unsigned char *>(std::malloc(row * height));
+  if (!job->pixels)
+    return false;
+  while (job->decoder.output_scanline < height) {
+    JSAMPROW rows[1] = {job->pixels + row * job->decoder.output_scanline};
+    jpeg_read_scanlines(&job->decoder, rows, 1);
+  }
+  jpeg_finish_decompress(&job->decoder);
+  job->width = width;
+  job->height = height;
+  return true;
+}
+
+// The reduction to decode at: the rule's answer, 1 without a rule, and
+// never below 1 (libjpeg rejects a scale denominator of 0).
+int AskReduction(const std::function<int(int, int)> &rule, JDIMENSION width, JDIMENSION height)
+{
+  if (!rule)
+    return 1;
+  const int reduction = rule(static_cast<int>(width), static_cast<int>(height));
+  return reduction < 1 ? 1 : reduction;
+}
+
+} // namespace
+
+JpegDecodeResult DecodeJpegRgb(const wxString &path, uint64_t maxPixels,
+                               const std::function<int(int width, int height)> &reduction, wxImage &image,
+                               JpegDecodeInfo *info)
+{
+  const wxCharBuffer name = path.fn_str();
+  if (!name.data() || name.length() == 0)
+    return JpegDecodeResult::kDeclined;
+  DecodeJob job = {};
+  job.maxPixels = maxPixels;
+  job.file = std::fopen(name.data(), "rb");
+  if (!job.file)
+    return JpegDecodeResult::kDeclined;
+  bool decoded = ReadHeader(&job);
+  int used = 1;
+  if (decoded) {
+    used = AskReduction(reduction, job.decoder.image_width, job.decoder.image_height);
+    decoded = DecodeRgb(&job, used);
+  }
+  const wxSize full(static_cast<int>(job.decoder.image_width), static_cast<int>(job.decoder.image_height));
+  if (job.created)
+    jpeg_destroy_decompress(&job.decoder);
+  std::fclose(job.file);
+  if (!decoded) {
+    std::free(job.pixels);
+    return job.refused ? JpegDecodeResult::kRefused : JpegDecodeResult::kDeclined;
+  }
+  // The image takes the malloc'ed buffer over.
+  image = wxImage(static_cast<int>(job.width), static_cast<int>(job.height), job.pixels, false);
+  if (!image.IsOk())
+    return JpegDecodeResult::kDeclined;
+  image.SetType(wxBITMAP_TYPE_JPEG);
+  if (info) {
+    info->fullSize = full;
+    info->reduction = used;
+  }
+  return JpegDecodeResult::kDecoded;
+}

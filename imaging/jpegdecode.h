@@ -1,0 +1,56 @@
+// Decoding a JPEG file into an RGB image with libjpeg directly, for the two
+// loaders that show pictures: thumbnails (imaging/thumbnailimage.h) and the
+// photo pages (imaging/photoimage.h).  They differ only in how large a
+// picture they admit and whether they decode at a reduced scale; the job,
+// the error recovery, the bound on scans and memory, the header checks and
+// the decode into a malloc'ed buffer the image takes over are this one.
+// Reentrant (each call has its own jump buffer); GUI thread only all the
+// same, since it fills a wxImage.  Shows and logs nothing.
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include <cstdint>
+#include <functional>
+
+class wxImage;
+
+// What DecodeJpegRgb did with a file.
+enum class JpegDecodeResult {
+  kDecoded,   // the image holds the picture
+  kDeclined,  // not decoded here; another reader may try the file
+  kRefused    // too large or too many scans: for no reader at all
+};
+
+// What DecodeJpegRgb decoded.
+struct JpegDecodeInfo {
+  wxSize fullSize;    // the picture's own size in pixels, from its header
+  int reduction = 1;  // the image holds 1 / reduction of it
+};
+
+// Decodes the JPEG file at `path` (a native path) into `image`, replacing
+// what it held, as RGB rows without mask, alpha or handler options, typed
+// wxBITMAP_TYPE_JPEG.  After the header is read, `reduction(width, height)`
+// is asked for the scale to decode at (1, 2, 4 or 8, libjpeg's reductions;
+// an empty rule means 1, an answer below 1 is taken as 1): the image is then
+// ceil(width / r) by ceil(height / r) pixels.  The rule runs outside the
+// library's error recovery, so it may be any C++ code.
+//
+// kDeclined when the file cannot be opened, libjpeg stops on it (no JPEG, a
+// broken header or body it cannot go on with), its colours are not grey,
+// YCbCr or RGB (CMYK is left to the toolkit, which converts it its own way),
+// the decoded picture is too large for a wxImage to address, or the
+// library's buffers would need more than kJpegMaxMemory (imaging/jpegfile.h;
+// a progressive picture holds its coefficients whole, so only one of more
+// than about 170 megapixels meets this bound before the pixel bound below).
+// kRefused when the header claims more than `maxPixels` pixels or a
+// progressive stream has more than 500 scans: a crafted header of a few
+// bytes must not take the GUI thread and gigabytes of memory, nor thousands
+// of tiny scans minutes, whichever reader would try it.
+// Warnings of libjpeg (a picture cut short) are no failure: the image holds
+// what the library delivered.  On any result but kDecoded `image` is not
+// usable and `info` is unchanged; `info` may be null.
+JpegDecodeResult DecodeJpegRgb(const wxString &path, uint64_t maxPixels,
+                               const std::function<int(int width, int height)> &reduction, wxImage &image,
+                               JpegDecodeInfo *info);

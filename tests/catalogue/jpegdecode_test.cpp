@@ -1,0 +1,124 @@
+// DecodeJpegRgb, the libjpeg decoder beneath the thumbnail and photo
+// loaders: what it decodes, declines (for another reader) and refuses (for
+// every reader), at which reduction, and when it asks its reduction rule.
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include <cstdint>
+#include <string>
+
+#include "imaging/jpegdecode.h"
+#include "support.h"
+#include "support_jpeg.h"
+
+namespace {
+
+using kivora::test::JpegColour;
+using kivora::test::JpegFixture;
+using kivora::test::JpegScans;
+using kivora::test::TempDir;
+using kivora::test::WriteBytes;
+using kivora::test::WriteJpeg;
+
+JpegFixture Picture(int width, int height, JpegColour colour = JpegColour::Ycc,
+                    JpegScans scans = JpegScans::Baseline)
+{
+  JpegFixture fixture;
+  fixture.width = width;
+  fixture.height = height;
+  fixture.colour = colour;
+  fixture.scans = scans;
+  return fixture;
+}
+
+TEST(JpegDecode, EachKindOfFileIsDecodedDeclinedOrRefused)
+{
+  TempDir dir;
+  ASSERT_TRUE(WriteJpeg(dir.File("small.jpg"), Picture(64, 48)));
+  ASSERT_TRUE(WriteJpeg(dir.File("odd.jpg"), Picture(65, 47)));
+  ASSERT_TRUE(WriteJpeg(dir.File("grey.jpg"), Picture(64, 48, JpegColour::Grey)));
+  ASSERT_TRUE(WriteJpeg(dir.File("cmyk.jpg"), Picture(64, 48, JpegColour::Cmyk)));
+  ASSERT_TRUE(WriteJpeg(dir.File("progressive.jpg"), Picture(64, 48, JpegColour::Ycc, JpegScans::Progressive)));
+  ASSERT_TRUE(WriteJpeg(dir.File("scans.jpg"), Picture(16, 16, JpegColour::Ycc, JpegScans::ManyScans)));
+  ASSERT_TRUE(WriteBytes(dir.File("cut.jpg"), std::string("\xff\xd8\xff\xe0\x00\x10JFIF", 10)));
+  wxImage png(20, 10);
+  ASSERT_TRUE(png.SaveFile(dir.File("p.png"), wxBITMAP_TYPE_PNG));
+
+  constexpr uint64_t kLarge = uint64_t{1} << 22;
+  const JpegDecodeResult decoded = JpegDecodeResult::kDecoded, declined = JpegDecodeResult::kDeclined,
+                         refused = JpegDecodeResult::kRefused;
+  const struct {
+    const char *name;
+    uint64_t maxPixels;
+    int reduction;  // the rule's answer; 0: no rule at all
+    JpegDecodeResult result;
+    wxSize size;        // of the image, when decoded
+    int usedReduction;  // when decoded
+    int asked;          // how often the rule was asked
+  } rows[] = {
+      {"small.jpg", kLarge, 0, decoded, wxSize(64, 48), 1, 0},
+      {"small.jpg", kLarge, 1, decoded, wxSize(64, 48), 1, 1},
+      {"small.jpg", kLarge, 2, decoded, wxSize(32, 24), 2, 1},
+      {"small.jpg", kLarge, 8, decoded, wxSize(8, 6), 8, 1},
+      {"small.jpg", kLarge, -3, decoded, wxSize(64, 48), 1, 1},  // below 1: whole
+      {"odd.jpg", kLarge, 4, decoded, wxSize(17, 12), 4, 1},     // rounded up
+      {"small.jpg", 64 * 48, 0, decoded, wxSize(64, 48), 1, 0},  // the bound itself is admitted
+      {"small.jpg", 64 * 48 - 1, 2, refused, wxSize(), 0, 0},   // one pixel more is not
+      {"grey.jpg", kLarge, 2, decoded, wxSize(32, 24), 2, 1},
+      {"progressive.jpg", kLarge, 0, decoded, wxSize(64, 48), 1, 0},
+      {"cmyk.jpg", kLarge, 2, declined, wxSize(), 0, 0},  // the toolkit converts CMYK
+      {"scans.jpg", kLarge, 0, refused, wxSize(), 0, 0},
+      {"cut.jpg", kLarge, 2, declined, wxSize(), 0, 0},
+      {"p.png", kLarge, 2, declined, wxSize(), 0, 0},
+      {"missing.jpg", kLarge, 2, declined, wxSize(), 0, 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.name << " at most " << row.maxPixels << " pixels, rule "
+                                    << row.reduction);
+    int asked = 0;
+    int askedWidth = 0, askedHeight = 0;
+    const int answer = row.reduction;
+    const auto rule = [&](int width, int height) {
+      ++asked;
+      askedWidth = width;
+      askedHeight = height;
+      return answer;
+    };
+    wxImage image(3, 3);
+    JpegDecodeInfo info;
+    info.reduction = 99;
+    const JpegDecodeResult result =
+        row.reduction == 0 ? DecodeJpegRgb(dir.File(row.name), row.maxPixels, nullptr, image, &info)
+                           : DecodeJpegRgb(dir.File(row.name), row.maxPixels, rule, image, &info);
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(asked, row.asked);
+    if (result != decoded) {
+      EXPECT_EQ(info.reduction, 99) << "info changed on failure";
+      continue;
+    }
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_EQ(image.GetSize(), row.size);
+    EXPECT_EQ(info.reduction, row.usedReduction);
+    const wxSize full = std::string(row.name) == "odd.jpg" ? wxSize(65, 47) : wxSize(64, 48);
+    EXPECT_EQ(info.fullSize, full);
+    if (asked > 0)
+      EXPECT_EQ(wxSize(askedWidth, askedHeight), full) << "the rule is asked with the picture's own size";
+    EXPECT_EQ(image.GetType(), wxBITMAP_TYPE_JPEG);
+    EXPECT_FALSE(image.HasAlpha());
+    EXPECT_FALSE(image.HasMask());
+  }
+}
+
+// A null `info` is allowed.
+TEST(JpegDecode, WithoutInfoTheImageIsStillDecoded)
+{
+  TempDir dir;
+  ASSERT_TRUE(WriteJpeg(dir.File("small.jpg"), Picture(64, 48)));
+  wxImage image;
+  EXPECT_EQ(DecodeJpegRgb(dir.File("small.jpg"), uint64_t{1} << 22, nullptr, image, nullptr),
+            JpegDecodeResult::kDecoded);
+  EXPECT_EQ(image.GetSize(), wxSize(64, 48));
+}
+
+} // namespace
