@@ -131,8 +131,14 @@ class MyTreeCat : public wxEvtHandler {
 
   // Quick find (treecat_find.cpp).
   //
-  // The find box's text changed: SetFindText with its text.
+  // The find box's text changed: SetFindText with its text, at the next idle
+  // event (ApplyQueuedFind), so that keys typed faster than the tree is
+  // rebuilt cost one rebuild, not one each; the idle event comes after the
+  // toolkit has delivered the input queued so far, so nothing waits longer.
   void OnTextQFind(wxCommandEvent &event);
+  // SetFindText with the box's text when a change of it is waiting; called
+  // first by the idle step and by the Enter key.
+  void ApplyQueuedFind();
   // Stores `text` lower-cased as m_findText, deletes every item (records
   // detached) and makes them again from the root with ensureVisible.  While
   // the text is not empty the tree is narrowed: every location, every
@@ -220,6 +226,7 @@ class MyTreeCat : public wxEvtHandler {
   int m_pendingCategory = -1;
   int m_filterVersion = -1;    // copy of MyKivora::m_filterVersion
   int m_dataVersion = 0;       // copy of MyKivora::m_dataVersion
+  bool m_findQueued = false;   // the find box changed since the last find
 
   // The volume layer AddFolder asks (GetVolumeId, files/volume.h); tests put
   // a fake one here.

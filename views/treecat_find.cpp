@@ -6,7 +6,11 @@
 // narrowed tree is a different set of items, and the catalogue's list is in
 // pre-order, so one walk over it decides each category's item.  The cost of
 // a keystroke is that walk plus the items made and deleted (linear in the
-// number of categories); there is no delay before the search.
+// number of categories), and the generic tree's layout of the lines that are
+// open, which it makes at idle time.  The walk waits for the idle event too:
+// keys typed while a rebuild runs then cost one walk together, and a single
+// key is not delayed (there is no timer).
+#include <wx/app.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
@@ -31,11 +35,19 @@ bool IsBelow(const MyCategory *category, const MyCategory *ancestor)
 
 wxColour FindHighlight() { return wxColour(224, 224, 224); }
 
-void MyTreeCat::OnTextQFind(wxCommandEvent &event)
+void MyTreeCat::OnTextQFind(wxCommandEvent &)
 {
-  // The box itself is the source; a test or a caller without a box passes
-  // the text in the event.
-  SetFindText(m_textCtrlQFind ? m_textCtrlQFind->GetValue() : event.GetString());
+  m_findQueued = true;
+  wxWakeUpIdle();
+}
+
+void MyTreeCat::ApplyQueuedFind()
+{
+  if (!m_findQueued)
+    return;
+  m_findQueued = false;
+  if (m_textCtrlQFind)
+    SetFindText(m_textCtrlQFind->GetValue());
 }
 
 void MyTreeCat::SetFindText(const wxString &text)
@@ -54,10 +66,13 @@ void MyTreeCat::OnTextEnterQFind(wxCommandEvent &)
 {
   if (!m_textCtrlQFind || m_textCtrlQFind->IsEmpty())
     return;
+  ApplyQueuedFind(); // keys typed just before Enter select their match
   wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, m_treeCtrlCat, wxTreeItemId());
   OnItemActivated(activated);
-  // SetValue (not ChangeValue) sends the text event, which ends the find.
+  // SetValue (not ChangeValue) sends the text event, which ends the find at
+  // once here.
   m_textCtrlQFind->SetValue(wxString());
+  ApplyQueuedFind();
 }
 
 void MyTreeCat::SyncFoundItems(MyCategory *record, size_t start, bool ensureVisible)

@@ -12,6 +12,7 @@ void MyTreeCat::OnIdle(wxIdleEvent &)
 {
   if (!m_treeCtrlCat)
     return;
+  ApplyQueuedFind(); // the find box changed
 
   // 1. The tree's selection, top down, is the shared category selection.
   //    Finding it walks every item of the generic tree; the category tree's

@@ -7,6 +7,7 @@
 #include "treecat_fixture.h"
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -88,8 +89,8 @@ TEST_F(TreeFindTest, TypingParShowsTheMatchesWithTheirAncestorsAndSelectsTheFirs
 
   // Typed with capitals: the find ignores case.
   ASSERT_TRUE(kivora::test::TypeInto(m_qfind, "PAR"));
-  ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_qfind->GetValue() == "PAR"; }));
-  EXPECT_EQ(m_treeCat->m_findText, "par");
+  ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_treeCat->m_findText == "par"; }));
+  EXPECT_EQ(m_qfind->GetValue(), "PAR");
   ASSERT_TRUE(Narrowed());
 
   const struct {
@@ -330,6 +331,51 @@ TEST_F(TreeFindTest, EnterAfterAFindShowsTheFirstMatchClosesThePagesAndEndsTheFi
   EXPECT_FALSE(Expanded(parents->m_parent));
   Idle();
   EXPECT_TRUE(Consistent());
+}
+
+TEST_F(TreeFindTest, KeysTypedBeforeTheNextIdleEventCostOneRebuild)
+{
+  MyCategory *paris = Add("Places/Paris");
+  MyCategory *parents = Add("People/Parents");
+  MyCategory *pat = Add("People/Pat");
+  ASSERT_TRUE(paris && parents && pat);
+  Idle();
+  ASSERT_TRUE(Consistent());
+  const wxTreeItemId before = paris->GetId();
+  // Counted past the test's end too (the tree dies in TearDown).
+  auto deletions = std::make_shared<int>(0);
+  m_tree->Bind(wxEVT_TREE_DELETE_ITEM, [deletions](wxTreeEvent &event) {
+    ++*deletions;
+    event.Skip();
+  });
+  const int &deleted = *deletions;
+
+  // Three text events with no idle event between them, as keys queued
+  // while the tree is busy arrive: nothing is rebuilt yet.
+  for (const char *text : {"p", "pa", "par"})
+    m_qfind->SetValue(text);
+  EXPECT_TRUE(m_treeCat->m_findText.empty());
+  EXPECT_EQ(paris->GetId(), before);
+  EXPECT_EQ(deleted, 0);
+  Idle();
+  EXPECT_EQ(m_treeCat->m_findText, "par");
+  EXPECT_EQ(deleted, 5); // the five items, once
+  ASSERT_TRUE(Narrowed());
+  EXPECT_TRUE(Highlighted(paris));
+  EXPECT_FALSE(Shown(pat));
+
+  // Enter right after a key, before any idle event: the find of the last
+  // text is made first, and its first match is shown.
+  m_qfind->SetValue("pare");
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, MyFrameIds::ID_TEXTCTRLQFIND);
+  enter.SetEventObject(m_qfind);
+  m_qfind->GetEventHandler()->ProcessEvent(enter);
+  EXPECT_FALSE(paris->m_flags & CAT_FILTER);
+  EXPECT_TRUE(parents->m_flags & CAT_FILTER);
+  EXPECT_TRUE(m_qfind->IsEmpty());
+  EXPECT_TRUE(m_treeCat->m_findText.empty());
+  EXPECT_TRUE(Consistent());
+  kivora::test::PumpFor(std::chrono::milliseconds(50)); // the posted close
 }
 
 TEST_F(TreeFindTest, AFindThatMatchesNothingLeavesOnlyLocationsAndListedCategories)
