@@ -13,6 +13,7 @@
 #include <wx/app.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
+#include <wx/wxcrt.h>
 
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
@@ -28,6 +29,30 @@ bool IsBelow(const MyCategory *category, const MyCategory *ancestor)
   for (const MyCategory *up = category->m_parent; up; up = up->m_parent)
     if (up == ancestor)
       return true;
+  return false;
+}
+
+// Whether `name`, lower-cased character by character as wxString::Lower
+// does, holds `needle` (already lower-case), without making the lower-cased
+// copy: the walk asks this of every category at every keystroke.
+bool HoldsLowered(const wxString &name, const wxString &needle)
+{
+  const size_t n = name.length(), m = needle.length();
+  if (m > n)
+    return false;
+  const wxString::const_iterator first = needle.begin();
+  wxString::const_iterator start = name.begin();
+  for (size_t at = 0; at + m <= n; ++at, ++start) {
+    wxString::const_iterator a = start, b = first;
+    size_t k = 0;
+    while (k < m && wxTolower(static_cast<wxChar>(*a)) == static_cast<wxChar>(*b)) {
+      ++a;
+      ++b;
+      ++k;
+    }
+    if (k == m)
+      return true;
+  }
   return false;
 }
 
@@ -87,7 +112,7 @@ void MyTreeCat::SyncFoundItems(MyCategory *record, size_t start, bool ensureVisi
     const bool listed = (category->m_flags & (CAT_FILTER | CAT_EXCLUDE)) != 0;
     const bool location = (category->m_flags & (CAT_LOCATIONS | CAT_FOLDER)) != 0;
     // Locations are always shown and never match; so is whatever is on a list.
-    if (location || !category->m_name.Lower().Contains(m_findText)) {
+    if (location || !HoldsLowered(category->m_name, m_findText)) {
       if (location || listed) {
         const wxTreeItemId id = AddCategoryItems(category);
         if (ensureVisible && listed && id.IsOk())

@@ -333,6 +333,24 @@ TEST_F(TreeFindTest, EnterAfterAFindShowsTheFirstMatchClosesThePagesAndEndsTheFi
   EXPECT_TRUE(Consistent());
 }
 
+TEST_F(TreeFindTest, ANameMatchesWhenItHoldsTheTextAnywhereWithoutRegardToCase)
+{
+  const struct {
+    const char *name;
+    bool matches;
+  } rows[] = {
+      {"Paris", true},  {"SPARE", true}, {"xPaR", true}, {"par", true},   {"pa", false},
+      {"Rap", false},   {"p a r", false}, {"ppar", true}, {"papar", true}, {"Pa r", false},
+  };
+  for (const auto &row : rows)
+    ASSERT_NE(Add(wxString("Names/") + row.name), nullptr) << row.name;
+  Idle();
+  m_treeCat->SetFindText("pAR");
+  ASSERT_TRUE(Narrowed());
+  for (const auto &row : rows)
+    EXPECT_EQ(Shown(Find(wxString("Names/") + row.name)), row.matches) << row.name;
+}
+
 TEST_F(TreeFindTest, KeysTypedBeforeTheNextIdleEventCostOneRebuild)
 {
   MyCategory *paris = Add("Places/Paris");
