@@ -65,6 +65,8 @@ MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel)
   // Every item the tree deletes is announced; a pending label edit on it is
   // dropped (treecat_edit.cpp).
   Bind(wxEVT_TREE_DELETE_ITEM, &MyTreeCat::OnItemDeleted, this);
+  // So is a drag whose item goes (treecat_drag.cpp).
+  Bind(wxEVT_TREE_DELETE_ITEM, &MyTreeCat::OnDragItemDeleted, this);
 }
 
 MyTreeCat::~MyTreeCat()

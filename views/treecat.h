@@ -164,6 +164,10 @@ class MyTreeCat : public wxEvtHandler {
   // written back into m_categories (a sorted parent sorts again, undoing the
   // move) and the new item is selected.  Anything else changes nothing.
   void OnEndDrag(wxTreeEvent &event);
+  // An item is deleted (the Delete key's command works during a drag too):
+  // when it is the dragged one, the drag ends, so the drop never reaches a
+  // deleted item.  Skips the event.
+  void OnDragItemDeleted(wxTreeEvent &event);
 
   // Label editing (treecat_edit.cpp).
   //

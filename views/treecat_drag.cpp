@@ -71,3 +71,12 @@ void MyTreeCat::OnEndDrag(wxTreeEvent &event)
   RebuildSubtree(parent, -1);
   m_treeCtrlCat->SelectItem(item, true);
 }
+
+void MyTreeCat::OnDragItemDeleted(wxTreeEvent &event)
+{
+  // The tree announces every item of a deleted subtree, so a dragged item
+  // below a deleted one is seen too.
+  if (m_dragItem.IsOk() && event.GetItem() == m_dragItem)
+    m_dragItem = wxTreeItemId();
+  event.Skip();
+}

@@ -193,6 +193,36 @@ TEST_F(TreeDragTest, DropWhileAFindTextIsSetChangesNothing)
   EXPECT_TRUE(Consistent());
 }
 
+TEST_F(TreeDragTest, ADraggedItemThatIsDeletedEndsTheDrag)
+{
+  const struct {
+    const char *what, *dragged, *deleted;
+  } rows[] = {
+      {"the dragged item itself", "Places/C/y", "Places/C/y"},
+      {"its parent", "Places/C/y", "Places/C"},
+      {"another item", "Places/C/x", "Places/C/y"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<wxString> before = Keys();
+    MyCategory *dragged = Find(row.dragged);
+    Select({dragged});
+    ASSERT_TRUE(BeginDrag(dragged->GetId()));
+    // As a command that removes a category does: its items go, the records
+    // stay with the catalogue here.
+    const wxTreeItemId gone = Find(row.deleted)->GetId();
+    m_treeCat->ClearItems(gone);
+    m_tree->Delete(gone);
+    const bool draggedGone = !dragged->GetId().IsOk();
+    EXPECT_EQ(m_treeCat->m_dragItem.IsOk(), !draggedGone);
+    EndDrag(Find("Places/C/x")->GetId().IsOk() ? Find("Places/C/x")->GetId() : Find("Places/A")->GetId());
+    EXPECT_FALSE(m_treeCat->m_dragItem.IsOk());
+    EXPECT_EQ(Keys(), before);
+    m_treeCat->SyncItems(wxTreeItemId(), false); // the items come back
+    ASSERT_TRUE(Consistent());
+  }
+}
+
 TEST_F(TreeDragTest, TheThirdChildDroppedOnTheFirstBecomesTheFirstAndTheListFollows)
 {
   MyCategory *c = Find("Places/C");
