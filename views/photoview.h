@@ -184,8 +184,9 @@ class MyPhotoView : public wxEvtHandler {
   // Keys, mouse, context menu, commands and the slide show
   // (photoview_input.cpp, photoview_commands.cpp).
   //
-  // Esc without Ctrl and Alt (Shift may be held) closes the page; other
-  // keys do nothing.  Not skipped.
+  // Esc without Ctrl and Alt (Shift may be held) closes the page; the
+  // keypad's "+", "-" and "*" without Ctrl and Alt zoom as the table's
+  // keys do; other keys do nothing.  Not skipped.
   void OnKeyDown(wxKeyEvent &event);
   // A left double click asks to close the page; the release of its second
   // click closes it.  Neither is skipped.

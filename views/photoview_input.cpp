@@ -28,6 +28,32 @@ void MyPhotoView::OnKeyDown(wxKeyEvent &event)
     // The close step of a release, at once.
     m_closePending = false;
     RequestClose();
+    return;
+  }
+  // The keypad's own keys type the zoom characters too, but the toolkit
+  // gives them codes of their own, which the accelerator table's "+", "-"
+  // and "*" do not match: they come here and give the table's commands.
+  long command = 0;
+  switch (event.GetKeyCode()) {
+    case '+':
+    case WXK_NUMPAD_ADD:
+      command = ID_ZOOMIN;
+      break;
+    case '-':
+    case WXK_NUMPAD_SUBTRACT:
+      command = ID_ZOOMOUT;
+      break;
+    case '*':
+    case WXK_NUMPAD_MULTIPLY:
+      command = ID_ZOOMRESET;
+      break;
+    default:
+      break;
+  }
+  if (command != 0 && !event.ControlDown() && !event.AltDown()) {
+    wxCommandEvent menu(wxEVT_MENU, static_cast<int>(command));
+    menu.SetEventObject(m_window);
+    ProcessEvent(menu);
   }
 }
 

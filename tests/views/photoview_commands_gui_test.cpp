@@ -243,6 +243,43 @@ TEST_F(PhotoCommandTest, PagingByCommandAndKeyAndZoomSteps)
   }
 }
 
+// The zoom keys typed on the real keyboard of the test's X server, the
+// keypad's included: each reaches its zoom step, whether the accelerator
+// table or the key handler takes it.
+TEST_F(PhotoCommandTest, ZoomKeysWorkOnTheKeypadToo)
+{
+  Load(2, wxSize(1600, 1200));
+  MyPhotoView *view = Open(0);
+  ASSERT_TRUE(PumpUntil([&] { return view->m_window->GetClientSize().x > 100 && view->m_zoom > 1; }));
+  const int fit = view->m_zoom;
+  view->m_window->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == view->m_window; }));
+  const struct {
+    const char *what;
+    int keycode;
+    int modifiers;
+    int zoom;  // relative to the fit
+  } rows[] = {
+      {"keypad +", WXK_NUMPAD_ADD, wxMOD_NONE, -1},
+      {"-", '-', wxMOD_NONE, 0},
+      {"keypad + again", WXK_NUMPAD_ADD, wxMOD_NONE, -1},
+      {"keypad -", WXK_NUMPAD_SUBTRACT, wxMOD_NONE, 0},
+      {"keypad - beyond the fit", WXK_NUMPAD_SUBTRACT, wxMOD_NONE, 1},
+      {"keypad + back to the fit", WXK_NUMPAD_ADD, wxMOD_NONE, 0},
+      {"keypad + once more", WXK_NUMPAD_ADD, wxMOD_NONE, -1},
+      {"keypad *", WXK_NUMPAD_MULTIPLY, wxMOD_NONE, 0},
+      {"Ctrl with keypad + is no zoom", WXK_NUMPAD_ADD, wxMOD_CONTROL, 0},
+      {"Alt with keypad - is no zoom", WXK_NUMPAD_SUBTRACT, wxMOD_ALT, 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    kivora::test::PressKey(row.keycode, row.modifiers);
+    EXPECT_TRUE(PumpUntil([&] { return view->m_zoom == fit + row.zoom; }, std::chrono::milliseconds(2000)))
+        << "zoom " << view->m_zoom << ", fit " << fit;
+    EXPECT_TRUE(Consistent(view));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The slide show.
 
