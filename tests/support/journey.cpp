@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "catalogue/records.h"
 #include "support/gui.h"
 
 // Last: Xlib defines macros (Status, None, Bool) that the toolkit's headers
@@ -197,6 +198,51 @@ bool ShowsManyColours(const wxImage &image, const wxRect &area, int colours)
   return static_cast<int>(seen.size()) > colours;
 }
 
+bool WritePhoto(const wxString &path, wxSize size, unsigned char blue, const ExifTags &exif)
+{
+  wxImage image(size);
+  unsigned char *data = image.GetData();
+  for (int y = 0; y < size.y; ++y)
+    for (int x = 0; x < size.x; ++x) {
+      unsigned char *p = data + (static_cast<size_t>(y) * size.x + x) * 3;
+      p[0] = static_cast<unsigned char>(255 * x / std::max(size.x - 1, 1));
+      p[1] = static_cast<unsigned char>(255 * y / std::max(size.y - 1, 1));
+      p[2] = blue;
+    }
+  image.SetOption(wxIMAGE_OPTION_QUALITY, 92);
+  if (!image.SaveFile(path, wxBITMAP_TYPE_JPEG))
+    return false;
+  if (exif.make.empty() && exif.dateTimeOriginal.empty())
+    return true;
+  // The EXIF block goes right behind the start of image marker.
+  Bytes jpeg = ReadBinary(path);
+  const JpegSegment segment = ExifSegment(exif);
+  if (jpeg.size() < 2 || segment.payload.size() + 2 > 0xFFFF)
+    return false;
+  const size_t length = segment.payload.size() + 2;
+  Bytes block = {0xFF, static_cast<unsigned char>(segment.marker), static_cast<unsigned char>(length >> 8),
+                 static_cast<unsigned char>(length & 0xFF)};
+  block.insert(block.end(), segment.payload.begin(), segment.payload.end());
+  jpeg.insert(jpeg.begin() + 2, block.begin(), block.end());
+  return WriteBytes(path, jpeg);
+}
+
+std::string MainWindowSettings()
+{
+  return "[Frame]\r\nShowState=0\r\nX=30\r\nY=20\r\nWidth=1000\r\nHeight=760\r\n"
+         "[Frame/Sash]\r\nVert=210\r\nHorz=310\r\n";
+}
+
+bool Journey::Prepare(const std::vector<wxString> &locations, const std::string &more)
+{
+  std::string tree = "<categories>\r\n";
+  for (const wxString &folder : locations)
+    tree += std::string(("dir||Locations/" + FolderToCategoryPath(folder)).utf8_str()) + "\r\n";
+  tree += "</categories>\r\n";
+  return WriteBytes(ProgramFile("kivora.cfg"), MainWindowSettings() + more) &&
+         WriteBytes(ProgramFile("kivora.ini"), tree);
+}
+
 Journey::Journey(const std::string &name) : m_name(name)
 {
   const std::string copy = "cp -a " + Quoted(KIVORA_PROGRAM_DIR) + "/. " + Quoted(m_program.Path()) + "/";
@@ -311,6 +357,37 @@ bool Journey::CloseWithAltF4(const ScreenWindow &window, milliseconds timeout)
       return true;
   }
   return false;
+}
+
+bool Journey::CloseSaying(const ScreenWindow &window, const std::string &step, bool *asked, milliseconds timeout)
+{
+  if (asked)
+    *asked = false;
+  const Clock::time_point end = Clock::now() + timeout;
+  while (Clock::now() < end) {
+    WaitUntilActive(window);
+    wxUIActionSimulator simulator;
+    simulator.Char(WXK_F4, wxMOD_ALT);
+    // The question, the end, or neither (the keys came too early): again.
+    const Clock::time_point retry = Clock::now() + milliseconds(5000);
+    while (Clock::now() < retry) {
+      if (!Running())
+        return true;
+      const std::vector<ScreenWindow> question = FindWindows("Query");
+      if (!question.empty()) {
+        if (asked)
+          *asked = true;
+        // Time for it to be drawn and to take the focus.
+        WaitForWindow("Query", wxSize(100, 50));
+        Shot(step);
+        WaitUntilActive(question.front());
+        simulator.Char(WXK_RETURN);
+        return WaitForExit(timeout);
+      }
+      PumpFor(milliseconds(100));
+    }
+  }
+  return !Running();
 }
 
 wxImage Journey::Shot(const std::string &step)

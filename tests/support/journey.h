@@ -28,6 +28,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include "catalogue/support_jpeg.h"
 #include "support/wxtest.h"
 
 namespace kivora::test {
@@ -65,6 +66,34 @@ bool IsGridGround(unsigned char r, unsigned char g, unsigned char b);
 // (a picture, not a plain ground or a few lines of text).
 bool ShowsManyColours(const wxImage &image, const wxRect &area, int colours);
 
+// Writes a JPEG photo of `size` (whole 16-pixel blocks keep lossless
+// transforms exact) to `path`: red rising to the right, green rising
+// downwards, and blue `blue` (so photos of different blues tell apart and a
+// turn or flip changes the picture), with an EXIF block of `exif` when it
+// holds a make or a date.  False when it cannot be written.
+bool WritePhoto(const wxString &path, wxSize size, unsigned char blue, const ExifTags &exif = ExifTags());
+
+// The main window's places at the settings that MainWindowSettings() gives
+// (a normal window of 1000 by 760 near the top left, the sashes at 210 and
+// 310, thumbnails of 100 pixels), from the top left of its client area.
+struct MainLayout {
+  // The right pane: the notebook's page area below its tabs (the grid, or a
+  // photo page).
+  static wxRect PageArea() { return wxRect(220, 42, 770, 600); }
+  // The middle of grid cell `index` (cells of 110 pixels, 7 to a row).
+  static wxPoint Cell(int index) { return wxPoint(271 + 110 * (index % 7), 93 + 110 * (index / 7)); }
+  // The thumbnail of a 4:3 photo in that cell.
+  static wxRect CellPicture(int index)
+  {
+    const wxPoint middle = Cell(index);
+    return wxRect(middle.x - 45, middle.y - 32, 90, 64);
+  }
+  // The category tree's rows (22 pixels high) and the x of the labels.
+  static wxPoint TreeRow(int row, int indent = 0) { return wxPoint(75 + 20 * indent, 56 + 22 * row); }
+};
+// "kivora.cfg" text of that layout.
+std::string MainWindowSettings();
+
 class Journey {
  public:
   // A journey named `name` (the folder of its screenshots): a fresh copy of
@@ -80,6 +109,10 @@ class Journey {
   const wxString &ProgramDir() const { return m_program.Path(); }
   wxString ProgramFile(const wxString &name) const { return m_program.File(name); }
   const TempDir &Scratch() const { return m_scratch; }
+
+  // Writes kivora.cfg (MainWindowSettings() and `more`) and a kivora.ini
+  // whose tree holds the folders `locations` as locations; false on failure.
+  bool Prepare(const std::vector<wxString> &locations, const std::string &more = std::string());
 
   // Starts the program from its folder with HOME in the journey's home and
   // its output into a log; false when it could not be started.  One program
@@ -113,6 +146,12 @@ class Journey {
   // and closes late), up to `timeout` in all; whether the program ended.
   bool CloseWithAltF4(const ScreenWindow &window,
                       std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
+  // Alt+F4 once `window` is active; when the close question ("Query")
+  // comes, a shot of it is saved as `step` and it is answered with Yes
+  // (Return, its default button).  Whether the program then ended; `asked`
+  // (when given) tells whether the question came.
+  bool CloseSaying(const ScreenWindow &window, const std::string &step, bool *asked = nullptr,
+                   std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
   // Saves what the screen shows as step <n>-<step>.png (numbered in the
   // order of the calls) and gives it back.
