@@ -428,6 +428,21 @@ void Journey::Click(wxPoint at)
   PumpFor(milliseconds(300));
 }
 
+void Journey::Drag(wxPoint from, wxPoint to)
+{
+  MoveTo(from);
+  ThePointer().Button(1, true);
+  PumpFor(milliseconds(150));
+  const int steps = 10;
+  for (int i = 1; i <= steps; ++i) {
+    ThePointer().Move(wxPoint(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
+    PumpFor(milliseconds(50));
+  }
+  PumpFor(milliseconds(150));
+  ThePointer().Button(1, false);
+  PumpFor(milliseconds(300));
+}
+
 void Journey::DoubleClick(wxPoint at)
 {
   MoveTo(at);

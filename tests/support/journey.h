@@ -168,6 +168,9 @@ class Journey {
   void DoubleClick(wxPoint at);
   void RightClick(wxPoint at);
   void MoveTo(wxPoint at);
+  // Presses the left button at `from`, moves in steps to `to` and releases
+  // it there.
+  void Drag(wxPoint from, wxPoint to);
   void Key(int keycode, int modifiers = 0);
   void Type(const wxString &text);
   // Time for the program to work (its idle steps, a repaint).
