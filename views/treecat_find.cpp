@@ -104,6 +104,7 @@ void MyTreeCat::SyncFoundItems(MyCategory *record, size_t start, bool ensureVisi
 {
   const wxColour highlight = FindHighlight();
   int matches = 0;
+  wxTreeItemId first;
   const size_t n = m_kivora->m_categories.size();
   for (size_t i = start; i < n; ++i) {
     MyCategory *category = m_kivora->m_categories[i];
@@ -129,11 +130,17 @@ void MyTreeCat::SyncFoundItems(MyCategory *record, size_t start, bool ensureVisi
       if (ensureVisible)
         m_treeCtrlCat->EnsureVisible(id);
       m_treeCtrlCat->SetItemBackgroundColour(id, highlight);
-      if (matches == 0)
+      if (matches == 0) {
         m_treeCtrlCat->SelectItem(id, true);
+        first = id;
+      }
       ++matches;
     } else if (ensureVisible && listed) {
       m_treeCtrlCat->EnsureVisible(id);
     }
   }
+  // Making the later matches visible may have scrolled the selected first
+  // one out of view; it is the one Enter shows, so it ends in view.
+  if (ensureVisible && first.IsOk())
+    m_treeCtrlCat->EnsureVisible(first);
 }

@@ -184,6 +184,37 @@ TEST_F(TreeFindTest, OfTwelveMatchesOnlyTheFirstTenInTheListsOrderAreHighlighted
   ASSERT_TRUE(Narrowed());
 }
 
+TEST_F(TreeFindTest, TheSelectedFirstMatchEndsInViewWhenTheOthersLieFarBelow)
+{
+  MyCategory *first = Add("Places/Paris");
+  // Sixty listed categories (always shown) between the first match and the
+  // next nine, more lines than the window has.
+  for (int i = 0; i < 60; ++i) {
+    MyCategory *listed = Add(wxString::Format("Filler/f%02d", i));
+    ASSERT_NE(listed, nullptr);
+    listed->m_flags |= CAT_EXCLUDE;
+  }
+  for (int i = 0; i < 9; ++i)
+    ASSERT_NE(Add(wxString::Format("Later/Part %d", i)), nullptr);
+  Idle();
+  ASSERT_TRUE(Consistent());
+  ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+
+  ASSERT_TRUE(kivora::test::TypeInto(m_qfind, "par"));
+  ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_treeCat->m_findText == "par"; }));
+  ASSERT_TRUE(Narrowed());
+  kivora::test::PumpFor(std::chrono::milliseconds(100));
+  EXPECT_TRUE(Selected(first));
+  EXPECT_TRUE(Highlighted(Find("Later/Part 8")));
+  EXPECT_TRUE(Expanded(Find("Later")));
+  wxRect rect;
+  ASSERT_TRUE(m_tree->GetBoundingRect(first->GetId(), rect, true));
+  const wxRect client(m_tree->GetClientSize());
+  EXPECT_TRUE(client.Contains(rect.GetTopLeft()) && client.Contains(rect.GetBottomRight()))
+      << "first match at " << rect.y << ", client height " << client.height;
+  kivora::test::SaveScreenshot(m_frame, "treecat_find_first_in_view");
+}
+
 TEST_F(TreeFindTest, AMatchingLocationIsShownButNotHighlightedNorSelected)
 {
   MyCategory *parking = Add("dir||Locations/tmp/parking");
