@@ -131,8 +131,19 @@ class MyThumbView : public wxEvtHandler {
   wxNotebook *m_notebook;     // receives the photo pages; not owned
   wxBitmap m_buffer;      // back buffer of the client size
   wxIcon m_cdIcon;        // "CD", drawn on photos of CDs and read-only folders
+  size_t m_laidOutCount = 0; // shown photos at the last layout (FollowAddedPhoto)
 
  private:
+  // Follows a shown list that grew by the one photo at `index` since the
+  // last layout without the catalogue asking for a new one (its idle step
+  // reports a photo that appeared in a watched folder by the photo's cell
+  // alone): every cell from `index` on moved one place on and the rows may
+  // have grown, so the rows and the virtual height follow the new count,
+  // and the window is repainted from the top of the photo's row down when
+  // any of that is on screen.  A photo added below the screen repaints
+  // nothing (thumbview_layout.cpp).
+  void FollowAddedPhoto(int index);
+
   // Refills MyKivora::m_visibleThumbQueue with the shown photos without
   // thumbnail image in the rows from the window's top to its outer bottom
   // edge (thumbview_paint.cpp).

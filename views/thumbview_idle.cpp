@@ -33,10 +33,19 @@ void MyThumbView::OnIdle(wxIdleEvent &event)
     wxSizeEvent size;
     OnSize(size);
   } else if (result >= 0 && static_cast<size_t>(result) < m_kivora->m_shownPhotos.GetCount()) {
-    // A cell scrolled out of view gives a rectangle outside the client
-    // area, which the toolkit clips to nothing.
-    const wxRect cell = CellClientRect(result);
-    m_window->RefreshRect(cell, false);
+    const size_t count = m_kivora->m_shownPhotos.GetCount();
+    if (count == m_laidOutCount + 1) {
+      // A photo that appeared in a folder: the cells after it moved.
+      FollowAddedPhoto(result);
+    } else if (count != m_laidOutCount) {
+      wxSizeEvent size;
+      OnSize(size);
+    } else {
+      // A cell scrolled out of view gives a rectangle outside the client
+      // area, which the toolkit clips to nothing.
+      const wxRect cell = CellClientRect(result);
+      m_window->RefreshRect(cell, false);
+    }
   }
   if (result != IDLE_NOTHING_LEFT)
     event.RequestMore();

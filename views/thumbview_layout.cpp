@@ -57,6 +57,7 @@ void MyThumbView::OnSize(wxSizeEvent &)
   m_columns = g.columns;
   m_rows = g.rows;
   m_cellWidth = g.cellWidth;
+  m_laidOutCount = static_cast<size_t>(shown);
 
   // A buffer that does not exist counts as 0 by 0; a client area of 0 pixels
   // keeps the old one, since the toolkit cannot make an empty bitmap.
@@ -67,4 +68,25 @@ void MyThumbView::OnSize(wxSizeEvent &)
   m_window->SetScrollRate(0, g.scrollUnit);
   m_window->SetVirtualSize(-1, g.virtualHeight);
   m_window->Refresh(false);
+}
+
+void MyThumbView::FollowAddedPhoto(int index)
+{
+  int width = 0;
+  int height = 0;
+  m_window->GetClientSize(&width, &height);
+  const int shown = static_cast<int>(std::min<size_t>(m_kivora->m_shownPhotos.GetCount(), INT_MAX));
+  const ThumbGridGeometry g = ComputeThumbGridGeometry(m_thumbSize, width, shown);
+  m_rows = g.rows;
+  m_laidOutCount = static_cast<size_t>(shown);
+  int virtualWidth = 0;
+  int virtualHeight = 0;
+  m_window->GetVirtualSize(&virtualWidth, &virtualHeight);
+  if (virtualHeight != g.virtualHeight)
+    m_window->SetVirtualSize(-1, g.virtualHeight);
+  // The top of the photo's row in client coordinates; a row above the
+  // window's top repaints from the top.
+  const int top = std::max(CellClientRect(index).y, 0);
+  if (top < height)
+    m_window->RefreshRect(wxRect(0, top, width, height - top), false);
 }

@@ -635,6 +635,65 @@ TEST_F(ThumbGridTest, AnIdleResultOutOfViewRepaintsNothing)
   EXPECT_EQ(m_spy->m_paints, before);
 }
 
+// A file that appears in the folder is inserted into the shown list in its
+// place, and the idle step reports its cell alone: the cells after it have
+// moved, so the grid repaints from its row down when that is on screen (and
+// nothing when it lies below), and the rows follow the new count.
+TEST_F(ThumbGridTest, APhotoThatAppearsMovesTheCellsAfterItAndTheRowsFollow)
+{
+  Load(39);
+  Paint();
+  ASSERT_EQ(m_view->m_columns, 5);
+  const struct {
+    const char *name;  // the new file
+    int index;         // where it goes in the shown list
+    bool repaint;      // whether any of the moved cells is on screen
+  } rows[] = {{"a.jpg", 0, true}, {"p05b.jpg", 7, true}, {"zz.jpg", 41, false}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const size_t count = m_kivora->m_shownPhotos.GetCount();
+    ASSERT_TRUE(Solid(64, 48, wxColour(250, 10, 10)).SaveFile(m_photos.File(row.name), wxBITMAP_TYPE_JPEG));
+    m_kivora->m_changes.Add(">" + m_photos.File(row.name));
+    // The steps before the one that adds the photo (the watcher's notices
+    // of the files written before, say) may repaint; their paints are over
+    // before the next step.
+    int before = 0;
+    for (int step = 0; step < 20 && m_kivora->m_shownPhotos.GetCount() == count; ++step) {
+      Settle();
+      before = m_spy->m_paints;
+      EXPECT_TRUE(Idle());
+    }
+    ASSERT_EQ(m_kivora->m_shownPhotos.GetCount(), count + 1);
+    ASSERT_EQ(Shown(row.index)->m_name, row.name);
+    EXPECT_EQ(m_view->m_rows, static_cast<int>(count + 1 + 4) / 5);
+    int virtualWidth = 0, virtualHeight = 0;
+    m_window->GetVirtualSize(&virtualWidth, &virtualHeight);
+    EXPECT_EQ(virtualHeight, std::max(m_view->m_rows * 110, m_window->GetClientSize().y));
+    PumpFor(milliseconds(300));
+    if (!row.repaint) {
+      EXPECT_EQ(m_spy->m_paints, before) << "a photo below the screen repaints nothing";
+      continue;
+    }
+    ASSERT_GT(m_spy->m_paints, before);
+    const wxSize client = m_window->GetClientSize();
+    const int top = Cell(row.index).y;
+    EXPECT_TRUE(m_spy->m_boxes.back().Contains(wxRect(0, top, client.x, client.y - top)))
+        << "from the new photo's row down";
+    // The photo that followed the new one is drawn one cell on, and the new
+    // one shows its placeholder (no image loaded yet).
+    const wxImage buffer = Buffer();
+    const int following = wxAtoi(Shown(row.index + 1)->m_name.Mid(1, 2));
+    const wxRect next = Picture(row.index + 1, 100, 75);
+    const wxColour shown = At(buffer, next.x + 50, next.y + 37), wanted = PhotoColour(following);
+    EXPECT_LE(std::abs(shown.Red() - wanted.Red()) + std::abs(shown.Green() - wanted.Green()) +
+                  std::abs(shown.Blue() - wanted.Blue()),
+              24)
+        << Shown(row.index + 1)->m_name;
+    const wxRect added = Picture(row.index, 100, 75);
+    EXPECT_EQ(At(buffer, added.x + 5, added.y + 37), kGround);
+  }
+}
+
 TEST_F(ThumbGridTest, IdleStepsAskForMoreUntilNothingIsLeftAndLayOutWhenAsked)
 {
   Load(5);
