@@ -31,16 +31,18 @@ wxBEGIN_EVENT_TABLE(MyTreeCat, wxEvtHandler)
 EVT_IDLE(MyTreeCat::OnIdle)
 EVT_TREE_BEGIN_LABEL_EDIT(wxID_ANY, MyTreeCat::OnBeginLabelEdit)
 EVT_TREE_END_LABEL_EDIT(wxID_ANY, MyTreeCat::OnEndLabelEdit)
+EVT_TREE_ITEM_RIGHT_CLICK(wxID_ANY, MyTreeCat::OnItemRightClick)
 EVT_TREE_ITEM_ACTIVATED(wxID_ANY, MyTreeCat::OnItemActivated)
 EVT_MENU(ID_FILTER, MyTreeCat::OnMenuFilter)
 EVT_MENU(ID_EXCLUDE, MyTreeCat::OnMenuFilter)
+EVT_MENU_RANGE(ID_NEWSUBCATEGORY, ID_DELETECATEGORY, MyTreeCat::OnMenuCategory)
 EVT_MENU_RANGE(ID_ADDPHOTOS, ID_REMOVEPHOTOS, MyTreeCat::OnMenuAssign)
 EVT_TREE_BEGIN_DRAG(wxID_ANY, MyTreeCat::OnBeginDrag)
 EVT_TREE_END_DRAG(wxID_ANY, MyTreeCat::OnEndDrag)
 wxEND_EVENT_TABLE()
 
 MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel)
-    : m_kivora(kivora), m_volumeIdOf(GetVolumeId)
+    : m_chooseFolder(ChooseFolderByDialog), m_kivora(kivora), m_volumeIdOf(GetVolumeId)
 {
   m_textCtrlQFind = FindControl<wxTextCtrl>(panel, MyFrameIds::ID_TEXTCTRLQFIND);
   m_bitmapButtonAssign = FindControl<wxBitmapButton>(panel, MyFrameIds::ID_BITMAPBUTTONASSIGN);

@@ -202,6 +202,36 @@ class MyTreeCat : public wxEvtHandler {
   // Whether the tree's in-place label editor exists.
   bool IsEditingLabel() const;
 
+  // Category commands (treecat_commands.cpp).
+  //
+  // ID_NEWSUBCATEGORY .. ID_DELETECATEGORY: new subcategory or top category
+  // (label edited at once), move up or down among the siblings, sort the
+  // children once, delete a category, add or find folders through the folder
+  // dialog, remove a folder location.  A command whose needs (one selected
+  // category, not a system one, ...) are unmet does nothing and asks
+  // nothing.  While the label editor is open the event is skipped, so that
+  // Insert, Delete and Alt+arrows reach the edit box.
+  void OnMenuCategory(wxCommandEvent &event);
+  // The folder dialog of "Add folder" and "Find folders with photos": shown
+  // with the tree as parent, `message` and the start folder `start`; the
+  // chosen folder, or an empty text when cancelled.  Tests replace it.
+  std::function<wxString(wxWindow *parent, const wxString &message, const wxString &start)> m_chooseFolder;
+
+  // Context menu (treecat_menu.cpp).
+  //
+  // Right click: SelectForContextMenu on the clicked item, then the menu of
+  // MakeContextMenu pops up at the click; the chosen command comes back as a
+  // menu event.
+  void OnItemRightClick(wxTreeEvent &event);
+  // A right click on an item that is not selected makes it the only
+  // selection (the others unselected from the last up, each change
+  // announced); on a selected item the selection stays.
+  void SelectForContextMenu(const wxTreeItemId &clicked);
+  // The context menu for the tree's current selection, its items present,
+  // enabled and checked by the selected categories' kinds, their number, the
+  // photo selection and the find text.  The caller owns it.
+  wxMenu *MakeContextMenu();
+
   // Command identifiers, ascending in this order; allocated once at start-up.
   static const long ID_FILTER;
   static const long ID_EXCLUDE;
@@ -276,3 +306,15 @@ wxString TreeCatLabel(const MyCategory &category);
 int TreeCatStyle(uint32_t flags);
 // The background of the first matches of the quick find: light grey.
 wxColour FindHighlight();
+// The folder the folder dialog starts in for `category`: for a location its
+// folder (a CD database's below the program folder); for another category
+// its parent path without the top category, then its name ("Places" gives
+// <program folder>/Places, "Places/France/Paris" <program folder>/France/Paris,
+// "Locations" <program folder>/Locations).  Made absolute against
+// CatalogueProgramDir and with "." and ".." resolved, without expanding
+// environment variables or "~": a folder named "$HOME" is a folder.
+wxString TreeCatFolderDialogStart(const MyCategory &category);
+// The folder dialog (default style) with `parent`, `message` and the start
+// folder `start`, shown modally: the chosen folder, or an empty text when it
+// was cancelled.  MyTreeCat::m_chooseFolder's default.
+wxString ChooseFolderByDialog(wxWindow *parent, const wxString &message, const wxString &start);
