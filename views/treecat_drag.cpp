@@ -8,7 +8,13 @@
 // MyKivora::m_categories (RebuildSubtree).  That needs an item for every
 // category of the subtree, which holds only while no find text narrows the
 // tree: so a drag neither starts nor drops during a find.
+//
+// A drop that changes the order sets MyKivora::m_filterModified: the order
+// is kept in the category file, and without the flag closing the program
+// would neither ask nor save, and the new order would be lost.
 #include <wx/treectrl.h>
+
+#include <algorithm>
 
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
@@ -53,6 +59,14 @@ void MyTreeCat::OnEndDrag(wxTreeEvent &event)
   if (!category || !m_treeCtrlCat->GetItemData(target))
     return;
 
+  // Only the dragged subtree moves among its siblings, so the order changed
+  // exactly when the category's place in the list did.
+  const auto placeOf = [this, category] {
+    const MyCategoryArray &list = m_kivora->m_categories;
+    return std::find(list.begin(), list.end(), category) - list.begin();
+  };
+  const auto placeBefore = placeOf();
+
   m_treeCtrlCat->SelectItem(target, false);
   m_treeCtrlCat->SelectItem(dragged, false);
   // The subtree's records are detached first, so deleting the items never
@@ -69,6 +83,8 @@ void MyTreeCat::OnEndDrag(wxTreeEvent &event)
   // it is relabelled.
   SyncItems(item, false);
   RebuildSubtree(parent, -1);
+  if (placeOf() != placeBefore)
+    m_kivora->m_filterModified = true;
   m_treeCtrlCat->SelectItem(item, true);
 }
 

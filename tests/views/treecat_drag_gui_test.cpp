@@ -246,7 +246,8 @@ TEST_F(TreeDragTest, TheThirdChildDroppedOnTheFirstBecomesTheFirstAndTheListFoll
   EXPECT_TRUE(Find("Places/C/x")->GetId().IsOk());
   EXPECT_FALSE(m_tree->IsExpanded(c->GetId()));
   EXPECT_EQ(SelectedRecords(), std::vector<MyCategory *>{c});
-  EXPECT_FALSE(m_kivora->m_filterModified);
+  // The new order is a change to save: closing asks about it.
+  EXPECT_TRUE(m_kivora->m_filterModified);
   EXPECT_TRUE(Consistent());
   Idle();
   EXPECT_TRUE(Consistent());
@@ -276,6 +277,7 @@ TEST_F(TreeDragTest, UnderASortedParentTheSortUndoesTheDrop)
   EndDrag(Find("Sorted/a")->GetId());
   EXPECT_EQ(ChildLabels(m_sorted->GetId()), labels);
   EXPECT_EQ(Keys(), before);
+  EXPECT_FALSE(m_kivora->m_filterModified); // the order is what it was
   EXPECT_EQ(SelectedRecords(), std::vector<MyCategory *>{c});
   EXPECT_TRUE(Consistent());
 }
