@@ -1,0 +1,291 @@
+// Views benchmark of the thumbnail grid in a real window (needs a display:
+// tests/support/on-display.sh build/bench/views_thumbgrid_bench [rounds]).
+//
+// Paint: one full repaint of a 1200 x 900 grid scrolled to the middle, at
+// thumbnail sizes 30, 100 and 240, with 1,000, 10,000 and 100,000 shown
+// photos whose visible cells have their images in memory (240 x 180, as the
+// catalogue makes them); against the floor, the same window's repaint by a
+// painter that draws the same cells from bitmaps scaled beforehand through
+// the same kind of back buffer.  Subject and floor alternate within each
+// round.  Goals: the 100,000 figure within 1.2x of the 1,000 figure, and the
+// grid within 2x of the floor.
+//
+// Memory: the resident size of the process with 100,000 shown photos, after
+// every photo has been given a loaded image (240 x 180) in the order the
+// idle work loads them, each announced to the catalogue's memory bound as
+// the idle step announces it (NoteThumbnailLoaded), with a paint after each
+// screenful of loads as the grid does while it works.  Goal: under 600 MB,
+// the model included.  The images come from memory, not from thumbnail
+// files: the bound and the model are what is measured, not the decoder.
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/fileconf.h>
+#include <wx/frame.h>
+#include <wx/scrolwin.h>
+#include <wx/sstream.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/views_gui_bench.h"
+#include "catalogue/kivora.h"
+#include "catalogue/records.h"
+#include "views/thumbview.h"
+
+namespace {
+
+using namespace kivora::bench;
+using kivora::bench::Ratio;
+
+constexpr int kClientWidth = 1200;
+constexpr int kClientHeight = 900;
+constexpr int kThumbnailEdge = 240;
+
+// A catalogue of `count` shown photos in a folder that does not exist (no
+// idle work runs: the window is not sent idle events).
+std::unique_ptr<MyKivora> MakeCatalogue(int count)
+{
+  auto kivora = std::make_unique<MyKivora>();
+  for (int p = 0; p < count; ++p)
+    kivora->m_photos.Add(new MyKivoraItem("/nonexistent/photos", wxString::Format("p%06d.jpg", p)));
+  kivora->ApplyFilter();
+  return kivora;
+}
+
+// A thumbnail image of the catalogue's size in one of a few colours.
+wxImage *MakeThumbnail(int n)
+{
+  auto *image = new wxImage(kThumbnailEdge, kThumbnailEdge * 3 / 4);
+  image->SetRGB(wxRect(image->GetSize()), static_cast<unsigned char>(40 + n * 37 % 200),
+                static_cast<unsigned char>(90 + n * 53 % 160), static_cast<unsigned char>(20 + n * 71 % 230));
+  return image;
+}
+
+// The floor: draws the same cells as the grid from bitmaps already scaled,
+// through a back buffer of the client size, ground first, only the update
+// area copied.  While enabled it takes the window's paints from the grid.
+class FloorPainter : public wxEvtHandler {
+ public:
+  FloorPainter(wxScrolledWindow *window, const MyThumbView *grid) : m_window(window), m_grid(grid)
+  {
+    Bind(wxEVT_PAINT, &FloorPainter::OnPaint, this);
+  }
+  // Scales the images of cells [first, end) of `kivora`'s shown list.
+  void Prepare(const MyKivora &kivora, long long first, long long end)
+  {
+    m_first = first;
+    m_bitmaps.clear();
+    for (long long i = first; i < end; ++i) {
+      const wxImage *image = kivora.m_shownPhotos[static_cast<size_t>(i)]->m_thumbnail;
+      const int w = image->GetWidth() * m_grid->m_thumbSize / kThumbnailEdge;
+      const int h = image->GetHeight() * m_grid->m_thumbSize / kThumbnailEdge;
+      m_bitmaps.emplace_back(image->Scale(w, h, wxIMAGE_QUALITY_NORMAL));
+    }
+  }
+  bool m_enabled = false;
+
+ private:
+  void OnPaint(wxPaintEvent &event)
+  {
+    if (!m_enabled) {
+      event.Skip();
+      return;
+    }
+    wxPaintDC dc(m_window);
+    const wxSize client = m_window->GetClientSize();
+    if (!m_buffer.IsOk() || m_buffer.GetSize() != client)
+      m_buffer.Create(client);
+    const wxRect update = m_window->GetUpdateRegion().GetBox().Intersect(wxRect(client));
+    wxMemoryDC memory(m_buffer);
+    memory.SetPen(wxPen(wxColour(211, 211, 211)));
+    memory.SetBrush(wxBrush(wxColour(211, 211, 211)));
+    memory.DrawRectangle(update);
+    m_window->PrepareDC(memory);
+    for (size_t k = 0; k < m_bitmaps.size(); ++k) {
+      const long long i = m_first + static_cast<long long>(k);
+      const int x = static_cast<int>(i % m_grid->m_columns) * m_grid->m_cellWidth;
+      const int y = static_cast<int>(i / m_grid->m_columns) * m_grid->m_cellHeight;
+      const wxBitmap &bitmap = m_bitmaps[k];
+      memory.DrawBitmap(bitmap, x + (m_grid->m_cellWidth - bitmap.GetWidth()) / 2,
+                        y + (m_grid->m_cellHeight - bitmap.GetHeight()) / 2, false);
+    }
+    memory.SetDeviceOrigin(0, 0);
+    dc.Blit(update.x, update.y, update.width, update.height, &memory, update.x, update.y, wxCOPY, false);
+    memory.SelectObject(wxNullBitmap);
+  }
+
+  wxScrolledWindow *m_window;
+  const MyThumbView *m_grid;
+  wxBitmap m_buffer;
+  long long m_first = 0;
+  std::vector<wxBitmap> m_bitmaps;
+};
+
+// A top-level window whose client area is the grid's scrolled window.
+struct GridWindow {
+  wxFrame *frame;
+  wxScrolledWindow *window;
+};
+
+GridWindow MakeWindow()
+{
+  GridWindow w;
+  w.frame = new wxFrame(nullptr, wxID_ANY, "grid", wxPoint(0, 0));
+  w.window = new wxScrolledWindow(w.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  wxVSCROLL | wxBORDER_NONE);
+  w.frame->SetClientSize(kClientWidth + 20, kClientHeight);
+  w.frame->Show();
+  PumpUntil([&] { return w.frame->IsShownOnScreen(); });
+  // The grid's width without the vertical scroll bar's.
+  const int bar = w.window->GetSize().x - w.window->GetClientSize().x;
+  w.frame->SetClientSize(kClientWidth + bar, kClientHeight);
+  PumpUntil([&] { return w.window->GetClientSize() == wxSize(kClientWidth, kClientHeight); }, 3);
+  Pump();
+  return w;
+}
+
+// The cells [first, end) on screen with the window scrolled as it is.
+void VisibleCells(const MyThumbView &grid, const wxScrolledWindow *window, size_t count, long long *first,
+                  long long *end)
+{
+  int top = 0, bottom = 0;
+  window->CalcUnscrolledPosition(0, 0, nullptr, &top);
+  window->CalcUnscrolledPosition(0, window->GetSize().y, nullptr, &bottom);
+  *first = static_cast<long long>(top / grid.m_cellHeight) * grid.m_columns;
+  *end = std::min<long long>(static_cast<long long>(count),
+                             static_cast<long long>(grid.m_columns) * (bottom / grid.m_cellHeight + 1));
+}
+
+void PaintBenchmark(int rounds)
+{
+  const int counts[] = {1000, 10000, 100000};
+  const int sizes[] = {30, 100, 240};
+  std::printf("Full repaint of a %d x %d grid scrolled to the middle, %d rounds, median (min-max)\n",
+              kClientWidth, kClientHeight, rounds);
+  std::printf("| thumb size | photos | grid | floor | grid / floor |\n|---|---|---|---|---|\n");
+  for (const int size : sizes) {
+    double firstMedian = 0;
+    for (const int count : counts) {
+      std::unique_ptr<MyKivora> kivora = MakeCatalogue(count);
+      GridWindow w = MakeWindow();
+      auto *grid = new MyThumbView(kivora.get(), w.window, nullptr);
+      w.window->PushEventHandler(grid);
+      auto *floor = new FloorPainter(w.window, grid);
+      w.window->PushEventHandler(floor);
+      auto *spy = new PaintSpy(w.window);
+      grid->Relayout(size);
+      Pump();
+      // The middle of the list.
+      int unitX = 0, unitY = 1;
+      w.window->GetScrollPixelsPerUnit(&unitX, &unitY);
+      const int middleRow = grid->m_rows / 2;
+      w.window->Scroll(0, static_cast<int>(static_cast<long long>(middleRow) * grid->m_cellHeight / unitY));
+      Pump();
+      long long first = 0, end = 0;
+      VisibleCells(*grid, w.window, kivora->m_shownPhotos.GetCount(), &first, &end);
+      for (long long i = first; i < end; ++i)
+        kivora->m_shownPhotos[static_cast<size_t>(i)]->m_thumbnail = MakeThumbnail(static_cast<int>(i));
+      floor->Prepare(*kivora, first, end);
+      std::vector<double> ours, peer;
+      for (int warm = 0; warm < 2; ++warm) {
+        RepaintNow(w.window, *spy);
+        floor->m_enabled = true;
+        RepaintNow(w.window, *spy);
+        floor->m_enabled = false;
+      }
+      for (int round = 0; round < rounds; ++round) {
+        Clock::time_point start = Clock::now();
+        if (!RepaintNow(w.window, *spy))
+          std::fprintf(stderr, "no paint\n");
+        ours.push_back(MillisecondsSince(start));
+        floor->m_enabled = true;
+        start = Clock::now();
+        if (!RepaintNow(w.window, *spy))
+          std::fprintf(stderr, "no paint\n");
+        peer.push_back(MillisecondsSince(start));
+        floor->m_enabled = false;
+      }
+      if (count == counts[0])
+        firstMedian = Summarize(ours).median;
+      std::printf("| %d | %d | %s | %s | %s |", size, count, FormatSpread(Summarize(ours)).c_str(), FormatSpread(Summarize(peer)).c_str(),
+                  FormatSpread(CompareSamples(ours, peer, Ratio::OursOverPeer)).c_str());
+      if (count != counts[0])
+        std::printf(" %.2fx of the %d figure", Summarize(ours).median / firstMedian, counts[0]);
+      std::printf("  (%lld cells)\n", end - first);
+      std::fflush(stdout);
+      spy->Detach();
+      w.window->RemoveEventHandler(floor);
+      w.window->RemoveEventHandler(grid);
+      w.frame->Destroy();
+      Pump();
+      delete spy;
+      delete floor;
+      delete grid;
+      kivora.reset();
+    }
+  }
+}
+
+void MemoryBenchmark()
+{
+  constexpr int kCount = 100000;
+  const double before = ResidentMegabytes();
+  std::unique_ptr<MyKivora> kivora = MakeCatalogue(kCount);
+  GridWindow w = MakeWindow();
+  auto *grid = new MyThumbView(kivora.get(), w.window, nullptr);
+  w.window->PushEventHandler(grid);
+  grid->Relayout(100);
+  Pump();
+  const double model = ResidentMegabytes();
+  const int screenful = grid->m_columns * (kClientHeight / grid->m_cellHeight + 1);
+  for (int i = 0; i < kCount; ++i) {
+    MyKivoraItem *photo = kivora->m_shownPhotos[static_cast<size_t>(i)];
+    photo->m_thumbnail = MakeThumbnail(i);
+    kivora->NoteThumbnailLoaded(photo);
+    if ((i + 1) % screenful == 0) {
+      // The grid follows the loads down the list as a user scrolling would.
+      int unitX = 0, unitY = 1;
+      w.window->GetScrollPixelsPerUnit(&unitX, &unitY);
+      w.window->Scroll(0, static_cast<int>(static_cast<long long>(i / grid->m_columns) * grid->m_cellHeight / unitY));
+      w.window->Refresh(false);
+      w.window->Update();
+    }
+  }
+  Pump();
+  const double rest = ResidentMegabytes();
+  int loaded = 0;
+  for (MyKivoraItem *photo : kivora->m_shownPhotos.Items())
+    loaded += photo->m_thumbnail ? 1 : 0;
+  std::printf("\nResident memory, %d shown photos: %.0f MB at start, %.0f MB with the model and the window, "
+              "%.0f MB after every photo's image was loaded (%d images kept, %.0f MB of them counted by "
+              "the catalogue)\n",
+              kCount, before, model, rest, loaded,
+              static_cast<double>(kivora->CountThumbnailBytes()) / (1024.0 * 1024.0));
+  w.window->RemoveEventHandler(grid);
+  w.frame->Destroy();
+  Pump();
+  delete grid;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  StartToolkit(argv);
+  // Default settings, nothing read or written.
+  wxStringInputStream empty(wxString{});
+  delete wxConfigBase::Set(new wxFileConfig(empty, wxConvUTF8));
+  // The grid's idle handler would start the catalogue's work on the
+  // made-up photos: no window asks for idle events.
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+  std::printf("%s\n", Conditions().c_str());
+  const bool memoryOnly = argc > 2 && std::string(argv[2]) == "memory";
+  if (!memoryOnly)
+    PaintBenchmark(rounds);
+  MemoryBenchmark();
+  return 0;
+}
