@@ -48,6 +48,13 @@ class TreeCatEditTest : public TreeCatTest {
   {
     TreeCatTest::SetUp();
     ASSERT_TRUE(ShowAndWait(m_frame));
+    // The focus settles on the tree before any edit box opens: a focus that
+    // arrives late (the frame's activation gives it to its first control)
+    // would take it from the box and end the edit under the test's feet.
+    m_tree->SetFocus();
+    ASSERT_TRUE(kivora::test::PumpUntil([this] { return wxWindow::FindFocus() == m_tree; }));
+    kivora::test::PumpFor(kivora::test::milliseconds(100));
+    ASSERT_EQ(wxWindow::FindFocus(), m_tree);
   }
 
   // Gives `category` `count` photos of its own.
