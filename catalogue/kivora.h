@@ -373,6 +373,21 @@ class MyKivora {
   // one fails to load too it is kept, and the record forgets its time and
   // size.  Nothing is reported to the user.
   int UpdateThumbnail(MyKivoraItem *photo, bool load);
+  // Makes the thumbnail of `photo` anew from the photo file, wherever it
+  // lies (ThumbnailPath: the folder's own "_kivora_", a CD database's, the
+  // private temporary folder), whatever the recorded times and sizes say,
+  // and loads it into photo->m_thumbnail: UpdateThumbnail with `load` for a
+  // thumbnail taken for stale, except that a read-only photo's thumbnail is
+  // never copied from the medium's own "_kivora_" (that copy is what is
+  // being replaced).  A thumbnail that does not exist yet is simply made.
+  // The new file replaces the old one through a temporary file: a missing
+  // photo keeps its thumbnail and loaded image; one that cannot be made into
+  // a thumbnail (damaged) keeps its old file but loses its loaded image,
+  // which the grid loads again when it next paints the cell.  Result as
+  // UpdateThumbnail:
+  // the photo's index in m_shownPhotos when an image was loaded and the
+  // photo is shown, else -3.  Nothing is reported to the user.
+  int RemakeThumbnail(MyKivoraItem *photo);
 
   // Memory of the loaded thumbnail images (kivora_thumbmemory.cpp).  A
   // loaded image takes about 130 KB (240 by 180 pixels, three bytes each),
@@ -563,4 +578,8 @@ class MyKivora {
   // Per slot of m_specialCategories: true when it points into the tree (not
   // owned), false when it is empty or owns a detached category.
   bool m_specialInTree[SPECIAL_COUNT] = {};
+
+  // UpdateThumbnail and RemakeThumbnail: with `remake` the thumbnail counts
+  // as stale whatever its times, and no copy is taken from the medium.
+  int RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake);
 };

@@ -96,7 +96,11 @@ std::set<wxString> &RemadeThumbnails()
 
 } // namespace
 
-int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load)
+int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load) { return RefreshThumbnail(photo, load, false); }
+
+int MyKivora::RemakeThumbnail(MyKivoraItem *photo) { return RefreshThumbnail(photo, true, true); }
+
+int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
 {
   if (!photo)
     return kNoCell;
@@ -135,14 +139,14 @@ int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load)
     const FileStatus placed = StatFile(thumbPath);
     // A copy that would not load is not copied again: it is remade from the
     // photo instead.
-    if (!placed.exists && thumb.exists && !remade.count(thumbPath) &&
+    if (!remake && !placed.exists && thumb.exists && !remade.count(thumbPath) &&
         MakeDirPath(thumbPath.BeforeLast(wxFILE_SEP_PATH)))
       CopyFileWithTimes(local, thumbPath, true);
     thumb = placed.exists ? placed : StatFile(thumbPath);
   }
 
   bool stale = true;
-  if (thumb.exists) {
+  if (thumb.exists && !remake) {
     if (TimeValue(photo->m_thumbTime) == 0)
       photo->m_thumbTime = MakeTime(thumb.time);
     // Compared as raw values: the invalid time is the smallest, so an

@@ -345,9 +345,13 @@ class MyPhotoView : public wxEvtHandler {
   // The transform `code` (JpegTransformCode) of the shown photo's file in
   // place, then the photo decoded again and fitted; a file left unchanged
   // (missing, read-only, not a JPEG the transform takes) shows an "Error"
-  // box naming it.
+  // box naming it (TransformPhotoFiles, views/photofiles.h, shared with the
+  // grid).
   void TransformShown(int code);
-  // The question, then the deletion of the shown photo's file and record.
+  // The question, then the deletion of the shown photo's file and record
+  // (DeletePhotoFiles, views/photofiles.h, shared with the grid): a file
+  // that cannot be removed keeps its record and the page its photo, and an
+  // "Error" box names it.
   void DeleteShown();
   // Draws the countdown box and text with `dc` (the back buffer's).
   void DrawCountdown(wxDC &dc);

@@ -7,46 +7,14 @@
 #include <wx/msgdlg.h>
 #include <wx/window.h>
 
-#include <sys/stat.h>
-
 #include "catalogue/kivora.h"
-#include "files/paths.h"
 #include "imaging/jpegfile.h"
 #include "views/frameids.h"
+#include "views/photofiles.h"
 
 namespace {
 
 constexpr int kTick = 1000;  // ms between two ticks of the slide show
-
-// The bytes and times that tell whether a transform replaced a file: its
-// inode (a replacement is a new file renamed over the old one), size and
-// change time.  All zero for a missing file.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  time_t changed = 0;
-  long changedNs = 0;
-  bool operator==(const FileIdentity &o) const
-  {
-    return device == o.device && inode == o.inode && size == o.size && changed == o.changed &&
-           changedNs == o.changedNs;
-  }
-};
-
-FileIdentity IdentityOf(const wxString &path)
-{
-  FileIdentity id;
-  struct stat st;
-  if (stat(NativePath(path).c_str(), &st) == 0) {
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.changed = st.st_ctim.tv_sec;
-    id.changedNs = st.st_ctim.tv_nsec;
-  }
-  return id;
-}
 
 } // namespace
 
@@ -117,40 +85,26 @@ void MyPhotoView::OnCloseCommand(wxCommandEvent &event)
 void MyPhotoView::TransformShown(int code)
 {
   MyKivoraItem *photo = m_kivora->m_shownPhotos[static_cast<size_t>(m_index)];
-  const wxString path = photo->GetFilePath();
-  // The catalogue reports nothing; a file that is still the same file
-  // afterwards was left alone (missing, read-only, or a JPEG the transform
-  // refuses), and that is the user's to know.
-  const FileIdentity before = IdentityOf(path);
-  m_kivora->TransformItem(photo, code);
-  const bool failed = before.inode == 0 || IdentityOf(path) == before;
+  const std::vector<wxString> unchanged = TransformPhotoFiles(*m_kivora, photo, code);
   const int index = m_index;
   EmptySlot(m_slot);
   m_index = -1;
   ShowPhoto(index);
   SetZoom(-1, -1, -1);
   m_window->Refresh(false);
-  if (failed)
-    wxMessageBox(wxString::Format(_("Could not rotate or flip %s:\nthe file is missing, read-only or no JPEG "
-                                    "picture that can be transformed losslessly."),
-                                  path),
-                 _("Error"), wxOK | wxICON_ERROR, m_window);
+  // After the page shows the photo as it now is.
+  ReportUntransformed(unchanged, m_window);
 }
 
 void MyPhotoView::DeleteShown()
 {
   MyKivoraItem *photo = m_kivora->m_shownPhotos[static_cast<size_t>(m_index)];
   const wxString question = wxString::Format(_("Are you sure you want to delete %s?"), photo->m_name);
-  if (wxMessageBox(question, _("Query"), wxYES_NO | wxICON_QUESTION, m_window) != wxYES)
+  // Not asked, or the file is still there: the photo keeps its record,
+  // categories and comment, and the page its photo.
+  if (DeletePhotoFiles(*m_kivora, photo, question, m_window) != 0)
     return;
   const int deleted = m_index;
-  const wxString path = photo->GetFilePath();
-  if (m_kivora->RemoveItem(photo, true) != 0) {
-    // The file is still there: the photo keeps its record, categories and
-    // comment.
-    wxMessageBox(wxString::Format(_("Could not delete %s."), path), _("Error"), wxOK | wxICON_ERROR, m_window);
-    return;
-  }
   // The list lost the shown photo: the slots follow it by their files, so
   // the photo that took its place is normally the preloaded next one.
   SyncWithShownList();

@@ -28,9 +28,9 @@ const long MyThumbView::ID_UPDATETHUMB = wxNewId();
 const long MyThumbView::ID_DELETE = wxNewId();
 const long MyThumbView::ID_SLIDESHOW = wxNewId();
 
-// TODO: the right button and the menu commands (ID_OPEN to ID_SLIDESHOW,
-// which the accelerators already send) get their entries with the context
-// menu; until then those events pass on to the window unhandled.
+// The menu range catches the commands of the context menu and of the
+// accelerators; a command that OnMenu skips (ID_RENAME) goes on to the next
+// entry of the table that matches it.
 wxBEGIN_EVENT_TABLE(MyThumbView, wxEvtHandler)
   EVT_IDLE(MyThumbView::OnIdle)
   EVT_PAINT(MyThumbView::OnPaint)
@@ -38,6 +38,8 @@ wxBEGIN_EVENT_TABLE(MyThumbView, wxEvtHandler)
   EVT_ERASE_BACKGROUND(MyThumbView::OnEraseBackground)
   EVT_LEFT_UP(MyThumbView::OnLeftUp)
   EVT_LEFT_DCLICK(MyThumbView::OnLeftDClick)
+  EVT_RIGHT_UP(MyThumbView::OnRightUp)
+  EVT_MENU_RANGE(MyThumbView::ID_OPEN, MyThumbView::ID_SLIDESHOW, MyThumbView::OnMenu)
 wxEND_EVENT_TABLE()
 
 MyThumbView::MyThumbView(MyKivora *kivora, wxScrolledWindow *window, wxNotebook *notebook)

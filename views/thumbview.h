@@ -8,7 +8,9 @@
 // thumbview_layout.cpp (the geometry and the layout), thumbview_paint.cpp
 // (painting through the back buffer and the refill of the catalogue's queue
 // of visible photos), thumbview_idle.cpp (driving the catalogue's idle work),
-// thumbview_mouse.cpp (selection by clicks, opening photo pages).
+// thumbview_mouse.cpp (selection by clicks, opening photo pages),
+// thumbview_menu.cpp (the context menu), thumbview_commands.cpp (the
+// commands of the menu and the keys).
 #pragma once
 
 #include <wx/bitmap.h>
@@ -18,7 +20,9 @@
 class MyKivora;
 class wxDC;
 class wxEraseEvent;
+class wxCommandEvent;
 class wxIdleEvent;
+class wxMenu;
 class wxMouseEvent;
 class wxNotebook;
 class wxPaintEvent;
@@ -89,6 +93,30 @@ class MyThumbView : public wxEvtHandler {
   // Opens a photo page for the current photo; nothing without one.  The
   // selection does not change.  Not skipped.
   void OnLeftDClick(wxMouseEvent &event);
+
+  // The context menu as a right click pops it up (thumbview_menu.cpp),
+  // titled "%d selected photos" with the number of selected photos S: Open,
+  // Rename, Transforms, Update thumbnail and Delete enabled when S > 0,
+  // Export, Slide show and Select all when photos are shown, Toggle
+  // Fullscreen (the main window's command) always.  The caller owns it.
+  wxMenu *MakeContextMenu() const;
+  // Pops the context menu up at the mouse position; the selection does not
+  // change.  Not skipped.
+  void OnRightUp(wxMouseEvent &event);
+  // The commands ID_OPEN ... ID_SLIDESHOW, from the menu and the keys
+  // (thumbview_commands.cpp): pages for the selected shown photos; a slide
+  // show from SlideShowStart (through the selection only when more than one
+  // photo is selected); the export dialog; select all; the transforms of
+  // every selected photo, with an "Error" box naming the files left
+  // unchanged; new thumbnails of the selected shown photos; the deletion of
+  // the selected photos after a question (nothing asked with none
+  // selected), with an "Error" box naming the files that could not be
+  // removed, whose photos stay.  ID_RENAME is skipped on to the rename
+  // dialog's own handler.
+  void OnMenu(wxCommandEvent &event);
+  // Where the grid's slide show starts: the smallest shown-list index of a
+  // selected photo, 0 when nothing selected is shown.
+  int SlideShowStart() const;
 
   // Opens a photo page for shown photo `n`: a plain window "panel" in
   // m_notebook with a new MyPhotoView pushed onto it, appended as the last

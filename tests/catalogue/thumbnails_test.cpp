@@ -647,3 +647,94 @@ TEST_F(ThumbnailTest, BrokenCopyIsRemadeFromThePhoto)
 }
 
 } // namespace
+
+namespace {
+
+// Making a thumbnail anew on request: wherever the photo's thumbnail lies
+// it is made from the photo, whatever its times say; a read-only photo's is
+// never copied from the medium's own "_kivora_"; a thumbnail that does not
+// exist yet is simply made; a loaded image is replaced by the new one; a
+// missing photo keeps its thumbnail.
+TEST_F(ThumbnailTest, RemakeTable)
+{
+  enum class Place { Own, Cd, Temp };
+  struct Case {
+    const char *label;
+    bool readOnly;
+    bool linked;          // a read-only location linked to a CD database
+    bool standInThere;    // a fresh stand-in at the thumbnail's place, loaded
+    bool standInOwn;      // a fresh stand-in in the photo's own "_kivora_"
+    bool photoThere;
+    Place place;
+    const char *after;    // the thumbnail's dimensions afterwards
+  };
+  const Case cases[] = {
+      {"writable, fresh stand-in", false, false, true, false, true, Place::Own, kMade},
+      {"writable, none yet", false, false, false, false, true, Place::Own, kMade},
+      {"CD database, fresh stand-in", true, true, true, false, true, Place::Cd, kMade},
+      {"CD database, medium carries one", true, true, false, true, true, Place::Cd, kMade},
+      {"read-only, fresh stand-in", true, false, true, false, true, Place::Temp, kMade},
+      {"read-only, medium carries one", true, false, false, true, true, Place::Temp, kMade},
+      {"read-only, none anywhere", true, false, false, false, true, Place::Temp, kMade},
+      {"writable, photo missing", false, false, true, false, false, Place::Own, kStandIn},
+      {"read-only, photo missing", true, false, true, false, false, Place::Temp, kStandIn},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    const wxString folder = photos.File(wxString::Format("remake%d", row));
+    const wxString cdFolder = wxString::Format("CDs/REMAKE#%08X", row++);
+    ASSERT_TRUE(wxMkdir(folder, 0755));
+    MyKivoraItem *photo = AddPhoto(folder, "a.jpg", c.photoThere);
+    // A lost photo's record is reset (time and size 0), so that it keeps
+    // showing its thumbnail.
+    photo->m_fileTime = Time(c.photoThere ? int64_t{kPhotoTime} * 1000 : 0);
+    photo->m_fileSize = c.photoThere ? static_cast<uint64_t>(SizeOf(photo->GetFilePath())) : 0;
+    if (c.readOnly) {
+      photo->m_flags |= ITEM_READONLY;
+      photo->m_categories.push_back(Category("dir||Locations" + folder, CAT_READONLY));
+      if (c.linked)
+        photo->m_categories.back()->m_link = Category("cds||Locations/" + cdFolder);
+    }
+    const wxString own = Own(folder);
+    const wxString there = c.place == Place::Own  ? own
+                           : c.place == Place::Cd ? Program().Path() + "/" + cdFolder + "/_kivora_/a.jpg"
+                                                  : Temporary(folder);
+    ASSERT_EQ(ThumbnailPath(*photo), there);
+    if (c.standInOwn)
+      PutThumbnail(own, kNewer);
+    kivora.m_shownPhotos.Empty();
+    kivora.m_shownPhotos.Add(photo);
+    if (c.standInThere) {
+      PutThumbnail(there, kNewer);
+      // Fresh by its times: the ordinary check keeps it and loads it.
+      ASSERT_EQ(kivora.UpdateThumbnail(photo, true), 0);
+      ASSERT_NE(photo->m_thumbnail, nullptr);
+      ASSERT_EQ(photo->m_thumbnail->GetWidth(), 16);
+    }
+    const Bytes ownBefore = ReadBinary(own);
+
+    const int result = kivora.RemakeThumbnail(photo);
+    EXPECT_EQ(Dimensions(there), c.after);
+    if (c.photoThere) {
+      EXPECT_EQ(result, 0);
+      ASSERT_NE(photo->m_thumbnail, nullptr);
+      EXPECT_EQ(photo->m_thumbnail->GetWidth(), 240) << "the new thumbnail is loaded";
+      EXPECT_EQ(Value(photo->m_thumbTime), TimeOf(there));
+      EXPECT_EQ(static_cast<int64_t>(photo->m_thumbSize), SizeOf(there));
+    } else {
+      EXPECT_EQ(result, -3);
+      ASSERT_NE(photo->m_thumbnail, nullptr) << "the old image stays";
+      EXPECT_EQ(photo->m_thumbnail->GetWidth(), 16);
+    }
+    if (c.readOnly) {
+      EXPECT_EQ(ReadBinary(own), ownBefore) << "the medium is never written";
+      if (!c.standInOwn) {
+        EXPECT_FALSE(Exists(folder + "/_kivora_"));
+      }
+    }
+  }
+  EXPECT_EQ(kivora.RemakeThumbnail(nullptr), -3);
+}
+
+} // namespace

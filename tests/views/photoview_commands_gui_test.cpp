@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -450,6 +451,39 @@ TEST_F(PhotoCommandTest, DeleteAsksAndShowsTheNextPhotoFromTheCache)
   EXPECT_EQ(view->m_index, -1);
   EXPECT_EQ(Title(view), "<end>");
   EXPECT_EQ(m_kivora->m_shownPhotos.GetCount(), 3u);
+  EXPECT_TRUE(Consistent(view));
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
+
+// A file that cannot be removed (a folder stands in its place): the photo
+// keeps its record, categories and comment, the page keeps showing it, and
+// one "Error" box names the file.
+TEST_F(PhotoCommandTest, ADeleteThatCannotRemoveTheFileKeepsThePhoto)
+{
+  Load(4);
+  MyPhotoView *view = Open(2);
+  const int found = m_kivora->FindOrAddCategory("||Places/Paris", false, nullptr);
+  ASSERT_GE(found, 0);
+  MyCategory *paris = m_kivora->m_sortedCategories[static_cast<size_t>(found)];
+  MyKivoraItem *photo = Shown(2);
+  m_kivora->AssignCategory(paris, photo, true);
+  photo->m_comment = "by the river";
+  ASSERT_TRUE(wxRemoveFile(Path(2)));
+  ASSERT_TRUE(wxMkdir(Path(2), 0755));
+  ASSERT_TRUE(kivora::test::WriteBytes(Path(2) + "/inside", "x"));
+  const size_t photos = m_kivora->m_photos.GetCount();
+
+  wxTEST_DIALOG(Command(view, MyPhotoView::ID_DELETE),
+                wxExpectModal<wxMessageDialog>(wxYES).Describe("the question"),
+                wxExpectModal<wxMessageDialog>(wxOK).Describe("the error naming the file"));
+  EXPECT_EQ(m_kivora->m_photos.GetCount(), photos);
+  EXPECT_EQ(Shown(2), photo);
+  EXPECT_EQ(photo->m_comment, "by the river");
+  EXPECT_EQ(paris->m_count, 1);
+  EXPECT_NE(std::find(photo->m_categories.begin(), photo->m_categories.end(), paris), photo->m_categories.end());
+  EXPECT_TRUE(wxDirExists(Path(2)));
+  EXPECT_EQ(view->m_index, 2);
+  EXPECT_EQ(Title(view), "p02.jpg");
   EXPECT_TRUE(Consistent(view));
   EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }

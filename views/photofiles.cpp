@@ -1,0 +1,135 @@
+// The photo files' transforms and deletion shared by the thumbnail grid and
+// the photo pages, with the reports of what could not be done.
+#include "views/photofiles.h"
+
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include <sys/stat.h>
+
+#include "catalogue/kivora.h"
+#include "catalogue/thumbnailpath.h"
+
+namespace {
+
+// Beyond this many names an error box would outgrow the screen.
+constexpr size_t kListedFiles = 15;
+
+// What tells whether a transform replaced a file: a replacement is a new
+// file renamed over the old one, so it has a new inode (and a new change
+// time).  All zero for a missing file.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  time_t changed = 0;
+  long changedNs = 0;
+  bool operator==(const FileIdentity &o) const
+  {
+    return device == o.device && inode == o.inode && size == o.size && changed == o.changed &&
+           changedNs == o.changedNs;
+  }
+};
+
+FileIdentity IdentityOf(const wxString &path)
+{
+  FileIdentity id;
+  struct stat st;
+  const std::string bytes = NativePath(path);
+  if (!bytes.empty() && stat(bytes.c_str(), &st) == 0) {
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.changed = st.st_ctim.tv_sec;
+    id.changedNs = st.st_ctim.tv_nsec;
+  }
+  return id;
+}
+
+// The photos a command acts on: `photo`, or the selection when it is null.
+std::vector<MyKivoraItem *> Targets(MyKivora &kivora, MyKivoraItem *photo)
+{
+  return photo ? std::vector<MyKivoraItem *>{photo} : kivora.m_selectedPhotos.Items();
+}
+
+} // namespace
+
+wxString ListOfFiles(const std::vector<wxString> &paths)
+{
+  wxString text;
+  for (size_t i = 0; i < paths.size() && i < kListedFiles; ++i) {
+    if (i > 0)
+      text += "\n";
+    text += paths[i];
+  }
+  if (paths.size() > kListedFiles)
+    text += "\n" + wxString::Format(_("and %d more"), static_cast<int>(paths.size() - kListedFiles));
+  return text;
+}
+
+std::vector<wxString> TransformPhotoFiles(MyKivora &kivora, MyKivoraItem *photo, int code)
+{
+  // The catalogue reports nothing, so each file's identity is taken before
+  // and compared after.  A copy of the list: the walk must not depend on
+  // what the transforms change.
+  const std::vector<MyKivoraItem *> targets = Targets(kivora, photo);
+  std::vector<wxString> paths;
+  std::vector<FileIdentity> before;
+  for (MyKivoraItem *each : targets) {
+    paths.push_back(PhotoFilePath(*each));
+    before.push_back(IdentityOf(paths.back()));
+  }
+  kivora.TransformItem(photo, code);
+  std::vector<wxString> unchanged;
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (before[i].inode == 0 || IdentityOf(paths[i]) == before[i])
+      unchanged.push_back(paths[i]);
+  return unchanged;
+}
+
+void ReportUntransformed(const std::vector<wxString> &paths, wxWindow *parent)
+{
+  if (paths.empty())
+    return;
+  const wxString text =
+      paths.size() == 1
+          ? wxString::Format(_("Could not rotate or flip %s:\nthe file is missing, read-only or no JPEG "
+                               "picture that can be transformed losslessly."),
+                             paths[0])
+          : wxString::Format(_("Could not rotate or flip these %d files: each is missing, read-only or no "
+                               "JPEG picture that can be transformed losslessly.\n\n%s"),
+                             static_cast<int>(paths.size()), ListOfFiles(paths));
+  wxMessageBox(text, _("Error"), wxOK | wxICON_ERROR, parent);
+}
+
+int DeletePhotoFiles(MyKivora &kivora, MyKivoraItem *photo, const wxString &question, wxWindow *parent)
+{
+  if (wxMessageBox(question, _("Query"), wxYES_NO | wxICON_QUESTION, parent) != wxYES)
+    return -1;
+  // The paths are taken before: the records of the photos that go are
+  // deleted with them.
+  std::vector<wxString> left;
+  if (photo) {
+    const wxString path = PhotoFilePath(*photo);
+    if (kivora.RemoveItem(photo, true) != 0)
+      left.push_back(path);
+  } else {
+    // A photo whose file stays keeps its place in the selection; nothing
+    // else is left in it.
+    if (kivora.RemoveItem(nullptr, true) != 0)
+      for (MyKivoraItem *each : kivora.m_selectedPhotos.Items())
+        left.push_back(PhotoFilePath(*each));
+  }
+  if (!left.empty()) {
+    const wxString text =
+        left.size() == 1
+            ? wxString::Format(_("Could not delete %s.\nThe photo stays in the catalogue with its categories "
+                                 "and comment."),
+                               left[0])
+            : wxString::Format(_("Could not delete these %d files.\nTheir photos stay in the catalogue with "
+                                 "their categories and comments.\n\n%s"),
+                               static_cast<int>(left.size()), ListOfFiles(left));
+    wxMessageBox(text, _("Error"), wxOK | wxICON_ERROR, parent);
+  }
+  return static_cast<int>(left.size());
+}

@@ -1,0 +1,42 @@
+// What the thumbnail grid and the photo pages do to photo files on disk, in
+// one place so that both behave alike: the lossless transforms and the
+// deletion, each with the one "Error" box that names the files it could not
+// change.  The catalogue does the work and reports nothing (kivora.h); these
+// functions find out from the disk and the catalogue's lists what was left
+// undone and tell the user.
+#pragma once
+
+#include <vector>
+
+#include <wx/string.h>
+
+class MyKivora;
+class MyKivoraItem;
+class wxWindow;
+
+// Transforms the file of `photo`, or with a null photo every selected photo's
+// file, losslessly by `code` (JpegTransformCode, 1 to 7) through
+// MyKivora::TransformItem.  A file that is still the same file afterwards
+// (same inode, size and change time: missing, read-only, or a JPEG the
+// transform refuses) was left as it was.  Result: the full paths of those
+// files, in the selection's order; empty when every file was turned.  Shows
+// nothing (ReportUntransformed does).
+std::vector<wxString> TransformPhotoFiles(MyKivora &kivora, MyKivoraItem *photo, int code);
+
+// Tells the user about `paths` that TransformPhotoFiles left unchanged: one
+// "Error" box (OK, error icon, parent `parent`) naming them; nothing for an
+// empty list.
+void ReportUntransformed(const std::vector<wxString> &paths, wxWindow *parent);
+
+// Asks `question` (caption "Query", Yes and No, question icon, parent
+// `parent`); on Yes takes `photo`, or with a null photo every selected photo,
+// out of the catalogue with its file and thumbnail (MyKivora::RemoveItem with
+// files).  A photo whose file could not be removed keeps its record,
+// categories and comment (and its place in the selection); all such files
+// are named in one "Error" box afterwards.  Result: -1 when the answer was
+// No (nothing changed), else the number of files left.
+int DeletePhotoFiles(MyKivora &kivora, MyKivoraItem *photo, const wxString &question, wxWindow *parent);
+
+// The text that names `paths` in an error box, one a line: at most the
+// first 15, then "and %d more" for the rest.  Empty for an empty list.
+wxString ListOfFiles(const std::vector<wxString> &paths);
