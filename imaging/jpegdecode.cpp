@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "imaging/jpegfile.h"
 
@@ -95,8 +96,14 @@ bool ReadHeader(DecodeJob *job)
 // caller frees what is left in `job` either way.
 bool DecodeRgb(DecodeJob *job, int reduction)
 {
-  if (setjmp(job->errors.jump))
+  if (setjmp(job->errors.jump)) {
+    // Buffers beyond the bound are no reason to hand the file on: the
+    // toolkit's reader sets no bound and would allocate them all.
+    const int code = job->decoder.err->msg_code;
+    if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
+      job->refused = true;
     return false;
+  }
   job->decoder.scale_num = 1;
   job->decoder.scale_denom = static_cast<unsigned>(reduction);
   job->decoder.out_color_space = JCS_RGB;

@@ -40,12 +40,12 @@ struct JpegDecodeInfo {
 // kDeclined when the file cannot be opened, libjpeg stops on it (no JPEG, a
 // broken header or body it cannot go on with), its colours are not grey,
 // YCbCr or RGB (CMYK is left to the toolkit, which converts it its own way),
-// the decoded picture is too large for a wxImage to address, or the
+// or the decoded picture is too large for a wxImage to address.
+// kRefused when the header claims more than `maxPixels` pixels, the
 // library's buffers would need more than kJpegMaxMemory (imaging/jpegfile.h;
-// a progressive picture holds its coefficients whole, so only one of more
-// than about 170 megapixels meets this bound before the pixel bound below).
-// kRefused when the header claims more than `maxPixels` pixels or a
-// progressive stream has more than 500 scans: a crafted header of a few
+// a progressive picture holds its coefficients whole, so only a 4:4:4 one of
+// more than about 170 megapixels meets this bound before the pixel bound)
+// or a progressive stream has more than 500 scans: a crafted header of a few
 // bytes must not take the GUI thread and gigabytes of memory, nor thousands
 // of tiny scans minutes, whichever reader would try it.
 // Warnings of libjpeg (a picture cut short) are no failure: the image holds

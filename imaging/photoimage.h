@@ -46,8 +46,9 @@ struct PhotoImageInfo {
 // file, a CMYK JPEG, or one libjpeg stops on goes whole to the toolkit's
 // loader (wxBITMAP_TYPE_ANY, file type from the contents) with its messages
 // suppressed; the reduction is then 1.  A JPEG header that claims more than
-// kJpegMaxPixels (imaging/jpegfile.h), or a progressive stream of more than
-// 500 scans, is refused by both readers.  Warnings of libjpeg (a picture cut
+// kJpegMaxPixels (imaging/jpegfile.h), a picture whose decoding buffers
+// would exceed kJpegMaxMemory, or a progressive stream of more than 500
+// scans, is refused by both readers.  Warnings of libjpeg (a picture cut
 // short) are no failure: the image holds what the library delivered.
 // False when nothing could be loaded; `image` is then not usable and `info`
 // is unchanged.  `info` may be null.

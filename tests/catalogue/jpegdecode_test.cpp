@@ -32,6 +32,22 @@ JpegFixture Picture(int width, int height, JpegColour colour = JpegColour::Ycc,
   return fixture;
 }
 
+// `jpeg` with the size in its start-of-frame header (baseline or
+// progressive) changed to `width` x `height`: a few bytes that claim a
+// large picture.
+std::string WithClaimedSize(std::string jpeg, int width, int height)
+{
+  for (size_t at = 0; at + 9 < jpeg.size(); ++at)
+    if (jpeg[at] == '\xff' && (jpeg[at + 1] == '\xc0' || jpeg[at + 1] == '\xc2')) {
+      jpeg[at + 5] = static_cast<char>(height >> 8);
+      jpeg[at + 6] = static_cast<char>(height & 0xff);
+      jpeg[at + 7] = static_cast<char>(width >> 8);
+      jpeg[at + 8] = static_cast<char>(width & 0xff);
+      break;
+    }
+  return jpeg;
+}
+
 TEST(JpegDecode, EachKindOfFileIsDecodedDeclinedOrRefused)
 {
   TempDir dir;
@@ -42,6 +58,12 @@ TEST(JpegDecode, EachKindOfFileIsDecodedDeclinedOrRefused)
   ASSERT_TRUE(WriteJpeg(dir.File("progressive.jpg"), Picture(64, 48, JpegColour::Ycc, JpegScans::Progressive)));
   ASSERT_TRUE(WriteJpeg(dir.File("scans.jpg"), Picture(16, 16, JpegColour::Ycc, JpegScans::ManyScans)));
   ASSERT_TRUE(WriteBytes(dir.File("cut.jpg"), std::string("\xff\xd8\xff\xe0\x00\x10JFIF", 10)));
+  // A progressive 4:4:4 header claiming 16000 x 12000 pixels: below the pixel
+  // bound, but its coefficients would take 1.1 GB, beyond the memory bound.
+  JpegFixture full = Picture(64, 48, JpegColour::Ycc, JpegScans::Progressive);
+  full.hSampling = full.vSampling = 1;
+  ASSERT_TRUE(WriteJpeg(dir.File("full.jpg"), full));
+  ASSERT_TRUE(WriteBytes(dir.File("huge.jpg"), WithClaimedSize(kivora::test::ReadBytes(dir.File("full.jpg")), 16000, 12000)));
   wxImage png(20, 10);
   ASSERT_TRUE(png.SaveFile(dir.File("p.png"), wxBITMAP_TYPE_PNG));
 
@@ -69,6 +91,9 @@ TEST(JpegDecode, EachKindOfFileIsDecodedDeclinedOrRefused)
       {"progressive.jpg", kLarge, 0, decoded, wxSize(64, 48), 1, 0},
       {"cmyk.jpg", kLarge, 2, declined, wxSize(), 0, 0},  // the toolkit converts CMYK
       {"scans.jpg", kLarge, 0, refused, wxSize(), 0, 0},
+      {"full.jpg", kLarge, 0, decoded, wxSize(64, 48), 1, 0},
+      // Not handed on either: the toolkit's reader would allocate it all.
+      {"huge.jpg", uint64_t{1} << 28, 0, refused, wxSize(), 0, 0},
       {"cut.jpg", kLarge, 2, declined, wxSize(), 0, 0},
       {"p.png", kLarge, 2, declined, wxSize(), 0, 0},
       {"missing.jpg", kLarge, 2, declined, wxSize(), 0, 0},
@@ -102,8 +127,9 @@ TEST(JpegDecode, EachKindOfFileIsDecodedDeclinedOrRefused)
     EXPECT_EQ(info.reduction, row.usedReduction);
     const wxSize full = std::string(row.name) == "odd.jpg" ? wxSize(65, 47) : wxSize(64, 48);
     EXPECT_EQ(info.fullSize, full);
-    if (asked > 0)
+    if (asked > 0) {
       EXPECT_EQ(wxSize(askedWidth, askedHeight), full) << "the rule is asked with the picture's own size";
+    }
     EXPECT_EQ(image.GetType(), wxBITMAP_TYPE_JPEG);
     EXPECT_FALSE(image.HasAlpha());
     EXPECT_FALSE(image.HasMask());
