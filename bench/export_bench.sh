@@ -13,7 +13,7 @@
 # pass of each; a figure is the median of the rounds with their range and the
 # ratio is taken round by round (bench_ratio).
 #
-#   bench/export_bench.sh [BUILD_DIR]     (default: build; COPIES=250 ROUNDS=3 PHOTOS=...)
+#   bench/export_bench.sh [BUILD_DIR]     (default: build; COPIES=250 ROUNDS=3 CPU=last PHOTOS=...)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -36,7 +36,7 @@ done
 count=$(ls "$work/in" | wc -l)
 export VIPS_CONCURRENCY=1
 pin=()
-command -v taskset >/dev/null && pin=(taskset -c "$(($(nproc) - 1))")
+command -v taskset >/dev/null && pin=(taskset -c "${CPU:-$(($(nproc) - 1))}")
 
 now() { date +%s%N; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }

@@ -16,7 +16,7 @@
 # range.  The pictures are copied to a temporary folder (never into
 # the repository) and removed at the end.
 #
-#   bench/jpeg_bench.sh [BUILD_DIR]     (default: build; COPIES=50 ROUNDS=5 PHOTOS=...)
+#   bench/jpeg_bench.sh [BUILD_DIR]     (default: build; COPIES=50 ROUNDS=5 CPU=last PHOTOS=...)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -46,7 +46,7 @@ tiny=("$work"/tiny/*.jpg)
 
 export VIPS_CONCURRENCY=1 MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
 pin=()
-command -v taskset >/dev/null && pin=(taskset -c "$(($(nproc) - 1))")
+command -v taskset >/dev/null && pin=(taskset -c "${CPU:-$(($(nproc) - 1))}")
 
 # field NAME LINE: the value of NAME=... in a driver summary line.
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<" $2"; }
