@@ -7,11 +7,138 @@
 
 #include <string.h>
 
+#include "core/alloc.h"
 #include "core/store.h"
 
 static void SaveNodes(EPatrie *trie, EPatrieNode *nodes)
 {
   trie->index->user = nodes;
+}
+
+/* A slot of the hash table (see core/patrie.h); node 0 marks it empty. */
+typedef struct Slot {
+  uint32_t hash;   /* the low 32 bits of the key's hash */
+  uint32_t node;   /* the key's node */
+  uint32_t key;    /* the node's key offset, so that a look-up need not load the node */
+  uint32_t length; /* the key's length */
+} Slot;
+
+/* The hash table: `mask` + 1 slots, `used` of them full. */
+typedef struct Table {
+  size_t mask;
+  size_t used;
+  Slot slots[];
+} Table;
+
+static Table *TableOf(const EPatrie *trie)
+{
+  return (Table *)trie->index->user2;
+}
+
+/* 64-bit hash of a key: eight bytes at a time, each word multiplied into the
+ * state, then a final mix that spreads every input bit over the low bits the
+ * slots are taken from. */
+static uint64_t Hash(const unsigned char *key, size_t length)
+{
+  const uint64_t k = 0x9E3779B97F4A7C15u;
+  uint64_t h = (uint64_t)length * k;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t w;
+    memcpy(&w, key + i, sizeof w);
+    h = (h ^ w) * k;
+    h ^= h >> 29;
+  }
+  if (i < length) {
+    uint64_t w = 0;
+    memcpy(&w, key + i, length - i);
+    h = (h ^ w) * k;
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDu;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53u;
+  h ^= h >> 33;
+  return h;
+}
+
+/* Puts `slot` into the first empty slot from its start (the table has one). */
+static void TablePut(Table *table, Slot slot)
+{
+  size_t i = slot.hash & table->mask;
+  while (table->slots[i].node != 0)
+    i = (i + 1) & table->mask;
+  table->slots[i] = slot;
+  ++table->used;
+}
+
+/* Makes sure the table has room for one more key below three quarters full,
+ * doubling it (or making it, 16 slots) when not.  Returns 0, or -4 (recorded)
+ * with the old table kept. */
+static int TableReserve(EPatrie *trie)
+{
+  Table *table = TableOf(trie);
+  size_t slots = table != NULL ? table->mask + 1 : 0;
+  if (table != NULL && (table->used + 1) * 4 <= slots * 3)
+    return 0;
+  size_t grown = slots != 0 ? slots * 2 : 16;
+  size_t bytes;
+  if (grown > ((size_t)1 << 32) || ECoreSizeMulAdd(grown, sizeof(Slot), sizeof(Table), &bytes) != 0)
+    return ESetError(E_NOMEM, NULL);
+  Table *made = ECoreCalloc(1, bytes);
+  if (made == NULL)
+    return ESetError(E_NOMEM, NULL);
+  made->mask = grown - 1;
+  made->used = 0;
+  for (size_t i = 0; i < slots; ++i)
+    if (table->slots[i].node != 0)
+      TablePut(made, table->slots[i]);
+  ECoreFree(table);
+  trie->index->user2 = made;
+  return 0;
+}
+
+/* Takes node n, whose key hashes to `hash`, out of the table, shifting the
+ * slots after it back so that every key stays reachable from its start.  A
+ * node not found from its start (its key was changed in place) is looked for
+ * in every slot. */
+static void TableDrop(Table *table, uint32_t n, uint64_t hash)
+{
+  if (table == NULL)
+    return;
+  size_t i = (size_t)hash & table->mask;
+  while (table->slots[i].node != 0 && table->slots[i].node != n)
+    i = (i + 1) & table->mask;
+  if (table->slots[i].node == 0) {
+    for (i = 0; i <= table->mask && table->slots[i].node != n; ++i) {
+    }
+    if (i > table->mask)
+      return;
+  }
+  for (size_t j = (i + 1) & table->mask; table->slots[j].node != 0; j = (j + 1) & table->mask) {
+    size_t home = table->slots[j].hash & table->mask;
+    if (((j - home) & table->mask) >= ((j - i) & table->mask)) {
+      table->slots[i] = table->slots[j];
+      i = j;
+    }
+  }
+  table->slots[i].node = 0;
+  --table->used;
+}
+
+/* The node holding `key`, or 0 when no node does.  A slot whose hash bits
+ * match is confirmed against the key's bytes in the pool. */
+static uint32_t TableFind(const EPatrie *trie, const Table *table, const unsigned char *key, size_t length)
+{
+  uint64_t hash = Hash(key, length);
+  uint32_t tag = (uint32_t)hash;
+  for (size_t i = (size_t)hash & table->mask;; i = (i + 1) & table->mask) {
+    const Slot *slot = &table->slots[i];
+    if (slot->node == 0)
+      return 0;
+    if (slot->hash == tag && slot->length == length && memcmp(EPatrieKeyBytes(trie, slot->key), key, length) == 0)
+      return slot->node;
+  }
 }
 
 /* Bit `bit` (>= -1) of the extended key: the hot path of every search. */
@@ -73,6 +200,7 @@ EPatrie *EPatrieInit(size_t keyRoom)
   nodes[0].child[0] = nodes[0].child[1] = 0;
   nodes[0].key = (uint32_t)root;
   nodes[0].refs = 0;
+  nodes[0].parent = 0;
   return trie;
 }
 
@@ -81,6 +209,7 @@ int EPatrieFree(EPatrie *trie)
   if (trie == NULL)
     return 0;
   EStoreFree(EPatrieNodes(trie));
+  ECoreFree(TableOf(trie));
   return EStockFree(trie);
 }
 
@@ -92,6 +221,11 @@ size_t EPatrieFind(const EPatrie *trie, const char *key, size_t length)
     length = strlen(key);
   if (length == 0)
     return E_NPOS;
+  const Table *table = TableOf(trie);
+  if (table != NULL) {
+    uint32_t n = TableFind(trie, table, (const unsigned char *)key, length);
+    return n == 0 ? E_NPOS : (size_t)n - 1;
+  }
   const EPatrieNode *nodes = EPatrieNodes(trie);
   uint32_t n = Search(nodes, (const unsigned char *)key, length);
   uint32_t at = nodes[n].key;
@@ -114,6 +248,7 @@ static ptrdiff_t AddReference(EPatrieNode *nodes, uint32_t n)
 static void DropNode(EPatrie *trie, EPatrieNode *nodes, size_t n)
 {
   nodes[n].refs = 0;
+  nodes[n].parent = 0;
   EStoreDelete(&nodes, n);
   SaveNodes(trie, nodes);
 }
@@ -138,6 +273,11 @@ ptrdiff_t EPatrieAdd(void *trieAddr, const char *key, size_t lengthOrItem)
   if (length > E_PATRIE_MAX_KEY)
     return ESetError(E_INVALID, NULL);
   const unsigned char *k = (const unsigned char *)key;
+  if (TableOf(trie) != NULL) {
+    uint32_t found = TableFind(trie, TableOf(trie), k, length);
+    if (found != 0)
+      return AddReference(nodes, found);
+  }
 
   uint32_t c = Search(nodes, k, length);
   uint32_t at = nodes[c].key;
@@ -158,6 +298,9 @@ ptrdiff_t EPatrieAdd(void *trieAddr, const char *key, size_t lengthOrItem)
   int inside = from >= base && from - base < trie->total;
   size_t keyOffset = inside ? from - base : 0;
 
+  /* Room in the hash table first: growing it changes no key. */
+  if (TableReserve(trie) != 0)
+    return E_NOMEM;
   size_t n = EStoreNew(&nodes);
   if (n == E_NPOS)
     return E_NOMEM; /* recorded by the storage */
@@ -184,7 +327,12 @@ ptrdiff_t EPatrieAdd(void *trieAddr, const char *key, size_t lengthOrItem)
   nodes[n].child[1 - side] = x;
   nodes[n].key = (uint32_t)block;
   nodes[n].refs = 1;
+  nodes[n].parent = p;
+  if (nodes[x].bit > d) /* a downward link, now n's */
+    nodes[x].parent = (uint32_t)n;
   nodes[p].child[KeyBit(copy, length, nodes[p].bit)] = (uint32_t)n; /* the root: child 0 */
+  Slot slot = {(uint32_t)Hash(copy, length), (uint32_t)n, (uint32_t)block, (uint32_t)length};
+  TablePut(TableOf(trie), slot);
   return (ptrdiff_t)n - 1;
 }
 
@@ -201,26 +349,25 @@ int EPatrieRemove(void *trieAddr, size_t item)
   if (--nodes[t].refs != 0)
     return 0;
 
-  /* Search with t's own key, keeping p (the last node reached downward, whose
-   * upward link ends the search), pp (p's parent), tp (t's parent) and the
-   * side taken from each. */
+  /* Walk from t down along its own key to the upward link that reaches t
+   * (t lies on its key's path, so the part above it need not be walked); p
+   * is the node that link leaves, pSide the side it takes.  pp and tp, the
+   * parents of p and t, come from the nodes' parent links. */
   const unsigned char *k = EPatrieKeyBytes(trie, nodes[t].key);
   size_t length = EPatrieKeyLength(trie, nodes[t].key);
-  uint32_t pp = 0, p = 0, tp = 0, x = nodes[0].child[0];
-  unsigned ppSide = 0, pSide = 0, tpSide = 0;
+  uint32_t p = t;
+  unsigned pSide = KeyBit(k, length, nodes[t].bit);
+  uint32_t x = nodes[t].child[pSide];
   while (nodes[x].bit > nodes[p].bit) {
-    if (x == t) {
-      tp = p;
-      tpSide = pSide;
-    }
-    pp = p;
-    ppSide = pSide;
     p = x;
     pSide = KeyBit(k, length, nodes[p].bit);
     x = nodes[p].child[pSide];
   }
-  if (x != t)
+  uint32_t tp = nodes[t].parent, pp = nodes[p].parent;
+  unsigned tpSide = nodes[tp].child[0] == t ? 0 : 1, ppSide = nodes[pp].child[0] == p ? 0 : 1;
+  if (x != t || nodes[tp].child[tpSide] != t || nodes[pp].child[ppSide] != p)
     return ESetError(E_INVALID, "Lost patricia trie consistency.");
+  uint64_t hash = Hash(k, length); /* before the key's block is given back */
 
   /* Give the key block back first: it is the one step that can fail. */
   int code = EStockDelete(addr, nodes[t].key);
@@ -237,8 +384,22 @@ int EPatrieRemove(void *trieAddr, size_t item)
     nodes[p].child[0] = nodes[t].child[0];
     nodes[p].child[1] = nodes[t].child[1];
     nodes[tp].child[tpSide] = p;
+    /* p stands in t's place: its parent is t's, and its downward children,
+     * t's before (one of them the node moved up from under p when pp was t),
+     * are now its own. */
+    nodes[p].parent = tp;
+    for (unsigned side = 0; side < 2; ++side)
+      if (nodes[nodes[p].child[side]].bit > nodes[p].bit)
+        nodes[nodes[p].child[side]].parent = p;
   }
+  if (pp != t) {
+    uint32_t moved = nodes[pp].child[ppSide];
+    if (nodes[moved].bit > nodes[pp].bit)
+      nodes[moved].parent = pp;
+  }
+  TableDrop(TableOf(*addr), t, hash);
   nodes[t].refs = 0;
+  nodes[t].parent = 0;
   code = EStoreDelete(&nodes, t);
   SaveNodes(*addr, nodes);
   return code;

@@ -2,10 +2,12 @@
  * with stable item numbers and reference counts.
  *
  * Adding a key that is present raises its count; removing lowers it, and the
- * key goes at zero.  A look-up follows one tested bit per branching node and
- * compares bytes once at the end, so its cost depends on the key's length, not
- * on the number of keys.  Keys are byte strings of 1 to E_PATRIE_MAX_KEY bytes
- * and may contain zero bytes; the trie's order is that of core/bits.h.
+ * key goes at zero.  A search for a place follows one tested bit per
+ * branching node and compares bytes once at the end, so its cost depends on
+ * the key's length, not on the number of keys; an exact look-up goes through
+ * the trie's hash table instead (below), one probe and one key comparison in
+ * the usual case.  Keys are byte strings of 1 to E_PATRIE_MAX_KEY bytes and may
+ * contain zero bytes; the trie's order is that of core/bits.h.
  *
  * Layout.  The trie handle is the handle of a block pool (core/pool.h):
  * - the first 32-bit word of the payload (offset E_PATRIE_NODES) is reserved
@@ -26,6 +28,20 @@
  *   in the pool), count 0; it is never an item.  Node n >= 1 holds the key of
  *   item n - 1.  A removed key's node is deleted from the storage (its count
  *   set to 0 first) and the next addition reuses the most recently freed one.
+ *   Each node but the root records its parent, the node whose downward link
+ *   leads to it (the root for the node its child 0 leads to), so that a
+ *   removal walks only from the key's own node down to the upward link that
+ *   reaches it, not from the root.
+ * - the hash table (the pool side record's `user2` word; null until the first
+ *   addition) finds a key's node without walking the trie, where a walk over
+ *   a million keys misses the caches at nearly every one of its 20 to 30
+ *   levels.  It is an open-addressed table of 64-bit slots, linear probing
+ *   over a power-of-two number of them, at most three quarters full: a slot
+ *   holds the node number in its low 32 bits (0: empty, the root is never in
+ *   it) and the low 32 bits of the key's hash in its high ones, from which the
+ *   slot a key starts at is taken again when the table doubles.  Removal
+ *   shifts the following slots back, so no slot is ever marked deleted.  The
+ *   table belongs to the trie and is freed with it; it never shrinks.
  *
  * Invariants: every node holds one key and tests one bit; along any downward
  * path the tested bits strictly increase.  A link to a node whose bit is not
@@ -57,13 +73,15 @@ extern "C" {
 /* The trie handle: the trie's block pool. */
 typedef EStock EPatrie;
 
-/* One node of the node storage: five 32-bit fields, 20 bytes. */
+/* One node of the node storage: six 32-bit fields, 24 bytes. */
 typedef struct EPatrieNode {
   int32_t bit;       /* key bit tested here; -1 for the root */
   uint32_t child[2]; /* nodes followed when the tested bit is 0 and 1 */
   uint32_t key;      /* pool offset of the data of this node's key block */
   uint32_t refs;     /* the key's reference count; 0 for the root and for a
                         deleted node */
+  uint32_t parent;   /* the node whose downward link leads here; 0 for the
+                        root and for a deleted node */
 } EPatrieNode;
 
 /* Pool offset of the reserved 32-bit word in front of the keys. */
@@ -108,7 +126,8 @@ int EPatrieFree(EPatrie *trie);
 
 /* The item number of `key` (`length` bytes, E_NPOS: up to its zero byte), or
  * E_NPOS when it is absent, the key is empty or null, or the trie is null.
- * Records nothing. */
+ * Looks the key up in the hash table (a trie without one, never added to, is
+ * searched).  Records nothing. */
 size_t EPatrieFind(const EPatrie *trie, const char *key, size_t length);
 
 /* Adds a reference.
@@ -120,8 +139,9 @@ size_t EPatrieFind(const EPatrie *trie, const char *key, size_t length);
  *   present one with its count raised.  An empty key gives -1 (nothing
  *   recorded); a key longer than E_PATRIE_MAX_KEY or a count at its limit -6
  *   (recorded).  The key may lie inside the trie's own pool.
- * When the node storage or the pool cannot grow the result is -4 (recorded)
- * and the keys and counts stay as they were.  The trie may move: the old
+ * When the node storage, the pool or the hash table cannot grow the result is
+ * -4 (recorded) and the keys and counts stay as they were (a hash table that
+ * did grow stays grown).  The trie may move: the old
  * handle is invalid after the call; use the one written back. */
 ptrdiff_t EPatrieAdd(void *trieAddr, const char *key, size_t lengthOrItem);
 

@@ -84,7 +84,7 @@ EStock *EStockInit(size_t size)
   pool->total = E_STOCK_FIRST + size;
   pool->index = index;
   index->bySize = index->byOffset = NULL;
-  index->user = NULL;
+  index->user = index->user2 = NULL;
   index->spans = EStoreInit(sizeof(EStockSpan), 1, 1);
   if (index->spans != NULL) {
     index->spans[0].offset = (uint32_t)E_STOCK_FIRST;

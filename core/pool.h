@@ -62,6 +62,8 @@ typedef struct EStockIndex {
   void *user;         /* one word for the pool's user, null at first and never
                          looked at by the pool (the trie keeps its node storage
                          handle here) */
+  void *user2;        /* a second such word (the trie keeps its look-up table
+                         here) */
 } EStockIndex;
 
 /* The header at the start of a pool block. */

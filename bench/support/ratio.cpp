@@ -179,6 +179,7 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs)
       if (!m_samples.count(name))
         m_order.push_back(name);
       m_samples[name].push_back(run.GetAdjustedRealTime());
+      m_cpuSamples[name].push_back(run.GetAdjustedCPUTime());
       m_units[name] = benchmark::GetTimeUnitString(run.time_unit);
       for (const auto &[counter, value] : run.counters)
         m_counters[name][counter] = value;
@@ -189,6 +190,7 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs)
         !m_samples.count(name)) {
       m_order.push_back(name);
       m_samples[name].push_back(run.GetAdjustedRealTime());
+      m_cpuSamples[name].push_back(run.GetAdjustedCPUTime());
       m_units[name] = benchmark::GetTimeUnitString(run.time_unit);
     }
     // Repeated benchmarks show their aggregates only; the ratio table gives
@@ -205,6 +207,13 @@ const std::vector<double> &RatioReporter::Samples(const std::string &name) const
   static const std::vector<double> none;
   const auto found = m_samples.find(name);
   return found == m_samples.end() ? none : found->second;
+}
+
+const std::vector<double> &RatioReporter::CpuSamples(const std::string &name) const
+{
+  static const std::vector<double> none;
+  const auto found = m_cpuSamples.find(name);
+  return found == m_cpuSamples.end() ? none : found->second;
 }
 
 double RatioReporter::Counter(const std::string &name, const std::string &counter) const
@@ -250,23 +259,24 @@ size_t RatioReporter::PrintRatios(const char *title) const
     const auto &ours = Samples(row.ours), &peer = Samples(row.peer);
     if (ours.empty() || peer.empty())
       continue;
+    const char *way = row.way == Ratio::PeerOverOurs ? " peer/ours" : " ours/peer";
     table.push_back({row.label, FormatTime(Summarize(ours), m_units.at(row.ours)),
                      FormatTime(Summarize(peer), m_units.at(row.peer)),
-                     FormatSpread(CompareSamples(ours, peer, row.way)) +
-                         (row.way == Ratio::PeerOverOurs ? " peer/ours" : " ours/peer")});
+                     FormatSpread(CompareSamples(ours, peer, row.way)) + way,
+                     FormatSpread(CompareSamples(CpuSamples(row.ours), CpuSamples(row.peer), row.way)) + way});
   }
   if (table.empty())
     return 0;
-  table.insert(table.begin(), {"", "ours", "peer", "ratio"});
-  size_t width[4] = {0, 0, 0, 0};
+  table.insert(table.begin(), {"", "ours (wall)", "peer (wall)", "ratio of wall times", "ratio of CPU times"});
+  size_t width[5] = {0, 0, 0, 0, 0};
   for (const auto &line : table)
-    for (size_t c = 0; c < 4; ++c)
+    for (size_t c = 0; c < 5; ++c)
       width[c] = std::max(width[c], line[c].size());
   std::printf("\n%s\n%s\n", title ? title : "Medians of interleaved repetitions (lowest-highest)",
               Conditions().c_str());
   for (const auto &line : table)
-    std::printf("%-*s  %-*s  %-*s  %s\n", int(width[0]), line[0].c_str(), int(width[1]), line[1].c_str(),
-                int(width[2]), line[2].c_str(), line[3].c_str());
+    std::printf("%-*s  %-*s  %-*s  %-*s  %s\n", int(width[0]), line[0].c_str(), int(width[1]), line[1].c_str(),
+                int(width[2]), line[2].c_str(), int(width[3]), line[3].c_str(), line[4].c_str());
   return table.size() - 1;
 }
 

@@ -9,7 +9,9 @@
  * lowest and highest ratio of the k-th repetition of one with the k-th of the
  * other.  On a machine shared with other work only ratios within one run are
  * meaningful; the conditions line says how loaded it was and whether the run
- * was pinned to one processor.
+ * was pinned to one processor.  The ratio table gives the ratio of wall times
+ * and that of CPU times: a pinned run on a loaded machine waits for its
+ * processor, which only the wall time counts.
  */
 #ifndef KIVORA_BENCH_SUPPORT_RATIO_H
 #define KIVORA_BENCH_SUPPORT_RATIO_H
@@ -75,6 +77,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // manual time); empty when it did not run.
   const std::vector<double> &Samples(const std::string &name) const;
 
+  // The repetitions' CPU times of the benchmark's main thread per iteration, in
+  // the same unit.  On a loaded machine a pinned benchmark shares its
+  // processor with other work, which stretches its wall time but not its CPU
+  // time; the ratio table gives both.
+  const std::vector<double> &CpuSamples(const std::string &name) const;
+
   // The value of the user counter `counter` of `name`'s last repetition; 0
   // when there is none.
   double Counter(const std::string &name, const std::string &counter) const;
@@ -86,7 +94,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   Spread Of(const std::string &name) const { return Summarize(Samples(name)); }
 
   // A row of the ratio table: `label`, then ours and the peer as "median
-  // (low-high)" and the ratio taken as `way` with its range.  Rows whose
+  // (low-high)" of their wall times, and the ratios of wall and of CPU times
+  // taken as `way`, with their ranges.  Rows whose
   // benchmarks did not run are left out.
   void Compare(const std::string &label, const std::string &ours, const std::string &peer,
                Ratio way = Ratio::PeerOverOurs);
@@ -108,7 +117,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::string label, ours, peer;
     Ratio way;
   };
-  std::map<std::string, std::vector<double>> m_samples;
+  std::map<std::string, std::vector<double>> m_samples, m_cpuSamples;
   std::map<std::string, const char *> m_units;
   std::map<std::string, std::map<std::string, double>> m_counters;
   std::vector<std::string> m_order;

@@ -1,7 +1,8 @@
 // Whole-structure validator of a patricia trie: every node's key reachable by
 // exactly one upward link and agreeing with the bits of its path, bits rising
-// on every downward path, counts equal to the model's, every key found, and
-// the pool's blocks being exactly the keys.
+// on every downward path, every node's parent link naming the node that leads
+// down to it, counts equal to the model's, every key found, and the pool's
+// blocks being exactly the keys.
 #pragma once
 
 #include <map>
@@ -57,6 +58,10 @@ inline std::string CheckTrie(const EPatrie *trie, const std::map<std::string, ui
     if (nodes[x].bit > nodes[p].bit) {
       if (++down[x] > 1) {
         why << "node " << x << " is reached downward twice";
+        return why.str();
+      }
+      if (nodes[x].parent != p) {
+        why << "node " << x << " records parent " << nodes[x].parent << ", not " << p;
         return why.str();
       }
       path.push_back({x, 0});
