@@ -42,6 +42,26 @@ static size_t FindByOffset(const EStockIndex *index, size_t offset, int mode)
   return ETreeFind(index->byOffset, index->spans, &key, mode);
 }
 
+/* The free spans around the block [start, ...): *right the first at or after
+ * `start`, *left the last before it (E_NPOS for none), found in one walk down
+ * the offset tree.  Offsets of free spans are distinct (spans never touch), so
+ * the walk needs no tie on the record index. */
+static void SpansAround(const EStockIndex *index, size_t start, size_t *left, size_t *right)
+{
+  const uint32_t *tree = index->byOffset;
+  *left = *right = E_NPOS;
+  uint32_t node = ETreeLinkItem(tree[0]); /* the root link (core/tree.h) */
+  while (node != E_TREE_NONE) {
+    int after = index->spans[node].offset >= start;
+    if (after)
+      *right = node;
+    else
+      *left = node;
+    /* Link 2i + side of item i is word 2i + side + 2. */
+    node = ETreeLinkItem(tree[(size_t)node * 2 + 2 + (after ? 0 : 1)]);
+  }
+}
+
 /* Makes a new span record {offset, size} in both trees.  Returns its index, or
  * E_NPOS with everything undone (the failing operation has recorded -4). */
 static size_t NewSpan(EStockIndex *index, uint32_t offset, uint32_t size)
@@ -220,14 +240,14 @@ int EStockDelete(void *poolAddr, size_t offset)
   /* right: the first span at or after start, a neighbour when it starts at end;
    * left: the last span before start, a neighbour when it ends at start.  A
    * span reaching into the block means the block is not in use. */
-  size_t right = FindByOffset(index, start, 1);
+  size_t left, right;
+  SpansAround(index, start, &left, &right);
   if (right != E_NPOS) {
     if (index->spans[right].offset < end)
       return ESetError(E_INVALID, NULL);
     if (index->spans[right].offset != end)
       right = E_NPOS;
   }
-  size_t left = FindByOffset(index, start, -2);
   if (left != E_NPOS) {
     size_t leftEnd = (size_t)index->spans[left].offset + index->spans[left].size;
     if (leftEnd > start)

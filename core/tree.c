@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "core/sort.h"
 #include "core/treeint.h"
 
 /* The compare function kept in the header's spare word. */
@@ -41,9 +42,40 @@ static inline int CompareWithIndex(const ETreeData *d, const void *key, uint32_t
   return index > node ? 1 : index < node ? -1 : 0;
 }
 
+/* ETreeSearchPath for the orders of ECmpNat and ECmpNat1: the 32-bit
+ * natural number `field` (0 or 1) of each item compared in line.  The block
+ * pool's trees use these, and once a tree's links are in the caches the call
+ * through the compare pointer is most of what a level costs. */
+static uint32_t SearchPathNat(const uint32_t *tree, const ETreeData *d, uint32_t index, size_t field,
+                              ptrdiff_t *path, int *depth)
+{
+  const size_t at = field * sizeof(uint32_t);
+  uint32_t key;
+  memcpy(&key, (const char *)ETreeItemData(d, index) + at, sizeof key);
+  int n = 0;
+  ptrdiff_t link = E_TREE_ROOT;
+  path[n++] = link;
+  for (;;) {
+    uint32_t node = ETreeLinkItem(E_TREE_WORD(tree, link));
+    if (node == E_TREE_NONE || node == index || n == E_TREE_PATH_MAX) {
+      *depth = n;
+      return node;
+    }
+    uint32_t value;
+    memcpy(&value, (const char *)ETreeItemData(d, node) + at, sizeof value);
+    int greater = key > value || (key == value && index > node);
+    link = (ptrdiff_t)node * 2 + greater;
+    path[n++] = link;
+  }
+}
+
 uint32_t ETreeSearchPath(const uint32_t *tree, const ETreeData *d, uint32_t index,
                          ptrdiff_t *path, int *depth)
 {
+  if (d->compare == ECmpNat && d->itemSize >= sizeof(uint32_t))
+    return SearchPathNat(tree, d, index, 0, path, depth);
+  if (d->compare == ECmpNat1 && d->itemSize >= 2 * sizeof(uint32_t))
+    return SearchPathNat(tree, d, index, 1, path, depth);
   const void *key = ETreeItemData(d, index);
   int n = 0;
   ptrdiff_t link = E_TREE_ROOT;
