@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -425,6 +426,53 @@ TEST_F(PatrieTest, SelfTestPassesAndPrintsItsPhases)
   EXPECT_EQ(ETestPatrie(0, 5), 0);
   EXPECT_EQ(ETestPatrie(10, 0), E_ARG);
   testing::internal::GetCapturedStdout();
+}
+
+// Look-ups go through the trie's hash table: across its doublings and the
+// shifts of removals, every present key is found at its item and every
+// removed or never added key is not, including keys that share long starts
+// and keys that are prefixes of others.
+TEST_F(PatrieTest, LookUpsStayExactThroughGrowthAndRemovals)
+{
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3000; ++i)
+    keys.push_back("/home/ann/Pictures/2021/" + std::to_string(i % 37) + "/IMG_" + std::to_string(i));
+  std::set<std::string> distinct(keys.begin(), keys.end());
+  for (int i = 0; i < 200; ++i) {
+    std::string prefix = keys[static_cast<size_t>(i)].substr(0, keys[static_cast<size_t>(i)].size() - 1);
+    if (distinct.insert(prefix).second) // some are keys already ("…/8/IMG_8" of "…/8/IMG_82")
+      keys.push_back(prefix);
+  }
+  std::map<std::string, size_t> present;
+  for (const std::string &key : keys) {
+    ptrdiff_t item = Add(key);
+    ASSERT_GE(item, 0);
+    present[key] = static_cast<size_t>(item);
+  }
+  std::mt19937 random(17);
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (random() % 3 == 0 && present.count(keys[i])) {
+        ASSERT_EQ(EPatrieRemove(&trie, present[keys[i]]), 0);
+        present.erase(keys[i]);
+      }
+    for (const std::string &key : keys) {
+      auto found = present.find(key);
+      EXPECT_EQ(Find(key), found == present.end() ? E_NPOS : found->second) << key;
+    }
+    EXPECT_EQ(Find("/home/ann/Pictures/2021/"), E_NPOS);
+    EXPECT_EQ(Find("/home/ann/Pictures/2021/1/IMG_1x"), E_NPOS);
+    for (const std::string &key : keys)
+      if (!present.count(key)) {
+        ptrdiff_t item = Add(key);
+        ASSERT_GE(item, 0);
+        present[key] = static_cast<size_t>(item);
+      }
+  }
+  counts.clear();
+  for (const auto &[key, item] : present)
+    counts[key] = 1;
+  EXPECT_EQ(Check(), "");
 }
 
 }  // namespace
