@@ -28,6 +28,11 @@ bool IsCatalogueSafeName(const wxString &name)
   return true;
 }
 
+bool IsNewPhotoFileName(const wxString &name)
+{
+  return IsPlainFileName(name) && name.find('\\') == wxString::npos && IsCatalogueSafeName(name);
+}
+
 wxString AbsoluteCataloguePath(const wxString &path)
 {
   if (path.empty() || wxIsAbsolutePath(path))

@@ -28,6 +28,14 @@ bool IsPlainFileName(const wxString &name);
 // catalogue's line-based files: it holds none of '<', '>', '|', CR and LF.
 bool IsCatalogueSafeName(const wxString &name);
 
+// Whether `name` may be given to a photo's file as its new name: a plain file
+// name (IsPlainFileName) that holds no backslash either (a folder separator
+// on the media and systems that photos are exported to and read from) and is
+// catalogue-safe (IsCatalogueSafeName).  A file renamed to any other name
+// would leave its folder or be taken by the watcher for a file that is gone,
+// and its record with its categories and comment would be lost.
+bool IsNewPhotoFileName(const wxString &name);
+
 // A native path of the catalogue as a path the file system can use: the
 // folders of CD databases are relative to the program folder
 // ("CDs/LABEL#SERIAL"), which the program makes its working folder; they are

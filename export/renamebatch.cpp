@@ -1,0 +1,214 @@
+#include "export/renamebatch.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <unordered_map>
+
+#include <wx/filefn.h>
+#include <utility>
+
+#include "files/paths.h"
+#include "files/renamefile.h"
+
+wxString ComputeNewName(const wxString &name, const wxString &search, const wxString &replacement)
+{
+  if (search.empty())
+    return name;
+  const size_t at = name.find(search);
+  if (at == wxString::npos)
+    return name;
+  wxString result = name.substr(0, at);
+  result += replacement;
+  result += name.substr(at + search.length());
+  return result;
+}
+
+RenameBatch::RenameBatch(std::vector<RenameSource> photos) : m_photos(std::move(photos))
+{
+  m_rows.resize(m_photos.size());
+  m_after.assign(m_photos.size(), -1);
+  for (size_t i = 0; i < m_photos.size(); ++i)
+    m_rows[i].oldName = m_rows[i].newName = m_photos[i].name;
+}
+
+wxString RenameBatch::Key(const wxString &folder, const wxString &name)
+{
+  wxString key = folder;
+  key += '/';
+  key += name;
+  return key;
+}
+
+namespace {
+
+wxString FilePath(const wxString &folder, const wxString &name)
+{
+  if (folder.empty())
+    return AbsoluteCataloguePath(name);
+  return AbsoluteCataloguePath(folder + wxFILE_SEP_PATH + name);
+}
+
+} // namespace
+
+wxString RenameBatch::OldPath(size_t i) const { return FilePath(m_photos[i].folder, m_rows[i].oldName); }
+
+wxString RenameBatch::NewPath(size_t i) const { return FilePath(m_photos[i].folder, m_rows[i].newName); }
+
+void RenameBatch::Check(const wxString &search, const wxString &replacement)
+{
+  std::vector<wxString> names(m_rows.size());
+  for (size_t i = 0; i < m_rows.size(); ++i)
+    names[i] = ComputeNewName(m_rows[i].oldName, search, replacement);
+  CheckNames(names);
+}
+
+void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
+{
+  const size_t n = m_photos.size();
+  m_after.assign(n, -1);
+
+  // Each row on its own: the new name, and whether it is one at all.
+  std::unordered_map<wxString, int> byOldName;
+  std::unordered_map<wxString, int> byNewName; // the first row of each new name, -2 once a second came
+  byOldName.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    RenameRow &row = m_rows[i];
+    row.newName = i < newNames.size() ? newNames[i] : row.oldName;
+    byOldName.emplace(Key(m_photos[i].folder, row.oldName), static_cast<int>(i));
+    if (row.newName == row.oldName)
+      row.verdict = RenameVerdict::kUnchanged;
+    else if (!IsNewPhotoFileName(row.newName))
+      row.verdict = RenameVerdict::kBadName;
+    else
+      row.verdict = RenameVerdict::kRename;
+  }
+
+  // Two rows getting one name: both are refused, since neither may win.
+  for (size_t i = 0; i < n; ++i) {
+    if (m_rows[i].verdict != RenameVerdict::kRename)
+      continue;
+    const auto [it, added] = byNewName.emplace(Key(m_photos[i].folder, m_rows[i].newName), static_cast<int>(i));
+    if (!added) {
+      m_rows[i].verdict = RenameVerdict::kDuplicate;
+      if (it->second >= 0)
+        m_rows[static_cast<size_t>(it->second)].verdict = RenameVerdict::kDuplicate;
+      it->second = -2;
+    }
+  }
+
+  // The new name on disk: free, the old name of another row (which then must
+  // move first), the same entry under another spelling, or another file's.
+  for (size_t i = 0; i < n; ++i) {
+    RenameRow &row = m_rows[i];
+    if (row.verdict != RenameVerdict::kRename)
+      continue;
+    const auto other = byOldName.find(Key(m_photos[i].folder, row.newName));
+    if (other != byOldName.end()) {
+      m_after[i] = other->second;
+      continue;
+    }
+    const std::string target = NativePath(NewPath(i));
+    struct stat st;
+    if (target.empty() || lstat(target.c_str(), &st) != 0)
+      continue; // free, or the rename will say why not
+    row.verdict = IsSameDirectoryEntry(OldPath(i), NewPath(i)) ? RenameVerdict::kUnchanged : RenameVerdict::kTaken;
+  }
+
+  // A row that takes another row's old name stands or falls with that row.
+  // Each row waits for at most one other, so the waits form chains, and a
+  // chain that comes back to itself is a ring.  Walked without recursion: a
+  // chain may run through the whole batch.
+  std::vector<char> state(n, 0); // 0 not yet, 1 on the current chain, 2 settled
+  std::vector<size_t> chain;
+  for (size_t start = 0; start < n; ++start) {
+    chain.clear();
+    size_t k = start;
+    bool ring = false;
+    while (true) {
+      if (state[k] == 2)
+        break;
+      if (state[k] == 1) {
+        ring = true;
+        break;
+      }
+      if (m_rows[k].verdict != RenameVerdict::kRename || m_after[k] < 0) {
+        state[k] = 2;
+        break;
+      }
+      state[k] = 1;
+      chain.push_back(k);
+      k = static_cast<size_t>(m_after[k]);
+    }
+    size_t settledFrom = chain.size();
+    if (ring) {
+      // k is on the chain: it and every row after it form the ring.
+      size_t at = 0;
+      while (chain[at] != k)
+        ++at;
+      for (size_t r = at; r < chain.size(); ++r) {
+        m_rows[chain[r]].verdict = RenameVerdict::kBlocked;
+        state[chain[r]] = 2;
+      }
+      settledFrom = at;
+    }
+    for (size_t r = settledFrom; r-- > 0;) {
+      const size_t row = chain[r];
+      const RenameVerdict waitedFor = m_rows[static_cast<size_t>(m_after[row])].verdict;
+      if (waitedFor == RenameVerdict::kUnchanged)
+        m_rows[row].verdict = RenameVerdict::kTaken; // that file keeps the name
+      else if (waitedFor != RenameVerdict::kRename)
+        m_rows[row].verdict = RenameVerdict::kBlocked;
+      state[row] = 2;
+    }
+  }
+
+  m_refused = m_renames = 0;
+  for (const RenameRow &row : m_rows) {
+    if (IsRefused(row.verdict))
+      ++m_refused;
+    else if (row.verdict == RenameVerdict::kRename)
+      ++m_renames;
+  }
+}
+
+RenameOutcome RenameBatch::Run()
+{
+  RenameOutcome outcome;
+  if (!CanRun())
+    return outcome;
+  outcome.ran = true;
+  outcome.planned = m_renames;
+
+  // From the last row to the first, each after the row whose name it takes.
+  const size_t n = m_rows.size();
+  std::vector<size_t> order;
+  order.reserve(m_renames);
+  std::vector<char> placed(n, 0);
+  std::vector<size_t> chain;
+  for (size_t i = n; i-- > 0;) {
+    chain.clear();
+    for (size_t k = i; !placed[k] && m_rows[k].verdict == RenameVerdict::kRename;) {
+      placed[k] = 1;
+      chain.push_back(k);
+      if (m_after[k] < 0)
+        break;
+      k = static_cast<size_t>(m_after[k]);
+    }
+    for (size_t r = chain.size(); r-- > 0;)
+      order.push_back(chain[r]);
+  }
+
+  for (size_t at = 0; at < order.size(); ++at) {
+    const size_t row = order[at];
+    if (RenameWithoutReplacing(OldPath(row), NewPath(row))) {
+      ++outcome.renamed;
+      continue;
+    }
+    outcome.error = errno;
+    outcome.failedRow = static_cast<int>(row);
+    outcome.notRenamed.assign(order.begin() + static_cast<long>(at), order.end());
+    break;
+  }
+  return outcome;
+}

@@ -1,0 +1,113 @@
+// The window-free half of the rename dialog: the new name of each photo by
+// search and replace, the check of the whole batch before anything is
+// renamed, and the renames themselves.  Nothing here shows a message or
+// touches the catalogue: the catalogue follows each rename through its
+// watcher (the rename notification of a file that keeps its folder).
+//
+// A batch is checked as a whole so that nothing is renamed when any new name
+// cannot be given: names that would leave the folder or break the
+// catalogue's records, two photos getting one name, and a name that belongs
+// to a file that keeps it.  A photo may take the old name of another photo of
+// the batch that moves away; the renames are then ordered so that the name is
+// free when it is taken.  A ring of such names (a to b, b to a) would need a
+// temporary name and is refused instead.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <wx/string.h>
+
+// The new name of a file called `name`: the first (leftmost) occurrence of
+// `search` replaced by `replacement`, compared exactly and with regard to
+// case, the extension included.  An empty `search`, or one that does not
+// occur, gives `name`; `replacement` may be empty.
+wxString ComputeNewName(const wxString &name, const wxString &search, const wxString &replacement);
+
+// One photo of the batch, as the dialog took it from the selection when it
+// opened (a copy, so the catalogue's idle work cannot pull a record away
+// under the dialog).
+struct RenameSource {
+  wxString folder; // the photo's folder as the catalogue names it (absolute or program-relative)
+  wxString name;   // its file name
+};
+
+// What becomes of one photo of a checked batch.
+enum class RenameVerdict {
+  kUnchanged, // the new name is the old one, or names the same entry: nothing to do
+  kRename,    // the file gets its new name
+  kBadName,   // refused: empty, ".", "..", a '/', '\' or NUL, or a name no record can hold
+  kDuplicate, // refused: another photo of the batch would get the same name
+  kTaken,     // refused: a file that keeps its name has the new name
+  kBlocked,   // refused: takes the name of a photo whose rename is refused, or a ring of names
+};
+
+// Whether a verdict refuses the photo's new name (and so the batch).
+inline bool IsRefused(RenameVerdict verdict)
+{
+  return verdict != RenameVerdict::kUnchanged && verdict != RenameVerdict::kRename;
+}
+
+// One row of a checked batch, in the order of the sources.
+struct RenameRow {
+  wxString oldName;
+  wxString newName;
+  RenameVerdict verdict = RenameVerdict::kUnchanged;
+};
+
+// The result of RenameBatch::Run.
+struct RenameOutcome {
+  bool ran = false;       // false: the batch was refused, nothing was tried
+  size_t planned = 0;     // photos whose files were to be renamed
+  size_t renamed = 0;     // of those, the ones that got their new names
+  int failedRow = -1;     // the row whose rename failed, -1 for none
+  int error = 0;          // errno of that failure
+  std::vector<size_t> notRenamed; // rows still to be renamed when the walk stopped, the failed one first
+};
+
+class RenameBatch {
+ public:
+  explicit RenameBatch(std::vector<RenameSource> photos);
+
+  // Computes every row's new name for `search` and `replacement` and checks
+  // the batch.  Looks at the disk (one lstat per changed name) to find names
+  // taken by files outside the batch; a check that the system refuses
+  // (a folder that may not be searched) leaves the row to the rename, which
+  // then fails with the reason.
+  void Check(const wxString &search, const wxString &replacement);
+  // Check with the new names given, one per row (a missing one is the old
+  // name): the search and replace rule never makes a ring of names, but the
+  // check refuses one all the same, and tests give it one this way.
+  void CheckNames(const std::vector<wxString> &newNames);
+
+  const std::vector<RenameRow> &Rows() const { return m_rows; }
+  size_t Size() const { return m_photos.size(); }
+  // The native path of row `i`'s file under its old name and under its new
+  // name (made absolute against the program folder).
+  wxString OldPath(size_t i) const;
+  wxString NewPath(size_t i) const;
+  // Rows refused by the last Check, and rows it would rename.
+  size_t RefusedCount() const { return m_refused; }
+  size_t RenameCount() const { return m_renames; }
+  // Whether Run would rename anything: nothing refused.
+  bool CanRun() const { return m_refused == 0; }
+
+  // Renames the files of the last Check (RenameWithoutReplacing, never
+  // replacing a file), when nothing is refused.  The walk goes from the last
+  // row to the first, except that a row taking another row's old name comes
+  // after that row.  It stops at the first failure (a full disk, a file
+  // removed or a name taken since the check): the rows renamed keep their
+  // new names, the others their old ones, and the outcome lists the latter.
+  RenameOutcome Run();
+
+ private:
+  // The key of a file name in a folder, for the maps of the check.
+  static wxString Key(const wxString &folder, const wxString &name);
+
+  std::vector<RenameSource> m_photos;
+  std::vector<RenameRow> m_rows;
+  // Row whose old name row i takes (it must move first), -1 for none.
+  std::vector<int> m_after;
+  size_t m_refused = 0;
+  size_t m_renames = 0;
+};

@@ -1,0 +1,170 @@
+// Renaming a file without replacing another one, by renameat2 and by the
+// link-and-unlink fallback; the names a photo's file may be given; two
+// spellings of one directory entry.
+#include "support.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "files/paths.h"
+#include "files/renamefile.h"
+#include "run_as_nobody.h"
+
+namespace {
+
+using kivora::test::FolderEntries;
+using kivora::test::ReadBytes;
+using kivora::test::RunAsNobody;
+using kivora::test::TempDir;
+using kivora::test::WriteBytes;
+
+TEST(NewPhotoFileName, RefusesNamesThatLeaveTheFolderOrBreakRecords)
+{
+  const struct {
+    const wxString name;
+    bool accepted;
+  } cases[] = {
+      {"x.jpg", true},
+      {"IMG_0001.JPG", true},
+      {" spaced .jpg", true},
+      {".hidden.jpg", true},
+      {"...jpg", true},
+      {wxString::FromUTF8("Zürich.jpg"), true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"../x.jpg", false},
+      {"a/b.jpg", false},
+      {"/x.jpg", false},
+      {"a\\b.jpg", false},
+      {"..\\x.jpg", false},
+      {wxString("a\0b.jpg", 7), false},
+      {"a|b.jpg", false},
+      {"a<b.jpg", false},
+      {"a>b.jpg", false},
+      {"a\nb.jpg", false},
+      {"a\rb.jpg", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name.utf8_str().data());
+    EXPECT_EQ(IsNewPhotoFileName(c.name), c.accepted);
+  }
+}
+
+// The two ways of renaming, so each case runs through both.
+struct Way {
+  const char *label;
+  std::function<bool(const wxString &, const wxString &)> rename;
+};
+
+const Way kWays[] = {
+    {"renameat2", [](const wxString &a, const wxString &b) { return RenameWithoutReplacing(a, b); }},
+    {"fallback through the hook",
+     [](const wxString &a, const wxString &b) {
+       SetRenameNoReplaceRefusedForTests(true);
+       const bool ok = RenameWithoutReplacing(a, b);
+       const int error = errno;
+       SetRenameNoReplaceRefusedForTests(false);
+       errno = error;
+       return ok;
+     }},
+    {"link and unlink", [](const wxString &a, const wxString &b) { return RenameByLinking(a, b); }},
+};
+
+TEST(RenameWithoutReplacing, NeverReplacesAndSaysWhy)
+{
+  for (const Way &way : kWays) {
+    SCOPED_TRACE(way.label);
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("a.jpg"), "A"));
+    ASSERT_TRUE(WriteBytes(dir.File("b.jpg"), "B"));
+
+    // A free name.
+    EXPECT_TRUE(way.rename(dir.File("a.jpg"), dir.File("c.jpg")));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"b.jpg", "c.jpg"}));
+    EXPECT_EQ(ReadBytes(dir.File("c.jpg")), "A");
+
+    // Only the letter case differs: another name on this file system.
+    EXPECT_TRUE(way.rename(dir.File("c.jpg"), dir.File("C.JPG")));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"C.JPG", "b.jpg"}));
+
+    // A taken name: both files stay as they were.
+    errno = 0;
+    EXPECT_FALSE(way.rename(dir.File("C.JPG"), dir.File("b.jpg")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadBytes(dir.File("C.JPG")), "A");
+    EXPECT_EQ(ReadBytes(dir.File("b.jpg")), "B");
+
+    // A missing source.
+    errno = 0;
+    EXPECT_FALSE(way.rename(dir.File("gone.jpg"), dir.File("d.jpg")));
+    EXPECT_EQ(errno, ENOENT);
+
+    // A folder in the new name's place.
+    ASSERT_EQ(mkdir(NativePath(dir.File("sub")).c_str(), 0755), 0);
+    errno = 0;
+    EXPECT_FALSE(way.rename(dir.File("b.jpg"), dir.File("sub")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadBytes(dir.File("b.jpg")), "B");
+
+    // Empty paths.
+    errno = 0;
+    EXPECT_FALSE(way.rename("", dir.File("e.jpg")));
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"C.JPG", "b.jpg", "sub"}));
+  }
+}
+
+// A folder that nobody may write: the rename is refused and the file keeps
+// its name; for the fallback the new link (in a folder that may be written)
+// is taken back when the old name cannot be removed.
+TEST(RenameWithoutReplacing, RefusedFoldersLeaveTheOldName)
+{
+  for (const Way &way : kWays) {
+    SCOPED_TRACE(way.label);
+    TempDir dir;
+    ASSERT_EQ(chmod(NativePath(dir.Path()).c_str(), 0777), 0);
+    const wxString locked = dir.File("locked"), open = dir.File("open");
+    ASSERT_EQ(mkdir(NativePath(locked).c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(NativePath(open).c_str(), 0777), 0);
+    ASSERT_TRUE(WriteBytes(locked + "/a.jpg", "A"));
+    ASSERT_EQ(chmod(NativePath(locked + "/a.jpg").c_str(), 0666), 0);
+    const int result = RunAsNobody([&] {
+      if (way.rename(locked + "/a.jpg", locked + "/b.jpg"))
+        return 1;
+      if (errno != EACCES)
+        return 2;
+      // Across folders only the fallback gets as far as the link.
+      if (RenameByLinking(locked + "/a.jpg", open + "/a.jpg"))
+        return 3;
+      return errno == EACCES ? 0 : 4;
+    });
+    if (result == kivora::test::kCannotDropRoot)
+      GTEST_SKIP() << "cannot run as nobody";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(FolderEntries(locked), (std::set<std::string>{"a.jpg"}));
+    EXPECT_EQ(FolderEntries(open), (std::set<std::string>{}));
+  }
+}
+
+TEST(SameDirectoryEntry, OneNameOfOneFileOnly)
+{
+  TempDir dir;
+  ASSERT_TRUE(WriteBytes(dir.File("a.jpg"), "A"));
+  ASSERT_TRUE(WriteBytes(dir.File("b.jpg"), "A"));
+  EXPECT_TRUE(IsSameDirectoryEntry(dir.File("a.jpg"), dir.File("a.jpg")));
+  EXPECT_TRUE(IsSameDirectoryEntry(dir.File("a.jpg"), dir.Path() + "/./a.jpg"));
+  EXPECT_FALSE(IsSameDirectoryEntry(dir.File("a.jpg"), dir.File("b.jpg")));
+  EXPECT_FALSE(IsSameDirectoryEntry(dir.File("a.jpg"), dir.File("A.JPG")));
+  EXPECT_FALSE(IsSameDirectoryEntry(dir.File("a.jpg"), dir.File("missing.jpg")));
+  ASSERT_EQ(link(NativePath(dir.File("a.jpg")).c_str(), NativePath(dir.File("hard.jpg")).c_str()), 0);
+  EXPECT_FALSE(IsSameDirectoryEntry(dir.File("a.jpg"), dir.File("hard.jpg")));
+  ASSERT_EQ(symlink("b.jpg", NativePath(dir.File("soft.jpg")).c_str()), 0);
+  EXPECT_FALSE(IsSameDirectoryEntry(dir.File("b.jpg"), dir.File("soft.jpg")));
+}
+
+} // namespace

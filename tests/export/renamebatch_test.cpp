@@ -1,0 +1,253 @@
+// The rename dialog's window-free half: the new-name rule, the check of the
+// whole batch before anything is renamed, and the renames on disk in their
+// order.  Headless, on real files.
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/filefn.h>
+
+#include "export/renamebatch.h"
+#include "files/renamefile.h"
+#include "support/wxtest.h"
+
+namespace {
+
+using namespace kivora::test;
+using V = RenameVerdict;
+
+TEST(NewName, FirstOccurrenceExactlyAndWithRegardToCase)
+{
+  const struct {
+    const char *name, *search, *replacement, *expected;
+  } cases[] = {
+      {"banana.jpg", "a", "b", "bbnana.jpg"},
+      {"img_0001.jpg", "IMG", "x", "img_0001.jpg"},
+      {"img_0001.jpg", "img", "IMG", "IMG_0001.jpg"},
+      {"x.jpg", ".jpg", ".jpeg", "x.jpeg"},
+      {"x.jpg", "", "y", "x.jpg"},
+      {"x.jpg", "", "", "x.jpg"},
+      {"holiday 1.jpg", "holiday ", "", "1.jpg"},
+      {"a.jpg", "a.jpg", "b.jpg", "b.jpg"},
+      {"a.jpg", "a.jpgx", "b", "a.jpg"},
+      {"aaa.jpg", "aa", "b", "ba.jpg"},
+      {"x.jpg", "x", "../x", "../x.jpg"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " / " + c.search + " / " + c.replacement);
+    EXPECT_EQ(ComputeNewName(c.name, c.search, c.replacement), wxString(c.expected));
+  }
+  EXPECT_EQ(ComputeNewName(wxString::FromUTF8("Zürich.jpg"), wxString::FromUTF8("ü"), "ue"), "Zuerich.jpg");
+}
+
+// A folder of files, the batch of some of them, and what the disk holds.
+class Folder {
+ public:
+  // Makes each file of `names` with its own name as its content.
+  void Files(const std::vector<std::string> &names)
+  {
+    for (const std::string &name : names)
+      ASSERT_TRUE(WriteBytes(m_dir.File(wxString::FromUTF8(name)), name));
+  }
+
+  RenameBatch Batch(const std::vector<std::string> &names) const
+  {
+    std::vector<RenameSource> sources;
+    for (const std::string &name : names)
+      sources.push_back({m_dir.Path(), wxString::FromUTF8(name)});
+    return RenameBatch(sources);
+  }
+
+  static std::vector<V> Verdicts(const RenameBatch &batch)
+  {
+    std::vector<V> verdicts;
+    for (const RenameRow &row : batch.Rows())
+      verdicts.push_back(row.verdict);
+    return verdicts;
+  }
+
+  // Every file of the folder with its content (the name it started with).
+  std::map<std::string, std::string> Disk() const
+  {
+    std::map<std::string, std::string> disk;
+    for (const std::string &name : FolderEntries(m_dir.Path()))
+      disk[name] = ReadBytes(m_dir.File(wxString::FromUTF8(name)));
+    return disk;
+  }
+
+  const TempDir &Dir() const { return m_dir; }
+
+ private:
+  TempDir m_dir;
+};
+
+TEST(RenameBatch, TheWholeBatchIsCheckedBeforeAnythingIsRenamed)
+{
+  const struct {
+    const char *label;
+    std::vector<std::string> files;    // on disk
+    std::vector<std::string> selected; // the batch, a subset of the files
+    const char *search, *replacement;
+    std::vector<V> verdicts;
+  } cases[] = {
+      {"empty selection", {"a.jpg"}, {}, "a", "b", {}},
+      {"empty search", {"a.jpg", "b.jpg"}, {"a.jpg", "b.jpg"}, "", "x", {V::kUnchanged, V::kUnchanged}},
+      {"no match", {"a.jpg"}, {"a.jpg"}, "IMG", "x", {V::kUnchanged}},
+      {"plain renames", {"a1.jpg", "a2.jpg"}, {"a1.jpg", "a2.jpg"}, "a", "b", {V::kRename, V::kRename}},
+      {"case only", {"img.jpg"}, {"img.jpg"}, "img", "IMG", {V::kRename}},
+      {"empty new name", {"x"}, {"x"}, "x", "", {V::kBadName}},
+      {"dot", {"x"}, {"x"}, "x", ".", {V::kBadName}},
+      {"dot dot", {"x"}, {"x"}, "x", "..", {V::kBadName}},
+      {"out of the folder", {"x.jpg", "y.jpg"}, {"x.jpg", "y.jpg"}, "x", "../x", {V::kBadName, V::kUnchanged}},
+      {"slash", {"x.jpg"}, {"x.jpg"}, "x", "a/b", {V::kBadName}},
+      {"backslash", {"x.jpg"}, {"x.jpg"}, "x", "a\\b", {V::kBadName}},
+      {"catalogue's separator", {"x.jpg"}, {"x.jpg"}, "x", "a|b", {V::kBadName}},
+      {"duplicates in the batch", {"1a.jpg", "a1.jpg", "c.jpg"}, {"1a.jpg", "a1.jpg", "c.jpg"}, "1", "",
+       {V::kDuplicate, V::kDuplicate, V::kUnchanged}},
+      {"taken by an unselected file", {"a.jpg", "b.jpg"}, {"a.jpg"}, "a", "b", {V::kTaken}},
+      {"taken by a selected file that keeps its name", {"ab.jpg", "bb.jpg"}, {"ab.jpg", "bb.jpg"}, "a", "b",
+       {V::kTaken, V::kUnchanged}},
+      {"taken by a folder", {"a.jpg", "b.jpg/inside"}, {"a.jpg"}, "a", "b", {V::kTaken}},
+      {"the old name of a photo that moves away", {"a.jpg", "aa.jpg"}, {"a.jpg", "aa.jpg"}, "a", "",
+       {V::kRename, V::kRename}},
+      {"the old name of a photo whose name is refused", {"a.jpg", "aa.jpg", ".jpg"}, {"a.jpg", "aa.jpg"}, "a",
+       "", {V::kTaken, V::kBlocked}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    Folder folder;
+    folder.Files(c.files);
+    const auto before = folder.Disk();
+    RenameBatch batch = folder.Batch(c.selected);
+    batch.Check(c.search, c.replacement);
+    EXPECT_EQ(Folder::Verdicts(batch), c.verdicts);
+    size_t refused = 0;
+    for (const V verdict : c.verdicts)
+      refused += IsRefused(verdict);
+    EXPECT_EQ(batch.RefusedCount(), refused);
+    EXPECT_EQ(batch.CanRun(), refused == 0);
+    if (refused) {
+      const RenameOutcome outcome = batch.Run();
+      EXPECT_FALSE(outcome.ran);
+      EXPECT_EQ(outcome.renamed, 0u);
+      EXPECT_EQ(folder.Disk(), before) << "nothing renamed, the other file untouched";
+    }
+  }
+}
+
+TEST(RenameBatch, RenamesInOrderSoThatATakenNameIsFreeFirst)
+{
+  Folder folder;
+  folder.Files({"a.jpg", "aa.jpg", "aaa.jpg", "b.jpg"});
+  RenameBatch batch = folder.Batch({"a.jpg", "aa.jpg", "aaa.jpg"});
+  batch.Check("a", "");
+  ASSERT_TRUE(batch.CanRun());
+  EXPECT_EQ(batch.RenameCount(), 3u);
+  const RenameOutcome outcome = batch.Run();
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_EQ(outcome.planned, 3u);
+  EXPECT_EQ(outcome.renamed, 3u);
+  EXPECT_EQ(outcome.failedRow, -1);
+  EXPECT_TRUE(outcome.notRenamed.empty());
+  // Each content under its new name; the unselected file untouched.
+  EXPECT_EQ(folder.Disk(), (std::map<std::string, std::string>{
+                               {".jpg", "a.jpg"}, {"a.jpg", "aa.jpg"}, {"aa.jpg", "aaa.jpg"}, {"b.jpg", "b.jpg"}}));
+}
+
+TEST(RenameBatch, APlainBatchWithAnUnchangedName)
+{
+  Folder folder;
+  folder.Files({"banana.jpg", "cherry.jpg", "img.jpg"});
+  RenameBatch batch = folder.Batch({"banana.jpg", "cherry.jpg", "img.jpg"});
+  batch.Check("a", "b");
+  EXPECT_EQ(batch.Rows()[0].newName, "bbnana.jpg");
+  EXPECT_EQ(batch.Rows()[1].newName, "cherry.jpg");
+  EXPECT_EQ(batch.OldPath(0), folder.Dir().File("banana.jpg"));
+  EXPECT_EQ(batch.NewPath(0), folder.Dir().File("bbnana.jpg"));
+  const RenameOutcome outcome = batch.Run();
+  EXPECT_EQ(outcome.planned, 1u);
+  EXPECT_EQ(outcome.renamed, 1u);
+  EXPECT_EQ(folder.Disk(), (std::map<std::string, std::string>{
+                               {"bbnana.jpg", "banana.jpg"}, {"cherry.jpg", "cherry.jpg"}, {"img.jpg", "img.jpg"}}));
+
+  // Case only: a real rename on this file system.
+  RenameBatch upper = folder.Batch({"img.jpg"});
+  upper.Check("img", "IMG");
+  EXPECT_EQ(upper.Run().renamed, 1u);
+  EXPECT_EQ(folder.Disk().count("IMG.jpg"), 1u);
+}
+
+TEST(RenameBatch, ARingOfNamesIsRefused)
+{
+  Folder folder;
+  folder.Files({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+  const auto before = folder.Disk();
+  RenameBatch batch = folder.Batch({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+  // a -> b -> c -> a is a ring; d waits for a; e is free to go.
+  batch.CheckNames({"b.jpg", "c.jpg", "a.jpg", "a.jpg", "f.jpg"});
+  // d and c both want "a.jpg": duplicates first.
+  EXPECT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kBlocked, V::kBlocked, V::kDuplicate, V::kDuplicate, V::kRename}));
+  batch.CheckNames({"b.jpg", "c.jpg", "a.jpg", "b.jpg.x", "f.jpg"});
+  EXPECT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kBlocked, V::kBlocked, V::kBlocked, V::kRename, V::kRename}));
+  EXPECT_FALSE(batch.CanRun());
+  EXPECT_FALSE(batch.Run().ran);
+  EXPECT_EQ(folder.Disk(), before);
+  // A chain into the ring is blocked with it.
+  batch.CheckNames({"b.jpg", "a.jpg", "x.jpg", "c.jpg", "d.jpg"});
+  EXPECT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kBlocked, V::kBlocked, V::kRename, V::kRename, V::kRename}));
+}
+
+// A failure after the check (here a file removed behind the check's back)
+// stops the walk: the files renamed before it keep their new names, the
+// failed one and the rest keep their old ones, and the outcome lists them.
+TEST(RenameBatch, AFailureMidwayStopsAndListsWhatWasNotRenamed)
+{
+  Folder folder;
+  folder.Files({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg"});
+  RenameBatch batch = folder.Batch({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg"});
+  batch.Check("a", "b");
+  ASSERT_TRUE(batch.CanRun());
+  ASSERT_TRUE(wxRemoveFile(folder.Dir().File("a2.jpg")));
+  const RenameOutcome outcome = batch.Run();
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_EQ(outcome.planned, 4u);
+  EXPECT_EQ(outcome.renamed, 2u); // a4 and a3, from the last row
+  EXPECT_EQ(outcome.failedRow, 1);
+  EXPECT_EQ(outcome.error, ENOENT);
+  EXPECT_EQ(outcome.notRenamed, (std::vector<size_t>{1, 0}));
+  EXPECT_EQ(folder.Disk(), (std::map<std::string, std::string>{
+                               {"a1.jpg", "a1.jpg"}, {"b3.jpg", "a3.jpg"}, {"b4.jpg", "a4.jpg"}}));
+
+  // A name taken after the check is not replaced.
+  Folder other;
+  other.Files({"x.jpg"});
+  RenameBatch late = other.Batch({"x.jpg"});
+  late.Check("x", "y");
+  ASSERT_TRUE(late.CanRun());
+  ASSERT_TRUE(WriteBytes(other.Dir().File("y.jpg"), "someone else's"));
+  const RenameOutcome refused = late.Run();
+  EXPECT_EQ(refused.renamed, 0u);
+  EXPECT_EQ(refused.error, EEXIST);
+  EXPECT_EQ(other.Disk(), (std::map<std::string, std::string>{{"x.jpg", "x.jpg"}, {"y.jpg", "someone else's"}}));
+}
+
+// Photos of two folders: the same new name in each is no duplicate, and the
+// disk is looked at in each photo's own folder.
+TEST(RenameBatch, NamesAreComparedWithinTheirFolder)
+{
+  Folder one, two;
+  one.Files({"a.jpg"});
+  two.Files({"a.jpg", "b.jpg"});
+  RenameBatch batch({{one.Dir().Path(), "a.jpg"}, {two.Dir().Path(), "a.jpg"}});
+  batch.Check("a", "c");
+  EXPECT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kRename, V::kRename}));
+  batch.Check("a", "b");
+  EXPECT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kRename, V::kTaken}));
+}
+
+} // namespace
