@@ -40,6 +40,7 @@ wxBEGIN_EVENT_TABLE(MyThumbView, wxEvtHandler)
   EVT_LEFT_DCLICK(MyThumbView::OnLeftDClick)
   EVT_RIGHT_UP(MyThumbView::OnRightUp)
   EVT_MENU_RANGE(MyThumbView::ID_OPEN, MyThumbView::ID_SLIDESHOW, MyThumbView::OnMenu)
+  EVT_MENU(MyThumbView::ID_RENAME, MyThumbView::OnRename)
 wxEND_EVENT_TABLE()
 
 MyThumbView::MyThumbView(MyKivora *kivora, wxScrolledWindow *window, wxNotebook *notebook)

@@ -10,7 +10,8 @@
 // of visible photos), thumbview_idle.cpp (driving the catalogue's idle work),
 // thumbview_mouse.cpp (selection by clicks, opening photo pages),
 // thumbview_menu.cpp (the context menu), thumbview_commands.cpp (the
-// commands of the menu and the keys).
+// commands of the menu and the keys), thumbview_rename.cpp (the rename
+// command).
 #pragma once
 
 #include <wx/bitmap.h>
@@ -18,9 +19,9 @@
 #include <wx/icon.h>
 
 class MyKivora;
+class wxCommandEvent;
 class wxDC;
 class wxEraseEvent;
-class wxCommandEvent;
 class wxIdleEvent;
 class wxMenu;
 class wxMouseEvent;
@@ -93,6 +94,10 @@ class MyThumbView : public wxEvtHandler {
   // Opens a photo page for the current photo; nothing without one.  The
   // selection does not change.  Not skipped.
   void OnLeftDClick(wxMouseEvent &event);
+  // ID_RENAME: the rename dialog (export/dlgrename.h) with the grid window
+  // as parent, built on the stack, shown modally and destroyed on return;
+  // its result is not used.  Not skipped.
+  void OnRename(wxCommandEvent &event);
 
   // The context menu as a right click pops it up (thumbview_menu.cpp),
   // titled "%d selected photos" with the number of selected photos S: Open,

@@ -1,0 +1,225 @@
+#include "export/dlgrename.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/intl.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "catalogue/kivora.h"
+
+const long MyDlgRename::ID_STATICTEXT1 = wxNewId();
+const long MyDlgRename::ID_STATICTEXT2 = wxNewId();
+const long MyDlgRename::ID_TEXTCTRLSEARCH = wxNewId();
+const long MyDlgRename::ID_TEXTCTRLREPLACE = wxNewId();
+const long MyDlgRename::ID_LISTCTRLFILES = wxNewId();
+
+wxBEGIN_EVENT_TABLE(MyDlgRename, wxDialog)
+  EVT_SIZE(MyDlgRename::OnSize)
+  EVT_BUTTON(wxID_ANY, MyDlgRename::OnButton)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// The photos of the selection as it is now: folder and name of each, so the
+// dialog holds no record.
+std::vector<RenameSource> SnapshotOfSelection(const MyKivora *kivora)
+{
+  std::vector<RenameSource> photos;
+  if (!kivora)
+    return photos;
+  const size_t count = kivora->m_selectedPhotos.GetCount();
+  photos.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const MyKivoraItem *photo = kivora->m_selectedPhotos[i];
+    photos.push_back({photo->m_folder, photo->m_name});
+  }
+  return photos;
+}
+
+// Why a row is refused, for the line under the list.
+wxString RefusalText(const RenameRow &row)
+{
+  switch (row.verdict) {
+  case RenameVerdict::kBadName:
+    return wxString::Format(_("\"%s\" cannot be a file name (empty, \".\", \"..\", or holding / \\ | < > or a line break)"),
+                            row.newName);
+  case RenameVerdict::kDuplicate:
+    return wxString::Format(_("\"%s\" would be the new name of more than one photo"), row.newName);
+  case RenameVerdict::kTaken:
+    return wxString::Format(_("\"%s\" is the name of another file"), row.newName);
+  case RenameVerdict::kBlocked:
+    return wxString::Format(_("\"%s\" is the name of a photo that cannot be renamed"), row.newName);
+  case RenameVerdict::kUnchanged:
+  case RenameVerdict::kRename:
+    break;
+  }
+  return wxString();
+}
+
+} // namespace
+
+MyDlgRename::MyDlgRename(wxWindow *parent, MyKivora *kivora, wxWindowID)
+    : m_kivora(kivora), m_batch(std::make_unique<RenameBatch>(SnapshotOfSelection(kivora)))
+{
+  Create(parent, wxID_ANY, _("Rename Multiple Files"), wxDefaultPosition, wxDefaultSize,
+         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, wxS("wxID_ANY"));
+
+  auto *top = new wxBoxSizer(wxVERTICAL);
+  auto *fields = new wxBoxSizer(wxVERTICAL);
+  auto *labels = new wxBoxSizer(wxHORIZONTAL);
+  auto *searchLabel = new wxStaticText(this, ID_STATICTEXT1, _("Search:"), wxDefaultPosition, wxDefaultSize, 0,
+                                       wxS("ID_STATICTEXT1"));
+  labels->Add(searchLabel, 1, 0, 0);
+  labels->Add(16, 16, 0, 0, 0);
+  auto *replaceLabel = new wxStaticText(this, ID_STATICTEXT2, _("Replace:"), wxDefaultPosition, wxDefaultSize, 0,
+                                        wxS("ID_STATICTEXT2"));
+  labels->Add(replaceLabel, 1, 0, 0);
+  fields->Add(labels, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 8);
+  auto *texts = new wxBoxSizer(wxHORIZONTAL);
+  TextCtrlSearch = new wxTextCtrl(this, ID_TEXTCTRLSEARCH, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                  wxDefaultValidator, wxS("ID_TEXTCTRLSEARCH"));
+  texts->Add(TextCtrlSearch, 1, 0, 0);
+  texts->Add(16, 16, 0, 0, 0);
+  TextCtrlReplace = new wxTextCtrl(this, ID_TEXTCTRLREPLACE, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                   wxDefaultValidator, wxS("ID_TEXTCTRLREPLACE"));
+  texts->Add(TextCtrlReplace, 1, 0, 0);
+  fields->Add(texts, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 8);
+  top->Add(fields, 0, wxEXPAND, 0);
+
+  ListCtrlFiles = new wxListCtrl(this, ID_LISTCTRLFILES, wxDefaultPosition, wxSize(500, 600),
+                                 wxLC_REPORT | wxLC_HRULES | wxLC_VRULES, wxDefaultValidator, wxS("ID_LISTCTRLFILES"));
+  top->Add(ListCtrlFiles, 1, wxEXPAND, 0);
+
+  // Why rows are refused: empty (and so without height) while nothing is.
+  m_status = new wxStaticText(this, wxID_ANY, wxString());
+  m_status->SetForegroundColour(*wxRED);
+  top->Add(m_status, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 8);
+
+  auto *buttons = new wxStdDialogButtonSizer();
+  m_okButton = new wxButton(this, wxID_OK);
+  buttons->AddButton(m_okButton);
+  auto *cancel = new wxButton(this, wxID_CANCEL);
+  buttons->AddButton(cancel);
+  buttons->Realize();
+  top->Add(buttons, 0, wxALL | wxEXPAND, 8);
+
+  SetSizer(top);
+  top->Fit(this);
+  top->SetSizeHints(this);
+
+  TextCtrlSearch->Bind(wxEVT_TEXT, &MyDlgRename::OnSearchReplaceText, this);
+  TextCtrlReplace->Bind(wxEVT_TEXT, &MyDlgRename::OnSearchReplaceText, this);
+
+  TextCtrlSearch->SetFocus();
+  // Enter in a text field presses the default button: Cancel, so that a
+  // stray Enter renames nothing.
+  cancel->SetDefault();
+  SetDefaultItem(cancel);
+
+  ListCtrlFiles->InsertColumn(0, _("Old file name"));
+  ListCtrlFiles->InsertColumn(1, _("New file name"));
+  FitColumns();
+  const std::vector<RenameRow> &rows = m_batch->Rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const long row = ListCtrlFiles->InsertItem(static_cast<long>(i), rows[i].oldName);
+    ListCtrlFiles->SetItem(row, 1, rows[i].newName);
+  }
+}
+
+MyDlgRename::~MyDlgRename() = default;
+
+void MyDlgRename::FitColumns()
+{
+  if (!ListCtrlFiles || ListCtrlFiles->GetColumnCount() < 2)
+    return;
+  const int width = ListCtrlFiles->GetClientSize().GetWidth() / 2 - 10;
+  ListCtrlFiles->SetColumnWidth(0, width);
+  ListCtrlFiles->SetColumnWidth(1, width);
+}
+
+void MyDlgRename::OnSize(wxSizeEvent &event)
+{
+  // The controls are laid out for the new size first: the list's width
+  // before the layout is the old one, and columns fitted to it would lag a
+  // size behind.
+  Layout();
+  FitColumns();
+  event.Skip();
+}
+
+void MyDlgRename::OnSearchReplaceText(wxCommandEvent &) { UpdatePreview(); }
+
+void MyDlgRename::UpdatePreview()
+{
+  m_batch->Check(TextCtrlSearch->GetValue(), TextCtrlReplace->GetValue());
+  const std::vector<RenameRow> &rows = m_batch->Rows();
+  const long count = std::min<long>(ListCtrlFiles->GetItemCount(), static_cast<long>(rows.size()));
+  const wxColour normal = ListCtrlFiles->GetTextColour();
+  const RenameRow *firstRefused = nullptr;
+  ListCtrlFiles->Freeze();
+  for (long i = 0; i < count; ++i) {
+    const RenameRow &row = rows[static_cast<size_t>(i)];
+    if (ListCtrlFiles->GetItemText(i, 1) != row.newName)
+      ListCtrlFiles->SetItem(i, 1, row.newName);
+    const bool refused = IsRefused(row.verdict);
+    if (refused && !firstRefused)
+      firstRefused = &row;
+    const wxColour wanted = refused ? *wxRED : normal;
+    if (ListCtrlFiles->GetItemTextColour(i) != wanted)
+      ListCtrlFiles->SetItemTextColour(i, wanted);
+  }
+  ListCtrlFiles->Thaw();
+
+  wxString status;
+  if (firstRefused) {
+    status = wxString::Format(wxPLURAL("%zu new name is refused (marked red): %s",
+                                       "%zu new names are refused (marked red); the first: %s",
+                                       m_batch->RefusedCount()),
+                              m_batch->RefusedCount(), RefusalText(*firstRefused));
+  }
+  if (m_status->GetLabel() != status) {
+    m_status->SetLabel(status);
+    Layout();
+  }
+  m_okButton->Enable(m_batch->CanRun());
+}
+
+void MyDlgRename::OnButton(wxCommandEvent &event)
+{
+  if (event.GetId() == wxID_OK) {
+    // The disk may have changed since the last keystroke: check again.
+    UpdatePreview();
+    if (!m_batch->CanRun())
+      return; // the dialog stays open with the refusal shown
+    const RenameOutcome outcome = m_batch->Run();
+    if (outcome.failedRow >= 0)
+      ReportFailure(outcome);
+  }
+  event.Skip();
+}
+
+void MyDlgRename::ReportFailure(const RenameOutcome &outcome)
+{
+  const size_t failed = static_cast<size_t>(outcome.failedRow);
+  wxString text = _("Can't rename ") + m_batch->OldPath(failed) + _(" into ") + m_batch->NewPath(failed);
+  text += wxS("\n") + wxString(strerror(outcome.error), *wxConvCurrent);
+  text += wxS("\n\n");
+  text += wxString::Format(_("%zu of %zu files got their new names; these kept their old names:"), outcome.renamed,
+                           outcome.planned);
+  // A long list is cut short: the box must fit on the screen.
+  constexpr size_t kListed = 15;
+  const std::vector<RenameRow> &rows = m_batch->Rows();
+  for (size_t i = 0; i < outcome.notRenamed.size() && i < kListed; ++i)
+    text += wxS("\n") + rows[outcome.notRenamed[i]].oldName;
+  if (outcome.notRenamed.size() > kListed)
+    text += wxS("\n") + wxString::Format(_("... and %zu more"), outcome.notRenamed.size() - kListed);
+  wxMessageBox(text, _("Error"), wxOK | wxICON_ERROR, nullptr);
+}

@@ -1,0 +1,441 @@
+// The rename dialog as a real window over real files: its controls and
+// layout, the preview on every keystroke, Enter pressing Cancel, refused rows
+// marked with OK disabled (names that leave the folder, two photos getting
+// one name, a name an unselected file has, which stays untouched), the
+// snapshot of the selection taken when it opens, a failure midway reported
+// in one "Error" box, column widths on resizing, and a real catalogue whose
+// record follows the rename with its categories and comment through the
+// watcher.
+#include "support/gui.h"
+
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include "catalogue/kivora.h"
+#include "catalogue/support_invariants.h"
+#include "export/dlgrename.h"
+#include "files/programdir.h"
+
+namespace {
+
+using namespace kivora::test;
+
+template <class T>
+T *Control(wxWindow &dialog, long id)
+{
+  T *control = dynamic_cast<T *>(dialog.FindWindow(id));
+  EXPECT_NE(control, nullptr) << "no control " << id << " of the expected class";
+  return control;
+}
+
+wxButton *Button(wxWindow &dialog, int id) { return dynamic_cast<wxButton *>(dialog.FindWindow(id)); }
+
+// Sends the event a click on the enabled `button` sends.
+void Press(wxWindow *button)
+{
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->IsEnabled()) << "the button is disabled";
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+// Column `column` of every row of the list.
+std::vector<std::string> Column(wxListCtrl *list, int column)
+{
+  std::vector<std::string> texts;
+  for (long i = 0; i < list->GetItemCount(); ++i)
+    texts.push_back(std::string(list->GetItemText(i, column).utf8_str()));
+  return texts;
+}
+
+// The rows marked refused (shown in red).
+std::vector<long> RedRows(wxListCtrl *list)
+{
+  std::vector<long> rows;
+  for (long i = 0; i < list->GetItemCount(); ++i)
+    if (list->GetItemTextColour(i) == *wxRED)
+      rows.push_back(i);
+  return rows;
+}
+
+// Answers the one "Error" box with OK and keeps its text.
+class ExpectError : public wxExpectModalBase<wxMessageDialog> {
+ public:
+  explicit ExpectError(wxString *text) : m_text(text) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog *dialog) const override
+  {
+    EXPECT_EQ(dialog->GetTitle(), "Error");
+    EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxICON_ERROR);
+    *m_text = dialog->GetMessage();
+    return wxID_OK;
+  }
+
+ private:
+  wxString *m_text;
+};
+
+class DlgRenameTest : public ::testing::Test {
+ protected:
+  DlgRenameTest()
+  {
+    ResetConfig();
+    SetCatalogueProgramDir(m_program.Path());
+    m_kivora = std::make_unique<MyKivora>();
+  }
+  ~DlgRenameTest() override
+  {
+    m_kivora.reset();
+    SetCatalogueProgramDir(wxString());
+  }
+
+  // A photo record of the folder with a file whose content is its name;
+  // selected when `select`.
+  MyKivoraItem *Photo(const wxString &name, bool select = true)
+  {
+    EXPECT_TRUE(WriteBytes(m_photos.File(name), std::string(name.utf8_str())));
+    auto *photo = new MyKivoraItem(m_photos.Path(), name);
+    m_kivora->m_photos.Add(photo);
+    if (select)
+      m_kivora->m_selectedPhotos.Add(photo);
+    return photo;
+  }
+
+  // Every file of the folder with its content.
+  std::map<std::string, std::string> Disk() const
+  {
+    std::map<std::string, std::string> disk;
+    for (const std::string &name : FolderEntries(m_photos.Path()))
+      disk[name] = ReadBytes(m_photos.File(wxString::FromUTF8(name)));
+    return disk;
+  }
+
+  TempDir m_program, m_photos;
+  std::unique_ptr<MyKivora> m_kivora;
+};
+
+TEST_F(DlgRenameTest, ControlsTextsAndRowsOfTheSelection)
+{
+  Photo("banana.jpg");
+  Photo("apple.jpg");
+  Photo("cherry.jpg", false);
+  MyDlgRename dialog(nullptr, m_kivora.get(), 1234);
+  EXPECT_EQ(dialog.GetName(), "wxID_ANY");
+  EXPECT_EQ(dialog.GetTitle(), "Rename Multiple Files");
+  EXPECT_TRUE(dialog.HasFlag(wxRESIZE_BORDER));
+  const struct {
+    const long *id;
+    const char *name;
+    wxClassInfo *kind;
+    const char *text;
+  } controls[] = {
+      {&MyDlgRename::ID_STATICTEXT1, "ID_STATICTEXT1", wxCLASSINFO(wxStaticText), "Search:"},
+      {&MyDlgRename::ID_STATICTEXT2, "ID_STATICTEXT2", wxCLASSINFO(wxStaticText), "Replace:"},
+      {&MyDlgRename::ID_TEXTCTRLSEARCH, "ID_TEXTCTRLSEARCH", wxCLASSINFO(wxTextCtrl), ""},
+      {&MyDlgRename::ID_TEXTCTRLREPLACE, "ID_TEXTCTRLREPLACE", wxCLASSINFO(wxTextCtrl), ""},
+      {&MyDlgRename::ID_LISTCTRLFILES, "ID_LISTCTRLFILES", wxCLASSINFO(wxListCtrl), nullptr},
+  };
+  const int result = RunModal(dialog, [&](wxDialog &) {
+    for (const auto &c : controls) {
+      SCOPED_TRACE(c.name);
+      wxWindow *control = dialog.FindWindow(*c.id);
+      ASSERT_NE(control, nullptr);
+      EXPECT_EQ(control->GetName(), c.name);
+      EXPECT_TRUE(control->IsKindOf(c.kind));
+      if (c.text) {
+        auto *text = dynamic_cast<wxTextCtrl *>(control);
+        EXPECT_EQ(text ? text->GetValue() : control->GetLabel(), c.text);
+      }
+    }
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == dialog.TextCtrlSearch; }));
+    wxButton *ok = Button(dialog, wxID_OK), *cancel = Button(dialog, wxID_CANCEL);
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(ok->IsEnabled());
+    EXPECT_EQ(dialog.GetDefaultItem(), cancel);
+    wxListCtrl *list = dialog.ListCtrlFiles;
+    ASSERT_EQ(list->GetColumnCount(), 2);
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT);
+    list->GetColumn(0, column);
+    EXPECT_EQ(column.GetText(), "Old file name");
+    list->GetColumn(1, column);
+    EXPECT_EQ(column.GetText(), "New file name");
+    // The selection's order: file name.
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"apple.jpg", "banana.jpg"}));
+    EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"apple.jpg", "banana.jpg"}));
+    EXPECT_TRUE(dialog.StatusText()->GetLabel().empty());
+    SaveScreenshot(&dialog, "dlgrename-open");
+    Press(cancel);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+}
+
+TEST_F(DlgRenameTest, PreviewFollowsEveryKeystrokeAndOkRenames)
+{
+  Photo("banana.jpg");
+  Photo("img_0001.jpg");
+  Photo("x.jpg");
+  Photo("other.jpg", false);
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  const int result = RunModal(dialog, [&](wxDialog &) {
+    wxListCtrl *list = dialog.ListCtrlFiles;
+    const std::vector<std::string> old = {"banana.jpg", "img_0001.jpg", "x.jpg"};
+    // Typed key by key: column 1 after each, column 0 never changes.  The
+    // first key of a field gives it the focus, the next go where it is.
+    const struct {
+      wxTextCtrl *field;
+      char key;
+      std::vector<std::string> preview;
+    } steps[] = {
+        {dialog.TextCtrlSearch, 'a', {"bnana.jpg", "img_0001.jpg", "x.jpg"}},
+        {nullptr, 'n', {"bana.jpg", "img_0001.jpg", "x.jpg"}},
+        {dialog.TextCtrlReplace, 'b', {"bbana.jpg", "img_0001.jpg", "x.jpg"}},
+        {nullptr, 'o', {"bboana.jpg", "img_0001.jpg", "x.jpg"}},
+    };
+    for (const auto &s : steps) {
+      SCOPED_TRACE(s.key);
+      if (s.field)
+        ASSERT_TRUE(TypeInto(s.field, wxString(s.key)));
+      else
+        PressKey(s.key);
+      EXPECT_TRUE(PumpUntil([&] { return Column(list, 1) == s.preview; }));
+      EXPECT_EQ(Column(list, 1), s.preview);
+      EXPECT_EQ(Column(list, 0), old);
+    }
+    // Set as a whole: ".jpg" to ".jpeg" reaches the extension.
+    dialog.TextCtrlSearch->ChangeValue(".jpg");
+    dialog.TextCtrlReplace->SetValue(".jpeg");
+    EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"banana.jpeg", "img_0001.jpeg", "x.jpeg"}));
+    // A case that does not match.
+    dialog.TextCtrlSearch->ChangeValue("IMG");
+    dialog.TextCtrlReplace->SetValue("photo");
+    EXPECT_EQ(Column(list, 1), old);
+    dialog.TextCtrlSearch->SetValue("img");
+    EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"banana.jpg", "photo_0001.jpg", "x.jpg"}));
+    EXPECT_TRUE(RedRows(list).empty());
+    SaveScreenshot(&dialog, "dlgrename-preview");
+    Press(Button(dialog, wxID_OK));
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_EQ(Disk(), (std::map<std::string, std::string>{{"banana.jpg", "banana.jpg"},
+                                                        {"photo_0001.jpg", "img_0001.jpg"},
+                                                        {"x.jpg", "x.jpg"},
+                                                        {"other.jpg", "other.jpg"}}));
+}
+
+TEST_F(DlgRenameTest, EnterPressesCancelAndNothingIsRenamed)
+{
+  Photo("banana.jpg");
+  const auto before = Disk();
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  const int result = RunModal(dialog, [&](wxDialog &) {
+    ASSERT_TRUE(TypeInto(dialog.TextCtrlSearch, "a"));
+    ASSERT_TRUE(TypeInto(dialog.TextCtrlReplace, "b"));
+    EXPECT_TRUE(PumpUntil([&] { return dialog.ListCtrlFiles->GetItemText(0, 1) == "bbnana.jpg"; }));
+    PressKey(WXK_RETURN);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_EQ(Disk(), before);
+}
+
+TEST_F(DlgRenameTest, RefusedRowsAreMarkedAndOkIsDisabled)
+{
+  Photo("a1.jpg");
+  Photo("1a.jpg");
+  Photo("b.jpg");
+  Photo("c.jpg", false);
+  const auto before = Disk();
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  const int result = RunModal(dialog, [&](wxDialog &) {
+    wxListCtrl *list = dialog.ListCtrlFiles;
+    wxButton *ok = Button(dialog, wxID_OK);
+    // Rows in the selection's order: 1a.jpg, a1.jpg, b.jpg.
+    const struct {
+      const char *label, *search, *replacement;
+      std::vector<long> red;
+      const char *reason; // a piece of the line under the list
+    } cases[] = {
+        {"out of the folder", "b", "../b", {2}, "cannot be a file name"},
+        {"a slash", "b", "x/y", {2}, "cannot be a file name"},
+        {"a backslash", "b", "x\\y", {2}, "cannot be a file name"},
+        {"empty", "b.jpg", "", {2}, "cannot be a file name"},
+        {"dot dot", "b.jpg", "..", {2}, "cannot be a file name"},
+        {"two photos, one name", "1", "", {0, 1}, "more than one photo"},
+        {"an unselected file's name", "b", "c", {2}, "another file"},
+        {"fine again", "b", "d", {}, nullptr},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.label);
+      dialog.TextCtrlSearch->ChangeValue(c.search);
+      dialog.TextCtrlReplace->SetValue(c.replacement);
+      EXPECT_EQ(RedRows(list), c.red);
+      EXPECT_EQ(ok->IsEnabled(), c.red.empty());
+      const wxString status = dialog.StatusText()->GetLabel();
+      if (c.reason)
+        EXPECT_NE(status.Find(c.reason), wxNOT_FOUND) << status.utf8_str();
+      else
+        EXPECT_TRUE(status.empty()) << status.utf8_str();
+      if (std::string(c.label) == "an unselected file's name")
+        SaveScreenshot(&dialog, "dlgrename-refused");
+    }
+    // Refused at the press of OK too, when the name was taken meanwhile:
+    // the dialog stays open.
+    dialog.TextCtrlSearch->ChangeValue("b");
+    dialog.TextCtrlReplace->SetValue("e");
+    ASSERT_TRUE(ok->IsEnabled());
+    ASSERT_TRUE(WriteBytes(m_photos.File("e.jpg"), "someone else's"));
+    Press(ok);
+    EXPECT_TRUE(dialog.IsModal());
+    EXPECT_EQ(RedRows(list), (std::vector<long>{2}));
+    EXPECT_FALSE(ok->IsEnabled());
+    ASSERT_TRUE(wxRemoveFile(m_photos.File("e.jpg")));
+    Press(Button(dialog, wxID_CANCEL));
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_EQ(Disk(), before);
+}
+
+// The dialog keeps the photos it opened with, though the catalogue's idle
+// work clears the selection and removes a record meanwhile.
+TEST_F(DlgRenameTest, WorksOnTheSelectionAsItWasWhenItOpened)
+{
+  Photo("a1.jpg");
+  MyKivoraItem *second = Photo("a2.jpg");
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  m_kivora->m_selectedPhotos.Empty();
+  m_kivora->RemoveItem(second, false);
+  const int result = RunModal(dialog, [&](wxDialog &) {
+    dialog.TextCtrlSearch->ChangeValue("a");
+    dialog.TextCtrlReplace->SetValue("b");
+    EXPECT_EQ(Column(dialog.ListCtrlFiles, 1), (std::vector<std::string>{"b1.jpg", "b2.jpg"}));
+    Press(Button(dialog, wxID_OK));
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_EQ(Disk(), (std::map<std::string, std::string>{{"b1.jpg", "a1.jpg"}, {"b2.jpg", "a2.jpg"}}));
+}
+
+// A rename that fails after the check (a file removed behind the dialog's
+// back): one "Error" box names it, says how many files got their new names
+// and lists those that did not; the dialog closes as after OK.
+TEST_F(DlgRenameTest, AFailureMidwayIsReportedWithWhatWasNotRenamed)
+{
+  Photo("a1.jpg");
+  Photo("a2.jpg");
+  Photo("a3.jpg");
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  wxString message;
+  const int result = RunModal(dialog, [&](wxDialog &) {
+    dialog.TextCtrlSearch->ChangeValue("a");
+    dialog.TextCtrlReplace->SetValue("b");
+    ASSERT_TRUE(wxRemoveFile(m_photos.File("a2.jpg")));
+    wxTEST_DIALOG(Press(Button(dialog, wxID_OK)), ExpectError(&message));
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_EQ(Disk(), (std::map<std::string, std::string>{{"a1.jpg", "a1.jpg"}, {"b3.jpg", "a3.jpg"}}));
+  EXPECT_TRUE(message.StartsWith("Can't rename " + m_photos.File("a2.jpg") + " into " + m_photos.File("b2.jpg")))
+      << message.utf8_str();
+  EXPECT_NE(message.Find("1 of 3 files got their new names"), wxNOT_FOUND) << message.utf8_str();
+  EXPECT_TRUE(message.EndsWith("\na2.jpg\na1.jpg")) << message.utf8_str();
+}
+
+TEST_F(DlgRenameTest, AnEmptySelectionGivesAnEmptyListAndRenamesNothing)
+{
+  Photo("a.jpg", false);
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  const int result = RunModal(dialog, [&](wxDialog &) {
+    EXPECT_EQ(dialog.ListCtrlFiles->GetItemCount(), 0);
+    dialog.TextCtrlSearch->SetValue("a");
+    Press(Button(dialog, wxID_OK));
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_EQ(Disk(), (std::map<std::string, std::string>{{"a.jpg", "a.jpg"}}));
+}
+
+TEST_F(DlgRenameTest, ColumnsKeepHalfTheListWidth)
+{
+  Photo("a.jpg");
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  RunModal(dialog, [&](wxDialog &) {
+    wxListCtrl *list = dialog.ListCtrlFiles;
+    for (const int extra : {0, 300, 120}) {
+      SCOPED_TRACE(extra);
+      const wxSize size = dialog.GetMinSize() + wxSize(extra, extra / 2);
+      dialog.SetSize(size);
+      EXPECT_TRUE(PumpUntil([&] {
+        const int half = list->GetClientSize().GetWidth() / 2 - 10;
+        return list->GetColumnWidth(0) == half && list->GetColumnWidth(1) == half;
+      })) << list->GetClientSize().GetWidth() << " " << list->GetColumnWidth(0);
+    }
+    dialog.EndModal(wxID_CANCEL);
+  });
+}
+
+// A real catalogue over a watched folder: the renamed photo's record takes
+// the new name with its categories and comment when the watcher's change
+// has been applied by the idle work, and the unselected photo stays.
+TEST_F(DlgRenameTest, TheRecordFollowsWithItsCategoriesAndComment)
+{
+  for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
+    wxImage image(32, 24);
+    image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
+    ASSERT_TRUE(image.SaveFile(m_photos.File(name), wxBITMAP_TYPE_JPEG));
+  }
+  ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+  ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(m_photos.Path()), false, nullptr), 0);
+  m_kivora->ApplyFilter();
+  const auto settle = [&] {
+    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+      ASSERT_LT(steps, 10000) << "the idle work does not end";
+  };
+  settle();
+  const int p1 = m_kivora->FindItem(m_photos.Path(), "p1.jpg");
+  ASSERT_GE(p1, 0);
+  MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(p1)];
+  const int index = m_kivora->FindOrAddCategory("||Places/Zurich", false, nullptr);
+  ASSERT_GE(index, 0);
+  MyCategory *zurich = m_kivora->m_sortedCategories[static_cast<size_t>(index)];
+  m_kivora->AssignCategory(zurich, photo, false);
+  photo->m_comment = "At the lake";
+  m_kivora->m_selectedPhotos.Add(photo);
+
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  RunModal(dialog, [&](wxDialog &) {
+    dialog.TextCtrlSearch->ChangeValue("p");
+    dialog.TextCtrlReplace->SetValue("lake ");
+    Press(Button(dialog, wxID_OK));
+  });
+  EXPECT_TRUE(wxFileExists(m_photos.File("lake 1.jpg")));
+  EXPECT_TRUE(PumpUntil([&] {
+    m_kivora->DoIdleWork();
+    return photo->m_name == "lake 1.jpg";
+  })) << "the record keeps " << photo->m_name.utf8_str();
+  settle();
+  EXPECT_EQ(m_kivora->FindItem(m_photos.Path(), "p1.jpg"), -1);
+  EXPECT_EQ(m_kivora->FindItem(m_photos.Path(), "lake 1.jpg"), m_kivora->m_photos.IndexOfPointer(photo));
+  bool holds = false;
+  for (const MyCategory *held : photo->m_categories)
+    holds = holds || held == zurich;
+  EXPECT_TRUE(holds);
+  EXPECT_EQ(photo->m_comment, "At the lake");
+  EXPECT_GE(m_kivora->FindItem(m_photos.Path(), "p2.jpg"), 0);
+  EXPECT_GE(m_kivora->FindItem(m_photos.Path(), "q.jpg"), 0);
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+} // namespace
