@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
@@ -199,7 +200,13 @@ void MyDlgRename::OnButton(wxCommandEvent &event)
     UpdatePreview();
     if (!m_batch->CanRun())
       return; // the dialog stays open with the refusal shown
-    const RenameOutcome outcome = m_batch->Run();
+    // Now and then the watcher reads its notifications (a long batch would
+    // overflow the system's queue of them, renamebatch.h); only those are
+    // taken: input to the dialog, paints and idle work wait.
+    const RenameOutcome outcome = m_batch->Run([] {
+      if (wxEventLoopBase *loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_UNKNOWN);
+    });
     if (outcome.failedRow >= 0)
       ReportFailure(outcome);
   }

@@ -172,7 +172,7 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
   }
 }
 
-RenameOutcome RenameBatch::Run()
+RenameOutcome RenameBatch::Run(const std::function<void()> &pause)
 {
   RenameOutcome outcome;
   if (!CanRun())
@@ -203,6 +203,8 @@ RenameOutcome RenameBatch::Run()
     const size_t row = order[at];
     if (RenameWithoutReplacing(OldPath(row), NewPath(row))) {
       ++outcome.renamed;
+      if (pause && outcome.renamed % kPauseInterval == 0)
+        pause();
       continue;
     }
     outcome.error = errno;

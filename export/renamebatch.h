@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <wx/string.h>
@@ -98,7 +99,16 @@ class RenameBatch {
   // after that row.  It stops at the first failure (a full disk, a file
   // removed or a name taken since the check): the rows renamed keep their
   // new names, the others their old ones, and the outcome lists the latter.
-  RenameOutcome Run();
+  //
+  // `pause`, when given, is called after every kPauseInterval renames, so
+  // that the caller lets the watcher read its notifications: the system
+  // keeps at most 16,384 of them by default (fs.inotify.max_queued_events)
+  // and a rename makes two, so a batch of more than 8,000 photos renamed
+  // without a pause overflows the queue; the catalogue then finds the new
+  // names as new files and the photos' records, with their categories and
+  // comments, are lost.
+  RenameOutcome Run(const std::function<void()> &pause = {});
+  static constexpr size_t kPauseInterval = 1000;
 
  private:
   // The key of a file name in a folder, for the maps of the check.

@@ -236,6 +236,29 @@ TEST(RenameBatch, AFailureMidwayStopsAndListsWhatWasNotRenamed)
   EXPECT_EQ(other.Disk(), (std::map<std::string, std::string>{{"x.jpg", "x.jpg"}, {"y.jpg", "someone else's"}}));
 }
 
+// A long batch pauses after every kPauseInterval renames, for the watcher.
+TEST(RenameBatch, ALongBatchPausesForTheWatcher)
+{
+  Folder folder;
+  std::vector<std::string> names;
+  for (int i = 0; i < 2500; ++i)
+    names.push_back(std::string(wxString::Format("p%04d.jpg", i).utf8_str()));
+  folder.Files(names);
+  RenameBatch batch = folder.Batch(names);
+  batch.Check("p", "q");
+  size_t pauses = 0, renamedAtPause = 0;
+  const RenameOutcome outcome = batch.Run([&] {
+    ++pauses;
+    size_t moved = 0;
+    for (const std::string &name : FolderEntries(folder.Dir().Path()))
+      moved += name[0] == 'q';
+    renamedAtPause = moved;
+  });
+  EXPECT_EQ(outcome.renamed, 2500u);
+  EXPECT_EQ(pauses, 2u);
+  EXPECT_EQ(renamedAtPause, 2 * RenameBatch::kPauseInterval);
+}
+
 // Photos of two folders: the same new name in each is no duplicate, and the
 // disk is looked at in each photo's own folder.
 TEST(RenameBatch, NamesAreComparedWithinTheirFolder)
