@@ -26,6 +26,7 @@
 
 #include "catalogue/kivora.h"
 #include "catalogue/support_invariants.h"
+#include "catalogue/watch.h"
 #include "export/dlgrename.h"
 #include "files/programdir.h"
 
@@ -436,6 +437,37 @@ TEST_F(DlgRenameTest, TheRecordFollowsWithItsCategoriesAndComment)
   EXPECT_GE(m_kivora->FindItem(m_photos.Path(), "p2.jpg"), 0);
   EXPECT_GE(m_kivora->FindItem(m_photos.Path(), "q.jpg"), 0);
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+// More renames than the system keeps notifications for (16,384 by default,
+// two per rename): the watcher still sees every one as a rename, since the
+// dialog lets it read them on the way.
+TEST_F(DlgRenameTest, TheWatcherSeesEveryRenameOfALongBatch)
+{
+  constexpr int kPhotos = 9000;
+  for (int i = 0; i < kPhotos; ++i)
+    Photo(wxString::Format("p%04d.jpg", i));
+  wxArrayString changes;
+  MyWatch watch(&changes, "jpg");
+  EXPECT_EQ(watch.AddFolder(m_photos.Path(), 0), 0);
+  changes.Clear();
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  RunModal(dialog, [&](wxDialog &) {
+    dialog.TextCtrlSearch->ChangeValue("p");
+    dialog.TextCtrlReplace->SetValue("q");
+    Press(Button(dialog, wxID_OK));
+  }, milliseconds(60000));
+  const auto renames = [&] {
+    size_t count = 0;
+    for (const wxString &change : changes)
+      count += change[0] != '>' && change[0] != '<' && change.Last() != '>';
+    return count;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return renames() == static_cast<size_t>(kPhotos); }, milliseconds(30000)))
+      << renames() << " renames of " << changes.size() << " changes";
+  EXPECT_EQ(changes.size(), static_cast<size_t>(kPhotos)) << "no listing after an overflow";
+  EXPECT_EQ(FolderEntries(m_photos.Path()).size(), static_cast<size_t>(kPhotos));
+  EXPECT_EQ(FolderEntries(m_photos.Path()).count("q0000.jpg"), 1u);
 }
 
 } // namespace
