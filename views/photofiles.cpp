@@ -3,6 +3,7 @@
 #include "views/photofiles.h"
 
 #include <wx/intl.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 #include <sys/stat.h>
@@ -132,4 +133,18 @@ int DeletePhotoFiles(MyKivora &kivora, MyKivoraItem *photo, const wxString &ques
     wxMessageBox(text, _("Error"), wxOK | wxICON_ERROR, parent);
   }
   return static_cast<int>(left.size());
+}
+
+wxMenu *NewTransformsMenu(const TransformMenuIds &ids)
+{
+  auto *menu = new wxMenu;
+  menu->Append(ids.rotateLeft, _("Rotate &left\tAlt+L"));
+  menu->Append(ids.rotateRight, _("Rotate &right\tAlt+R"));
+  menu->Append(ids.rotate180, _("Rotate &180"));
+  menu->AppendSeparator();
+  menu->Append(ids.flipH, _("Flip &horizontally"));
+  menu->Append(ids.flipV, _("Flip &vertically"));
+  menu->Append(ids.transpose, _("Flip across \\"));
+  menu->Append(ids.transverse, _("Flip across /"));
+  return menu;
 }

@@ -12,7 +12,21 @@
 
 class MyKivora;
 class MyKivoraItem;
+class wxMenu;
 class wxWindow;
+
+// The identifiers of the seven lossless transforms in a menu, in the order
+// the menus list them: rotate left, right, 180, flip horizontally,
+// vertically, across "\", across "/".
+struct TransformMenuIds {
+  long rotateLeft, rotateRight, rotate180, flipH, flipV, transpose, transverse;
+};
+
+// The "&Transforms" submenu of the grid and of the photo pages: the seven
+// items with their translated labels (the rotations by Alt+L and Alt+R named
+// after the tab), a separator after the rotations, every item enabled.  The
+// caller owns it (appending it to a menu hands it to that menu).
+wxMenu *NewTransformsMenu(const TransformMenuIds &ids);
 
 // Transforms the file of `photo`, or with a null photo every selected photo's
 // file, losslessly by `code` (JpegTransformCode, 1 to 7) through

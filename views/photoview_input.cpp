@@ -8,6 +8,7 @@
 
 #include "catalogue/kivora.h"
 #include "views/frameids.h"
+#include "views/photofiles.h"
 
 void MyPhotoView::RequestClose()
 {
@@ -97,15 +98,8 @@ wxMenu *MyPhotoView::MakeContextMenu()
   zoom->Append(ID_ZOOMRESET, _("&Reset\t*"));
   menu->AppendSubMenu(zoom, _("&Zoom"));
   menu->AppendSeparator();
-  auto *transforms = new wxMenu;
-  transforms->Append(ID_ROTATELEFT, _("Rotate &left\tAlt+L"));
-  transforms->Append(ID_ROTATERIGHT, _("Rotate &right\tAlt+R"));
-  transforms->Append(ID_ROTATE180, _("Rotate &180"));
-  transforms->AppendSeparator();
-  transforms->Append(ID_FLIPH, _("Flip &horizontally"));
-  transforms->Append(ID_FLIPV, _("Flip &vertically"));
-  transforms->Append(ID_TRANSPOSE, _("Flip across \\"));
-  transforms->Append(ID_TRANSVERSE, _("Flip across /"));
+  wxMenu *transforms = NewTransformsMenu(
+      {ID_ROTATELEFT, ID_ROTATERIGHT, ID_ROTATE180, ID_FLIPH, ID_FLIPV, ID_TRANSPOSE, ID_TRANSVERSE});
   menu->Append(ID_TRANSFORMS, _("&Transforms"), transforms)->Enable(shown);
   menu->AppendSeparator();
   menu->Append(ID_DELETE, _("&Delete\tDel"))->Enable(shown);
