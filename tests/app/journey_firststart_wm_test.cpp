@@ -5,9 +5,7 @@
 // state, so that the next start opens the main window without the dialog.
 #include <gtest/gtest.h>
 
-#include <wx/fileconf.h>
 #include <wx/filename.h>
-#include <wx/wfstream.h>
 
 #include "support/gui.h"
 #include "support/journey.h"
@@ -17,17 +15,9 @@ namespace {
 using kivora::test::CountPixels;
 using kivora::test::IsGridGround;
 using kivora::test::Journey;
+using kivora::test::ReadSetting;
 using kivora::test::ScreenWindow;
 using std::chrono::milliseconds;
-
-long ReadSetting(const wxString &cfg, const wxString &key)
-{
-  wxFileInputStream in(cfg);
-  if (!in.IsOk())
-    return -1;
-  wxFileConfig config(in);
-  return config.ReadLong(key, -1);
-}
 
 bool Blueish(unsigned char r, unsigned char, unsigned char b) { return b > r + 80; }
 

@@ -6,9 +6,7 @@
 // and the same slider.
 #include <gtest/gtest.h>
 
-#include <wx/fileconf.h>
 #include <wx/filename.h>
-#include <wx/wfstream.h>
 
 #include "support/gui.h"
 #include "support/journey.h"
@@ -20,20 +18,11 @@ using kivora::test::ExifTags;
 using kivora::test::IsGridGround;
 using kivora::test::Journey;
 using kivora::test::MainLayout;
+using kivora::test::OnScreen;
+using kivora::test::ReadSetting;
 using kivora::test::ScreenWindow;
 using kivora::test::ShowsManyColours;
 using std::chrono::milliseconds;
-
-long ReadSetting(const wxString &cfg, const wxString &key)
-{
-  wxFileInputStream in(cfg);
-  if (!in.IsOk())
-    return -1;
-  wxFileConfig config(in);
-  return config.ReadLong(key, -1);
-}
-
-wxRect OnScreen(const ScreenWindow &frame, const wxRect &area) { return wxRect(frame.At(area.x, area.y), area.GetSize()); }
 
 // The pixels of `area` of `image`, for comparing what two shots show there.
 wxImage Part(const wxImage &image, const wxRect &area) { return image.GetSubImage(area); }

@@ -4,6 +4,7 @@
 // critical on its error output during the whole session, and the window
 // state it writes brings the same sash positions back at the next start.
 #include "support/gui.h"
+#include "support/journey.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,10 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/uiaction.h>
-#include <wx/wfstream.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +23,7 @@
 
 namespace {
 
+using kivora::test::ReadSetting;
 using kivora::test::TempDir;
 using Clock = std::chrono::steady_clock;
 
@@ -137,15 +137,6 @@ std::string GtkComplaints(const std::string &text)
     start = end + 1;
   }
   return found;
-}
-
-long ReadSetting(const wxString &cfg, const wxString &key)
-{
-  wxFileInputStream in(cfg);
-  if (!in.IsOk())
-    return -1;
-  wxFileConfig config(in);
-  return config.ReadLong(key, -1);
 }
 
 TEST(SessionUnderWindowManager, NoGtkComplaintsFromStartToCloseAndTheSashesComeBack)

@@ -9,57 +9,14 @@
 #include <stdlib.h>
 
 #include <wx/dir.h>
-#include <wx/image.h>
-#include <wx/imagpng.h>
 
 #include "catalogue/kivora.h"
 #include "files/fileutil.h"
+#include "support/browser.h"
 
 namespace {
 
 using namespace kivora::test;
-
-// The number of connected white areas of at least `minSize` pixels in each
-// direction: the cells of the Gallery template are white boxes on grey.
-int CountWhiteBoxes(const wxImage &image, int minSize)
-{
-  const int width = image.GetWidth(), height = image.GetHeight();
-  std::vector<char> seen(static_cast<size_t>(width) * height, 0);
-  const auto white = [&](int x, int y) {
-    return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 && image.GetBlue(x, y) == 255;
-  };
-  int boxes = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (seen[y * width + x] || !white(x, y))
-        continue;
-      int left = x, right = x, top = y, bottom = y;
-      std::vector<std::pair<int, int>> stack{{x, y}};
-      seen[y * width + x] = 1;
-      while (!stack.empty()) {
-        const auto [px, py] = stack.back();
-        stack.pop_back();
-        left = std::min(left, px);
-        right = std::max(right, px);
-        top = std::min(top, py);
-        bottom = std::max(bottom, py);
-        const int next[4][2] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
-        for (const auto &n : next) {
-          if (n[0] < 0 || n[1] < 0 || n[0] >= width || n[1] >= height)
-            continue;
-          char &mark = seen[n[1] * width + n[0]];
-          if (!mark && white(n[0], n[1])) {
-            mark = 1;
-            stack.push_back({n[0], n[1]});
-          }
-        }
-      }
-      if (right - left + 1 >= minSize && bottom - top + 1 >= minSize)
-        ++boxes;
-    }
-  }
-  return boxes;
-}
 
 class RealAlbumTest : public ExportRunTest {};
 
@@ -103,21 +60,12 @@ TEST_F(RealAlbumTest, TheGalleryPageIsValidAndShowsEveryPicture)
     EXPECT_EQ(ReadBytes(wxString::FromUTF8(log)).find("Error"), std::string::npos);
   }
 
-  const char *browser = HaveProgram("chromium") ? "chromium" : nullptr;
-  if (!browser)
+  if (!HaveChromium())
     GTEST_SKIP() << "Chromium is missing (scripts/install-deps installs it): the page was not rendered";
   const wxString shot = m_target.File("album.png");
-  const std::string command = std::string(browser) +
-                              " --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1200,1600"
-                              " --user-data-dir='" + NativePath(m_target.File("profile")) + "'" +
-                              " --screenshot='" + NativePath(shot) + "' 'file://" + NativePath(page) +
-                              "' > /dev/null 2>&1";
-  ASSERT_EQ(system(command.c_str()), 0);
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-    wxImage::AddHandler(new wxPNGHandler);
-  wxImage image;
-  ASSERT_TRUE(image.LoadFile(shot, wxBITMAP_TYPE_PNG));
-  EXPECT_EQ(CountWhiteBoxes(image, 100), static_cast<int>(photos.size()));
+  const wxImage image = RenderPage(page, shot, m_target.File("profile"));
+  ASSERT_TRUE(image.IsOk()) << "Chromium did not render the page";
+  EXPECT_EQ(WhiteBoxes(image, 100).size(), photos.size());
   // Kept for looking at by eye where the screenshots are collected.
   if (const char *folder = getenv("KIVORA_SCREENSHOTS"))
     CopyFileWithTimes(shot, wxString::FromUTF8(folder) + "/export_album.png", true);

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/uiaction.h>
+#include <wx/wfstream.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include <set>
 #include <sstream>
 
+#include "catalogue/kivora.h"
 #include "catalogue/records.h"
+#include "catalogue/support_invariants.h"
 #include "support/gui.h"
 
 // Last: Xlib defines macros (Status, None, Bool) that the toolkit's headers
@@ -182,6 +186,32 @@ int CountPixels(const wxImage &image, const wxRect &area,
   return count;
 }
 
+wxRect OnScreen(const ScreenWindow &window, const wxRect &area)
+{
+  return wxRect(window.At(area.x, area.y), area.GetSize());
+}
+
+int MeanBlue(const wxImage &image, const wxRect &area)
+{
+  long long sum = 0;
+  int count = 0;
+  CountPixels(image, area, [&](unsigned char, unsigned char, unsigned char b) {
+    sum += b;
+    ++count;
+    return false;
+  });
+  return count ? static_cast<int>(sum / count) : -1;
+}
+
+long ReadSetting(const wxString &cfg, const wxString &key)
+{
+  wxFileInputStream in(cfg);
+  if (!in.IsOk())
+    return -1;
+  wxFileConfig config(in);
+  return config.ReadLong(key, -1);
+}
+
 bool IsGridGround(unsigned char r, unsigned char g, unsigned char b)
 {
   return r == 211 && g == 211 && b == 211;
@@ -225,6 +255,35 @@ bool WritePhoto(const wxString &path, wxSize size, unsigned char blue, const Exi
   block.insert(block.end(), segment.payload.begin(), segment.payload.end());
   jpeg.insert(jpeg.begin() + 2, block.begin(), block.end());
   return WriteBytes(path, jpeg);
+}
+
+std::map<wxString, PhotoRecord> ReadFolderRecords(const wxString &folder)
+{
+  std::map<wxString, PhotoRecord> records;
+  MyKivora reader;
+  if (reader.FindOrAddCategory(wxS("dirs||Locations"), false, nullptr) < 0) {
+    ADD_FAILURE() << "no Locations category";
+    return records;
+  }
+  const int index = reader.FindOrAddCategory(wxS("dir||Locations/") + FolderToCategoryPath(folder), false, nullptr);
+  if (index < 0) {
+    ADD_FAILURE() << "no location for " << folder.utf8_str();
+    return records;
+  }
+  if (reader.ReadFolderDatabase(reader.m_sortedCategories[index]) != 0) {
+    ADD_FAILURE() << "the folder database of " << folder.utf8_str() << " could not be read";
+    return records;
+  }
+  for (size_t i = 0; i < reader.m_photos.GetCount(); ++i) {
+    const MyKivoraItem *photo = reader.m_photos[i];
+    PhotoRecord &record = records[photo->m_name];
+    for (const MyCategory *category : photo->m_categories)
+      if (!(category->m_flags & (CAT_FOLDER | CAT_SPECIAL)))
+        record.categories += std::string(category->GetPath().utf8_str()) + ";";
+    record.comment = photo->m_comment;
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(reader));
+  return records;
 }
 
 std::string MainWindowSettings()
@@ -394,11 +453,17 @@ wxImage Journey::Shot(const std::string &step)
 {
   PumpFor(milliseconds(100));
   wxImage image = CaptureScreen();
+  if (image.IsOk())
+    SaveStep(step, image);
+  return image;
+}
+
+bool Journey::SaveStep(const std::string &step, const wxImage &picture)
+{
   char number[16];
   snprintf(number, sizeof number, "%02d-", ++m_step);
-  if (image.IsOk())
-    image.SaveFile(m_shots + "/" + number + wxString::FromUTF8(step) + ".png", wxBITMAP_TYPE_PNG);
-  return image;
+  return picture.IsOk() && picture.SaveFile(m_shots + "/" + number + wxString::FromUTF8(step) + ".png",
+                                            wxBITMAP_TYPE_PNG);
 }
 
 wxImage Journey::ShotWhen(const std::string &step, const std::function<bool(const wxImage &)> &ready,

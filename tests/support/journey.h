@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct ScreenWindow {
   // A point inside the client area, `x` and `y` from its top left corner.
   wxPoint At(int x, int y) const { return wxPoint(rect.x + x, rect.y + y); }
 };
+
+// `area` (from the top left of `window`'s client area) in root coordinates,
+// where the screen's pictures have it.
+wxRect OnScreen(const ScreenWindow &window, const wxRect &area);
 
 // The top-level windows titled exactly `title` (not those that only the
 // toolkit's hidden leader windows carry as their class), the largest first
@@ -66,12 +71,34 @@ bool IsGridGround(unsigned char r, unsigned char g, unsigned char b);
 // (a picture, not a plain ground or a few lines of text).
 bool ShowsManyColours(const wxImage &image, const wxRect &area, int colours);
 
+// The mean blue of the pixels in `area` of `image` (clipped to the image),
+// which tells the photos of WritePhoto() apart; -1 when none lies inside.
+int MeanBlue(const wxImage &image, const wxRect &area);
+
+// The whole number at `key` (a path such as "Frame/Width") of the settings
+// file `cfg` that the program wrote; -1 when the file cannot be read or the
+// key is missing or not a number.
+long ReadSetting(const wxString &cfg, const wxString &key);
+
 // Writes a JPEG photo of `size` (whole 16-pixel blocks keep lossless
 // transforms exact) to `path`: red rising to the right, green rising
 // downwards, and blue `blue` (so photos of different blues tell apart and a
 // turn or flip changes the picture), with an EXIF block of `exif` when it
 // holds a make or a date.  False when it cannot be written.
 bool WritePhoto(const wxString &path, wxSize size, unsigned char blue, const ExifTags &exif = ExifTags());
+
+// A photo as the catalogue's own reader (MyKivora::ReadFolderDatabase)
+// finds it in a folder database: its categories other than folders and
+// special ones, as their paths each followed by ";" in the record's order,
+// and its comment.
+struct PhotoRecord {
+  std::string categories;
+  wxString comment;
+};
+// The photos of the folder database of `folder` (a catalogue of its own in
+// this process reads it, and the invariant checker checks that catalogue),
+// by file name.  Empty, with a failure of the test, when it cannot be read.
+std::map<wxString, PhotoRecord> ReadFolderRecords(const wxString &folder);
 
 // The main window's places at the settings that MainWindowSettings() gives
 // (a normal window of 1000 by 760 near the top left, the sashes at 210 and
@@ -156,6 +183,9 @@ class Journey {
   // Saves what the screen shows as step <n>-<step>.png (numbered in the
   // order of the calls) and gives it back.
   wxImage Shot(const std::string &step);
+  // Saves `picture` (one not taken of the screen, such as a browser's) as
+  // the next step <n>-<step>.png; false when it cannot be written.
+  bool SaveStep(const std::string &step, const wxImage &picture);
   // Shot() once `ready` holds for its picture, or the last picture after
   // `timeout` (for repaints that come when the program's idle work gets to
   // them).
