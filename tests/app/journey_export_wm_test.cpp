@@ -65,19 +65,9 @@ TEST(ExportJourney, TheSelectionGoesOutWithAnAlbumAndADatabaseCopy)
   wxImage screen = journey.ShotWhen("grid", cellsDrawn);
   ASSERT_TRUE(cellsDrawn(screen)) << "the grid did not show the four thumbnails";
 
-  // A click gives the grid the focus, Ctrl+A selects every photo.
-  journey.Click(frame.At(MainLayout::Cell(0).x, MainLayout::Cell(0).y));
-  journey.Key('A', wxMOD_CONTROL);
-  journey.Shot("selected");
-
-  // The context menu of a cell; its Export item by its mnemonic.
-  journey.RightClick(frame.At(MainLayout::Cell(2).x, MainLayout::Cell(2).y));
-  journey.Wait(milliseconds(500));
-  journey.Shot("menu");
-  journey.Key('E');
-  const ScreenWindow dialog = journey.WaitForWindow("Export", wxSize(200, 200));
+  // Every photo selected, the context menu of a cell, its Export item.
+  const ScreenWindow dialog = journey.ChooseFromGridMenu(frame, 2, 'E', "Export");
   ASSERT_TRUE(dialog.IsOk()) << "the Export item opened no dialog\n" << journey.Log();
-  ASSERT_TRUE(journey.WaitUntilActive(dialog));
   journey.Shot("dialog");
 
   // A new folder typed into the folder field, the database copy and the

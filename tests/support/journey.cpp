@@ -449,6 +449,21 @@ bool Journey::CloseSaying(const ScreenWindow &window, const std::string &step, b
   return !Running();
 }
 
+ScreenWindow Journey::ChooseFromGridMenu(const ScreenWindow &frame, int cell, int mnemonic, const wxString &title)
+{
+  const wxPoint at = frame.At(MainLayout::Cell(cell).x, MainLayout::Cell(cell).y);
+  Click(at);
+  Key('A', wxMOD_CONTROL);
+  RightClick(at);
+  Wait(milliseconds(500));
+  Shot("menu");
+  Key(mnemonic);
+  const ScreenWindow window = WaitForWindow(title, wxSize(200, 200));
+  if (!window.IsOk() || !WaitUntilActive(window))
+    return ScreenWindow();
+  return window;
+}
+
 wxImage Journey::Shot(const std::string &step)
 {
   PumpFor(milliseconds(100));

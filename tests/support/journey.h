@@ -180,6 +180,14 @@ class Journey {
   bool CloseSaying(const ScreenWindow &window, const std::string &step, bool *asked = nullptr,
                    std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
+  // The grid's commands on all its photos: a click on cell `cell` of the
+  // main window `frame` (MainLayout) gives the grid the focus, Ctrl+A
+  // selects every photo, a right click on the cell opens the context menu
+  // (saved as step "menu") and `mnemonic` (an upper-case letter) chooses its
+  // item.  The window titled `title` that the item opens, once the manager
+  // has made it active; one that is not IsOk() when none comes.
+  ScreenWindow ChooseFromGridMenu(const ScreenWindow &frame, int cell, int mnemonic, const wxString &title);
+
   // Saves what the screen shows as step <n>-<step>.png (numbered in the
   // order of the calls) and gives it back.
   wxImage Shot(const std::string &step);
