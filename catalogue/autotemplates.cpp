@@ -1,5 +1,7 @@
 #include "catalogue/autotemplates.h"
 
+#include <algorithm>
+
 #include <wx/confbase.h>
 
 #include "catalogue/kivora.h"
@@ -26,26 +28,47 @@ std::vector<wxString> SplitAtPercent(const wxString &line)
 
 } // namespace
 
-bool ReadAutoSwitch(int slot)
+const AutoFilingSettings &CurrentAutoFilingSettings()
 {
   static const settings::BoolKey *const switches[] = {&settings::kAutoDate, &settings::kAutoFileType,
                                                       &settings::kAutoFileDate, &settings::kAutoFileSize,
                                                       &settings::kAutoExif};
   static_assert(sizeof switches / sizeof switches[0] == SPECIAL_COUNT - SPECIAL_DATE,
                 "one switch per automatic slot");
-  if (slot < SPECIAL_DATE || slot >= SPECIAL_COUNT)
-    return false;
-  const settings::BoolKey &key = *switches[slot - SPECIAL_DATE];
+  static_assert(sizeof switches / sizeof switches[0] == sizeof AutoFilingSettings().on,
+                "one switch per automatic slot");
+  static AutoFilingSettings kept;
+  static unsigned long keptCount = 0; // never a write count
+  static const wxConfigBase *keptConfig = nullptr;
   const wxConfigBase *config = wxConfigBase::Get(false);
-  return config ? settings::Read(*config, key) : key.def;
+  if (keptCount == settings::WriteCount() && keptConfig == config)
+    return kept;
+  for (size_t i = 0; i < sizeof switches / sizeof switches[0]; ++i)
+    kept.on[i] = config ? settings::Read(*config, *switches[i]) : switches[i]->def;
+  kept.templates = config ? settings::Read(*config, settings::kAutoExifCategories)
+                          : settings::DefaultOf(settings::kAutoExifCategories);
+  kept.lines = ExifTemplateLines(kept.templates);
+  kept.fields.clear();
+  for (const wxString &line : kept.lines)
+    for (const wxString &title : ExifTemplateFields(line))
+      if (std::find(kept.fields.begin(), kept.fields.end(), title) == kept.fields.end())
+        kept.fields.push_back(title);
+  kept.fieldsUtf8.clear();
+  for (const wxString &title : kept.fields)
+    kept.fieldsUtf8.push_back(std::string(title.utf8_str()));
+  keptCount = settings::WriteCount();
+  keptConfig = config;
+  return kept;
 }
 
-wxString ReadExifTemplates()
+bool ReadAutoSwitch(int slot)
 {
-  const wxConfigBase *config = wxConfigBase::Get(false);
-  return config ? settings::Read(*config, settings::kAutoExifCategories)
-                : settings::DefaultOf(settings::kAutoExifCategories);
+  if (slot < SPECIAL_DATE || slot >= SPECIAL_COUNT)
+    return false;
+  return CurrentAutoFilingSettings().on[slot - SPECIAL_DATE];
 }
+
+wxString ReadExifTemplates() { return CurrentAutoFilingSettings().templates; }
 
 std::vector<wxString> ExifTemplateLines(const wxString &templates)
 {

@@ -10,18 +10,35 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
+
+// The settings of automatic filing as last read from the installed
+// configuration: they are read again only when the settings were written
+// since (settings::WriteCount moved) or another configuration is installed,
+// so the idle step that consults them at every call reads nothing.
+struct AutoFilingSettings {
+  bool on[5] = {};              // the switches of slots SPECIAL_DATE to SPECIAL_EXIF
+  wxString templates;           // "Auto/EXIFCategories"
+  std::vector<wxString> lines;  // ExifTemplateLines(templates)
+  std::vector<wxString> fields; // the titles of every line's fields, each once
+  std::vector<std::string> fieldsUtf8; // the same in UTF-8
+};
+// The settings in force; the reference stays valid until the next call.
+const AutoFilingSettings &CurrentAutoFilingSettings();
 
 // The switch of the automatic slot `slot` (SPECIAL_DATE to SPECIAL_EXIF):
 // "Auto/" and the slot's untranslated name, read as a whole number (non-zero
 // is on) from the installed configuration; without one, or for a slot out of
 // range, its default ("Auto/Date" on, the others off; false out of range).
+// Kept between writes (CurrentAutoFilingSettings).
 bool ReadAutoSwitch(int slot);
 
 // "Auto/EXIFCategories" from the installed configuration, by default (and
-// without a configuration) the translation of the default templates.
+// without a configuration) the translation of the default templates.  Kept
+// between writes (CurrentAutoFilingSettings).
 wxString ReadExifTemplates();
 
 // The template lines in use, each trimmed of white space at both ends: the

@@ -11,7 +11,10 @@
 // keeps one day, one type, one size and one category per template line.
 #include "catalogue/kivora.h"
 
+#include <strings.h>
+
 #include <map>
+#include <string>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -152,7 +155,8 @@ int MyKivora::ApplyAutoSettings()
   // Compared without regard to case first: this runs at every idle step, and
   // a change of case alone names the same categories.
   const wxString templates = exifOn ? ReadExifTemplates() : wxString();
-  if (templates.CmpNoCase(m_exifTemplates) != 0) {
+  // Equal with case, as at nearly every step, they are equal without.
+  if (templates != m_exifTemplates && templates.CmpNoCase(m_exifTemplates) != 0) {
     const std::vector<wxString> oldLines = ExifTemplateLines(m_exifTemplates);
     const std::vector<wxString> newLines = ExifTemplateLines(templates);
     for (const wxString &line : oldLines) {
@@ -277,21 +281,35 @@ void MyKivora::FileIntoExifCategories(MyKivoraItem *photo)
   if (!dateRoot && !exifOn)
     return;
 
-  // The fields of the templates, each with its value once found.
-  std::vector<wxString> lines;
+  // The fields of the templates, each with its value once found.  Nothing
+  // below writes settings, so the lines stay as they are read here.
+  const AutoFilingSettings &filing = CurrentAutoFilingSettings();
+  static const std::vector<wxString> noLines;
+  const std::vector<wxString> &lines = exifOn ? filing.lines : noLines;
   std::map<wxString, wxString> values;
-  if (exifOn) {
-    lines = ExifTemplateLines(ReadExifTemplates());
-    for (const wxString &line : lines)
-      for (const wxString &title : ExifTemplateFields(line))
-        values.emplace(title, wxString());
-  }
+  if (exifOn)
+    for (const wxString &title : filing.fields)
+      values.emplace(title, wxString());
 
   const wxString originalDateTitle(kOriginalDateTitle);
   size_t found = 0;
   bool dateFound = false;
   long day = 0, month = 0, year = 0;
-  WalkExifFields(PhotoFilePath(*photo), [&](const wxString &title, const wxString &raw) {
+  // Only the entries that can matter are printed: the date's and those of
+  // the fields.  libexif's titles are ASCII, so a case-blind compare of the
+  // bytes is the compare below.
+  const std::vector<std::string> &wanted = filing.fieldsUtf8;
+  const auto wants = [&](const char *title) {
+    if (dateRoot && !dateFound && strcasecmp(title, kOriginalDateTitle) == 0)
+      return true;
+    if (!exifOn)
+      return false;
+    for (const std::string &each : wanted)
+      if (each == title)
+        return true;
+    return false;
+  };
+  WalkExifFieldsTitled(PhotoFilePath(*photo), wants, [&](const wxString &title, const wxString &raw) {
     if (!HasVisibleCharacter(raw))
       return true;
     const wxString value = CategoryName(raw);

@@ -59,7 +59,8 @@ namespace {
 // The walk shared by both readers: the file's data read once in English, the
 // IFDs in the order given, every entry printed into the value buffer.
 template <size_t N>
-bool WalkInOrder(const wxString &path, const ExifIfd (&order)[N], const ExifRawVisitor &visit)
+bool WalkInOrder(const wxString &path, const ExifIfd (&order)[N], const ExifRawVisitor &visit,
+                 const ExifTitleFilter *wanted = nullptr)
 {
   const wxCharBuffer name = path.fn_str();
   if (!name.data() || name.length() == 0)
@@ -76,10 +77,15 @@ bool WalkInOrder(const wxString &path, const ExifIfd (&order)[N], const ExifRawV
       ExifEntry *entry = content->entries[i];
       if (!entry)
         continue;
+      const char *title = exif_tag_get_title_in_ifd(entry->tag, ifd);
+      // Printing a value is most of the walk's work: an entry the reader
+      // does not want is passed over before it.
+      if (wanted && (!title || !(*wanted)(title)))
+        continue;
       char buffer[kValueBytes] = {};
       exif_entry_get_value(entry, buffer, sizeof buffer);
       buffer[kValueBytes - 1] = '\0';
-      const ExifRawEntry raw{static_cast<int>(ifd), exif_tag_get_title_in_ifd(entry->tag, ifd), buffer};
+      const ExifRawEntry raw{static_cast<int>(ifd), title, buffer};
       if (!visit(raw))
         return true;
     }
@@ -93,9 +99,13 @@ constexpr ExifIfd kStoredOrder[] = {EXIF_IFD_0, EXIF_IFD_1, EXIF_IFD_EXIF, EXIF_
 
 } // namespace
 
-bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit)
+namespace {
+
+bool WalkFields(const wxString &path, const ExifFieldVisitor &visit, const ExifTitleFilter *wanted)
 {
-  return WalkInOrder(path, kWalkOrder, [&](const ExifRawEntry &entry) {
+  return WalkInOrder(
+      path, kWalkOrder,
+      [&](const ExifRawEntry &entry) {
     if (!entry.title)
       return true;
     const wxString titleText = wxString::FromUTF8(entry.title);
@@ -104,7 +114,20 @@ bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit)
     if (titleText.empty() || (valueText.empty() && entry.value[0] != '\0'))
       return true;
     return visit(titleText, valueText);
-  });
+      },
+      wanted);
+}
+
+} // namespace
+
+bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit)
+{
+  return WalkFields(path, visit, nullptr);
+}
+
+bool WalkExifFieldsTitled(const wxString &path, const ExifTitleFilter &wanted, const ExifFieldVisitor &visit)
+{
+  return WalkFields(path, visit, &wanted);
 }
 
 bool WalkExifEntries(const wxString &path, const ExifRawVisitor &visit)

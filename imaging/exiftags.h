@@ -33,6 +33,15 @@ using ExifFieldVisitor = std::function<bool(const wxString &title, const wxStrin
 // visitor ended the walk early.
 bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit);
 
+// Whether a reader wants the entries of a tag title (libexif's English
+// title, UTF-8 bytes as libexif gives them).
+using ExifTitleFilter = std::function<bool(const char *title)>;
+// WalkExifFields for the entries whose title `wanted` accepts, in the same
+// order and with the same texts; the others are neither printed nor
+// decoded, so a reader that needs a few tags pays for those alone.  The same
+// results as WalkExifFields.
+bool WalkExifFieldsTitled(const wxString &path, const ExifTitleFilter &wanted, const ExifFieldVisitor &visit);
+
 // One entry as libexif stores and prints it, before any decoding: for a
 // reader that shows the data as it is (the information pane's EXIF page).
 struct ExifRawEntry {

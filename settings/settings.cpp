@@ -45,18 +45,36 @@ wxColour ReadColour(const wxConfigBase &config, const wxString &path, const wxCo
   return wxColour((unsigned char)(rgb >> 16), (unsigned char)(rgb >> 8), (unsigned char)rgb);
 }
 
+namespace {
+
+unsigned long g_writeCount = 1;
+
+} // namespace
+
+unsigned long WriteCount() { return g_writeCount; }
+
+void NoteSettingsWritten()
+{
+  // Past the largest count it starts again at 1, never at 0.
+  if (++g_writeCount == 0)
+    g_writeCount = 1;
+}
+
 bool WriteLong(wxConfigBase &config, const wxString &path, long value)
 {
+  NoteSettingsWritten();
   return config.Write(path, value);
 }
 
 bool WriteBool(wxConfigBase &config, const wxString &path, bool value)
 {
+  NoteSettingsWritten();
   return config.Write(path, value ? 1L : 0L);
 }
 
 bool WriteString(wxConfigBase &config, const wxString &path, const wxString &value)
 {
+  NoteSettingsWritten();
   return config.Write(path, value);
 }
 
@@ -64,6 +82,7 @@ bool WriteColour(wxConfigBase &config, const wxString &path, const wxColour &val
 {
   if (!value.IsOk())
     return false;
+  NoteSettingsWritten();
   return config.Write(path, wxString::Format("#%02X%02X%02X", value.Red(), value.Green(),
                                              value.Blue()));
 }

@@ -160,6 +160,17 @@ bool WriteString(wxConfigBase &config, const wxString &path, const wxString &val
 // Stored as "#RRGGBB"; an invalid colour is not written (result false).
 bool WriteColour(wxConfigBase &config, const wxString &path, const wxColour &value);
 
+// The write count: every write through the helpers of this file (including
+// the typed Write overloads, the sash and language writers), every
+// InstallSettings and NoteSettingsWritten move it on by one, so a reader
+// that keeps settings it read (the catalogue reads its filing switches and
+// templates once, not at every idle step) reads them again only when the
+// count moved since.  A writer that changes the configuration past these
+// helpers (wxConfigBase::Write, DeleteGroup) calls NoteSettingsWritten.
+// Never 0.  The GUI thread's: nothing locks.
+unsigned long WriteCount();
+void NoteSettingsWritten();
+
 // The default of a key in its usable form: translated where the key says so,
 // a colour for a colour key.
 wxString DefaultOf(const StringKey &key);

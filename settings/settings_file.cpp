@@ -86,6 +86,7 @@ bool SaveSettingsFile(wxFileConfig &config, const wxString &path)
 wxConfigBase *InstallSettings(wxConfigBase *config)
 {
   wxConfigBase::DontCreateOnDemand();
+  NoteSettingsWritten();
   return wxConfigBase::Set(config);
 }
 
