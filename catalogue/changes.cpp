@@ -55,7 +55,7 @@ bool IsUsablePhotoPath(const wxString &folder, const wxString &name)
 // path as every key is; null when the catalogue has none.
 MyCategory *FindFolderLocation(MyKivora &kivora, const wxString &folder)
 {
-  MyCategory probe("||" + _("Locations") + "/" + FolderToCategoryPath(folder), nullptr);
+  MyCategory probe(wxS("||") + LocationsName() + wxS("/") + FolderToCategoryPath(folder), nullptr);
   const int index = kivora.m_sortedCategories.Index(&probe);
   if (index < 0)
     return nullptr;

@@ -87,51 +87,6 @@ class FilterLists {
   uint32_t m_mark = 0;
 };
 
-// Compares two texts as wxString::CmpNoCase does (characters folded with
-// towlower, compared one by one), without folding the characters they share:
-// the texts are compared exactly up to their first difference, and only the
-// two characters there are folded.  Gives true with the sign in `order` when
-// that settles it: the texts are identical (0), or the folded characters at
-// the first difference differ.  Gives false when it does not (they fold alike,
-// one text is the start of the other, or a NUL character comes first), and
-// the caller asks CmpNoCase itself.
-bool QuickCompareNoCase(const wxString &a, const wxString &b, int &order)
-{
-  const wxString::const_iterator aEnd = a.end(), bEnd = b.end();
-  wxString::const_iterator i = a.begin(), j = b.begin();
-  for (; i != aEnd && j != bEnd; ++i, ++j) {
-    const wxUniChar x = *i, y = *j;
-    if (x == 0)
-      return false;
-    if (x == y)
-      continue;
-    const wint_t fx = towlower(static_cast<wint_t>(x.GetValue())), fy = towlower(static_cast<wint_t>(y.GetValue()));
-    if (fx == fy || y == 0)
-      return false;
-    order = fx < fy ? -1 : 1;
-    return true;
-  }
-  if (i != aEnd || j != bEnd)
-    return false;
-  order = 0;
-  return true;
-}
-
-// CompareItemsByName(a, b), mostly without its cost: consecutive photos of
-// the sorted list share most of their names, and folding every character of
-// two names for each pair took most of a rebuild's time.
-int CompareNeighbours(MyKivoraItem *a, MyKivoraItem *b)
-{
-  int order = 0;
-  if (QuickCompareNoCase(a->m_name, b->m_name, order)) {
-    if (order != 0)
-      return order;
-    if (QuickCompareNoCase(a->m_folder, b->m_folder, order))
-      return order;
-  }
-  return CompareItemsByName(a, b);
-}
-
 // Asks the processor to fetch what the rebuild will read of the photos a few
 // places ahead: the records lie scattered over the heap, where the memory's
 // own prefetching cannot follow, and at 10^5 photos they no longer fit in
@@ -271,7 +226,7 @@ bool RebuildAllShown(const std::vector<MyKivoraItem *> &photos, const std::vecto
       if (wasShown && lastWasShown)
         order = note.Equal(last, photo) ? 0 : -1;
       else
-        order = CompareNeighbours(last, photo);
+        order = CompareItemsByName(last, photo);
     }
     if (!result.Append(photo, order, wasShown || NeedsThumbnail(photo)))
       return false;
@@ -352,7 +307,7 @@ int MyKivora::ApplyFilter()
     Prefetch(photos, k);
     if (!lists.Passes(photo, m_showAll, m_excludeAll))
       continue;
-    const int order = result.Shown().empty() ? 1 : CompareNeighbours(result.Shown().back(), photo);
+    const int order = result.Shown().empty() ? 1 : CompareItemsByName(result.Shown().back(), photo);
     sorted = result.Append(photo, order, NeedsThumbnail(photo));
   }
 

@@ -1,5 +1,7 @@
 #include "catalogue/records.h"
 
+#include <cwctype>
+
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -79,6 +81,26 @@ wxString MyKivoraItem::ExpandCaption(const wxString &pattern) const
   return result;
 }
 
+namespace {
+
+// The names of the special categories and the locations root, marked for
+// translation and made wide once: a key is parsed for every look-up of a
+// category, and converting the literals and looking their translations up
+// at each parse was a large part of a settle.  Function-local, so no
+// static initialiser of another file meets them unmade.
+const wxString &Translated(int which)
+{
+  static const wxString texts[] = {wxTRANSLATE("Locations"), wxTRANSLATE("Lost"), wxTRANSLATE("New"),
+                                   wxTRANSLATE("Modified"), wxTRANSLATE("Comments")};
+  return wxGetTranslation(texts[which]);
+}
+
+enum { kLocations, kLost, kNew, kModified, kComments };
+
+} // namespace
+
+const wxString &LocationsName() { return Translated(kLocations); }
+
 MyCategory::MyCategory(const wxString &key, MyCategory *parent) : m_parent(parent)
 {
   // The path part follows the last '|', the kind precedes the first one.
@@ -94,48 +116,48 @@ MyCategory::MyCategory(const wxString &key, MyCategory *parent) : m_parent(paren
   m_path.erase(0, leading == wxString::npos ? m_path.length() : leading);
 
   wxString kind = key.BeforeFirst('|');
-  if (kind.StartsWith("+")) {
+  if (kind.StartsWith(wxS("+"))) {
     m_flags |= CAT_FILTER;
     kind.erase(0, 1);
-  } else if (kind.StartsWith("-")) {
+  } else if (kind.StartsWith(wxS("-"))) {
     m_flags |= CAT_EXCLUDE;
     kind.erase(0, 1);
-  } else if (kind.StartsWith("=")) {
+  } else if (kind.StartsWith(wxS("="))) {
     kind.erase(0, 1);
   }
-  if (kind.StartsWith("%")) {
+  if (kind.StartsWith(wxS("%"))) {
     m_flags |= CAT_SORTED;
     kind.erase(0, 1);
   }
 
-  if (kind.CmpNoCase("dirs") == 0) {
+  if (kind.CmpNoCase(wxS("dirs")) == 0) {
     m_flags |= CAT_SYSTEM | CAT_LOCATIONS;
-    m_name = _("Locations");
-  } else if (kind.CmpNoCase("dir") == 0 || kind.CmpNoCase("cds") == 0) {
+    m_name = LocationsName();
+  } else if (kind.CmpNoCase(wxS("dir")) == 0 || kind.CmpNoCase(wxS("cds")) == 0) {
     m_flags |= CAT_SYSTEM | CAT_FOLDER;
-    if (kind.CmpNoCase("cds") == 0)
+    if (kind.CmpNoCase(wxS("cds")) == 0)
       m_flags |= CAT_CD;
     // The first component names the locations root in whatever language wrote
     // the key; show it in the current one.
     if (m_path.empty()) {
-      m_name = _("Locations");
+      m_name = LocationsName();
     } else {
       int first = m_path.Find('/');
-      m_path = first == wxNOT_FOUND ? _("Locations") : _("Locations") + m_path.substr(first);
+      m_path = first == wxNOT_FOUND ? LocationsName() : LocationsName() + m_path.substr(first);
     }
-  } else if (kind.CmpNoCase("lost") == 0) {
+  } else if (kind.CmpNoCase(wxS("lost")) == 0) {
     m_flags |= CAT_SPECIAL | CAT_SYSTEM | CAT_LOST | CAT_AUTO;
-    m_name = _("Lost");
-  } else if (kind.CmpNoCase("new") == 0) {
+    m_name = Translated(kLost);
+  } else if (kind.CmpNoCase(wxS("new")) == 0) {
     m_flags |= CAT_SPECIAL | CAT_SYSTEM | CAT_NEW | CAT_AUTO;
-    m_name = _("New");
-  } else if (kind.CmpNoCase("modified") == 0) {
+    m_name = Translated(kNew);
+  } else if (kind.CmpNoCase(wxS("modified")) == 0) {
     m_flags |= CAT_SPECIAL | CAT_SYSTEM | CAT_MODIFIED | CAT_AUTO;
-    m_name = _("Modified");
-  } else if (kind.CmpNoCase("comments") == 0) {
+    m_name = Translated(kModified);
+  } else if (kind.CmpNoCase(wxS("comments")) == 0) {
     m_flags |= CAT_SPECIAL | CAT_SYSTEM | CAT_COMMENTS | CAT_AUTO;
-    m_name = _("Comments");
-  } else if (kind.CmpNoCase("auto") == 0) {
+    m_name = Translated(kComments);
+  } else if (kind.CmpNoCase(wxS("auto")) == 0) {
     m_flags |= CAT_SYSTEM | CAT_AUTO;
   }
 }
@@ -180,11 +202,29 @@ wxString MyCategory::GetFolderPath(const wxString *otherName) const
   return ToNativeSeparators(CategoryPathToFolder(path.substr(first + 1), (m_flags & CAT_CD) != 0));
 }
 
+int CompareNoCase(const wxString &a, const wxString &b)
+{
+  // A text of the toolkit is a run of wchar_t here: its characters are read
+  // in place, without the conversion of an iterator.
+  static_assert(sizeof(wxStringCharType) == sizeof(wchar_t), "wxString holds wchar_t");
+  const wchar_t *x = a.wx_str(), *y = b.wx_str();
+  const size_t xLength = a.length(), yLength = b.length();
+  const size_t common = xLength < yLength ? xLength : yLength;
+  for (size_t i = 0; i < common; ++i) {
+    if (x[i] == y[i])
+      continue;
+    const wint_t fx = towlower(static_cast<wint_t>(x[i])), fy = towlower(static_cast<wint_t>(y[i]));
+    if (fx != fy)
+      return fx < fy ? -1 : 1;
+  }
+  return xLength == yLength ? 0 : xLength < yLength ? -1 : 1;
+}
+
 int CompareItemsByName(MyKivoraItem *a, MyKivoraItem *b)
 {
-  int order = a->m_name.CmpNoCase(b->m_name);
+  int order = CompareNoCase(a->m_name, b->m_name);
   if (order == 0)
-    order = a->m_folder.CmpNoCase(b->m_folder);
+    order = CompareNoCase(a->m_folder, b->m_folder);
   // Two files whose paths differ only in case are two files here: the
   // exact texts break the tie, so each keeps a record of its own.
   if (order == 0)
@@ -198,8 +238,8 @@ int CompareItemsByNameReverse(MyKivoraItem *a, MyKivoraItem *b) { return Compare
 
 int CompareCategoriesByName(MyCategory *a, MyCategory *b)
 {
-  int byName = a->m_name.CmpNoCase(b->m_name);
-  return byName != 0 ? byName : a->m_path.CmpNoCase(b->m_path);
+  int byName = CompareNoCase(a->m_name, b->m_name);
+  return byName != 0 ? byName : CompareNoCase(a->m_path, b->m_path);
 }
 
 wxString FolderToCategoryPath(const wxString &folder)

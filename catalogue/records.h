@@ -113,6 +113,18 @@ class MyCategory : public wxTreeItemData {
   uint64_t m_mountHost = 0;
 };
 
+// Compares two texts as wxString::CmpNoCase does (each character folded with
+// towlower in the present locale, compared one by one, NUL characters
+// included; a text that is the start of the other comes first): the same
+// sign, 0 when they fold alike.  Only the characters that differ exactly are
+// folded, so texts that share long starts (folders, the names of one camera)
+// cost about an exact compare; the orders below are built on it.
+int CompareNoCase(const wxString &a, const wxString &b);
+
+// The translated name of the locations root ("Locations"), as the keys of
+// folder locations are parsed with it.
+const wxString &LocationsName();
+
 // The order of the photo lists: file names, then folders, without regard to
 // case; photos that are equal so are ordered by name, then folder, with case,
 // so only a record of the same folder and name compares equal.

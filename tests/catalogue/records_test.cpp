@@ -2,7 +2,9 @@
 // templates and the folder <-> category path mapping.
 #include "support.h"
 
+#include <clocale>
 #include <memory>
+#include <string>
 
 #include "catalogue/records.h"
 
@@ -138,6 +140,36 @@ TEST(Orders, ByNameThenFolderWithoutCaseThenWithCase)
   MyCategory p("||B/a", nullptr), q("||A/b", nullptr), r("||b/A", nullptr);
   EXPECT_LT(CompareCategoriesByName(&p, &q), 0);
   EXPECT_EQ(CompareCategoriesByName(&p, &r), 0);
+}
+
+// The case-blind compare gives the sign of wxString::CmpNoCase on every pair
+// of a table (both ways round): case alone, starts of one another, NUL
+// characters inside, letters beyond ASCII whose folding differs from their
+// upper-case forms, characters beyond the basic plane and lone surrogates,
+// in the C locale and in a UTF-8 one.
+TEST(Orders, CaseBlindCompareHasTheSignOfTheToolkits)
+{
+  const std::wstring texts[] = {
+      L"", L"a", L"A", L"b", L"B", L"ab", L"aB", L"Ab", L"abc", L"IMG_0001.jpg", L"img_0001.JPG",
+      L"IMG_0002.jpg", L"/tmp/x/f001", L"/tmp/X/f001", L"/tmp/x/f010", std::wstring(L"a\0b", 3),
+      std::wstring(L"a\0B", 3), std::wstring(L"a\0", 2), std::wstring(L"\0", 1), L"_", L"[", L"`", L"{",
+      L"\u00c4pfel", L"\u00e4pfel", L"\u00dfe", L"sse", L"\u03a3\u03c3", L"\u03c3\u03c2", L"\u0130", L"i",
+      L"\u0131", L"I", L"\U0001F600", L"\U0001F601", std::wstring(1, static_cast<wchar_t>(0xD800)),
+      std::wstring(1, static_cast<wchar_t>(0xDFFF)), L"\u00ff", L"\u0178",
+  };
+  const auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const char *locale : {"C", "C.UTF-8"}) {
+    const std::string previous = setlocale(LC_CTYPE, nullptr);
+    if (!setlocale(LC_CTYPE, locale))
+      continue;
+    for (const std::wstring &x : texts)
+      for (const std::wstring &y : texts) {
+        const wxString a(x.data(), x.size()), b(y.data(), y.size());
+        EXPECT_EQ(sign(CompareNoCase(a, b)), sign(a.CmpNoCase(b)))
+            << locale << " " << a.utf8_str() << " / " << b.utf8_str();
+      }
+    setlocale(LC_CTYPE, previous.c_str());
+  }
 }
 
 struct CaptionCase {
