@@ -25,13 +25,11 @@
 // files) is made once, in about ten seconds, and removed at the end.
 #include <benchmark/benchmark.h>
 
-#include <libexif/exif-data.h>
 #include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +50,7 @@
 #include <wx/mstream.h>
 #include <wx/sstream.h>
 
+#include "bench/support/generated_catalogue.h"
 #include "bench/support/ratio.h"
 #include "catalogue/kivora.h"
 #include "catalogue/thumbnailpath.h"
@@ -71,99 +70,9 @@ wxString g_data;     // the generated folders, g_data/fNNN
 wxString g_large;    // the copies of the large pictures
 wxFileConfig *g_config = nullptr;
 
-using Bytes = std::string;
+kivora::bench::GeneratedCatalogue g_tree; // the generated folders, g_data/fNNN
 
-Bytes SmallJpeg(int width, int height, int seed)
-{
-  wxImage image(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.SetRGB(x, y, static_cast<unsigned char>(x * 7 + seed), static_cast<unsigned char>(y * 11),
-                   static_cast<unsigned char>(seed * 13));
-  image.SetOption(wxIMAGE_OPTION_QUALITY, 80);
-  wxMemoryOutputStream out;
-  image.SaveFile(out, wxBITMAP_TYPE_JPEG);
-  Bytes bytes(out.GetLength(), '\0');
-  out.CopyTo(&bytes[0], bytes.size());
-  return bytes;
-}
-
-void AddText(ExifData *data, ExifIfd ifd, ExifTag tag, const std::string &text)
-{
-  ExifMem *mem = exif_mem_new_default();
-  ExifEntry *entry = exif_entry_new_mem(mem);
-  entry->data = static_cast<unsigned char *>(exif_mem_alloc(mem, text.size() + 1));
-  memcpy(entry->data, text.c_str(), text.size() + 1);
-  entry->size = entry->components = static_cast<unsigned>(text.size() + 1);
-  entry->format = EXIF_FORMAT_ASCII;
-  entry->tag = tag;
-  exif_content_add_entry(data->ifd[ifd], entry);
-  exif_entry_unref(entry);
-  exif_mem_unref(mem);
-}
-
-// A small JPEG with an EXIF block: one of ten cameras, one of 28 days.
-Bytes Photo(int variant)
-{
-  ExifData *data = exif_data_new();
-  exif_data_set_data_type(data, EXIF_DATA_TYPE_COMPRESSED);
-  exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
-  AddText(data, EXIF_IFD_0, EXIF_TAG_MAKE, "Maker " + std::to_string(variant % 10));
-  AddText(data, EXIF_IFD_0, EXIF_TAG_MODEL, "Model " + std::to_string(variant % 10));
-  char date[32];
-  snprintf(date, sizeof date, "2010:%02d:%02d 12:00:00", 1 + variant % 12, 1 + variant % 28);
-  AddText(data, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, date);
-  unsigned char *buffer = nullptr;
-  unsigned int length = 0;
-  exif_data_save_data(data, &buffer, &length);
-  const Bytes jpeg = SmallJpeg(32, 24, variant);
-  Bytes app1 = {'\xFF', '\xE1', static_cast<char>((length + 2) >> 8), static_cast<char>((length + 2) & 0xFF)};
-  app1.append(reinterpret_cast<const char *>(buffer), length);
-  free(buffer);
-  exif_data_unref(data);
-  return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
-}
-
-bool WriteFile(const wxString &path, const Bytes &bytes)
-{
-  std::ofstream out(std::string(path.fn_str()), std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
-wxString FolderPath(int f) { return g_data + wxString::Format("/f%03d", f); }
-wxString PhotoName(int i) { return wxString::Format("IMG_%04d.jpg", i); }
-
-// The 500 folders with photos, thumbnails and databases.  Thumbnails are
-// written after their photos and dated a minute later, so they are fresh.
-void Generate()
-{
-  std::vector<Bytes> photos;
-  for (int v = 0; v < 12; ++v)
-    photos.push_back(Photo(v));
-  const Bytes thumb = SmallJpeg(24, 18, 1);
-  const time_t later = time(nullptr) + 60;
-  for (int f = 0; f < kMaxFolders; ++f) {
-    const wxString folder = FolderPath(f);
-    wxFileName::Mkdir(folder + "/_kivora_", 0755, wxPATH_MKDIR_FULL);
-    std::string database;
-    for (int i = 0; i < kPhotosPerFolder; ++i) {
-      const wxString name = PhotoName(i);
-      WriteFile(folder + "/" + name, photos[static_cast<size_t>((f + i) % 12)]);
-      const wxString thumbPath = folder + "/_kivora_/" + name;
-      WriteFile(thumbPath, thumb);
-      struct utimbuf times = {later, later};
-      utime(thumbPath.fn_str(), &times);
-      char record[256];
-      snprintf(record, sizeof record,
-               "<file>\r\n<name>\r\n%s\r\n</name>\r\n<categories>\r\n||Places/Country %02d/Town %03d\r\n"
-               "||Films/Roll %04d\r\n</categories>\r\n<comment>\r\n\r\n</comment>\r\n</file>\r\n",
-               static_cast<const char *>(name.utf8_str()), f % 20, f % 200, f);
-      database += record;
-    }
-    WriteFile(folder + "/_kivora_/_kivora_.ini", database);
-  }
-}
+wxString FolderPath(int f) { return g_tree.FolderPath(f); }
 
 void SetFiling(bool on)
 {
@@ -458,9 +367,15 @@ int main(int argc, char **argv)
   const char *kept = getenv("KIVORA_SETTLE_DATA");
   if (kept && *kept)
     g_data = wxString::FromUTF8(kept);
-  if (!kept || !*kept || !wxDirExists(FolderPath(kMaxFolders - 1))) {
+  g_tree.root = g_data;
+  g_tree.folders = kMaxFolders;
+  g_tree.photosPerFolder = kPhotosPerFolder;
+  if (!kept || !*kept || !g_tree.Exists()) {
     const auto start = std::chrono::steady_clock::now();
-    Generate();
+    if (!g_tree.Generate()) {
+      std::fprintf(stderr, "the generated tree could not be written in %s\n", static_cast<const char *>(g_data.utf8_str()));
+      return 1;
+    }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("generated %d folders of %d photos in %.1f s\n", kMaxFolders, kPhotosPerFolder, took.count());
   }
