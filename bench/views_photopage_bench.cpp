@@ -6,9 +6,11 @@
 // (12 megapixels) by ImageMagick; the catalogue works on the copies.  The
 // page is 1200 x 900 pixels.  Subject and peer alternate within each round.
 //
-// Open: ShowPhoto of a picture on a new page until its first paint, against
-// djpeg decoding the same file whole in the same run (goal within 1.2x; the
-// page decodes at the reduction its fitted size allows).
+// Open: a new page added to the notebook and ShowPhoto of a picture, as the
+// grid opens one (no idle event in between, so nothing is preloaded), until
+// its first paint, against djpeg decoding the same file whole in the same
+// run (goal within 1.2x; the page decodes at the reduction its fitted size
+// allows).
 // Paging: the key's command (next photo) with the neighbour already in the
 // page's cache until the new picture is painted, against one wxBitmap
 // conversion and draw of the same decoded image (goal within 1.5x).
@@ -118,6 +120,33 @@ void ClosePage(PageWindow &w, Page &page)
   Pump();
 }
 
+// Opens a page as the grid does (added, selected and shown at once, with no
+// idle event in between, which would preload the photo first) on shown
+// photo n (-1: the end position) and closes it again; milliseconds from
+// the page's addition to its first paint.
+double TimeOpen(PageWindow &w, MyKivora *kivora, int n, wxSize *full, int *reduction)
+{
+  Page page;
+  page.window = new wxWindow(w.book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                             wxVSCROLL | wxHSCROLL | wxBORDER_SUNKEN | wxCLIP_CHILDREN, "panel");
+  page.view = new MyPhotoView(kivora, page.window);
+  page.window->PushEventHandler(page.view);
+  page.spy = new PaintSpy(page.window);
+  const Clock::time_point start = Clock::now();
+  w.book->AddPage(page.window, "page", true);
+  page.view->ShowPhoto(n);
+  page.window->Refresh(false);
+  page.window->Update();
+  PumpUntil([&] { return page.spy->Paints() > 0; }, 10);
+  const double elapsed = MillisecondsSince(start);
+  if (full)
+    *full = page.view->PictureSize();
+  if (reduction)
+    *reduction = page.view->PictureReduction();
+  ClosePage(w, page);
+  return elapsed;
+}
+
 // Idle events to the page until its preloading is done.
 void Preload(const Page &page)
 {
@@ -215,32 +244,31 @@ int main(int argc, char **argv)
 
   PageWindow w = MakeBook();
 
-  // Open: each picture on a new page against djpeg.
-  std::printf("\n| picture | size | page open to first paint | djpeg whole | page / djpeg |\n|---|---|---|---|---|\n");
+  // Open: each picture on a new page against djpeg; beside it the same
+  // page opened on the end position (no picture: the notebook's new page,
+  // its layout, back buffer and grey first paint), which the picture's
+  // figure includes.
+  std::printf("\n| picture | size | page open to first paint | djpeg whole | page / djpeg | empty page | "
+              "(page - empty) / djpeg |\n|---|---|---|---|---|---|---|\n");
   for (int n = 0; n < count; ++n) {
     const MyKivoraItem *photo = kivora->m_shownPhotos[static_cast<size_t>(n)];
     const std::string path(photo->GetFilePath().utf8_str());
-    std::vector<double> ours, peer;
+    std::vector<double> ours, peer, empty, beyond;
     wxSize full;
     int reduction = 1;
     for (int round = 0; round < rounds; ++round) {
-      Page page = OpenPage(w, kivora.get());
-      const int before = page.spy->Paints();
-      const Clock::time_point start = Clock::now();
-      page.view->ShowPhoto(n);
-      page.window->Refresh(false);
-      page.window->Update();
-      if (page.spy->Paints() == before)
-        PumpUntil([&] { return page.spy->Paints() > before; }, 10);
-      ours.push_back(MillisecondsSince(start));
-      full = page.view->PictureSize();
-      reduction = page.view->PictureReduction();
-      ClosePage(w, page);
+      const double page = TimeOpen(w, kivora.get(), n, &full, &reduction);
+      ours.push_back(page);
       peer.push_back(TimeDjpeg(path));
+      empty.push_back(TimeOpen(w, kivora.get(), -1, nullptr, nullptr));
+      beyond.push_back(page - empty.back());
     }
-    std::printf("| %s | %dx%d (1/%d) | %s | %s | %s |\n", static_cast<const char *>(photo->m_name.utf8_str()), full.x,
-                full.y, reduction, FormatSpread(Summarize(ours)).c_str(), FormatSpread(Summarize(peer)).c_str(),
-                FormatSpread(CompareSamples(ours, peer, Ratio::OursOverPeer)).c_str());
+    std::printf("| %s | %dx%d (1/%d) | %s | %s | %s | %s | %s |\n", static_cast<const char *>(photo->m_name.utf8_str()),
+                full.x, full.y, reduction, FormatSpread(Summarize(ours)).c_str(),
+                FormatSpread(Summarize(peer)).c_str(),
+                FormatSpread(CompareSamples(ours, peer, Ratio::OursOverPeer)).c_str(),
+                FormatSpread(Summarize(empty)).c_str(),
+                FormatSpread(CompareSamples(beyond, peer, Ratio::OursOverPeer)).c_str());
     std::fflush(stdout);
   }
 

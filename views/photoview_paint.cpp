@@ -18,6 +18,7 @@
 
 #include "catalogue/kivora.h"
 #include "imaging/photoframe.h"
+#include "views/photoscale.h"
 #include "settings/settings.h"
 
 namespace {
@@ -32,22 +33,23 @@ wxFont PageFont(int points)
 
 // The part of the image `image` (holding its picture at 1 / reduction)
 // that shows picture pixels [left, right) x [top, bottom), scaled to
-// width x height; an invalid bitmap when any of it is empty.
+// width x height; an invalid bitmap when any of it is empty.  Scaled
+// straight into the bitmap (views/photoscale.h): the same pixels as the
+// toolkit's cut, rescale and conversion, with neither copy in between.
 wxBitmap ScaledPart(const wxImage &image, int reduction, const wxRect &part, int width, int height,
                     bool whole)
 {
   if (part.width <= 0 || part.height <= 0 || width <= 0 || height <= 0)
     return wxBitmap();
   if (whole)
-    return wxBitmap(image.Scale(width, height, wxIMAGE_QUALITY_NORMAL));
+    return ScaledPartBitmap(image, wxRect(image.GetSize()), width, height);
   // The picture pixels in the image's own, rounded outward.
   const int left = part.x / reduction, top = part.y / reduction;
   const int right = std::min(image.GetWidth(), (part.GetRight() + 1 + reduction - 1) / reduction);
   const int bottom = std::min(image.GetHeight(), (part.GetBottom() + 1 + reduction - 1) / reduction);
   if (right <= left || bottom <= top)
     return wxBitmap();
-  const wxImage cut = image.GetSubImage(wxRect(left, top, right - left, bottom - top));
-  return wxBitmap(cut.Scale(width, height, wxIMAGE_QUALITY_NORMAL));
+  return ScaledPartBitmap(image, wxRect(left, top, right - left, bottom - top), width, height);
 }
 
 } // namespace
