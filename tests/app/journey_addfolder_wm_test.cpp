@@ -1,0 +1,224 @@
+// A folder added the way the tree offers it: a right click on "Locations",
+// "Add folder", and the toolkit's folder dialog, in which the user types the
+// folder's path (Ctrl+L opens GTK's location field).  The location appears
+// in the tree below the folders of its path, the grid fills with the
+// thumbnails, and the automatic categories appear: Date with the years, File
+// with the type, Camera with the EXIF makes.  "Find folders with photos"
+// through the same dialog then adds the subfolders that hold pictures.  The
+// close's Yes writes the tree into kivora.ini.
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+
+#include "catalogue/records.h"
+#include "support/gui.h"
+#include "support/journey.h"
+
+namespace {
+
+using kivora::test::CountPixels;
+using kivora::test::ExifTags;
+using kivora::test::Journey;
+using kivora::test::MainLayout;
+using kivora::test::ScreenWindow;
+using kivora::test::ShowsManyColours;
+using std::chrono::milliseconds;
+
+wxRect OnScreen(const ScreenWindow &frame, const wxRect &area) { return wxRect(frame.At(area.x, area.y), area.GetSize()); }
+
+// The mean blue of `area`: the fixtures tell apart by their blue.
+int MeanBlue(const wxImage &screen, const wxRect &area)
+{
+  long long sum = 0;
+  int count = 0;
+  CountPixels(screen, area, [&](unsigned char, unsigned char, unsigned char b) {
+    sum += b;
+    ++count;
+    return false;
+  });
+  return count ? static_cast<int>(sum / count) : -1;
+}
+
+// The lower half of a cell's picture, below the "New" and "Modified" marks
+// drawn over its top.
+wxRect LowerHalf(const wxRect &picture)
+{
+  return wxRect(picture.x, picture.y + picture.height / 2, picture.width, picture.height / 2);
+}
+
+// The start of the label of tree row `row` at `indent`: where an item of
+// that depth has its text.
+wxRect TreeLabel(int row, int indent)
+{
+  const wxPoint at = MainLayout::TreeRow(row, indent);
+  return wxRect(at.x - 8, at.y - 5, 30, 10);
+}
+
+// Whether `area` holds text (something darker than the tree's white; the
+// locations' labels are a light grey).
+bool Ink(const wxImage &screen, const wxRect &area)
+{
+  return CountPixels(screen, area, [](unsigned char r, unsigned char g, unsigned char b) {
+           return r + g + b < 3 * 200;
+         }) > 0;
+}
+
+// Whether a line of `text` (DOS line ends) is `key` behind the signs that
+// the category file puts in front of a key ("=" for an item, "+" and "-"
+// for the filter's lists, "%" for a sorted category).
+bool HasLine(const std::string &text, const std::string &key)
+{
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos)
+      end = text.size();
+    const std::string line = text.substr(start, end - start);
+    const size_t signs = line.find_first_not_of("=+-%");
+    if (signs != std::string::npos && line.compare(signs, std::string::npos, key) == 0)
+      return true;
+    start = end + 2;
+  }
+  return false;
+}
+
+// In the folder dialog titled `title` (GtkFileChooser): the side bar's
+// "Home" first when the dialog starts in its recent files (`leaveRecent`:
+// typing a path there selects nothing), then Ctrl+L for the location field,
+// the path typed (the completion's "/" after it taken away) and Return,
+// which chooses the folder.  Whether the dialog came and went.
+bool ChooseInFolderDialog(Journey &journey, const wxString &title, const wxString &folder, bool leaveRecent)
+{
+  const ScreenWindow dialog = journey.WaitForWindow(title, wxSize(300, 200));
+  EXPECT_TRUE(dialog.IsOk()) << "no folder dialog \"" << title << "\"";
+  if (!dialog.IsOk())
+    return false;
+  journey.Shot("dialog");
+  if (leaveRecent) {
+    journey.Click(dialog.At(60, 59));
+    journey.Wait(milliseconds(800));
+  }
+  journey.Key('L', wxMOD_CONTROL);
+  journey.Wait(milliseconds(500));
+  journey.Type(folder);
+  journey.Wait(milliseconds(800));
+  journey.Key(WXK_DELETE);
+  journey.Wait(milliseconds(300));
+  journey.Shot("path-typed");
+  journey.Key(WXK_RETURN);
+  const bool gone = journey.WaitForNoWindow(title);
+  EXPECT_TRUE(gone) << "the folder dialog did not close";
+  return gone;
+}
+
+TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
+{
+  ASSERT_TRUE(kivora::test::UnderWindowManager());
+  Journey journey("addfolder");
+  const wxString trip = journey.Scratch().File("trip");
+  ASSERT_TRUE(wxFileName::Mkdir(trip + "/beach", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  ASSERT_TRUE(wxFileName::Mkdir(trip + "/hills", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  const struct {
+    const char *path;
+    const char *make;
+    const char *date;
+    unsigned char blue;
+  } fixtures[] = {{"/a.jpg", "Canon", "2019:01:14 10:00:00", 40},
+                  {"/b.jpg", "Canon", "2019:02:02 09:30:00", 120},
+                  {"/c.jpg", "Nikon", "2021:03:01 12:00:00", 220},
+                  {"/beach/d.jpg", "Nikon", "2021:07:04 16:00:00", 160},
+                  {"/hills/e.jpg", "Canon", "2022:09:10 11:00:00", 90}};
+  for (const auto &f : fixtures) {
+    ExifTags exif;
+    exif.make = f.make;
+    exif.model = "X1";
+    exif.dateTimeOriginal = f.date;
+    ASSERT_TRUE(kivora::test::WritePhoto(trip + f.path, wxSize(640, 480), f.blue, exif));
+  }
+  // The window's settings, with the EXIF and file type categories on; no
+  // category file: the tree starts from the default categories.
+  ASSERT_TRUE(journey.Prepare({}, "[Auto]\r\nEXIF=1\r\n[Auto/File]\r\nType=1\r\n"));
+  ASSERT_TRUE(wxRemoveFile(journey.ProgramFile("kivora.ini")));
+  ASSERT_TRUE(journey.Start());
+  const ScreenWindow frame = journey.WaitForWindow("Kivora", wxSize(900, 600));
+  ASSERT_TRUE(frame.IsOk()) << journey.Log();
+  journey.Shot("empty");
+
+  // "Locations" (the fifth row) by a right click, "&Add folder" by its
+  // mnemonic; the folder dialog starts at "Locations" below the program
+  // folder, which does not exist, so GTK shows its recent files: "Home" in
+  // its side bar first, then the path typed into the location field.
+  journey.RightClick(frame.At(MainLayout::TreeRow(4).x, MainLayout::TreeRow(4).y));
+  journey.Wait(milliseconds(500));
+  journey.Shot("menu");
+  journey.Key('A');
+  ASSERT_TRUE(ChooseInFolderDialog(journey, "Choose folder", trip, true));
+
+  // The grid shows the folder's own three photos (the subfolders are not
+  // added by this command), each its own picture (a, b, c by their blues).
+  const auto cellsDrawn = [&](int count) {
+    return [&frame, count](const wxImage &screen) {
+      for (int i = 0; i < count; ++i)
+        if (!ShowsManyColours(screen, OnScreen(frame, MainLayout::CellPicture(i)), 50))
+          return false;
+      return true;
+    };
+  };
+  wxImage screen = journey.ShotWhen("catalogued", cellsDrawn(3));
+  ASSERT_TRUE(cellsDrawn(3)(screen)) << "the grid did not show the three thumbnails";
+  EXPECT_FALSE(ShowsManyColours(screen, OnScreen(frame, MainLayout::CellPicture(3)), 50)) << "a fourth photo";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(MeanBlue(screen, LowerHalf(OnScreen(frame, MainLayout::CellPicture(i)))), fixtures[i].blue, 25)
+        << "cell " << i << " does not show " << fixtures[i].path;
+
+  // The tree: "Locations" opened to the end ("*" on the selected item) shows
+  // "CDs" and the folders of the path, one row and one step in each, down to
+  // the folder itself.
+  journey.Click(frame.At(MainLayout::TreeRow(4).x, MainLayout::TreeRow(4).y));
+  journey.Key(WXK_NUMPAD_MULTIPLY);
+  journey.Wait(milliseconds(600));
+  screen = journey.Shot("locations-opened");
+  const int depth = static_cast<int>(FolderToCategoryPath(trip).Freq('/')) + 1;
+  for (int level = 1; level <= depth; ++level)
+    EXPECT_TRUE(Ink(screen, OnScreen(frame, TreeLabel(5 + level, level))))
+        << "no folder row " << level << " of " << depth << " below Locations";
+
+  // The folder's row, by a right click: "Find folders &with photos" with
+  // the same dialog (it starts in the folder itself) adds the subfolders.
+  journey.RightClick(frame.At(MainLayout::TreeRow(5 + depth, depth).x, MainLayout::TreeRow(5 + depth).y));
+  journey.Wait(milliseconds(500));
+  journey.Shot("folder-menu");
+  journey.Key('W');
+  ASSERT_TRUE(ChooseInFolderDialog(journey, "Choose where to start search", trip, false));
+  screen = journey.ShotWhen("subfolders", cellsDrawn(5));
+  ASSERT_TRUE(cellsDrawn(5)(screen)) << "the grid did not show the five thumbnails";
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NEAR(MeanBlue(screen, LowerHalf(OnScreen(frame, MainLayout::CellPicture(i)))), fixtures[i].blue, 25)
+        << "cell " << i << " does not show " << fixtures[i].path;
+  // The folder's row opened: its first subfolder below it (the second is
+  // below the tree's lower edge; kivora.ini holds both, below).
+  journey.Click(frame.At(MainLayout::TreeRow(5 + depth, depth).x, MainLayout::TreeRow(5 + depth).y));
+  journey.Key(WXK_NUMPAD_MULTIPLY);
+  const wxRect subfolder = OnScreen(frame, TreeLabel(6 + depth, depth + 1));
+  screen = journey.ShotWhen("subfolders-opened", [&](const wxImage &shot) { return Ink(shot, subfolder); },
+                            milliseconds(5000));
+  EXPECT_TRUE(Ink(screen, subfolder)) << "no subfolder row below the folder";
+
+  // Closing asks (the folder dialog changed the filter settings, the new
+  // photos the data); Yes writes the tree and the folders' databases.
+  bool asked = false;
+  ASSERT_TRUE(journey.CloseSaying(frame, "save-question", &asked)) << journey.Log();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(journey.ExitStatus(), 0);
+  const std::string tree = kivora::test::ReadBytes(journey.ProgramFile("kivora.ini"));
+  const std::string location = "dir||Locations/" + std::string(FolderToCategoryPath(trip).utf8_str());
+  for (const std::string &line :
+       {location, location + "/beach", location + "/hills", std::string("||Date/2019"), std::string("||Date/2019/January/14"), std::string("||Date/2021"),
+        std::string("||Date/2022"), std::string("||File/Type/jpg"), std::string("||Camera/Canon"),
+        std::string("||Camera/Nikon")})
+    EXPECT_TRUE(HasLine(tree, line)) << "kivora.ini has no line ending in " << line << ":\n" << tree;
+  for (const char *folder : {"", "/beach", "/hills"})
+    EXPECT_TRUE(wxFileName::FileExists(trip + folder + "/_kivora_/_kivora_.ini")) << "no database in trip" << folder;
+}
+
+} // namespace
