@@ -331,6 +331,12 @@ bool Journey::Start()
   }
   const std::string program(ProgramFile("kivora").utf8_str()), home(m_home.Path().utf8_str()),
       log(m_scratch.File("program.log").utf8_str()), folder(ProgramDir().utf8_str());
+  std::vector<std::string> command = m_launcher;
+  command.push_back(program);
+  std::vector<char *> argv;
+  for (std::string &word : command)
+    argv.push_back(&word[0]);
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -343,7 +349,7 @@ bool Journey::Start()
       _exit(126);
     setenv("HOME", home.c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   m_pid = pid;

@@ -145,6 +145,11 @@ class Journey {
   // its output into a log; false when it could not be started.  One program
   // at a time.
   bool Start();
+  // Later starts run the program through `launcher`: a command and its
+  // arguments that end by executing the program named after them in the
+  // same process (such as nsenter into another mount namespace), so that
+  // the journey's process id is the program's.  Empty: the program itself.
+  void SetLauncher(const std::vector<std::string> &launcher) { m_launcher = launcher; }
   bool Running();
   // Waits until the program has ended (true) or `timeout` passed; its exit
   // status in ExitStatus().
@@ -216,6 +221,7 @@ class Journey {
 
  private:
   std::string m_name;
+  std::vector<std::string> m_launcher;
   TempDir m_program, m_home, m_scratch;
   wxString m_shots;
   int m_step = 0;
