@@ -20,24 +20,11 @@ using kivora::test::CountPixels;
 using kivora::test::ExifTags;
 using kivora::test::Journey;
 using kivora::test::MainLayout;
+using kivora::test::MeanBlue;
+using kivora::test::OnScreen;
 using kivora::test::ScreenWindow;
 using kivora::test::ShowsManyColours;
 using std::chrono::milliseconds;
-
-wxRect OnScreen(const ScreenWindow &frame, const wxRect &area) { return wxRect(frame.At(area.x, area.y), area.GetSize()); }
-
-// The mean blue of `area`: the fixtures tell apart by their blue.
-int MeanBlue(const wxImage &screen, const wxRect &area)
-{
-  long long sum = 0;
-  int count = 0;
-  CountPixels(screen, area, [&](unsigned char, unsigned char, unsigned char b) {
-    sum += b;
-    ++count;
-    return false;
-  });
-  return count ? static_cast<int>(sum / count) : -1;
-}
 
 // The lower half of a cell's picture, below the "New" and "Modified" marks
 // drawn over its top.
