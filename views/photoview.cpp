@@ -56,6 +56,7 @@ wxBEGIN_EVENT_TABLE(MyPhotoView, wxEvtHandler)
   EVT_LEFT_UP(MyPhotoView::OnLeftUp)
   EVT_MOUSEWHEEL(MyPhotoView::OnMouseWheel)
   EVT_KEY_DOWN(MyPhotoView::OnKeyDown)
+  EVT_CHAR(MyPhotoView::OnChar)
   EVT_MENU_RANGE(MyPhotoView::ID_TRANSFORMS, MyPhotoView::ID_END, MyPhotoView::OnMenu)
   EVT_MENU_RANGE(MyPhotoView::ID_KEYUP, MyPhotoView::ID_KEYRIGHT, MyPhotoView::OnMenuArrow)
   // The close items of the context menu, posted on to the main window.

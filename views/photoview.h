@@ -186,8 +186,15 @@ class MyPhotoView : public wxEvtHandler {
   //
   // Esc without Ctrl and Alt (Shift may be held) closes the page; the
   // keypad's "+", "-" and "*" without Ctrl and Alt zoom as the table's
-  // keys do; other keys do nothing.  Not skipped.
+  // keys do.  These are not skipped.  Any other key is skipped, so that the
+  // toolkit makes its character event (OnChar): the accelerator table
+  // matches "+" and "*" only where the layout types them without Shift.
   void OnKeyDown(wxKeyEvent &event);
+  // The characters "+", "-" and "*" typed without Ctrl and Alt, by
+  // whatever keys the layout types them with (Shift+= and Shift+8 on a US
+  // keyboard, Shift++ on a German one), give the zoom steps of the table's
+  // keys; any other character does nothing.  Not skipped.
+  void OnChar(wxKeyEvent &event);
   // A left double click asks to close the page; the release of its second
   // click closes it.  Neither is skipped.
   void OnLeftDClick(wxMouseEvent &event);
@@ -314,6 +321,9 @@ class MyPhotoView : public wxEvtHandler {
     wxString name;
   };
 
+  // Processes the menu command `command` as the page's own, as if the
+  // accelerator table had given it.
+  void SendCommand(long command);
   // Empties slot `k`: its image released, its index -1.
   void EmptySlot(int k);
   // Empties slot `k` and, for n >= 0, makes it hold shown photo n: decodes

@@ -23,9 +23,32 @@ void MyPhotoView::RequestClose()
   wxQueueEvent(top->GetEventHandler(), new wxCommandEvent(wxEVT_MENU, MyFrameIds::ID_CLOSEME));
 }
 
+namespace {
+
+// The zoom command of a character typed without Ctrl and Alt, 0 for none.
+long ZoomCommand(wxChar typed)
+{
+  switch (typed) {
+    case '+': return MyPhotoView::ID_ZOOMIN;
+    case '-': return MyPhotoView::ID_ZOOMOUT;
+    case '*': return MyPhotoView::ID_ZOOMRESET;
+    default: return 0;
+  }
+}
+
+} // namespace
+
+void MyPhotoView::SendCommand(long command)
+{
+  wxCommandEvent menu(wxEVT_MENU, static_cast<int>(command));
+  menu.SetEventObject(m_window);
+  ProcessEvent(menu);
+}
+
 void MyPhotoView::OnKeyDown(wxKeyEvent &event)
 {
-  if (event.GetKeyCode() == WXK_ESCAPE && !event.ControlDown() && !event.AltDown()) {
+  const bool plain = !event.ControlDown() && !event.AltDown();
+  if (event.GetKeyCode() == WXK_ESCAPE && plain) {
     // The close step of a release, at once.
     m_closePending = false;
     RequestClose();
@@ -36,26 +59,30 @@ void MyPhotoView::OnKeyDown(wxKeyEvent &event)
   // and "*" do not match: they come here and give the table's commands.
   long command = 0;
   switch (event.GetKeyCode()) {
-    case '+':
-    case WXK_NUMPAD_ADD:
-      command = ID_ZOOMIN;
-      break;
-    case '-':
-    case WXK_NUMPAD_SUBTRACT:
-      command = ID_ZOOMOUT;
-      break;
-    case '*':
-    case WXK_NUMPAD_MULTIPLY:
-      command = ID_ZOOMRESET;
-      break;
-    default:
-      break;
+    case WXK_NUMPAD_ADD: command = ID_ZOOMIN; break;
+    case WXK_NUMPAD_SUBTRACT: command = ID_ZOOMOUT; break;
+    case WXK_NUMPAD_MULTIPLY: command = ID_ZOOMRESET; break;
+    default: break;
   }
-  if (command != 0 && !event.ControlDown() && !event.AltDown()) {
-    wxCommandEvent menu(wxEVT_MENU, static_cast<int>(command));
-    menu.SetEventObject(m_window);
-    ProcessEvent(menu);
+  if (command != 0) {
+    if (plain)
+      SendCommand(command);
+    return;
   }
+  // The table's "+", "-" and "*" match only a key that gives the character
+  // without Shift, since the key-down names the key, not the character: on
+  // a US keyboard "+" and "*" are Shift+= and Shift+8, on a German one "*"
+  // is Shift++.  Passed on, the key becomes its character event, which
+  // carries the character the layout types (OnChar).  A key the table took
+  // never gets here, so no zoom step is taken twice.
+  event.Skip();
+}
+
+void MyPhotoView::OnChar(wxKeyEvent &event)
+{
+  const long command = ZoomCommand(static_cast<wxChar>(event.GetUnicodeKey()));
+  if (command != 0 && !event.ControlDown() && !event.AltDown())
+    SendCommand(command);
 }
 
 void MyPhotoView::OnLeftDClick(wxMouseEvent &)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "imaging/photoimage.h"
 
@@ -279,6 +280,70 @@ TEST_F(PhotoCommandTest, ZoomKeysWorkOnTheKeypadToo)
         << "zoom " << view->m_zoom << ", fit " << fit;
     EXPECT_TRUE(Consistent(view));
   }
+}
+
+// The characters "+", "-" and "*" zoom by whatever keys the layout types
+// them with: the test's X server is switched to a US and to a German layout
+// (setxkbmap) and the physical keys are pressed, Shift+= and Shift+8 on the
+// one, "+" and Shift++ on the other.  Keys that type no zoom character (= or
+// 8 alone, Shift+0) and the characters with Ctrl do nothing.
+TEST_F(PhotoCommandTest, TheZoomCharactersZoomOnAUsAndAGermanLayout)
+{
+  if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no setxkbmap";
+  Load(2, wxSize(1600, 1200));
+  MyPhotoView *view = Open(0);
+  ASSERT_TRUE(PumpUntil([&] { return view->m_window->GetClientSize().x > 100 && view->m_zoom > 1; }));
+  const int fit = view->m_zoom;
+  view->m_window->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == view->m_window; }));
+  struct Row {
+    const char *what;
+    int keycode;  // the key's unshifted character
+    int modifiers;
+    int zoom;     // relative to the fit
+  };
+  const struct {
+    const char *layout;
+    std::vector<Row> rows;
+  } layouts[] = {
+      {"us",
+       {{"Shift+= types +", '=', wxMOD_SHIFT, -1},
+        {"= alone", '=', wxMOD_NONE, -1},
+        {"Shift+8 types *", '8', wxMOD_SHIFT, 0},
+        {"Shift+= again", '=', wxMOD_SHIFT, -1},
+        {"8 alone", '8', wxMOD_NONE, -1},
+        {"-", '-', wxMOD_NONE, 0},
+        {"Ctrl+Shift+= is no zoom", '=', wxMOD_SHIFT | wxMOD_CONTROL, 0},
+        {"keypad +", WXK_NUMPAD_ADD, wxMOD_NONE, -1},
+        {"Alt+Shift+8 is no zoom", '8', wxMOD_SHIFT | wxMOD_ALT, -1},
+        {"Shift+8 resets", '8', wxMOD_SHIFT, 0}}},
+      {"de",
+       {{"+", '+', wxMOD_NONE, -1},
+        {"Shift++ types *", '+', wxMOD_SHIFT, 0},
+        {"+ again", '+', wxMOD_NONE, -1},
+        {"Shift+0 types =", '0', wxMOD_SHIFT, -1},
+        {"-", '-', wxMOD_NONE, 0},
+        {"+ once more", '+', wxMOD_NONE, -1},
+        {"Ctrl+Shift++ is no zoom", '+', wxMOD_SHIFT | wxMOD_CONTROL, -1},
+        {"keypad *", WXK_NUMPAD_MULTIPLY, wxMOD_NONE, 0}}},
+  };
+  for (const auto &layout : layouts) {
+    SCOPED_TRACE(layout.layout);
+    ASSERT_EQ(std::system((std::string("setxkbmap ") + layout.layout).c_str()), 0);
+    // The toolkit learns of the new keyboard map from the server.
+    PumpFor(std::chrono::milliseconds(300));
+    for (const Row &row : layout.rows) {
+      SCOPED_TRACE(row.what);
+      kivora::test::PressKey(row.keycode, row.modifiers);
+      // A key that must not zoom gets the time one that zooms would take.
+      PumpFor(std::chrono::milliseconds(150));
+      EXPECT_TRUE(PumpUntil([&] { return view->m_zoom == fit + row.zoom; }, std::chrono::milliseconds(2000)))
+          << "zoom " << view->m_zoom << ", fit " << fit;
+      EXPECT_TRUE(Consistent(view));
+    }
+  }
+  EXPECT_EQ(std::system("setxkbmap us"), 0);
 }
 
 // ---------------------------------------------------------------------------
