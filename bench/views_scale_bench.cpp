@@ -1,0 +1,682 @@
+// The whole main window at scale, in process (it needs a display:
+// tests/support/on-display.sh build/bench/views_scale_bench [rounds]).
+//
+// A generated catalogue (bench/support/generated_catalogue.h): 500 folders of
+// 200 photos, 100,000 in all, with their databases, thumbnails of 240 x 180
+// and about 5,000 categories, listed as the 500 locations of the program
+// folder's kivora.ini.  Before the rounds it is settled once and saved, as a
+// catalogue is after an earlier session (every photo filed by its EXIF date,
+// nothing left to save).  Each round measures the real `MyFrame` (default
+// settings, a window of 1000 x 760, thumbnails of 100 pixels) and then the
+// same work done by the catalogue alone (`MyKivora`, no window), so that
+// the views' own cost shows as a ratio within the round:
+//
+// - start: from the frame's construction to its grid's first paint; alone:
+//   the catalogue made and its category file read;
+// - first screen: from the construction until every cell on screen has its
+//   image, painted; alone: DoIdleWork until as many first shown photos have
+//   their images;
+// - rest: until the idle work has nothing left; alone: DoIdleWork until it
+//   returns -1; with the heap held (glibc's in-use bytes) and, for the frame,
+//   the resident size of the process;
+// - scroll: the grid scrolled through page by page, each page waited for
+//   until its cells have their images and are painted; the longest pause
+//   between two paints of the grid and the longest idle step; alone: each
+//   page's photos queued as the grid's paint queues them and DoIdleWork until
+//   the queue is empty, its longest step being one thumbnail's work;
+// - filter: one subject category shown alone (the tree's double click: its
+//   activation event) to the grid's next paint; its exclusion (the tree's
+//   "exclude" command) likewise; alone: the flag set and ApplyFilter;
+// - quick find: one keystroke in the tree's find box to the painted tree
+//   (as views_treefind_bench times it); alone: the walk over the categories'
+//   names that any find makes (a floor, not the same work);
+// - close: rounds alternate between a close without changes and one after a
+//   change to one photo, answered Yes (a modal hook stands in for the user):
+//   every database and the category file written; until the frame is gone;
+//   alone: SaveDatabases and SaveCategories, then the catalogue deleted.
+//
+// Goals: the views add at most 30% to the catalogue's own time (ratio at most
+// 1.3); no pause between two paints longer than one thumbnail's work plus
+// 20 ms.  KIVORA_SCALE_DATA=<folder> keeps the generated tree between runs
+// (made when missing; about 600 MB); otherwise it is made in a temporary
+// folder and removed at the end.
+#include <malloc.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/modalhook.h>
+#include <wx/scrolwin.h>
+#include <wx/sstream.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/weakref.h>
+
+#include "app/frame.h"
+#include "bench/support/generated_catalogue.h"
+#include "bench/views_gui_bench.h"
+#include "catalogue/kivora.h"
+#include "catalogue/thumbnailpath.h"
+#include "files/programdir.h"
+#include "settings/settings.h"
+#include "views/thumbview.h"
+#include "views/treecat.h"
+
+namespace {
+
+using namespace kivora::bench;
+
+int kFolders = 500; // KIVORA_SCALE_FOLDERS changes it (for a quick look)
+constexpr int kPhotosPerFolder = 200;
+constexpr int kSubjects = 3700; // with the places, rolls, dates and locations about 5,000 categories
+const char *const kSubject = "Subject 0123";
+const char *const kFindKey = "7";
+
+GeneratedCatalogue g_tree;
+wxString g_program; // the program folder: kivora.ini
+
+double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+wxString CategoryFile() { return g_program + "/kivora.ini"; }
+
+bool WriteCategoryFile()
+{
+  std::string tree = "<categories>\r\n";
+  for (int f = 0; f < kFolders; ++f)
+    tree += std::string(("dir||Locations/" + FolderToCategoryPath(g_tree.FolderPath(f))).utf8_str()) + "\r\n";
+  tree += "</categories>\r\n";
+  std::ofstream out(std::string(CategoryFile().fn_str()), std::ios::binary);
+  out << tree;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Answers every modal dialog with Yes without showing it, and counts them.
+class AnswerYes : public wxModalDialogHook {
+ public:
+  int m_asked = 0;
+
+ protected:
+  int Enter(wxDialog *) override
+  {
+    ++m_asked;
+    return wxID_YES;
+  }
+  void Exit(wxDialog *) override {}
+};
+
+// Pushed onto the grid's window above its handler: the time of every paint,
+// and the longest gap between two of them since Watch().
+class PaintClock : public wxEvtHandler {
+ public:
+  explicit PaintClock(wxWindow *window) : m_window(window)
+  {
+    Bind(wxEVT_PAINT, [this](wxPaintEvent &event) {
+      const Clock::time_point now = Clock::now();
+      if (m_watching)
+        m_longestGap = std::max(m_longestGap, std::chrono::duration<double, std::milli>(now - m_last).count());
+      m_last = now;
+      ++m_paints;
+      const wxRect box = m_window->GetUpdateRegion().GetBox().Intersect(wxRect(m_window->GetClientSize()));
+      m_area += static_cast<double>(box.width) * box.height;
+      event.Skip();
+    });
+    window->PushEventHandler(this);
+  }
+  void Detach() { m_window->RemoveEventHandler(this); }
+  void Watch()
+  {
+    m_watching = true;
+    m_last = Clock::now();
+    m_longestGap = 0;
+  }
+  void Unwatch() { m_watching = false; }
+  int m_paints = 0;
+  double m_area = 0; // pixels painted, counted on the update areas
+  double m_longestGap = 0;
+
+ private:
+  wxWindow *m_window;
+  bool m_watching = false;
+  Clock::time_point m_last;
+};
+
+// Pushed onto the grid's window: hands each idle event to the grid (whose
+// handler does one step of the catalogue's idle work) in an event of its
+// own, times it, and tells when the grid asked for no more: the idle work
+// is at rest.
+class IdleClock : public wxEvtHandler {
+ public:
+  IdleClock(wxWindow *window, const MyKivora *kivora) : m_window(window), m_kivora(kivora)
+  {
+    Bind(wxEVT_IDLE, [this](wxIdleEvent &event) {
+      wxIdleEvent own;
+      own.SetEventObject(event.GetEventObject());
+      const std::string before = Queues();
+      const Clock::time_point start = Clock::now();
+      GetNextHandler()->ProcessEvent(own);
+      const double took = MillisecondsSince(start);
+      ++m_steps;
+      m_stepsTime += took;
+      if (took > m_longestStep) {
+        m_longestStep = took;
+        m_longestWhat = before + " -> " + Queues();
+      }
+      if (own.MoreRequested())
+        event.RequestMore();
+      else
+        m_atRest = true;
+    });
+    window->PushEventHandler(this);
+  }
+  void Detach() { m_window->RemoveEventHandler(this); }
+  // The work the catalogue has queued: folders, thumbnails (on screen and
+  // others), change strings, photos to file; and a layout pending.
+  std::string Queues() const
+  {
+    char text[160];
+    std::snprintf(text, sizeof text, "folders %zu, thumbnails %zu+%zu, changes %zu, filing %zu%s",
+                  m_kivora->m_folderQueue.size(), m_kivora->m_visibleThumbQueue.GetCount(),
+                  m_kivora->m_thumbQueue.GetCount(),
+                  m_kivora->m_changes.GetCount() - static_cast<size_t>(m_kivora->m_changeIndex),
+                  m_kivora->m_autoQueue.GetCount(), m_kivora->m_needsRelayout ? ", layout" : "");
+    return text;
+  }
+  bool m_atRest = false;
+  double m_longestStep = 0;
+  std::string m_longestWhat; // the queues before and after the longest step
+  long m_steps = 0;
+  double m_stepsTime = 0; // ms in the grid's idle handler
+
+ private:
+  wxWindow *m_window;
+  const MyKivora *m_kivora;
+};
+
+// A page of the grid: the shown photos [first, end) on screen.
+struct Page {
+  long long first = 0, end = 0;
+};
+
+Page VisiblePage(const MyFrame &frame)
+{
+  const MyThumbView &grid = *frame.m_thumbView;
+  const wxScrolledWindow *window = frame.ScrollWinThumbs;
+  int top = 0, bottom = 0;
+  window->CalcUnscrolledPosition(0, 0, nullptr, &top);
+  window->CalcUnscrolledPosition(0, window->GetClientSize().y - 1, nullptr, &bottom);
+  const long long count = static_cast<long long>(frame.m_kivora->m_shownPhotos.GetCount());
+  Page page;
+  page.first = std::min(count, static_cast<long long>(top / grid.m_cellHeight) * grid.m_columns);
+  page.end = std::min(count, static_cast<long long>(grid.m_columns) * (bottom / grid.m_cellHeight + 1));
+  return page;
+}
+
+bool Loaded(const MyKivora &kivora, const Page &page)
+{
+  if (page.end <= page.first || page.end > static_cast<long long>(kivora.m_shownPhotos.GetCount()))
+    return false;
+  for (long long i = page.first; i < page.end; ++i)
+    if (!kivora.m_shownPhotos[static_cast<size_t>(i)]->m_thumbnail)
+      return false;
+  return true;
+}
+
+MyCategory *FindCategory(const MyKivora &kivora, const wxString &name)
+{
+  for (MyCategory *category : kivora.m_categories)
+    if (category->m_name == name)
+      return category;
+  return nullptr;
+}
+
+// The one change a close with changes saves: the subject given to the first
+// photo, or taken from it when it has it (each round changes something).
+void ChangeOnePhoto(MyKivora &kivora)
+{
+  MyCategory *subject = FindCategory(kivora, "Subject 3000");
+  MyKivoraItem *photo = kivora.m_photos[0];
+  if (kivora.AssignCategory(subject, photo, false) >= 0)
+    kivora.UnassignCategory(subject, photo);
+}
+
+// What one round measured, in ms and MB.
+struct Figures {
+  double start = 0, firstScreen = 0, rest = 0, heap = 0, resident = 0;
+  double scroll = 0, longestGap = 0, longestStep = 0;
+  double filter = 0, exclude = 0, key = 0, close = 0;
+  bool closeWithChanges = false;
+  int questions = 0;
+  size_t categories = 0, shown = 0, pages = 0;
+  bool modifiedAtRest = false;
+  bool ok = true;
+};
+
+struct Samples {
+  std::vector<double> start, firstScreen, rest, heap, scroll, longestGap, longestStep, filter, exclude, key,
+      closeWith, closeWithout;
+};
+
+// A line on the error output at each step of a round, for the person
+// waiting: what was done, and when since the round began.
+void Progress(const char *who, const char *what, Clock::time_point since)
+{
+  std::fprintf(stderr, "  %s: %s at %.1f s\n", who, what, MillisecondsSince(since) / 1000);
+}
+
+void Fail(Figures &figures, const char *what)
+{
+  std::fprintf(stderr, "views_scale_bench: %s\n", what);
+  figures.ok = false;
+}
+
+// Waits for the grid's next paint after the one numbered `before`.
+bool WaitForPaint(const PaintClock &paints, int before, double seconds = 30)
+{
+  return PumpUntil([&] { return paints.m_paints > before; }, seconds);
+}
+
+Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstScreen, AnswerYes &answers)
+{
+  Figures figures;
+  figures.closeWithChanges = closeWithChanges;
+  const double heapBefore = HeapMegabytes();
+  const Clock::time_point start = Clock::now();
+  auto *frame = new MyFrame(nullptr);
+  auto *paints = new PaintClock(frame->ScrollWinThumbs);
+  auto *idle = new IdleClock(frame->ScrollWinThumbs, frame->m_kivora);
+  frame->Show();
+  if (!PumpUntil([&] { return paints->m_paints > 0; }))
+    Fail(figures, "the grid was never painted");
+  figures.start = MillisecondsSince(start);
+  Progress("frame", "shown", start);
+  MyKivora &kivora = *frame->m_kivora;
+  if (!PumpUntil([&] { return kivora.m_folderQueue.empty() && Loaded(kivora, VisiblePage(*frame)); }, 900))
+    Fail(figures, "the first screen never had its thumbnails");
+  frame->ScrollWinThumbs->Update();
+  figures.firstScreen = MillisecondsSince(start);
+  *firstScreen = VisiblePage(*frame);
+  Progress("frame", "first screen", start);
+  if (!PumpUntil([&] { return idle->m_atRest; }, 1800))
+    Fail(figures, "the idle work never came to rest");
+  figures.rest = MillisecondsSince(start);
+  Progress("frame", "at rest", start);
+  std::fprintf(stderr, "    %ld idle steps of the grid, %.0f ms in them; longest %.1f ms (%s)\n", idle->m_steps,
+               idle->m_stepsTime, idle->m_longestStep, idle->m_longestWhat.c_str());
+  std::fprintf(stderr, "    %d paints of the grid, %.0f screens of pixels\n", paints->m_paints,
+               paints->m_area / (static_cast<double>(frame->ScrollWinThumbs->GetClientSize().x) *
+                                 frame->ScrollWinThumbs->GetClientSize().y));
+  idle->m_steps = 0;
+  idle->m_stepsTime = 0;
+  figures.heap = HeapMegabytes() - heapBefore;
+  figures.resident = ResidentMegabytes();
+  figures.categories = kivora.m_categories.size();
+  figures.shown = kivora.m_shownPhotos.GetCount();
+  figures.modifiedAtRest = kivora.m_dataModified;
+
+  // The scroll, page by page, from the top.
+  wxScrolledWindow *window = frame->ScrollWinThumbs;
+  int unitX = 0, unitY = 1;
+  window->GetScrollPixelsPerUnit(&unitX, &unitY);
+  unitY = std::max(unitY, 1);
+  const int pageHeight = window->GetClientSize().y;
+  const long long height = static_cast<long long>(frame->m_thumbView->m_rows) * frame->m_thumbView->m_cellHeight;
+  idle->m_longestStep = 0;
+  paints->Watch();
+  const Clock::time_point scrollStart = Clock::now();
+  pages->clear();
+  for (long long y = 0; y < height; y += pageHeight) {
+    window->Scroll(0, static_cast<int>(y / unitY));
+    if (!PumpUntil([&] { return Loaded(kivora, VisiblePage(*frame)); }, 30)) {
+      Fail(figures, "a page of the scroll never had its thumbnails");
+      break;
+    }
+    window->Update();
+    pages->push_back(VisiblePage(*frame));
+  }
+  figures.scroll = MillisecondsSince(scrollStart);
+  paints->Unwatch();
+  figures.longestGap = paints->m_longestGap;
+  figures.longestStep = idle->m_longestStep;
+  figures.pages = pages->size();
+  Progress("frame", "scrolled through", start);
+  std::fprintf(stderr, "    %ld idle steps of the grid, %.0f ms in them; longest %.1f ms (%s)\n", idle->m_steps,
+               idle->m_stepsTime, idle->m_longestStep, idle->m_longestWhat.c_str());
+  window->Scroll(0, 0);
+  PumpUntil([&] { return idle->m_atRest && Loaded(kivora, VisiblePage(*frame)); }, 30);
+
+  // The filter: the subject found in the tree, shown alone by its activation.
+  MyTreeCat &tree = *frame->m_treeCat;
+  tree.SetFindText(kSubject);
+  Pump();
+  wxArrayTreeItemIds selected;
+  if (frame->TreeCtrlCat->GetSelections(selected) != 1)
+    Fail(figures, "the find selected no category");
+  {
+    const int before = paints->m_paints;
+    const Clock::time_point at = Clock::now();
+    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, frame->TreeCtrlCat, selected.empty() ? wxTreeItemId() : selected[0]);
+    frame->TreeCtrlCat->GetEventHandler()->ProcessEvent(activated);
+    if (!WaitForPaint(*paints, before))
+      Fail(figures, "the grid was not painted after the filter");
+    figures.filter = MillisecondsSince(at);
+  }
+  if (kivora.m_shownPhotos.GetCount() * static_cast<size_t>(kSubjects) >
+      static_cast<size_t>(kFolders * kPhotosPerFolder) + kSubjects + kSubjects)
+    Fail(figures, "the filter showed more than the subject's photos");
+  PumpUntil([&] { return idle->m_atRest; }, 30);
+  // Back to every photo (nothing selected), then the subject excluded.
+  frame->TreeCtrlCat->UnselectAll();
+  {
+    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, frame->TreeCtrlCat, wxTreeItemId());
+    frame->TreeCtrlCat->GetEventHandler()->ProcessEvent(activated);
+  }
+  PumpUntil([&] { return idle->m_atRest; }, 60);
+  tree.SetFindText(kSubject);
+  Pump();
+  {
+    const int before = paints->m_paints;
+    const Clock::time_point at = Clock::now();
+    wxCommandEvent exclude(wxEVT_MENU, MyTreeCat::ID_EXCLUDE);
+    exclude.SetInt(1);
+    frame->PanelTreeCat->GetEventHandler()->ProcessEvent(exclude);
+    if (!WaitForPaint(*paints, before))
+      Fail(figures, "the grid was not painted after the exclusion");
+    figures.exclude = MillisecondsSince(at);
+  }
+  if (kivora.m_shownPhotos.GetCount() + 40 * static_cast<size_t>(kFolders) / 100 <
+      static_cast<size_t>(kFolders * kPhotosPerFolder))
+    Fail(figures, "the exclusion hid more than the subject's photos");
+  PumpUntil([&] { return idle->m_atRest; }, 30);
+  {
+    wxCommandEvent include(wxEVT_MENU, MyTreeCat::ID_EXCLUDE);
+    include.SetInt(0);
+    frame->PanelTreeCat->GetEventHandler()->ProcessEvent(include);
+  }
+  tree.SetFindText(wxString());
+  PumpUntil([&] { return idle->m_atRest; }, 60);
+
+  // One keystroke in the find box.
+  wxTextCtrl *box = tree.m_textCtrlQFind;
+  box->ChangeValue(wxString());
+  Pump();
+  {
+    const Clock::time_point at = Clock::now();
+    box->SetValue(kFindKey);
+    wxTheApp->ProcessIdle();
+    frame->TreeCtrlCat->Update();
+    figures.key = MillisecondsSince(at);
+  }
+  box->ChangeValue(wxString());
+  tree.SetFindText(wxString());
+  PumpUntil([&] { return idle->m_atRest; }, 60);
+
+  Progress("frame", "filtered and found", start);
+  // The close.
+  idle->Detach();
+  paints->Detach();
+  delete idle;
+  delete paints;
+  if (closeWithChanges)
+    ChangeOnePhoto(kivora);
+  else
+    kivora.m_filterModified = false; // the filter's changes above, as if saved
+  const int asked = answers.m_asked;
+  wxWeakRef<wxFrame> alive(frame);
+  const Clock::time_point closing = Clock::now();
+  frame->Close(false);
+  if (!PumpUntil([&] { return !alive; }, 300))
+    Fail(figures, "the frame was not closed");
+  figures.close = MillisecondsSince(closing);
+  figures.questions = answers.m_asked - asked;
+  Progress("frame", "closed", start);
+  return figures;
+}
+
+Figures CatalogueRound(bool closeWithChanges, const std::vector<Page> &pages, const Page &firstScreen)
+{
+  Figures figures;
+  const double heapBefore = HeapMegabytes();
+  const Clock::time_point start = Clock::now();
+  auto kivora = std::make_unique<MyKivora>();
+  kivora->LoadCategories(CategoryFile());
+  kivora->m_filterModified = false;
+  kivora->m_dataModified = false;
+  kivora->ApplyFilter();
+  figures.start = MillisecondsSince(start);
+  int result = 0;
+  long steps = 0;
+  while (!Loaded(*kivora, firstScreen) && (result = kivora->DoIdleWork()) != IDLE_NOTHING_LEFT)
+    ++steps;
+  figures.firstScreen = MillisecondsSince(start);
+  double longest = 0;
+  while (result != IDLE_NOTHING_LEFT) {
+    const Clock::time_point at = Clock::now();
+    result = kivora->DoIdleWork();
+    longest = std::max(longest, MillisecondsSince(at));
+    ++steps;
+  }
+  figures.rest = MillisecondsSince(start);
+  Progress("alone", "at rest", start);
+  std::fprintf(stderr, "    %ld idle steps, longest after the first screen %.1f ms\n", steps, longest);
+  figures.heap = HeapMegabytes() - heapBefore;
+  figures.categories = kivora->m_categories.size();
+  figures.shown = kivora->m_shownPhotos.GetCount();
+  figures.modifiedAtRest = kivora->m_dataModified;
+
+  // The same pages, queued as the grid's paint queues them.
+  const Clock::time_point scrollStart = Clock::now();
+  for (const Page &page : pages) {
+    std::vector<MyKivoraItem *> missing;
+    kivora->BeginThumbnailsOnScreen();
+    for (long long i = page.first; i < page.end && i < static_cast<long long>(kivora->m_shownPhotos.GetCount()); ++i) {
+      MyKivoraItem *photo = kivora->m_shownPhotos[static_cast<size_t>(i)];
+      if (!photo->m_thumbnail)
+        missing.push_back(photo);
+      else
+        kivora->NoteThumbnailOnScreen(photo);
+    }
+    std::reverse(missing.begin(), missing.end());
+    kivora->m_visibleThumbQueue.AssignSorted(std::move(missing));
+    while (kivora->m_visibleThumbQueue.GetCount() > 0) {
+      const Clock::time_point at = Clock::now();
+      kivora->DoIdleWork();
+      figures.longestStep = std::max(figures.longestStep, MillisecondsSince(at));
+    }
+  }
+  figures.scroll = MillisecondsSince(scrollStart);
+  Progress("alone", "scrolled through", start);
+  while (kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+
+  MyCategory *subject = FindCategory(*kivora, kSubject);
+  if (!subject) {
+    Fail(figures, "no subject category");
+    return figures;
+  }
+  Clock::time_point at = Clock::now();
+  subject->m_flags |= CAT_FILTER;
+  kivora->ApplyFilter();
+  figures.filter = MillisecondsSince(at);
+  subject->m_flags &= ~CAT_FILTER;
+  kivora->ApplyFilter();
+  at = Clock::now();
+  subject->m_flags |= CAT_EXCLUDE;
+  kivora->ApplyFilter();
+  figures.exclude = MillisecondsSince(at);
+  subject->m_flags &= ~CAT_EXCLUDE;
+  kivora->ApplyFilter();
+
+  // A find's floor: every category's name lower-cased and searched.
+  at = Clock::now();
+  size_t matches = 0;
+  const wxString key = wxString(kFindKey).Lower();
+  for (const MyCategory *category : kivora->m_categories)
+    matches += category->m_name.Lower().Find(key) != wxNOT_FOUND;
+  figures.key = MillisecondsSince(at);
+  if (matches == 0)
+    Fail(figures, "the find key matches nothing");
+
+  if (closeWithChanges)
+    ChangeOnePhoto(*kivora);
+  at = Clock::now();
+  if (closeWithChanges) {
+    if (kivora->SaveDatabases("_kivora_.ini") != 0 || kivora->SaveCategories(CategoryFile()) != 0)
+      Fail(figures, "the save failed");
+  }
+  kivora.reset();
+  figures.close = MillisecondsSince(at);
+  Progress("alone", "closed", start);
+  return figures;
+}
+
+// The generated tree settled once and saved: every photo filed by its date,
+// the databases and the category file as an earlier session leaves them.
+bool SettleAndSave()
+{
+  MyKivora kivora;
+  if (kivora.LoadCategories(CategoryFile()) < 0)
+    return false;
+  kivora.ApplyFilter();
+  while (kivora.DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+  return kivora.SaveDatabases("_kivora_.ini") == 0 && kivora.SaveCategories(CategoryFile()) == 0;
+}
+
+void Row(const char *what, const std::vector<double> &frame, const std::vector<double> &alone, const char *unit = "ms")
+{
+  std::printf("| %s | %s %s | %s %s | %s |\n", what, FormatSpread(Summarize(frame)).c_str(), unit,
+              FormatSpread(Summarize(alone)).c_str(), unit,
+              FormatSpread(CompareSamples(frame, alone, Ratio::OursOverPeer)).c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  StartToolkit(argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+  // A configuration, a program folder and a private temporary folder of the
+  // benchmark's own: nothing of the user's is read, written or removed.
+  wxStringInputStream empty(wxString{});
+  auto *config = new wxFileConfig(empty, wxConvUTF8);
+  settings::Write(*config, settings::kFrameX, 0L);
+  settings::Write(*config, settings::kFrameY, 0L);
+  settings::Write(*config, settings::kFrameWidth, 1000L);
+  settings::Write(*config, settings::kFrameHeight, 760L);
+  delete wxConfigBase::Set(config);
+  char pattern[] = "/tmp/kivora-scale-XXXXXX";
+  if (!mkdtemp(pattern))
+    return 1;
+  const wxString folder = pattern;
+  g_program = folder + "/program";
+  wxFileName::Mkdir(g_program, 0755, wxPATH_MKDIR_FULL);
+  SetCatalogueProgramDir(g_program);
+  setenv("XDG_RUNTIME_DIR", pattern, 1);
+
+  g_tree.root = folder + "/data";
+  const char *kept = getenv("KIVORA_SCALE_DATA");
+  if (kept && *kept)
+    g_tree.root = wxString::FromUTF8(kept);
+  if (const char *folders = getenv("KIVORA_SCALE_FOLDERS"))
+    kFolders = std::max(1, std::min(500, std::atoi(folders)));
+  g_tree.folders = kFolders;
+  g_tree.photosPerFolder = kPhotosPerFolder;
+  g_tree.subjects = kSubjects;
+  g_tree.thumbnailWidth = THUMBNAIL_SIZE;
+  if (!WriteCategoryFile())
+    return 1;
+  std::printf("%s\n", Conditions().c_str());
+  if (!kept || !*kept || !g_tree.Exists()) {
+    const Clock::time_point start = Clock::now();
+    if (!g_tree.Generate()) {
+      std::fprintf(stderr, "the generated tree could not be written in %s\n", static_cast<const char *>(g_tree.root.utf8_str()));
+      return 1;
+    }
+    std::printf("generated %d folders of %d photos in %.1f s\n", kFolders, kPhotosPerFolder,
+                MillisecondsSince(start) / 1000);
+    const Clock::time_point settle = Clock::now();
+    if (!SettleAndSave()) {
+      std::fprintf(stderr, "the generated tree could not be settled and saved\n");
+      return 1;
+    }
+    std::printf("settled and saved once in %.1f s\n", MillisecondsSince(settle) / 1000);
+  }
+  // The category file as the settle left it is kept for every round (a
+  // close with changes writes it again, unchanged).
+  std::fflush(stdout);
+
+  AnswerYes answers;
+  answers.Register();
+  Samples frame, alone;
+  double resident = 0;
+  bool ok = true;
+  for (int round = 0; round < rounds; ++round) {
+    const bool withChanges = round % 2 == 1;
+    std::vector<Page> pages;
+    Page first;
+    const Figures f = FrameRound(withChanges, &pages, &first, answers);
+    const Figures c = CatalogueRound(withChanges, pages, first);
+    ok = ok && f.ok && c.ok;
+    std::printf("round %d: frame start %.0f, first screen %.0f, rest %.0f ms, heap %.0f MB, resident %.0f MB, "
+                "%zu categories, %zu shown, modified at rest %d; scroll of %zu pages %.0f ms, longest gap %.1f ms, "
+                "longest step %.1f ms; filter %.1f, exclude %.1f, key %.1f ms; close %s %.0f ms (%d questions)\n",
+                round + 1, f.start, f.firstScreen, f.rest, f.heap, f.resident, f.categories, f.shown, f.modifiedAtRest,
+                f.pages, f.scroll, f.longestGap, f.longestStep, f.filter, f.exclude, f.key,
+                withChanges ? "with changes" : "without changes", f.close, f.questions);
+    std::printf("round %d: alone start %.1f, first screen %.0f, rest %.0f ms, heap %.0f MB, %zu categories, "
+                "modified at rest %d; scroll %.0f ms, longest step %.1f ms; filter %.1f, exclude %.1f, "
+                "key floor %.2f ms; close %.0f ms\n",
+                round + 1, c.start, c.firstScreen, c.rest, c.heap, c.categories, c.modifiedAtRest, c.scroll,
+                c.longestStep, c.filter, c.exclude, c.key, c.close);
+    std::fflush(stdout);
+    for (auto [samples, figures] : {std::pair<Samples *, const Figures *>{&frame, &f}, {&alone, &c}}) {
+      samples->start.push_back(figures->start);
+      samples->firstScreen.push_back(figures->firstScreen);
+      samples->rest.push_back(figures->rest);
+      samples->heap.push_back(figures->heap);
+      samples->scroll.push_back(figures->scroll);
+      samples->longestGap.push_back(figures->longestGap);
+      samples->longestStep.push_back(figures->longestStep);
+      samples->filter.push_back(figures->filter);
+      samples->exclude.push_back(figures->exclude);
+      samples->key.push_back(figures->key);
+      (withChanges ? samples->closeWith : samples->closeWithout).push_back(figures->close);
+    }
+    resident = std::max(resident, f.resident);
+  }
+  answers.Unregister();
+
+  std::printf("\nMedians of %d rounds (lowest-highest); frame / alone\n\n", rounds);
+  std::printf("| measure | frame | catalogue alone | frame / alone |\n|---|---|---|---|\n");
+  Row("start to window shown / category file read", frame.start, alone.start);
+  Row("to the first screen of thumbnails", frame.firstScreen, alone.firstScreen);
+  Row("to the idle work at rest", frame.rest, alone.rest);
+  Row("heap held at rest", frame.heap, alone.heap, "MB");
+  Row("scroll through the grid, page by page", frame.scroll, alone.scroll);
+  Row("filter by one category, to the grid repainted", frame.filter, alone.filter);
+  Row("its exclusion, to the grid repainted", frame.exclude, alone.exclude);
+  Row("one keystroke in the quick find (alone: the names' walk)", frame.key, alone.key);
+  Row("close without changes", frame.closeWithout, alone.closeWithout);
+  Row("close with changes (Yes: everything saved)", frame.closeWith, alone.closeWith);
+  const Spread gap = Summarize(frame.longestGap), step = Summarize(alone.longestStep);
+  std::printf("\nlongest pause between two paints of the scroll: %s ms; longest idle step of the frame: %s ms;\n"
+              "one thumbnail's work (longest step alone): %s ms; pause / (thumbnail + 20 ms) = %.2f (goal at most 1)\n"
+              "resident size of the process at rest, largest of the rounds: %.0f MB\n",
+              FormatSpread(gap).c_str(), FormatSpread(Summarize(frame.longestStep)).c_str(), FormatSpread(step).c_str(),
+              gap.median / (step.median + 20), resident);
+
+  // The temporary folder (with the tree unless it is kept elsewhere).
+  const std::string remove = std::string("rm -rf '") + pattern + "'";
+  if (system(remove.c_str()) != 0)
+    ok = false;
+  return ok ? 0 : 1;
+}
