@@ -20,6 +20,7 @@ using kivora::test::Journey;
 using kivora::test::MainLayout;
 using kivora::test::MeanBlue;
 using kivora::test::OnScreen;
+using kivora::test::PicturesShown;
 using kivora::test::ScreenWindow;
 using kivora::test::ShowsManyColours;
 using std::chrono::milliseconds;
@@ -40,16 +41,6 @@ int TextLines(const wxImage &screen, const wxRect &area)
     inLine = ink;
   }
   return lines;
-}
-
-// How many of the first `cells` grid cells show a picture.
-int PicturesShown(const wxImage &screen, const ScreenWindow &frame, int cells)
-{
-  int shown = 0;
-  for (int i = 0; i < cells; ++i)
-    if (ShowsManyColours(screen, OnScreen(frame, MainLayout::CellPicture(i)), 50))
-      ++shown;
-  return shown;
 }
 
 TEST(CategoriesJourney, AYearShownAMonthExcludedTheDetailsListAndAComment)

@@ -22,11 +22,9 @@
 namespace {
 
 using kivora::test::Journey;
-using kivora::test::MainLayout;
-using kivora::test::OnScreen;
+using kivora::test::PicturesShown;
 using kivora::test::ReadBytes;
 using kivora::test::ScreenWindow;
-using kivora::test::ShowsManyColours;
 using std::chrono::milliseconds;
 
 // The export dialog's places, from the top left of its client area, at its
@@ -56,12 +54,7 @@ TEST(ExportJourney, TheSelectionGoesOutWithAnAlbumAndADatabaseCopy)
   const ScreenWindow frame = journey.WaitForWindow("Kivora", wxSize(900, 600));
   ASSERT_TRUE(frame.IsOk()) << journey.Log();
 
-  const auto cellsDrawn = [&](const wxImage &screen) {
-    for (int i = 0; i < 4; ++i)
-      if (!ShowsManyColours(screen, OnScreen(frame, MainLayout::CellPicture(i)), 50))
-        return false;
-    return true;
-  };
+  const auto cellsDrawn = [&](const wxImage &screen) { return PicturesShown(screen, frame, 4) == 4; };
   wxImage screen = journey.ShotWhen("grid", cellsDrawn);
   ASSERT_TRUE(cellsDrawn(screen)) << "the grid did not show the four thumbnails";
 

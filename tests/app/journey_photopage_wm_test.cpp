@@ -19,6 +19,7 @@ using kivora::test::Journey;
 using kivora::test::MainLayout;
 using kivora::test::MeanBlue;
 using kivora::test::OnScreen;
+using kivora::test::PicturesShown;
 using kivora::test::ScreenWindow;
 using kivora::test::ShowsManyColours;
 using std::chrono::milliseconds;
@@ -57,12 +58,7 @@ TEST(PhotoPageJourney, OpenedZoomedPagedRotatedAndClosedWithEsc)
   const ScreenWindow frame = journey.WaitForWindow("Kivora", wxSize(900, 600));
   ASSERT_TRUE(frame.IsOk()) << journey.Log();
 
-  const auto cellsDrawn = [&](const wxImage &screen) {
-    for (int i = 0; i < 3; ++i)
-      if (!ShowsManyColours(screen, OnScreen(frame, MainLayout::CellPicture(i)), 50))
-        return false;
-    return true;
-  };
+  const auto cellsDrawn = [&](const wxImage &screen) { return PicturesShown(screen, frame, 3) == 3; };
   wxImage screen = journey.ShotWhen("grid", cellsDrawn);
   ASSERT_TRUE(cellsDrawn(screen)) << "the grid did not show the three thumbnails";
   EXPECT_LT(MeanBlue(screen, OnScreen(frame, MainLayout::CellPicture(0))), 80);

@@ -19,9 +19,9 @@ using kivora::test::Journey;
 using kivora::test::MainLayout;
 using kivora::test::MeanBlue;
 using kivora::test::OnScreen;
+using kivora::test::PicturesShown;
 using kivora::test::ReadBytes;
 using kivora::test::ScreenWindow;
-using kivora::test::ShowsManyColours;
 using kivora::test::WriteBytes;
 using std::chrono::milliseconds;
 
@@ -53,9 +53,8 @@ TEST(RenameJourney, SearchAndReplaceRenamesBothAndTheirCategoriesAndCommentsFoll
   ASSERT_TRUE(journey.Start());
   const ScreenWindow frame = journey.WaitForWindow("Kivora", wxSize(900, 600));
   ASSERT_TRUE(frame.IsOk()) << journey.Log();
-  const auto cellsDrawn = [&](const ScreenWindow &window, const wxImage &screen) {
-    return ShowsManyColours(screen, OnScreen(window, MainLayout::CellPicture(0)), 50) &&
-           ShowsManyColours(screen, OnScreen(window, MainLayout::CellPicture(1)), 50);
+  const auto cellsDrawn = [](const ScreenWindow &window, const wxImage &screen) {
+    return PicturesShown(screen, window, 2) == 2;
   };
   wxImage screen = journey.ShotWhen("grid", [&](const wxImage &shot) { return cellsDrawn(frame, shot); });
   ASSERT_TRUE(cellsDrawn(frame, screen)) << "the grid did not show the two thumbnails";

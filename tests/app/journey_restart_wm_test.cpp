@@ -19,6 +19,7 @@ using kivora::test::IsGridGround;
 using kivora::test::Journey;
 using kivora::test::MainLayout;
 using kivora::test::OnScreen;
+using kivora::test::PicturesShown;
 using kivora::test::ReadSetting;
 using kivora::test::ScreenWindow;
 using kivora::test::ShowsManyColours;
@@ -72,16 +73,9 @@ TEST(RestartJourney, TheSaveQuestionThenTheSameTreeFilterCommentWindowAndSliders
   ScreenWindow frame = journey.WaitForWindow("Kivora", wxSize(900, 600));
   ASSERT_TRUE(frame.IsOk()) << journey.Log();
 
-  const auto cellsDrawn = [&](int count) {
-    return [&frame, count](const wxImage &screen) {
-      for (int i = 0; i < count; ++i)
-        if (!ShowsManyColours(screen, OnScreen(frame, MainLayout::CellPicture(i)), 50))
-          return false;
-      return true;
-    };
-  };
-  wxImage screen = journey.ShotWhen("grid", cellsDrawn(3));
-  ASSERT_TRUE(cellsDrawn(3)(screen)) << "the grid did not show the three thumbnails";
+  const auto cellsDrawn = [&](const wxImage &screen) { return PicturesShown(screen, frame, 3) == 3; };
+  wxImage screen = journey.ShotWhen("grid", cellsDrawn);
+  ASSERT_TRUE(cellsDrawn(screen)) << "the grid did not show the three thumbnails";
   // Time for the automatic filing into Date and Camera.
   journey.Wait(milliseconds(1500));
   screen = journey.Shot("tree");

@@ -228,6 +228,15 @@ bool ShowsManyColours(const wxImage &image, const wxRect &area, int colours)
   return static_cast<int>(seen.size()) > colours;
 }
 
+int PicturesShown(const wxImage &screen, const ScreenWindow &frame, int cells)
+{
+  int shown = 0;
+  for (int i = 0; i < cells; ++i)
+    if (ShowsManyColours(screen, OnScreen(frame, MainLayout::CellPicture(i)), 50))
+      ++shown;
+  return shown;
+}
+
 bool WritePhoto(const wxString &path, wxSize size, unsigned char blue, const ExifTags &exif)
 {
   wxImage image(size);

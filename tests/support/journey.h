@@ -80,6 +80,11 @@ int MeanBlue(const wxImage &image, const wxRect &area);
 // key is missing or not a number.
 long ReadSetting(const wxString &cfg, const wxString &key);
 
+// How many of the first `cells` cells of the grid in the main window
+// `frame` (MainLayout) show a picture: more than 50 colours where a 4:3
+// thumbnail lies.
+int PicturesShown(const wxImage &screen, const ScreenWindow &frame, int cells);
+
 // Writes a JPEG photo of `size` (whole 16-pixel blocks keep lossless
 // transforms exact) to `path`: red rising to the right, green rising
 // downwards, and blue `blue` (so photos of different blues tell apart and a
