@@ -43,6 +43,7 @@ using kivora::test::Journey;
 using kivora::test::MainLayout;
 using kivora::test::MeanBlue;
 using kivora::test::OnScreen;
+using kivora::test::PicturesShown;
 using kivora::test::ScreenWindow;
 using kivora::test::ShowsManyColours;
 using std::chrono::milliseconds;
@@ -214,16 +215,6 @@ std::string Names(const std::set<std::string> &names)
 wxRect LowerHalf(const wxRect &picture)
 {
   return wxRect(picture.x, picture.y + picture.height / 2, picture.width, picture.height / 2);
-}
-
-// How many of the first `cells` grid cells show a picture.
-int PicturesShown(const wxImage &screen, const ScreenWindow &frame, int cells)
-{
-  int shown = 0;
-  for (int i = 0; i < cells; ++i)
-    if (ShowsManyColours(screen, OnScreen(frame, MainLayout::CellPicture(i)), 50))
-      ++shown;
-  return shown;
 }
 
 // In the folder dialog titled "Choose folder", which starts in GTK's recent
