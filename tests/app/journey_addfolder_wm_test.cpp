@@ -18,6 +18,7 @@ namespace {
 
 using kivora::test::CountPixels;
 using kivora::test::ExifTags;
+using kivora::test::HoldsText;
 using kivora::test::Journey;
 using kivora::test::MainLayout;
 using kivora::test::MeanBlue;
@@ -31,23 +32,6 @@ using std::chrono::milliseconds;
 wxRect LowerHalf(const wxRect &picture)
 {
   return wxRect(picture.x, picture.y + picture.height / 2, picture.width, picture.height / 2);
-}
-
-// The start of the label of tree row `row` at `indent`: where an item of
-// that depth has its text.
-wxRect TreeLabel(int row, int indent)
-{
-  const wxPoint at = MainLayout::TreeRow(row, indent);
-  return wxRect(at.x - 8, at.y - 5, 30, 10);
-}
-
-// Whether `area` holds text (something darker than the tree's white; the
-// locations' labels are a light grey).
-bool Ink(const wxImage &screen, const wxRect &area)
-{
-  return CountPixels(screen, area, [](unsigned char r, unsigned char g, unsigned char b) {
-           return r + g + b < 3 * 200;
-         }) > 0;
 }
 
 // Whether a line of `text` (DOS line ends) is `key` behind the signs that
@@ -167,7 +151,7 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
   screen = journey.Shot("locations-opened");
   const int depth = static_cast<int>(FolderToCategoryPath(trip).Freq('/')) + 1;
   for (int level = 1; level <= depth; ++level)
-    EXPECT_TRUE(Ink(screen, OnScreen(frame, TreeLabel(5 + level, level))))
+    EXPECT_TRUE(HoldsText(screen, OnScreen(frame, MainLayout::TreeLabel(5 + level, level))))
         << "no folder row " << level << " of " << depth << " below Locations";
 
   // The folder's row, by a right click: "Find folders &with photos" with
@@ -186,10 +170,10 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
   // below the tree's lower edge; kivora.ini holds both, below).
   journey.Click(frame.At(MainLayout::TreeRow(5 + depth, depth).x, MainLayout::TreeRow(5 + depth).y));
   journey.Key(WXK_NUMPAD_MULTIPLY);
-  const wxRect subfolder = OnScreen(frame, TreeLabel(6 + depth, depth + 1));
-  screen = journey.ShotWhen("subfolders-opened", [&](const wxImage &shot) { return Ink(shot, subfolder); },
+  const wxRect subfolder = OnScreen(frame, MainLayout::TreeLabel(6 + depth, depth + 1));
+  screen = journey.ShotWhen("subfolders-opened", [&](const wxImage &shot) { return HoldsText(shot, subfolder); },
                             milliseconds(5000));
-  EXPECT_TRUE(Ink(screen, subfolder)) << "no subfolder row below the folder";
+  EXPECT_TRUE(HoldsText(screen, subfolder)) << "no subfolder row below the folder";
 
   // Closing asks (the folder dialog changed the filter settings, the new
   // photos the data); Yes writes the tree and the folders' databases.

@@ -39,6 +39,7 @@
 namespace {
 
 using kivora::test::ExifTags;
+using kivora::test::HoldsText;
 using kivora::test::Journey;
 using kivora::test::MainLayout;
 using kivora::test::MeanBlue;
@@ -335,6 +336,15 @@ TEST(MediumJourney, AMediumGetsItsCdDatabaseAndKeepsItsCategoriesWhenItComesBack
   ASSERT_TRUE(frame.IsOk()) << journey.Log();
   screen = journey.ShotWhen("medium-out", [&](const wxImage &shot) { return PicturesShown(shot, frame, 3) == 3; });
   EXPECT_EQ(PicturesShown(screen, frame, 4), 3) << "the medium's photos or their thumbnails are gone";
+  // "Locations" opened to the end: "CDs", the medium's database and its
+  // folder (the location on the medium itself is not kept in kivora.ini).
+  journey.Click(frame.At(MainLayout::TreeRow(4).x, MainLayout::TreeRow(4).y));
+  journey.Key(WXK_NUMPAD_MULTIPLY);
+  journey.Wait(milliseconds(600));
+  screen = journey.Shot("medium-out-tree");
+  for (int level = 1; level <= 3; ++level)
+    EXPECT_TRUE(HoldsText(screen, OnScreen(frame, MainLayout::TreeLabel(4 + level, level))))
+        << "no row " << level << " of the CD database below Locations";
   for (int i = 0; i < 3; ++i)
     EXPECT_NEAR(MeanBlue(screen, LowerHalf(OnScreen(frame, MainLayout::CellPicture(i)))), fixtures[i].blue, 25)
         << "cell " << i << " does not show " << fixtures[i].name;

@@ -237,6 +237,13 @@ int PicturesShown(const wxImage &screen, const ScreenWindow &frame, int cells)
   return shown;
 }
 
+bool HoldsText(const wxImage &image, const wxRect &area)
+{
+  return CountPixels(image, area, [](unsigned char r, unsigned char g, unsigned char b) {
+           return r + g + b < 3 * 200;
+         }) > 0;
+}
+
 bool WritePhoto(const wxString &path, wxSize size, unsigned char blue, const ExifTags &exif)
 {
   wxImage image(size);

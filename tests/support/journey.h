@@ -70,6 +70,9 @@ bool IsGridGround(unsigned char r, unsigned char g, unsigned char b);
 // Whether `area` of `image` shows more than `colours` different colours
 // (a picture, not a plain ground or a few lines of text).
 bool ShowsManyColours(const wxImage &image, const wxRect &area, int colours);
+// Whether `area` of `image` holds text on a white ground: a pixel at least
+// as dark as the light grey of the tree's location labels.
+bool HoldsText(const wxImage &image, const wxRect &area);
 
 // The mean blue of the pixels in `area` of `image` (clipped to the image),
 // which tells the photos of WritePhoto() apart; -1 when none lies inside.
@@ -122,6 +125,13 @@ struct MainLayout {
   }
   // The category tree's rows (22 pixels high) and the x of the labels.
   static wxPoint TreeRow(int row, int indent = 0) { return wxPoint(75 + 20 * indent, 56 + 22 * row); }
+  // Where the label of an item of depth `indent` in that row has its
+  // first letters.
+  static wxRect TreeLabel(int row, int indent = 0)
+  {
+    const wxPoint at = TreeRow(row, indent);
+    return wxRect(at.x - 8, at.y - 5, 30, 10);
+  }
 };
 // "kivora.cfg" text of that layout.
 std::string MainWindowSettings();
