@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -16,6 +17,7 @@
 
 class MyCategory;
 class MyKivora;
+class MyTreeCtrlCat;
 class wxBitmapButton;
 class wxCommandEvent;
 class wxIdleEvent;
@@ -65,7 +67,10 @@ class MyTreeCat : public wxEvtHandler {
   // Refreshes one item from its record: text colour, background colour and
   // boldness from the category's style (TreeCatStyle), the image from its
   // icon index, the label (TreeCatLabel).  Each is set only when it differs,
-  // so an idle pass over unchanged items repaints nothing.  An item without a
+  // so an idle pass over unchanged items repaints nothing.  On the category
+  // tree control (MyTreeCtrlCat) the item is not even read when its record's
+  // name, counts, style and icon are those it was last refreshed with and no
+  // item was written to or deleted by anyone else since.  An item without a
   // record (the hidden root, an invalid id) is left alone.
   void UpdateItem(const wxTreeItemId &item);
   // UpdateItem on every item of the subtree of `item` (the whole tree when the
@@ -280,6 +285,10 @@ class MyTreeCat : public wxEvtHandler {
   // null), walking m_categories from `start`, and with `refresh` refreshes
   // the items that exist; the index after the walk.
   size_t MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible, bool refresh);
+  // Whether the children of `item` already stand in the category tree
+  // control's order (one comparison per neighbour pair), so that an
+  // unchanged sorted parent costs a linear pass, not a sort.
+  bool ChildrenInOrder(const wxTreeItemId &item);
   // Sorts the sorted children of the subtree of `item` and appends its
   // records in pre-order to `out`, with `refresh` relabelling children
   // before parents.
@@ -287,10 +296,52 @@ class MyTreeCat : public wxEvtHandler {
   // RebuildSubtree; without `refresh` the items are not relabelled (the
   // caller has just done it).
   int Rebuild(const wxTreeItemId &item, int index, bool refresh);
+  // UpdateItem on `item`, whose record is `category` (its own item).
+  void Refresh(MyCategory *category, const wxTreeItemId &item);
+  // Whether `item`, the item of `category`, shows what Refresh last set on it
+  // (the label TreeCatLabel of the record's name and of its values then):
+  // the tree control counts writes and no one else wrote to an item since.
+  bool ShowsItsLabel(const MyCategory *category, const wxTreeItemId &item);
+  // The category tree control when m_treeCtrlCat is one (it counts the
+  // writes to its items), else null.
+  MyTreeCtrlCat *CountingTree();
+  // The child index of `parent` at which a new item labelled `label` keeps
+  // the children of a sorted parent in the control's order, for a
+  // synchronisation pass (m_placing); -1: append it (no pass, a plain tree
+  // control, or enough items placed under this parent in this pass that one
+  // sort at the end costs less than placing each).
+  long SortedPlace(const wxTreeItemId &parent, const wxString &label);
   // SyncItems while a find text is set, over the list from `start` within
   // the subtree of `record` (all categories for null): the narrowed tree's
   // rule (treecat_find.cpp).
   void SyncFoundItems(MyCategory *record, size_t start, bool ensureVisible);
+
+  // What Refresh last set on an item, by record: the item and the record's
+  // values its looks were made from, and the epoch in which that holds:
+  // while the control's count of item writes is m_itemWritesSeen (Refresh's
+  // own writes are taken into it).  Any other write starts a new epoch.
+  struct ShownItem {
+    unsigned epoch = 0; // 0: nothing remembered
+    wxTreeItemId item;
+    wxColour foreground, background;
+    bool bold = false;
+    int icon = -1, count = 0, subCount = 0;
+    wxString name;
+  };
+  std::unordered_map<const MyCategory *, ShownItem> m_shown;
+  unsigned m_shownEpoch = 0;
+  unsigned m_itemWritesSeen = 0;
+  wxTreeCtrl *m_countingFor = nullptr; // the control CountingTree last cast
+  MyTreeCtrlCat *m_counting = nullptr;
+  // The children of the sorted parents that got new items in the current
+  // synchronisation pass, by parent item, kept in the control's order; null
+  // outside a pass.
+  struct PlacedChildren {
+    std::vector<wxTreeItemId> children;
+    int placed = 0;
+    bool appendOnly = false;
+  };
+  std::unordered_map<void *, PlacedChildren> *m_placing = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -17,13 +17,20 @@ size_t NameLength(const wxString &label)
 
 // Compares the first `na` characters of `a` with the first `nb` of `b`
 // without regard to case, character by character (no copies: the sort of a
-// parent with thousands of children calls this n log n times).
+// parent with thousands of children calls this n log n times).  Equal
+// characters are equal in any case, so only a differing pair is folded:
+// sibling names share long prefixes, and the locale's case folding is the
+// costly part.
 int CompareNoCase(const wxString &a, size_t na, const wxString &b, size_t nb)
 {
   wxString::const_iterator ia = a.begin(), ib = b.begin();
   for (size_t i = 0; i < na && i < nb; ++i, ++ia, ++ib) {
-    const wxChar ca = wxTolower(static_cast<wxChar>(*ia));
-    const wxChar cb = wxTolower(static_cast<wxChar>(*ib));
+    wxChar ca = static_cast<wxChar>(*ia);
+    wxChar cb = static_cast<wxChar>(*ib);
+    if (ca == cb)
+      continue;
+    ca = wxTolower(ca);
+    cb = wxTolower(cb);
     if (ca != cb)
       return ca < cb ? -1 : 1;
   }
@@ -39,6 +46,11 @@ int MyTreeCtrlCat::CompareLabels(const wxString &a, const wxString &b)
   if (int order = CompareNoCase(a, a.length(), b, b.length()))
     return order;
   return a.compare(b);
+}
+
+int MyTreeCtrlCat::CompareNames(const wxString &a, const wxString &b)
+{
+  return CompareNoCase(a, a.length(), b, b.length());
 }
 
 int MyTreeCtrlCat::OnCompareItems(const wxTreeItemId &a, const wxTreeItemId &b)
@@ -63,4 +75,70 @@ void MyTreeCtrlCat::UnselectAll()
 {
   wxTreeCtrl::UnselectAll();
   ++m_selectionChanges;
+}
+
+void MyTreeCtrlCat::SetItemText(const wxTreeItemId &item, const wxString &text)
+{
+  ++m_itemWrites;
+  wxTreeCtrl::SetItemText(item, text);
+}
+
+void MyTreeCtrlCat::SetItemImage(const wxTreeItemId &item, int image, wxTreeItemIcon which)
+{
+  ++m_itemWrites;
+  wxTreeCtrl::SetItemImage(item, image, which);
+}
+
+void MyTreeCtrlCat::SetItemData(const wxTreeItemId &item, wxTreeItemData *data)
+{
+  ++m_itemWrites;
+  wxTreeCtrl::SetItemData(item, data);
+}
+
+void MyTreeCtrlCat::SetItemBold(const wxTreeItemId &item, bool bold)
+{
+  ++m_itemWrites;
+  wxTreeCtrl::SetItemBold(item, bold);
+}
+
+void MyTreeCtrlCat::SetItemDropHighlight(const wxTreeItemId &item, bool highlight)
+{
+  ++m_itemWrites; // the generic tree sets the item's colours for it
+  wxTreeCtrl::SetItemDropHighlight(item, highlight);
+}
+
+void MyTreeCtrlCat::SetItemTextColour(const wxTreeItemId &item, const wxColour &colour)
+{
+  ++m_itemWrites;
+  wxTreeCtrl::SetItemTextColour(item, colour);
+}
+
+void MyTreeCtrlCat::SetItemBackgroundColour(const wxTreeItemId &item, const wxColour &colour)
+{
+  ++m_itemWrites;
+  wxTreeCtrl::SetItemBackgroundColour(item, colour);
+}
+
+void MyTreeCtrlCat::SetItemFont(const wxTreeItemId &item, const wxFont &font)
+{
+  ++m_itemWrites;
+  wxTreeCtrl::SetItemFont(item, font);
+}
+
+void MyTreeCtrlCat::Delete(const wxTreeItemId &item)
+{
+  ++m_itemWrites;
+  wxTreeCtrl::Delete(item);
+}
+
+void MyTreeCtrlCat::DeleteChildren(const wxTreeItemId &item)
+{
+  ++m_itemWrites;
+  wxTreeCtrl::DeleteChildren(item);
+}
+
+void MyTreeCtrlCat::DeleteAllItems()
+{
+  ++m_itemWrites;
+  wxTreeCtrl::DeleteAllItems();
 }

@@ -13,6 +13,12 @@
 // the user or by SelectItem, SelectItem(false) and ToggleItemSelection, a
 // delete event for every item deleted, but nothing for UnselectAll, and a
 // collapse may take the selection from an item below without an event.
+//
+// And it counts the writes to its items' looks and records (text, colours,
+// font, boldness, image, item data, the drop highlight) and the deletions of
+// items, so that the category tree can trust what it last set on an item for
+// as long as nobody else wrote to any item: the quick find's highlight, the
+// label editor's text and a record moved to another item all move the count.
 #pragma once
 
 #include <wx/treectrl.h>
@@ -33,9 +39,27 @@ class MyTreeCtrlCat : public wxTreeCtrl {
   unsigned GetSelectionChanges() const { return m_selectionChanges; }
   void UnselectAll() override;
 
+  // Grows whenever an item's text, colours, font, boldness, image or data
+  // may have been set, or an item was deleted (its address may come back
+  // for a new item).  Starts at 1.
+  unsigned GetItemWrites() const { return m_itemWrites; }
+  void SetItemText(const wxTreeItemId &item, const wxString &text) override;
+  void SetItemImage(const wxTreeItemId &item, int image, wxTreeItemIcon which = wxTreeItemIcon_Normal) override;
+  void SetItemData(const wxTreeItemId &item, wxTreeItemData *data) override;
+  void SetItemBold(const wxTreeItemId &item, bool bold = true) override;
+  void SetItemDropHighlight(const wxTreeItemId &item, bool highlight = true) override;
+  void SetItemTextColour(const wxTreeItemId &item, const wxColour &colour) override;
+  void SetItemBackgroundColour(const wxTreeItemId &item, const wxColour &colour) override;
+  void SetItemFont(const wxTreeItemId &item, const wxFont &font) override;
+  void Delete(const wxTreeItemId &item) override;
+  void DeleteChildren(const wxTreeItemId &item) override;
+  void DeleteAllItems() override;
+
   // The order of two labels as described above: negative, 0 or positive.
   // 0 only for identical labels.
   static int CompareLabels(const wxString &a, const wxString &b);
+  // The first step of that order alone: two names without regard to case.
+  static int CompareNames(const wxString &a, const wxString &b);
 
  protected:
   int OnCompareItems(const wxTreeItemId &a, const wxTreeItemId &b) override;
@@ -47,6 +71,7 @@ class MyTreeCtrlCat : public wxTreeCtrl {
   void OnSelectionMayChange(wxTreeEvent &event);
 
   unsigned m_selectionChanges = 1;
+  unsigned m_itemWrites = 1;
 
   wxDECLARE_DYNAMIC_CLASS(MyTreeCtrlCat);
 };

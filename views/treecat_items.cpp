@@ -7,6 +7,7 @@
 // (SyncItems), and sorting or moving among siblings in the tree reaches the
 // list through RebuildSubtree.
 #include <algorithm>
+#include <unordered_map>
 
 #include <wx/treectrl.h>
 
@@ -16,15 +17,41 @@
 #include "views/treecat.h"
 #include "views/treecat_ctrl.h"
 
+namespace {
+
+// Appends `value` in decimal ("%d") to `label`.  wxString's operator<< goes
+// through a printf-style format and the locale's conversion of narrow
+// literals, which made the labels the larger part of a synchronisation.
+void AppendNumber(wxString &label, int value)
+{
+  wchar_t digits[12];
+  size_t n = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0)
+    label += L'-';
+  while (n > 0)
+    label += digits[--n];
+}
+
+} // namespace
+
 wxString TreeCatLabel(const MyCategory &category)
 {
-  wxString label = category.m_name;
-  label << " [";
+  wxString label;
+  label.reserve(category.m_name.length() + 16);
+  label += category.m_name;
+  label += wxS(" [");
   if (category.m_count != 0)
-    label << category.m_count;
-  if (category.m_subCount != 0)
-    label << '+' << category.m_subCount;
-  label << ']';
+    AppendNumber(label, category.m_count);
+  if (category.m_subCount != 0) {
+    label += L'+';
+    AppendNumber(label, category.m_subCount);
+  }
+  label += L']';
   return label;
 }
 
@@ -74,26 +101,6 @@ void DetachRecords(wxTreeCtrl *tree, const wxTreeItemId &item)
   }
 }
 
-// Whether the children of `item` already stand in the control's sort order
-// (one comparison per neighbour pair), so that an unchanged sorted parent
-// costs a linear pass, not a sort.
-bool ChildrenInOrder(wxTreeCtrl *tree, const wxTreeItemId &item)
-{
-  wxTreeItemIdValue cookie;
-  wxTreeItemId previous = tree->GetFirstChild(item, cookie);
-  if (!previous.IsOk())
-    return true;
-  wxString previousLabel = tree->GetItemText(previous);
-  for (wxTreeItemId child = tree->GetNextChild(item, cookie); child.IsOk();
-       child = tree->GetNextChild(item, cookie)) {
-    wxString label = tree->GetItemText(child);
-    if (MyTreeCtrlCat::CompareLabels(previousLabel, label) > 0)
-      return false;
-    previousLabel.swap(label);
-  }
-  return true;
-}
-
 } // namespace
 
 void MyTreeCat::ClearItems(const wxTreeItemId &item)
@@ -104,12 +111,57 @@ void MyTreeCat::ClearItems(const wxTreeItemId &item)
   m_treeCtrlCat->DeleteChildren(item);
 }
 
+MyTreeCtrlCat *MyTreeCat::CountingTree()
+{
+  if (m_countingFor != m_treeCtrlCat) {
+    m_countingFor = m_treeCtrlCat;
+    m_counting = wxDynamicCast(m_treeCtrlCat, MyTreeCtrlCat);
+    m_shownEpoch = 0;
+  }
+  return m_counting;
+}
+
 void MyTreeCat::UpdateItem(const wxTreeItemId &item)
 {
-  MyCategory *category = m_treeCtrlCat ? RecordOf(m_treeCtrlCat, item) : nullptr;
-  if (!category)
-    return;
+  if (MyCategory *category = m_treeCtrlCat ? RecordOf(m_treeCtrlCat, item) : nullptr)
+    Refresh(category, item);
+}
+
+bool MyTreeCat::ShowsItsLabel(const MyCategory *category, const wxTreeItemId &item)
+{
+  const MyTreeCtrlCat *counting = CountingTree();
+  if (!counting || m_shownEpoch == 0 || counting->GetItemWrites() != m_itemWritesSeen)
+    return false;
+  const auto at = m_shown.find(category);
+  return at != m_shown.end() && at->second.epoch == m_shownEpoch && at->second.item == item &&
+         at->second.name == category->m_name;
+}
+
+void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item)
+{
   const CategoryStyle &style = m_kivora->m_styles[TreeCatStyle(category->m_flags)];
+
+  // What was set last time still stands when nobody else wrote to an item
+  // since: then an unchanged record needs no look at its item.  A
+  // synchronisation after one change thus costs a walk over the records,
+  // not a label made and compared for each.
+  MyTreeCtrlCat *counting = CountingTree();
+  ShownItem *shown = nullptr;
+  if (counting) {
+    if (m_shownEpoch == 0 || counting->GetItemWrites() != m_itemWritesSeen) {
+      m_shownEpoch = m_shownEpoch + 1 == 0 ? 1 : m_shownEpoch + 1; // never 0
+      m_itemWritesSeen = counting->GetItemWrites();
+      if (m_shown.size() > 2 * m_kivora->m_categories.size() + 64)
+        m_shown.clear(); // records deleted since: forget them
+    }
+    shown = &m_shown[category];
+    if (shown->epoch == m_shownEpoch && shown->item == item && shown->count == category->m_count &&
+        shown->subCount == category->m_subCount && shown->icon == category->m_icon &&
+        shown->bold == style.m_bold && shown->foreground == style.m_foreground &&
+        shown->background == style.m_background && shown->name == category->m_name)
+      return;
+  }
+
   if (m_treeCtrlCat->GetItemTextColour(item) != style.m_foreground)
     m_treeCtrlCat->SetItemTextColour(item, style.m_foreground);
   if (m_treeCtrlCat->GetItemBackgroundColour(item) != style.m_background)
@@ -121,6 +173,19 @@ void MyTreeCat::UpdateItem(const wxTreeItemId &item)
   const wxString label = TreeCatLabel(*category);
   if (m_treeCtrlCat->GetItemText(item) != label)
     m_treeCtrlCat->SetItemText(item, label);
+
+  if (shown) {
+    shown->epoch = m_shownEpoch;
+    shown->item = item;
+    shown->foreground = style.m_foreground;
+    shown->background = style.m_background;
+    shown->bold = style.m_bold;
+    shown->icon = category->m_icon;
+    shown->count = category->m_count;
+    shown->subCount = category->m_subCount;
+    shown->name = category->m_name;
+    m_itemWritesSeen = counting->GetItemWrites(); // this item's writes are known
+  }
 }
 
 void MyTreeCat::UpdateAllItems(const wxTreeItemId &item)
@@ -142,7 +207,7 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
   if (!m_treeCtrlCat || !category)
     return wxTreeItemId();
   if (category->GetId().IsOk()) {
-    UpdateItem(category->GetId());
+    Refresh(category, category->GetId());
     return category->GetId();
   }
   wxTreeItemId parent;
@@ -159,10 +224,69 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
   }
   if (!parent.IsOk())
     return wxTreeItemId();
-  // AppendItem with data attaches the record and gives it the item's id.
-  const wxTreeItemId item = m_treeCtrlCat->AppendItem(parent, category->m_name + " []", category->m_icon, -1, category);
+  // Under a sorted parent, during a synchronisation, the item goes straight
+  // to its sorted place (the label it is about to get decides), so that the
+  // sort at the end of the pass finds the children in order and one new
+  // category does not re-sort all its siblings.  Otherwise it is appended.
+  // AppendItem and InsertItem with data attach the record and give it the
+  // item's id.
+  const long place = category->m_parent && (category->m_parent->m_flags & CAT_SORTED)
+                         ? SortedPlace(parent, TreeCatLabel(*category))
+                         : -1;
+  const wxString label = category->m_name + wxS(" []");
+  const wxTreeItemId item =
+      place < 0 ? m_treeCtrlCat->AppendItem(parent, label, category->m_icon, -1, category)
+                : m_treeCtrlCat->InsertItem(parent, static_cast<size_t>(place), label, category->m_icon, -1, category);
+  if (place >= 0) {
+    std::vector<wxTreeItemId> &children = (*m_placing)[parent.GetID()].children;
+    children.insert(children.begin() + place, item);
+  } else if (m_placing) {
+    // A parent whose children are being placed keeps its list whole.
+    const auto at = m_placing->find(parent.GetID());
+    if (at != m_placing->end()) {
+      at->second.children.push_back(item);
+      at->second.appendOnly = true;
+    }
+  }
   UpdateItem(item);
   return item;
+}
+
+long MyTreeCat::SortedPlace(const wxTreeItemId &parent, const wxString &label)
+{
+  // Each placement copies the parent's child list (the toolkit's and the
+  // one kept here); past this many in one pass a single sort costs less.
+  constexpr int kPlacedPerPass = 32;
+  if (!m_placing || !CountingTree())
+    return -1;
+  auto at = m_placing->find(parent.GetID());
+  if (at == m_placing->end()) {
+    at = m_placing->emplace(parent.GetID(), PlacedChildren()).first;
+    std::vector<wxTreeItemId> &children = at->second.children;
+    children.reserve(m_treeCtrlCat->GetChildrenCount(parent, false) + 1);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = m_treeCtrlCat->GetFirstChild(parent, cookie); child.IsOk();
+         child = m_treeCtrlCat->GetNextChild(parent, cookie))
+      children.push_back(child);
+  }
+  PlacedChildren &placed = at->second;
+  if (placed.appendOnly || placed.placed >= kPlacedPerPass) {
+    placed.appendOnly = true;
+    return -1;
+  }
+  ++placed.placed;
+  // The first child that sorts after the new label.  Children out of order
+  // (a label that changed) make the place merely plausible; the sort at the
+  // end of the pass puts it right.
+  size_t low = 0, high = placed.children.size();
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (MyTreeCtrlCat::CompareLabels(m_treeCtrlCat->GetItemText(placed.children[mid]), label) < 0)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return static_cast<long>(low);
 }
 
 size_t MyTreeCat::MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible, bool refresh)
@@ -202,7 +326,15 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
     SyncFoundItems(record, start, ensureVisible);
     return;
   }
-  if (MakeSubtreeItems(record, start, ensureVisible, true) < n)
+  // New items are placed among sorted siblings only when the whole list is
+  // walked: the sorting pass below, which writes the tree's order back into
+  // the list, follows only then.
+  std::unordered_map<void *, PlacedChildren> placing;
+  if (!record)
+    m_placing = &placing;
+  const size_t reached = MakeSubtreeItems(record, start, ensureVisible, true);
+  m_placing = nullptr;
+  if (reached < n)
     return; // the subtree ended before the list: nothing is sorted
   // Every item was refreshed just now: the rebuilds need not do it again.
   for (size_t j = start; j < m_kivora->m_categories.size(); ++j) {
@@ -212,6 +344,35 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
   }
 }
 
+bool MyTreeCat::ChildrenInOrder(const wxTreeItemId &item)
+{
+  // Sibling names differ without case (the catalogue merges names that do
+  // not), and the part of a label before its last blank is the name, so two
+  // items that show their own records' labels are ordered by the names
+  // alone, without reading the labels.  Equal names and items whose labels
+  // someone else set compare by their labels.
+  wxTreeItemIdValue cookie;
+  wxTreeItemId previous = m_treeCtrlCat->GetFirstChild(item, cookie);
+  if (!previous.IsOk())
+    return true;
+  MyCategory *previousRecord = RecordOf(m_treeCtrlCat, previous);
+  bool previousOwn = previousRecord && ShowsItsLabel(previousRecord, previous);
+  for (wxTreeItemId child = m_treeCtrlCat->GetNextChild(item, cookie); child.IsOk();
+       child = m_treeCtrlCat->GetNextChild(item, cookie)) {
+    MyCategory *record = RecordOf(m_treeCtrlCat, child);
+    const bool own = record && ShowsItsLabel(record, child);
+    int order = previousOwn && own ? MyTreeCtrlCat::CompareNames(previousRecord->m_name, record->m_name) : 0;
+    if (order == 0)
+      order = MyTreeCtrlCat::CompareLabels(m_treeCtrlCat->GetItemText(previous), m_treeCtrlCat->GetItemText(child));
+    if (order > 0)
+      return false;
+    previous = child;
+    previousRecord = record;
+    previousOwn = own;
+  }
+  return true;
+}
+
 void MyTreeCat::CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory *> &out, bool refresh)
 {
   MyCategory *record = RecordOf(m_treeCtrlCat, item);
@@ -219,8 +380,7 @@ void MyTreeCat::CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory 
     out.push_back(record);
     // The order check knows the category tree control's comparison only; a
     // plain tree control is always sorted.
-    if ((record->m_flags & CAT_SORTED) &&
-        !(wxDynamicCast(m_treeCtrlCat, MyTreeCtrlCat) && ChildrenInOrder(m_treeCtrlCat, item)))
+    if ((record->m_flags & CAT_SORTED) && !(CountingTree() && ChildrenInOrder(item)))
       m_treeCtrlCat->SortChildren(item);
   }
   wxTreeItemIdValue cookie;
@@ -289,9 +449,23 @@ int MyTreeCat::Rebuild(const wxTreeItemId &item, int index, bool refresh)
   CollectSubtree(from, order, refresh);
 
   // Write only when the tree holds exactly the span's records, each once.
+  // The common case, the same order as the list, has nothing to write; else
+  // only the part between the equal beginning and the equal end is checked.
   bool same = order.size() == static_cast<size_t>(end - first);
   if (same) {
-    std::vector<MyCategory *> inTree(order), inList(list.begin() + first, list.begin() + end);
+    auto listFrom = list.begin() + first, listTo = list.begin() + end;
+    auto treeFrom = order.begin(), treeTo = order.end();
+    while (treeFrom != treeTo && *treeFrom == *listFrom) {
+      ++treeFrom;
+      ++listFrom;
+    }
+    if (treeFrom == treeTo)
+      return end; // already the list's order
+    while (*(treeTo - 1) == *(listTo - 1)) {
+      --treeTo;
+      --listTo;
+    }
+    std::vector<MyCategory *> inTree(treeFrom, treeTo), inList(listFrom, listTo);
     std::sort(inTree.begin(), inTree.end());
     std::sort(inList.begin(), inList.end());
     same = inTree == inList;

@@ -345,7 +345,6 @@ TEST_F(TreeCatEditTest, DeletingTheEditedItemLeavesNoPendingItemBehind)
   // The edited item dies with every item (the way the quick find rebuilds
   // the tree): the tree ends the edit first.
   ASSERT_NE(StartEdit(paris), nullptr);
-  const wxTreeItemId dying = paris->GetId();
   m_treeCat->ClearItems(m_tree->GetRootItem());
   EXPECT_FALSE(m_treeCat->IsEditingLabel());
   EXPECT_FALSE(m_treeCat->m_pendingItem.IsOk());
@@ -357,7 +356,13 @@ TEST_F(TreeCatEditTest, DeletingTheEditedItemLeavesNoPendingItemBehind)
   --m_treeCat->m_dataVersion;
   Idle();
   ASSERT_TRUE(Consistent());
-  EXPECT_NE(paris->GetId(), dying);
+  // A new item (the allocator may give it the dead one's address, so the id
+  // alone does not tell): the tree holds it with the record, and the label
+  // edit that died with the old one is not back.
+  ASSERT_TRUE(paris->GetId().IsOk());
+  EXPECT_EQ(m_tree->GetItemData(paris->GetId()), paris);
+  EXPECT_EQ(m_tree->GetItemText(paris->GetId()), "Paris []");
+  EXPECT_FALSE(m_treeCat->IsEditingLabel());
 
   // The edited item itself deleted with its category.
   ASSERT_NE(StartEdit(paris), nullptr);

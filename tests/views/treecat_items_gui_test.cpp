@@ -154,6 +154,127 @@ TEST_F(TreeCatTest, SortedParentOrdersChildrenWithoutCaseAndTheListFollows)
   EXPECT_EQ(ChildLabels(Find("Unsorted")->GetId()), (std::vector<wxString>{"b []", "A []", "c []"}));
 }
 
+TEST_F(TreeCatTest, NewChildOfASortedParentLandsAtItsPlaceAmongItsSiblings)
+{
+  const std::vector<wxString> start{"A []", "apple []", "b []", "c []", "Zebra []"};
+  const struct {
+    const char *what;
+    std::vector<const char *> names; // added together, before one idle pass
+    int photos;                      // given to each new one before the pass
+    std::vector<wxString> children;
+  } rows[] = {
+      {"first of all", {"0"}, 0, {"0 []", "A []", "apple []", "b []", "c []", "Zebra []"}},
+      {"between A and apple", {"aardvark"}, 0, {"A []", "aardvark []", "apple []", "b []", "c []", "Zebra []"}},
+      {"after b, case blind", {"Banana"}, 0, {"A []", "apple []", "b []", "Banana []", "c []", "Zebra []"}},
+      {"last of all", {"zz"}, 0, {"A []", "apple []", "b []", "c []", "Zebra []", "zz []"}},
+      {"with its counts", {"Mango"}, 2, {"A []", "apple []", "b []", "c []", "Mango [2]", "Zebra []"}},
+      {"two at once", {"Kiwi", "B2"}, 0, {"A []", "apple []", "b []", "B2 []", "c []", "Kiwi []", "Zebra []"}},
+  };
+  int n = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString parentKey = wxString::Format("Sorted%d", n++);
+    MyCategory *parent = Add(parentKey);
+    ASSERT_NE(parent, nullptr);
+    parent->m_flags |= CAT_SORTED;
+    for (const char *name : {"b", "A", "c", "Zebra", "apple"})
+      ASSERT_NE(Add(parentKey + "/" + name), nullptr);
+    Idle();
+    ASSERT_TRUE(Consistent());
+    ASSERT_EQ(ChildLabels(parent->GetId()), start);
+
+    for (const char *name : row.names) {
+      MyCategory *added = Add(parentKey + "/" + name);
+      ASSERT_NE(added, nullptr);
+      for (int i = 0; i < row.photos; ++i)
+        m_kivora->AssignCategory(added, AddPhoto(wxString::Format("%s%s%d.jpg", parentKey, name, i)), true);
+    }
+    Idle();
+    ASSERT_TRUE(Consistent());
+    EXPECT_EQ(ChildLabels(parent->GetId()), row.children);
+  }
+}
+
+TEST_F(TreeCatTest, ManyNewChildrenOfASortedParentInOnePassAreSortedAllTheSame)
+{
+  MyCategory *parent = Add("Sorted");
+  ASSERT_NE(parent, nullptr);
+  parent->m_flags |= CAT_SORTED;
+  for (const char *name : {"b", "A", "c", "Zebra", "apple"})
+    ASSERT_NE(Add(wxString("Sorted/") + name), nullptr);
+  Idle();
+  ASSERT_TRUE(Consistent());
+  // More than are placed one by one in a pass: the rest is sorted at its end.
+  std::vector<wxString> expected{"A []", "apple []", "b []", "c []", "Zebra []"};
+  for (int i = 0; i < 100; ++i) {
+    const wxString name = wxString::Format(i % 2 ? "n%03d" : "N%03d", (i * 37) % 100);
+    ASSERT_NE(Add("Sorted/" + name), nullptr);
+    expected.push_back(name + " []");
+  }
+  std::sort(expected.begin(), expected.end(),
+            [](const wxString &a, const wxString &b) { return MyTreeCtrlCat::CompareLabels(a, b) < 0; });
+  Idle();
+  ASSERT_TRUE(Consistent());
+  EXPECT_EQ(ChildLabels(parent->GetId()), expected);
+}
+
+TEST_F(TreeCatTest, SyncRelabelsWhatChangedAndWhatSomeoneElseWroteOnAnItem)
+{
+  // Each change, made after a synchronisation, must show after the next one
+  // (or after the relabelling of a filter change): the tree may skip an item
+  // only when neither its record nor the item itself changed.
+  const CategoryStyle normal = m_kivora->m_styles[STYLE_NORMAL];
+  const struct {
+    const char *what;
+    std::function<void(MyCategory *)> change;
+    bool filterChange;
+  } rows[] = {
+      {"a photo given", [this](MyCategory *c) { m_kivora->AssignCategory(c, AddPhoto("p.jpg"), true); }, false},
+      {"renamed", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Lyon"); }, false},
+      {"another icon", [](MyCategory *c) { c->m_icon = 0; }, false},
+      {"on the show list", [](MyCategory *c) { c->m_flags |= CAT_FILTER; }, true},
+      {"the style's colour",
+       [this](MyCategory *) { m_kivora->m_styles[STYLE_NORMAL].m_foreground = wxColour(1, 2, 3); }, true},
+      {"the style's boldness", [this](MyCategory *) { m_kivora->m_styles[STYLE_NORMAL].m_bold ^= true; }, true},
+      {"its text written by another", [this](MyCategory *c) { m_tree->SetItemText(c->GetId(), "x"); }, false},
+      {"its colour written by another", [this](MyCategory *c) { m_tree->SetItemTextColour(c->GetId(), *wxRED); },
+       false},
+      {"its background written by another",
+       [this](MyCategory *c) { m_tree->SetItemBackgroundColour(c->GetId(), *wxRED); }, false},
+      {"its boldness written by another",
+       [this](MyCategory *c) { m_tree->SetItemBold(c->GetId(), !m_tree->IsBold(c->GetId())); }, false},
+      {"its image written by another", [this](MyCategory *c) { m_tree->SetItemImage(c->GetId(), 1); }, false},
+      {"its drop highlight", [this](MyCategory *c) { m_tree->SetItemDropHighlight(c->GetId(), true); }, false},
+  };
+  int n = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString top = wxString::Format("Places%d", n++);
+    MyCategory *paris = Add(top + "/Paris");
+    ASSERT_NE(paris, nullptr);
+    ASSERT_NE(Add(top + "/Rome"), nullptr);
+    Idle();
+    ASSERT_TRUE(Consistent());
+    m_kivora->m_dataVersion++; // a synchronisation with nothing to change
+    Idle();
+    ASSERT_TRUE(Consistent());
+
+    row.change(paris);
+    if (row.filterChange)
+      m_kivora->ApplyFilter();
+    else
+      m_kivora->m_dataVersion++;
+    Idle();
+    EXPECT_TRUE(Consistent());
+
+    paris->m_flags &= ~CAT_FILTER;
+    m_kivora->m_styles[STYLE_NORMAL] = normal;
+    m_kivora->ApplyFilter();
+    Idle();
+    ASSERT_TRUE(Consistent());
+  }
+}
+
 TEST_F(TreeCatTest, FirstSyncOpensOnlyTheBranchesOfListedCategories)
 {
   MyCategory *deep = Add("Places/France/Paris");
