@@ -27,13 +27,6 @@ using kivora::test::ScreenWindow;
 using kivora::test::ShowsManyColours;
 using std::chrono::milliseconds;
 
-// The lower half of a cell's picture, below the "New" and "Modified" marks
-// drawn over its top.
-wxRect LowerHalf(const wxRect &picture)
-{
-  return wxRect(picture.x, picture.y + picture.height / 2, picture.width, picture.height / 2);
-}
-
 // Whether a line of `text` (DOS line ends) is `key` behind the signs that
 // the category file puts in front of a key ("=" for an item, "+" and "-"
 // for the filter's lists, "%" for a sorted category).
@@ -51,35 +44,6 @@ bool HasLine(const std::string &text, const std::string &key)
     start = end + 2;
   }
   return false;
-}
-
-// In the folder dialog titled `title` (GtkFileChooser): the side bar's
-// "Home" first when the dialog starts in its recent files (`leaveRecent`:
-// typing a path there selects nothing), then Ctrl+L for the location field,
-// the path typed (the completion's "/" after it taken away) and Return,
-// which chooses the folder.  Whether the dialog came and went.
-bool ChooseInFolderDialog(Journey &journey, const wxString &title, const wxString &folder, bool leaveRecent)
-{
-  const ScreenWindow dialog = journey.WaitForWindow(title, wxSize(300, 200));
-  EXPECT_TRUE(dialog.IsOk()) << "no folder dialog \"" << title << "\"";
-  if (!dialog.IsOk())
-    return false;
-  journey.Shot("dialog");
-  if (leaveRecent) {
-    journey.Click(dialog.At(60, 59));
-    journey.Wait(milliseconds(800));
-  }
-  journey.Key('L', wxMOD_CONTROL);
-  journey.Wait(milliseconds(500));
-  journey.Type(folder);
-  journey.Wait(milliseconds(800));
-  journey.Key(WXK_DELETE);
-  journey.Wait(milliseconds(300));
-  journey.Shot("path-typed");
-  journey.Key(WXK_RETURN);
-  const bool gone = journey.WaitForNoWindow(title);
-  EXPECT_TRUE(gone) << "the folder dialog did not close";
-  return gone;
 }
 
 TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
@@ -100,11 +64,8 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
                   {"/beach/d.jpg", "Nikon", "2021:07:04 16:00:00", 160},
                   {"/hills/e.jpg", "Canon", "2022:09:10 11:00:00", 90}};
   for (const auto &f : fixtures) {
-    ExifTags exif;
-    exif.make = f.make;
-    exif.model = "X1";
-    exif.dateTimeOriginal = f.date;
-    ASSERT_TRUE(kivora::test::WritePhoto(trip + f.path, wxSize(640, 480), f.blue, exif));
+    ASSERT_TRUE(kivora::test::WritePhoto(trip + f.path, wxSize(640, 480), f.blue,
+                                         ExifTags{f.make, "X1", f.date}));
   }
   // The window's settings, with the EXIF and file type categories on; no
   // category file: the tree starts from the default categories.
@@ -123,7 +84,7 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
   journey.Wait(milliseconds(500));
   journey.Shot("menu");
   journey.Key('A');
-  ASSERT_TRUE(ChooseInFolderDialog(journey, "Choose folder", trip, true));
+  ASSERT_TRUE(journey.ChooseInFolderDialog("Choose folder", trip, true));
 
   // The grid shows the folder's own three photos (the subfolders are not
   // added by this command), each its own picture (a, b, c by their blues).
@@ -139,7 +100,7 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
   ASSERT_TRUE(cellsDrawn(3)(screen)) << "the grid did not show the three thumbnails";
   EXPECT_FALSE(ShowsManyColours(screen, OnScreen(frame, MainLayout::CellPicture(3)), 50)) << "a fourth photo";
   for (int i = 0; i < 3; ++i)
-    EXPECT_NEAR(MeanBlue(screen, LowerHalf(OnScreen(frame, MainLayout::CellPicture(i)))), fixtures[i].blue, 25)
+    EXPECT_NEAR(MeanBlue(screen, OnScreen(frame, MainLayout::CellPictureBelowMarks(i))), fixtures[i].blue, 25)
         << "cell " << i << " does not show " << fixtures[i].path;
 
   // The tree: "Locations" opened to the end ("*" on the selected item) shows
@@ -160,11 +121,11 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
   journey.Wait(milliseconds(500));
   journey.Shot("folder-menu");
   journey.Key('W');
-  ASSERT_TRUE(ChooseInFolderDialog(journey, "Choose where to start search", trip, false));
+  ASSERT_TRUE(journey.ChooseInFolderDialog("Choose where to start search", trip, false));
   screen = journey.ShotWhen("subfolders", cellsDrawn(5));
   ASSERT_TRUE(cellsDrawn(5)(screen)) << "the grid did not show the five thumbnails";
   for (int i = 0; i < 5; ++i)
-    EXPECT_NEAR(MeanBlue(screen, LowerHalf(OnScreen(frame, MainLayout::CellPicture(i)))), fixtures[i].blue, 25)
+    EXPECT_NEAR(MeanBlue(screen, OnScreen(frame, MainLayout::CellPictureBelowMarks(i))), fixtures[i].blue, 25)
         << "cell " << i << " does not show " << fixtures[i].path;
   // The folder's row opened: its first subfolder below it (the second is
   // below the tree's lower edge; kivora.ini holds both, below).

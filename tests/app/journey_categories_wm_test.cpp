@@ -58,11 +58,8 @@ TEST(CategoriesJourney, AYearShownAMonthExcludedTheDetailsListAndAComment)
                   {"c.jpg", "2021:03:01 12:00:00", 220},
                   {"d.jpg", "2021:05:09 08:00:00", 180}};
   for (const auto &f : fixtures) {
-    ExifTags exif;
-    exif.make = "Canon";
-    exif.model = "EOS 300D";
-    exif.dateTimeOriginal = f.date;
-    ASSERT_TRUE(kivora::test::WritePhoto(photos + "/" + f.name, wxSize(640, 480), f.blue, exif));
+    ASSERT_TRUE(kivora::test::WritePhoto(photos + "/" + f.name, wxSize(640, 480), f.blue,
+                                         ExifTags{"Canon", "EOS 300D", f.date}));
   }
   ASSERT_TRUE(journey.Prepare({photos}));
   ASSERT_TRUE(journey.Start());

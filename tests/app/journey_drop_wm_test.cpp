@@ -72,11 +72,8 @@ TEST(DropJourney, ADroppedFolderIsCataloguedWithItsThumbnailsAndAutomaticCategor
                   {"/b.jpg", "Canon", "2019:02:02 09:30:00", 120},
                   {"/c.jpg", "Nikon", "2021:03:01 12:00:00", 220}};
   for (const auto &f : fixtures) {
-    ExifTags exif;
-    exif.make = f.make;
-    exif.model = "X1";
-    exif.dateTimeOriginal = f.date;
-    ASSERT_TRUE(kivora::test::WritePhoto(trip + f.path, wxSize(640, 480), f.blue, exif));
+    ASSERT_TRUE(kivora::test::WritePhoto(trip + f.path, wxSize(640, 480), f.blue,
+                                         ExifTags{f.make, "X1", f.date}));
   }
 
   wxWeakRef<MyFrame> frame(new MyFrame(nullptr, wxID_ANY));

@@ -212,36 +212,6 @@ std::string Names(const std::set<std::string> &names)
   return text;
 }
 
-// The lower half of a cell's picture, below the marks drawn over its top.
-wxRect LowerHalf(const wxRect &picture)
-{
-  return wxRect(picture.x, picture.y + picture.height / 2, picture.width, picture.height / 2);
-}
-
-// In the folder dialog titled "Choose folder", which starts in GTK's recent
-// files: "Home" in its side bar, Ctrl+L for the location field, the path
-// typed (the completion's "/" after it taken away) and Return.
-bool ChooseFolder(Journey &journey, const wxString &folder)
-{
-  const ScreenWindow dialog = journey.WaitForWindow("Choose folder", wxSize(300, 200));
-  EXPECT_TRUE(dialog.IsOk()) << "no folder dialog";
-  if (!dialog.IsOk())
-    return false;
-  journey.Click(dialog.At(60, 59));
-  journey.Wait(milliseconds(800));
-  journey.Key('L', wxMOD_CONTROL);
-  journey.Wait(milliseconds(500));
-  journey.Type(folder);
-  journey.Wait(milliseconds(800));
-  journey.Key(WXK_DELETE);
-  journey.Wait(milliseconds(300));
-  journey.Shot("path-typed");
-  journey.Key(WXK_RETURN);
-  const bool gone = journey.WaitForNoWindow("Choose folder");
-  EXPECT_TRUE(gone) << "the folder dialog did not close";
-  return gone;
-}
-
 TEST(MediumJourney, AMediumGetsItsCdDatabaseAndKeepsItsCategoriesWhenItComesBack)
 {
   if (geteuid() != 0)
@@ -268,11 +238,8 @@ TEST(MediumJourney, AMediumGetsItsCdDatabaseAndKeepsItsCategoriesWhenItComesBack
   } fixtures[] = {{"a.jpg", "2020:06:01 10:00:00", 40}, {"b.jpg", "2020:06:02 11:00:00", 130},
                   {"c.jpg", "2020:06:03 12:00:00", 220}};
   for (const auto &f : fixtures) {
-    ExifTags exif;
-    exif.make = "Canon";
-    exif.model = "IXUS";
-    exif.dateTimeOriginal = f.date;
-    ASSERT_TRUE(kivora::test::WritePhoto(medium.Seen(folder + "/" + f.name), wxSize(640, 480), f.blue, exif));
+    ASSERT_TRUE(kivora::test::WritePhoto(medium.Seen(folder + "/" + f.name), wxSize(640, 480), f.blue,
+                                         ExifTags{"Canon", "IXUS", f.date}));
   }
   const std::set<std::string> onMedium = Listing(medium.Seen(point));
   ASSERT_TRUE(journey.Prepare({}));
@@ -285,7 +252,7 @@ TEST(MediumJourney, AMediumGetsItsCdDatabaseAndKeepsItsCategoriesWhenItComesBack
   journey.RightClick(frame.At(MainLayout::TreeRow(4).x, MainLayout::TreeRow(4).y));
   journey.Wait(milliseconds(500));
   journey.Key('A');
-  ASSERT_TRUE(ChooseFolder(journey, folder));
+  ASSERT_TRUE(journey.ChooseInFolderDialog("Choose folder", folder, true));
 
   // The question names the medium; Yes (its default button).
   const ScreenWindow query = journey.WaitForWindow("Query", wxSize(100, 50));
@@ -297,7 +264,7 @@ TEST(MediumJourney, AMediumGetsItsCdDatabaseAndKeepsItsCategoriesWhenItComesBack
   wxImage screen = journey.ShotWhen("catalogued", [&](const wxImage &shot) { return PicturesShown(shot, frame, 3) == 3; });
   ASSERT_EQ(PicturesShown(screen, frame, 4), 3) << "the grid does not show the medium's three photos";
   for (int i = 0; i < 3; ++i)
-    EXPECT_NEAR(MeanBlue(screen, LowerHalf(OnScreen(frame, MainLayout::CellPicture(i)))), fixtures[i].blue, 25)
+    EXPECT_NEAR(MeanBlue(screen, OnScreen(frame, MainLayout::CellPictureBelowMarks(i))), fixtures[i].blue, 25)
         << "cell " << i << " does not show " << fixtures[i].name;
 
   // The first photo selected, "Favourites" (the first row) given to it by
@@ -346,7 +313,7 @@ TEST(MediumJourney, AMediumGetsItsCdDatabaseAndKeepsItsCategoriesWhenItComesBack
     EXPECT_TRUE(HoldsText(screen, OnScreen(frame, MainLayout::TreeLabel(4 + level, level))))
         << "no row " << level << " of the CD database below Locations";
   for (int i = 0; i < 3; ++i)
-    EXPECT_NEAR(MeanBlue(screen, LowerHalf(OnScreen(frame, MainLayout::CellPicture(i)))), fixtures[i].blue, 25)
+    EXPECT_NEAR(MeanBlue(screen, OnScreen(frame, MainLayout::CellPictureBelowMarks(i))), fixtures[i].blue, 25)
         << "cell " << i << " does not show " << fixtures[i].name;
   ASSERT_TRUE(journey.CloseSaying(frame, "medium-out-close", &asked)) << journey.Log();
   EXPECT_TRUE(wxFileName::FileExists(cds + "/DCIM/_kivora_/_kivora_.ini")) << "the CD database went";
@@ -367,7 +334,7 @@ TEST(MediumJourney, AMediumGetsItsCdDatabaseAndKeepsItsCategoriesWhenItComesBack
   const auto oneShown = [&](const wxImage &shot) { return PicturesShown(shot, frame, 4) == 1; };
   screen = journey.ShotWhen("favourites", oneShown);
   ASSERT_TRUE(oneShown(screen)) << "Favourites does not show exactly its one photo";
-  EXPECT_NEAR(MeanBlue(screen, LowerHalf(OnScreen(frame, MainLayout::CellPicture(0)))), fixtures[0].blue, 25);
+  EXPECT_NEAR(MeanBlue(screen, OnScreen(frame, MainLayout::CellPictureBelowMarks(0))), fixtures[0].blue, 25);
   ASSERT_TRUE(journey.CloseSaying(frame, "last-close"));
   EXPECT_EQ(Listing(medium.Seen(point)), onMedium) << "the medium now holds" << Names(Listing(medium.Seen(point)));
 }

@@ -61,11 +61,8 @@ TEST(RestartJourney, TheSaveQuestionThenTheSameTreeFilterCommentWindowAndSliders
   } fixtures[] = {{"a.jpg", "2019:07:14 10:00:00", 40}, {"b.jpg", "2019:08:02 09:30:00", 120},
                   {"c.jpg", "2021:03:01 12:00:00", 220}};
   for (const auto &f : fixtures) {
-    ExifTags exif;
-    exif.make = "Nikon";
-    exif.model = "D70";
-    exif.dateTimeOriginal = f.date;
-    ASSERT_TRUE(kivora::test::WritePhoto(photos + "/" + f.name, wxSize(640, 480), f.blue, exif));
+    ASSERT_TRUE(kivora::test::WritePhoto(photos + "/" + f.name, wxSize(640, 480), f.blue,
+                                         ExifTags{"Nikon", "D70", f.date}));
   }
   ASSERT_TRUE(journey.Prepare({photos}));
   const wxString cfg = journey.ProgramFile("kivora.cfg");

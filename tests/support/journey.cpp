@@ -486,6 +486,30 @@ ScreenWindow Journey::ChooseFromGridMenu(const ScreenWindow &frame, int cell, in
   return window;
 }
 
+bool Journey::ChooseInFolderDialog(const wxString &title, const wxString &folder, bool leaveRecent)
+{
+  const ScreenWindow dialog = WaitForWindow(title, wxSize(300, 200));
+  EXPECT_TRUE(dialog.IsOk()) << "no folder dialog \"" << title << "\"";
+  if (!dialog.IsOk())
+    return false;
+  Shot("dialog");
+  if (leaveRecent) {
+    Click(dialog.At(60, 59));
+    Wait(milliseconds(800));
+  }
+  Key('L', wxMOD_CONTROL);
+  Wait(milliseconds(500));
+  Type(folder);
+  Wait(milliseconds(800));
+  Key(WXK_DELETE);
+  Wait(milliseconds(300));
+  Shot("path-typed");
+  Key(WXK_RETURN);
+  const bool gone = WaitForNoWindow(title);
+  EXPECT_TRUE(gone) << "the folder dialog did not close";
+  return gone;
+}
+
 wxImage Journey::Shot(const std::string &step)
 {
   PumpFor(milliseconds(100));

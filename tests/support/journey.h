@@ -123,6 +123,13 @@ struct MainLayout {
     const wxPoint middle = Cell(index);
     return wxRect(middle.x - 45, middle.y - 32, 90, 64);
   }
+  // The lower half of that thumbnail, below the "New" and "Modified" marks
+  // drawn over its top.
+  static wxRect CellPictureBelowMarks(int index)
+  {
+    const wxRect picture = CellPicture(index);
+    return wxRect(picture.x, picture.y + picture.height / 2, picture.width, picture.height / 2);
+  }
   // The category tree's rows (22 pixels high) and the x of the labels.
   static wxPoint TreeRow(int row, int indent = 0) { return wxPoint(75 + 20 * indent, 56 + 22 * row); }
   // Where the label of an item of depth `indent` in that row has its
@@ -207,6 +214,13 @@ class Journey {
   // item.  The window titled `title` that the item opens, once the manager
   // has made it active; one that is not IsOk() when none comes.
   ScreenWindow ChooseFromGridMenu(const ScreenWindow &frame, int cell, int mnemonic, const wxString &title);
+  // In the toolkit's folder dialog titled `title` (GtkFileChooser): the side
+  // bar's "Home" first when the dialog starts in its recent files
+  // (`leaveRecent`: typing a path there selects nothing), then Ctrl+L for the
+  // location field, `folder` typed (the completion's "/" after it taken
+  // away, a shot saved as step "path-typed") and Return, which chooses it.
+  // Whether the dialog came and went (a failure of the test when not).
+  bool ChooseInFolderDialog(const wxString &title, const wxString &folder, bool leaveRecent);
 
   // Saves what the screen shows as step <n>-<step>.png (numbered in the
   // order of the calls) and gives it back.
