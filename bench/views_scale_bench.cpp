@@ -38,8 +38,12 @@
 // Goals: the views add at most 30% to the catalogue's own time (ratio at most
 // 1.3); no pause between two paints longer than one thumbnail's work plus
 // 20 ms.  KIVORA_SCALE_DATA=<folder> keeps the generated tree between runs
-// (made when missing; about 600 MB); otherwise it is made in a temporary
-// folder and removed at the end.
+// (made when missing, in about two minutes; 1.6 GB); otherwise it is made in
+// a temporary folder and removed at the end.  One round by default (its close
+// is the one without changes; two rounds give both): 9 to 16 minutes on the
+// shared machine, most of it the frame's settle and scroll, which is what the
+// bench finds slow.  KIVORA_SCALE_FOLDERS=50 runs the same at 10,000 photos
+// in about three minutes, for a quick look.
 #include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -563,7 +567,7 @@ void Row(const char *what, const std::vector<double> &frame, const std::vector<d
 int main(int argc, char **argv)
 {
   StartToolkit(argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   // A configuration, a program folder and a private temporary folder of the
   // benchmark's own: nothing of the user's is read, written or removed.
   wxStringInputStream empty(wxString{});
