@@ -22,6 +22,7 @@
 
 #include "catalogue/kivora.h"
 #include "imaging/photoframe.h"
+#include "imaging/scaledbitmap.h"
 #include "settings/settings.h"
 
 namespace {
@@ -171,7 +172,10 @@ void MyThumbView::DrawCell(wxDC &dc, int index, const wxString &upLeft, const wx
     // Scaling to 0 pixels raises the toolkit's assertion: a picture too small
     // to show at this size is left out, its frame and marks still drawn.
     if (w > 0 && h > 0 && thumbnail->IsOk()) {
-      const wxBitmap bitmap(thumbnail->Scale(w, h, wxIMAGE_QUALITY_NORMAL));
+      // The toolkit's nearest-neighbour pixels, scaled straight into the
+      // bitmap's pixel data (no scaled image in between); no scaled bitmap
+      // is kept.
+      const wxBitmap bitmap = ScaleToBitmap(*thumbnail, w, h);
       if (bitmap.IsOk())
         dc.DrawBitmap(bitmap, x0, y0, false);
     }
