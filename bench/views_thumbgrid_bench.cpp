@@ -283,9 +283,10 @@ int main(int argc, char **argv)
   wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
   std::printf("%s\n", Conditions().c_str());
-  const bool memoryOnly = argc > 2 && std::string(argv[2]) == "memory";
-  if (!memoryOnly)
+  const std::string only = argc > 2 ? argv[2] : "";
+  if (only.empty() || only == "paint")
     PaintBenchmark(rounds);
-  MemoryBenchmark();
+  if (only.empty() || only == "memory")
+    MemoryBenchmark();
   return 0;
 }

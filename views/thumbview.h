@@ -85,7 +85,10 @@ class MyThumbView : public wxEvtHandler {
   // One step of the catalogue's background work (MyKivora::DoIdleWork): a
   // new layout when it asks for one, a refresh of exactly the cell whose
   // photo changed, and another idle event unless nothing is left
-  // (thumbview_idle.cpp).  Not skipped.
+  // (thumbview_idle.cpp).  Before the step the visible queue is refilled
+  // from the rows on screen, as a paint does, when those rows, the filter
+  // or the number of shown photos changed since its last refill (a scroll,
+  // a layout or the filter before the next paint).  Not skipped.
   void OnIdle(wxIdleEvent &event);
   // Selection by a left click with Ctrl and Shift (thumbview_mouse.cpp): sets
   // the catalogue's selection and current photo, moves m_viewVersion and
@@ -179,8 +182,20 @@ class MyThumbView : public wxEvtHandler {
 
   // Refills MyKivora::m_visibleThumbQueue with the shown photos without
   // thumbnail image in the rows from the window's top to its outer bottom
-  // edge (thumbview_paint.cpp).
+  // edge (thumbview_paint.cpp), and notes what it was filled from.
   void RefillVisibleQueue(int outerHeight);
+  // The shown-list indices [first, end) of the rows from the window's top to
+  // its outer bottom edge `outerHeight`, with the present scroll position
+  // and layout; empty for an empty list.
+  void VisibleRange(int outerHeight, long long *first, long long *end) const;
+  // Whether the visible range, the catalogue's m_filterVersion or the number
+  // of shown photos differs from those of the last RefillVisibleQueue.
+  bool VisibleQueueIsStale(int outerHeight) const;
+  // What the last refill was made from (VisibleQueueIsStale); none yet.
+  long long m_queuedFirst = -1;
+  long long m_queuedEnd = -1;
+  int m_queuedFilterVersion = 0;
+  size_t m_queuedShown = 0;
   // Draws cell `index` into `dc` (the back buffer, prepared for virtual
   // coordinates) with the caption templates `upLeft` and `lowRight`.
   void DrawCell(wxDC &dc, int index, const wxString &upLeft, const wxString &lowRight);

@@ -1,7 +1,8 @@
 // The thumbnail grid's idle handler: the one driver of the catalogue's
 // background work, one step per idle event.  A step that finished the
 // thumbnail of one photo repaints that cell's rectangle alone; the paint
-// handler draws it (wxGTK 3 draws on a window only there).
+// handler draws it (wxGTK 3 draws on a window only there).  The photos on
+// screen come first also between a change of the view and its next paint.
 #include "views/thumbview.h"
 
 #include <wx/scrolwin.h>
@@ -28,6 +29,18 @@ wxRect MyThumbView::CellClientRect(int index) const
 
 void MyThumbView::OnIdle(wxIdleEvent &event)
 {
+  // Every paint refills the queue of the photos on screen, but the toolkit
+  // paints at its frame rate while the idle steps run back to back: after
+  // the filter emptied the queue, a scroll or a new layout, the steps until
+  // the next paint would load the photos at the head of the general queue,
+  // off the screen.  So the queue is refilled here too once the rows on
+  // screen or the shown list differ from those of the last refill.  Only
+  // then: a photo on screen whose thumbnail fails stays without image, and
+  // refilling at every step would retry it at every step, ahead of all the
+  // catalogue's other work.
+  const int outerHeight = m_window->GetSize().y;
+  if (VisibleQueueIsStale(outerHeight))
+    RefillVisibleQueue(outerHeight);
   const int result = m_kivora->DoIdleWork();
   if (result == IDLE_RELAYOUT) {
     wxSizeEvent size;

@@ -59,17 +59,34 @@ void MyThumbView::OnEraseBackground(wxEraseEvent &)
   // Nothing: the paint covers every pixel of the update area.
 }
 
-void MyThumbView::RefillVisibleQueue(int outerHeight)
+void MyThumbView::VisibleRange(int outerHeight, long long *first, long long *end) const
 {
-  MyKivora &kivora = *m_kivora;
-  const int shown = static_cast<int>(std::min<size_t>(kivora.m_shownPhotos.GetCount(), INT_MAX));
+  const int shown = static_cast<int>(std::min<size_t>(m_kivora->m_shownPhotos.GetCount(), INT_MAX));
   int ytop = 0;
   int ybottom = 0;
   m_window->CalcUnscrolledPosition(0, 0, nullptr, &ytop);
   m_window->CalcUnscrolledPosition(0, outerHeight, nullptr, &ybottom);
-  const long long first = static_cast<long long>(std::max(ytop, 0) / m_cellHeight) * m_columns;
-  const long long end =
-      std::min<long long>(shown, static_cast<long long>(m_columns) * (std::max(ybottom, 0) / m_cellHeight + 1));
+  *first = static_cast<long long>(std::max(ytop, 0) / m_cellHeight) * m_columns;
+  *end = std::min<long long>(shown, static_cast<long long>(m_columns) * (std::max(ybottom, 0) / m_cellHeight + 1));
+}
+
+bool MyThumbView::VisibleQueueIsStale(int outerHeight) const
+{
+  long long first = 0, end = 0;
+  VisibleRange(outerHeight, &first, &end);
+  return first != m_queuedFirst || end != m_queuedEnd || m_kivora->m_filterVersion != m_queuedFilterVersion ||
+         m_kivora->m_shownPhotos.GetCount() != m_queuedShown;
+}
+
+void MyThumbView::RefillVisibleQueue(int outerHeight)
+{
+  MyKivora &kivora = *m_kivora;
+  long long first = 0, end = 0;
+  VisibleRange(outerHeight, &first, &end);
+  m_queuedFirst = first;
+  m_queuedEnd = end;
+  m_queuedFilterVersion = kivora.m_filterVersion;
+  m_queuedShown = kivora.m_shownPhotos.GetCount();
   // The cells come in the shown list's order; the queue keeps the reverse
   // order, so the idle step takes the smallest name from its back.
   // The loaded images of these rows are the ones on screen, which the

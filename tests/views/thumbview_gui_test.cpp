@@ -377,6 +377,85 @@ TEST_F(ThumbGridTest, AnIdleResultOutOfViewRepaintsNothing)
   EXPECT_EQ(m_spy->m_paints, before);
 }
 
+// The paint refills the visible queue, but idle steps run back to back
+// between two paints: after the filter (which empties the queue) and after
+// a scroll, the steps before the next paint still load the photos on screen
+// first, and none off it before every one on screen has its image.
+TEST_F(ThumbGridTest, AfterTheFilterAndAScrollTheStepsBeforeAnyPaintLoadTheScreenFirst)
+{
+  Load(90);
+  m_window->Scroll(0, 4 * m_view->m_cellHeight / 13);
+  Paint();
+  ASSERT_GT(ScrollY(), 0);
+  // The photos on screen with the window where it is now: [first, end).
+  const auto onScreen = [this](int *first, int *end) {
+    const int top = ScrollY();
+    *first = top / m_view->m_cellHeight * m_view->m_columns;
+    *end = std::min(static_cast<int>(m_kivora->m_shownPhotos.GetCount()),
+                    ((top + m_window->GetSize().y) / m_view->m_cellHeight + 1) * m_view->m_columns);
+  };
+  const auto loadedOff = [this](int first, int end) {
+    int loaded = 0;
+    for (int i = 0; i < static_cast<int>(m_kivora->m_shownPhotos.GetCount()); ++i)
+      loaded += (i < first || i >= end) && Shown(i)->m_thumbnail;
+    return loaded;
+  };
+  const auto loadedOn = [this](int first, int end) {
+    int loaded = 0;
+    for (int i = first; i < end; ++i)
+      loaded += Shown(i)->m_thumbnail != nullptr;
+    return loaded;
+  };
+  struct Case {
+    const char *what;
+    bool filter; // else a scroll by two rows
+  } const cases[] = {{"after the filter", true}, {"after a scroll", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int beforeFirst = 0, beforeEnd = 0;
+    onScreen(&beforeFirst, &beforeEnd);
+    if (c.filter) {
+      m_kivora->ApplyFilter(); // drops every image, empties the visible queue
+      ASSERT_TRUE(m_kivora->m_visibleThumbQueue.IsEmpty());
+      EXPECT_TRUE(Idle()); // the layout the filter asks for
+    } else {
+      m_window->Scroll(0, (ScrollY() + 2 * m_view->m_cellHeight) / 13);
+    }
+    int first = 0, end = 0;
+    onScreen(&first, &end);
+    ASSERT_LT(first, end);
+    if (!c.filter) {
+      ASSERT_NE(first, beforeFirst) << "the window did not scroll";
+    }
+    const int offBefore = loadedOff(first, end);
+    const int missing = (end - first) - loadedOn(first, end);
+    ASSERT_GT(missing, 0);
+    // No paint in between: the spy holds the toolkit's events back only
+    // for idle, so nothing here pumps.
+    for (int step = 0; step < missing; ++step)
+      EXPECT_TRUE(Idle());
+    EXPECT_EQ(loadedOn(first, end), end - first) << "cells on screen without their images";
+    EXPECT_EQ(loadedOff(first, end), offBefore) << "photos off the screen loaded first";
+    Paint();
+  }
+}
+
+// A photo on screen whose thumbnail cannot be made stays without image; the
+// idle steps retry it when the view changes, not at every step, so the rest
+// of the catalogue's work goes on and comes to an end.
+TEST_F(ThumbGridTest, ADamagedPhotoOnScreenDoesNotHoldUpTheIdleWork)
+{
+  Load(3, 1);
+  m_kivora->ApplyFilter();
+  int steps = 0;
+  while (Idle() && steps < 200)
+    ++steps;
+  EXPECT_LT(steps, 200) << "the idle work does not end";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(Shown(i)->m_thumbnail, nullptr) << i;
+  EXPECT_EQ(Shown(3)->m_thumbnail, nullptr);
+}
+
 // A file that appears in the folder is inserted into the shown list in its
 // place, and the idle step reports its cell alone: the cells after it have
 // moved, so the grid repaints from its row down when that is on screen (and

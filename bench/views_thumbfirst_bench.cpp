@@ -1,0 +1,337 @@
+// Views benchmark of the thumbnail grid's first screen (needs a display:
+// tests/support/on-display.sh taskset -c N build/bench/views_thumbfirst_bench
+// [rounds]).
+//
+// 10,000 photos in one folder, each with its thumbnail file made by the
+// catalogue (UpdateThumbnail, so the files and the records are exactly what
+// a catalogued folder has), shown in a real 1200 x 900 grid at thumbnail
+// size 100 and scrolled to the middle of the list.  One round:
+//   first screen: every loaded image dropped, MyKivora::ApplyFilter, then
+//     the toolkit's own event loop runs (the grid's idle handler drives the
+//     catalogue, the paints refill the visible queue) until every cell on
+//     screen has its image;
+//   next page: the grid scrolled down by its client height, and the loop
+//     run again until every cell then on screen has its image;
+//   the floor: the same number of thumbnail loads as cells on screen, by
+//     the catalogue's UpdateThumbnail in a plain loop (no window, no
+//     events), for each of the two.
+// Counted: the idle steps that loaded the image of a photo that was not on
+// screen before the screen was complete (goal 0), from the images held
+// afterwards by photos outside the screen (every one was dropped before).
+// Goal for the time: within 1.3x of the floor.
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
+#include <wx/scrolwin.h>
+#include <wx/sstream.h>
+#include <wx/timer.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/views_gui_bench.h"
+#include "catalogue/kivora.h"
+#include "catalogue/records.h"
+#include "files/programdir.h"
+#include "views/thumbview.h"
+
+namespace {
+
+using namespace kivora::bench;
+
+constexpr int kPhotos = 10000;
+constexpr int kClientWidth = 1200;
+constexpr int kClientHeight = 900;
+constexpr int kThumbSize = 100;
+
+// A photo of 320 x 240 pixels (its thumbnail is 240 x 180) with a pattern,
+// as JPEG bytes.
+std::string PhotoBytes()
+{
+  wxImage image(320, 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x)
+      image.SetRGB(x, y, static_cast<unsigned char>(x * 3), static_cast<unsigned char>(y * 5),
+                   static_cast<unsigned char>((x ^ y) * 7));
+  wxMemoryOutputStream out;
+  image.SaveFile(out, wxBITMAP_TYPE_JPEG);
+  std::string bytes(out.GetLength(), '\0');
+  out.CopyTo(&bytes[0], bytes.size());
+  return bytes;
+}
+
+// The catalogue of the generated folder: every photo a record, each
+// thumbnail made once by the catalogue, no image kept.
+std::unique_ptr<MyKivora> MakeCatalogue(const wxString &folder)
+{
+  const std::string photo = PhotoBytes();
+  auto kivora = std::make_unique<MyKivora>();
+  for (int p = 0; p < kPhotos; ++p) {
+    const wxString name = wxString::Format("IMG_%06d.JPG", p);
+    std::ofstream(std::string((folder + "/" + name).fn_str()), std::ios::binary) << photo;
+    kivora->m_photos.Add(new MyKivoraItem(folder, name));
+  }
+  for (MyKivoraItem *item : kivora->m_photos.Items()) {
+    kivora->UpdateThumbnail(item, false);
+  }
+  kivora->ApplyFilter();
+  return kivora;
+}
+
+void DropImages(MyKivora &kivora)
+{
+  for (MyKivoraItem *photo : kivora.m_photos.Items()) {
+    delete photo->m_thumbnail;
+    photo->m_thumbnail = nullptr;
+  }
+}
+
+// The cells [first, end) on screen, as the grid's refill computes them.
+void VisibleCells(const MyThumbView &grid, const wxScrolledWindow *window, size_t count, long long *first,
+                  long long *end)
+{
+  int top = 0, bottom = 0;
+  window->CalcUnscrolledPosition(0, 0, nullptr, &top);
+  window->CalcUnscrolledPosition(0, window->GetSize().y, nullptr, &bottom);
+  *first = static_cast<long long>(top / grid.m_cellHeight) * grid.m_columns;
+  *end = std::min<long long>(static_cast<long long>(count),
+                             static_cast<long long>(grid.m_columns) * (bottom / grid.m_cellHeight + 1));
+}
+
+bool ScreenComplete(const MyKivora &kivora, long long first, long long end)
+{
+  for (long long i = first; i < end; ++i)
+    if (!kivora.m_shownPhotos[static_cast<size_t>(i)]->m_thumbnail)
+      return false;
+  return true;
+}
+
+long long LoadedOffScreen(const MyKivora &kivora, long long first, long long end)
+{
+  long long loaded = 0;
+  const long long count = static_cast<long long>(kivora.m_shownPhotos.GetCount());
+  for (long long i = 0; i < count; ++i)
+    if ((i < first || i >= end) && kivora.m_shownPhotos[static_cast<size_t>(i)]->m_thumbnail)
+      ++loaded;
+  return loaded;
+}
+
+// Runs a nested toolkit event loop, as the program's own, until the cells
+// on screen have their images (checked at every idle event, before the
+// grid's step) or 20 s have passed; the milliseconds it took, negative on
+// the timeout.
+class ScreenWaiter : public wxEvtHandler {
+ public:
+  ScreenWaiter(wxScrolledWindow *window, const MyThumbView *grid, const MyKivora *kivora)
+      : m_window(window), m_grid(grid), m_kivora(kivora)
+  {
+    Bind(wxEVT_IDLE, &ScreenWaiter::OnIdle, this);
+    window->PushEventHandler(this);
+  }
+  ~ScreenWaiter() override { m_window->RemoveEventHandler(this); }
+
+  double Run()
+  {
+    m_loop = std::make_unique<wxGUIEventLoop>();
+    m_start = Clock::now();
+    m_took = -1;
+    m_done = false;
+    // What the user's action that applied the filter would bring: the
+    // toolkit's next idle event.  The timer ends a loop that stalled.
+    wxTimer stall(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
+      if (m_loop && MillisecondsSince(m_start) > 20000)
+        m_loop->Exit();
+    });
+    stall.Start(1000);
+    wxWakeUpIdle();
+    m_loop->Run();
+    m_loop.reset();
+    return m_took;
+  }
+
+ private:
+  // Before the grid's step: once every cell on screen has its image, the
+  // time and the photos loaded off the screen are taken, and this and every
+  // later idle event of the loop stops here (no step of the grid after the
+  // screen was complete is counted).
+  void OnIdle(wxIdleEvent &event)
+  {
+    if (!m_loop) {
+      event.Skip();
+      return;
+    }
+    if (m_done)
+      return;
+    long long first = 0, end = 0;
+    VisibleCells(*m_grid, m_window, m_kivora->m_shownPhotos.GetCount(), &first, &end);
+    if (!ScreenComplete(*m_kivora, first, end)) {
+      event.Skip();
+      return;
+    }
+    m_took = MillisecondsSince(m_start);
+    m_offScreen = LoadedOffScreen(*m_kivora, first, end);
+    m_done = true;
+    m_loop->Exit();
+  }
+
+ public:
+  long long m_offScreen = 0;
+
+ private:
+  bool m_done = false;
+  wxScrolledWindow *m_window;
+  const MyThumbView *m_grid;
+  const MyKivora *m_kivora;
+  std::unique_ptr<wxGUIEventLoop> m_loop;
+  Clock::time_point m_start;
+  double m_took = -1;
+};
+
+// The processor time of this process so far, in ms.
+double CpuMilliseconds()
+{
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The floor: the catalogue's loads of cells [first, end) in a loop, their
+// images dropped first; milliseconds.
+double LoadLoop(MyKivora &kivora, long long first, long long end)
+{
+  for (long long i = first; i < end; ++i) {
+    MyKivoraItem *photo = kivora.m_shownPhotos[static_cast<size_t>(i)];
+    delete photo->m_thumbnail;
+    photo->m_thumbnail = nullptr;
+  }
+  const Clock::time_point start = Clock::now();
+  for (long long i = first; i < end; ++i)
+    kivora.UpdateThumbnail(kivora.m_shownPhotos[static_cast<size_t>(i)], true);
+  return MillisecondsSince(start);
+}
+
+void ScrollToRow(wxScrolledWindow *window, long long pixelTop)
+{
+  int unitX = 0, unitY = 1;
+  window->GetScrollPixelsPerUnit(&unitX, &unitY);
+  window->Scroll(0, static_cast<int>(pixelTop / unitY));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  StartToolkit(argv);
+  wxStringInputStream empty(wxString{});
+  delete wxConfigBase::Set(new wxFileConfig(empty, wxConvUTF8));
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
+  std::printf("%s\n", Conditions().c_str());
+
+  char pattern[] = "/tmp/kivora-firstscreen-XXXXXX";
+  if (!mkdtemp(pattern))
+    return 1;
+  const wxString base(pattern);
+  const wxString folder = base + "/photos";
+  wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
+  wxFileName::Mkdir(base + "/program", 0755, wxPATH_MKDIR_FULL);
+  SetCatalogueProgramDir(base + "/program");
+  Clock::time_point made = Clock::now();
+  std::unique_ptr<MyKivora> kivora = MakeCatalogue(folder);
+  std::printf("%d photos and their thumbnails made in %.1f s\n", kPhotos, MillisecondsSince(made) / 1000);
+  std::fflush(stdout);
+
+  // Only the grid's window gets idle events (the grid is the one driver).
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  wxFrame *frame = new wxFrame(nullptr, wxID_ANY, "grid", wxPoint(0, 0));
+  wxScrolledWindow *window =
+      new wxScrolledWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_NONE);
+  frame->SetClientSize(kClientWidth + 20, kClientHeight);
+  frame->Show();
+  PumpUntil([&] { return frame->IsShownOnScreen(); });
+  const int bar = window->GetSize().x - window->GetClientSize().x;
+  frame->SetClientSize(kClientWidth + bar, kClientHeight);
+  PumpUntil([&] { return window->GetClientSize() == wxSize(kClientWidth, kClientHeight); }, 3);
+  auto *grid = new MyThumbView(kivora.get(), window, nullptr);
+  window->PushEventHandler(grid);
+  grid->Relayout(kThumbSize);
+  Pump();
+  window->SetExtraStyle(window->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+  PaintSpy spy(window);
+  const long long middle = static_cast<long long>(grid->m_rows / 2) * grid->m_cellHeight;
+
+  struct Figures {
+    std::vector<double> grid, gridCpu, loop, stray, paints;
+    long long cells = 0;
+  } figures[2];
+  const char *const labels[2] = {"middle, from ApplyFilter", "a page further down"};
+  for (int round = 0; round < rounds + 1; ++round) {
+    for (int phase = 0; phase < 2; ++phase) {
+      if (phase == 0) {
+        ScrollToRow(window, middle);
+        Pump();
+        DropImages(*kivora);
+        kivora->ApplyFilter();
+      } else {
+        const int before = window->GetViewStart().y;
+        window->ScrollPages(1);
+        for (int k = 0; k < 100 && window->GetViewStart().y == before; ++k)
+          Pump();
+      }
+      long long first = 0, end = 0;
+      VisibleCells(*grid, window, kivora->m_shownPhotos.GetCount(), &first, &end);
+      // After the scroll the photos of the screen before are off it too.
+      const long long loadedBefore = LoadedOffScreen(*kivora, first, end);
+      const int paintsBefore = spy.Paints();
+      ScreenWaiter waiter(window, grid, kivora.get());
+      const double cpu = CpuMilliseconds();
+      const double took = waiter.Run();
+      const double tookCpu = CpuMilliseconds() - cpu;
+      const long long stray = waiter.m_offScreen - loadedBefore;
+      const int paints = spy.Paints() - paintsBefore;
+      const double floor = LoadLoop(*kivora, first, end);
+      if (took < 0)
+        std::fprintf(stderr, "round %d, %s: the screen was not complete after 20 s\n", round, labels[phase]);
+      if (round == 0)
+        continue; // warm-up: the thumbnail files into the page cache
+      Figures &f = figures[phase];
+      f.grid.push_back(took);
+      f.gridCpu.push_back(tookCpu);
+      f.loop.push_back(floor);
+      f.stray.push_back(static_cast<double>(stray));
+      f.paints.push_back(paints);
+      f.cells = end - first;
+    }
+  }
+
+  std::printf("%d shown photos, %d x %d grid at thumbnail size %d, %d rounds, median (min-max)\n", kPhotos,
+              kClientWidth, kClientHeight, kThumbSize, rounds);
+  std::printf("| screen | cells | loads off the screen | paints | grid ms (cpu ms) | loop of loads ms | grid / loop |\n"
+              "|---|---|---|---|---|---|---|\n");
+  for (int phase = 0; phase < 2; ++phase) {
+    const Figures &f = figures[phase];
+    std::printf("| %s | %lld | %s | %s | %s (%s) | %s | %s |\n", labels[phase], f.cells,
+                FormatSpread(Summarize(f.stray)).c_str(), FormatSpread(Summarize(f.paints)).c_str(),
+                FormatSpread(Summarize(f.grid)).c_str(), FormatSpread(Summarize(f.gridCpu)).c_str(),
+                FormatSpread(Summarize(f.loop)).c_str(),
+                FormatSpread(CompareSamples(f.grid, f.loop, Ratio::OursOverPeer)).c_str());
+  }
+
+  spy.Detach();
+  window->RemoveEventHandler(grid);
+  frame->Destroy();
+  Pump();
+  delete grid;
+  kivora.reset();
+  const std::string remove = "rm -rf '" + std::string(base.fn_str()) + "'";
+  return std::system(remove.c_str()) == 0 ? 0 : 1;
+}
