@@ -153,6 +153,9 @@ TEST(SessionUnderWindowManager, NoGtkComplaintsFromStartToCloseAndTheSashesComeB
        "Frame/Sash/Vert", "Frame/Sash/Horz", 328, 337},
       {"German", "[Default]\nLanguage=88\n[Frame]\nShowState=0\n", "Frame/Sash/Vert",
        "Frame/Sash/Horz", 210, 310},
+      {"maximised",
+       "[Frame]\nShowState=1\nX=30\nY=20\nWidth=900\nHeight=700\n[Frame/Sash]\nVert1=328\nHorz1=337\n",
+       "Frame/Sash/Vert1", "Frame/Sash/Horz1", 328, 337},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
