@@ -34,6 +34,15 @@ bool CatalogueFolder::Open(const wxString &folder, bool make)
     errno = ENOENT;
     return false;
   }
+  if (!make) {
+    // Without making, one open of the whole path does what opening `folder`
+    // and then "_kivora_" inside it does (`folder` followed, "_kivora_" not,
+    // the same errors) in one call instead of three; the catalogue opens it
+    // twice for every photo of a settle.  The one difference: a `folder`
+    // that may be searched but not read is no obstacle here.
+    m_fd = open((path + "/" + kCatalogueFolderName).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return m_fd >= 0;
+  }
   const int parent = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parent < 0)
     return false;

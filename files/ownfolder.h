@@ -36,7 +36,8 @@ class CatalogueFolder {
   // never with its parents, so a folder removed meanwhile is not made again.
   // False, with errno set and nothing open, when `folder` is missing (ENOENT)
   // or "_kivora_" is missing without `make` (ENOENT), is not a real folder
-  // (ELOOP for a link, ENOTDIR otherwise) or cannot be opened or made.
+  // (ENOTDIR, for a link as well: Linux tests O_DIRECTORY before O_NOFOLLOW)
+  // or cannot be opened or made.
   bool Open(const wxString &folder, bool make);
 
   bool IsOpen() const { return m_fd >= 0; }
