@@ -18,7 +18,7 @@
 
 #include "catalogue/kivora.h"
 #include "imaging/photoframe.h"
-#include "views/photoscale.h"
+#include "imaging/scaledbitmap.h"
 #include "settings/settings.h"
 
 namespace {
@@ -34,7 +34,7 @@ wxFont PageFont(int points)
 // The part of the image `image` (holding its picture at 1 / reduction)
 // that shows picture pixels [left, right) x [top, bottom), scaled to
 // width x height; an invalid bitmap when any of it is empty.  Scaled
-// straight into the bitmap (views/photoscale.h): the same pixels as the
+// straight into the bitmap (imaging/scaledbitmap.h): the same pixels as the
 // toolkit's cut, rescale and conversion, with neither copy in between.
 wxBitmap ScaledPart(const wxImage &image, int reduction, const wxRect &part, int width, int height,
                     bool whole)

@@ -1,8 +1,8 @@
-// The photo page's scaling of the visible part straight into a bitmap gives
-// the very pixels of the toolkit's cut, normal-quality rescale and bitmap
-// conversion: whole multiples (averaged blocks), other ratios (nearest
-// neighbour), its own size, enlargements, parts at every edge; and nothing
-// for an empty or outlying part.
+// A part of a picture scaled straight into a bitmap (a photo page's visible
+// part) gives the very pixels of the toolkit's cut, normal-quality rescale
+// and bitmap conversion: whole multiples (averaged blocks), other ratios
+// (nearest neighbour), its own size, enlargements, parts at every edge; and
+// nothing for an empty or outlying part.
 #include <gtest/gtest.h>
 
 #include <wx/bitmap.h>
@@ -10,8 +10,7 @@
 
 #include <random>
 
-#include "support/gui.h"
-#include "views/photoscale.h"
+#include "imaging/scaledbitmap.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ std::string FirstDifference(const wxImage &a, const wxImage &b)
   return "";
 }
 
-TEST(PhotoScale, GivesTheToolkitsPixelsForEveryRatio)
+TEST(ScaledPartBitmap, GivesTheToolkitsPixelsForEveryRatio)
 {
   const wxImage image = Noise(640, 480, 7);
   const struct {
@@ -77,7 +76,7 @@ TEST(PhotoScale, GivesTheToolkitsPixelsForEveryRatio)
   }
 }
 
-TEST(PhotoScale, NothingForAnEmptyOrOutlyingPartOrSize)
+TEST(ScaledPartBitmap, NothingForAnEmptyOrOutlyingPartOrSize)
 {
   const wxImage image = Noise(64, 48, 3);
   const struct {
