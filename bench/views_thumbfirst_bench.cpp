@@ -95,18 +95,6 @@ void DropImages(MyKivora &kivora)
   }
 }
 
-// The cells [first, end) on screen, as the grid's refill computes them.
-void VisibleCells(const MyThumbView &grid, const wxScrolledWindow *window, size_t count, long long *first,
-                  long long *end)
-{
-  int top = 0, bottom = 0;
-  window->CalcUnscrolledPosition(0, 0, nullptr, &top);
-  window->CalcUnscrolledPosition(0, window->GetSize().y, nullptr, &bottom);
-  *first = static_cast<long long>(top / grid.m_cellHeight) * grid.m_columns;
-  *end = std::min<long long>(static_cast<long long>(count),
-                             static_cast<long long>(grid.m_columns) * (bottom / grid.m_cellHeight + 1));
-}
-
 bool ScreenComplete(const MyKivora &kivora, long long first, long long end)
 {
   for (long long i = first; i < end; ++i)
@@ -173,7 +161,7 @@ class ScreenWaiter : public wxEvtHandler {
     if (m_done)
       return;
     long long first = 0, end = 0;
-    VisibleCells(*m_grid, m_window, m_kivora->m_shownPhotos.GetCount(), &first, &end);
+    m_grid->VisibleRange(m_window->GetSize().y, &first, &end);
     if (!ScreenComplete(*m_kivora, first, end)) {
       event.Skip();
       return;
@@ -288,7 +276,7 @@ int main(int argc, char **argv)
           Pump();
       }
       long long first = 0, end = 0;
-      VisibleCells(*grid, window, kivora->m_shownPhotos.GetCount(), &first, &end);
+      grid->VisibleRange(window->GetSize().y, &first, &end);
       // After the scroll the photos of the screen before are off it too.
       const long long loadedBefore = LoadedOffScreen(*kivora, first, end);
       const int paintsBefore = spy.Paints();

@@ -147,18 +147,6 @@ GridWindow MakeWindow()
   return w;
 }
 
-// The cells [first, end) on screen with the window scrolled as it is.
-void VisibleCells(const MyThumbView &grid, const wxScrolledWindow *window, size_t count, long long *first,
-                  long long *end)
-{
-  int top = 0, bottom = 0;
-  window->CalcUnscrolledPosition(0, 0, nullptr, &top);
-  window->CalcUnscrolledPosition(0, window->GetSize().y, nullptr, &bottom);
-  *first = static_cast<long long>(top / grid.m_cellHeight) * grid.m_columns;
-  *end = std::min<long long>(static_cast<long long>(count),
-                             static_cast<long long>(grid.m_columns) * (bottom / grid.m_cellHeight + 1));
-}
-
 void PaintBenchmark(int rounds)
 {
   const int counts[] = {1000, 10000, 100000};
@@ -185,7 +173,7 @@ void PaintBenchmark(int rounds)
       w.window->Scroll(0, static_cast<int>(static_cast<long long>(middleRow) * grid->m_cellHeight / unitY));
       Pump();
       long long first = 0, end = 0;
-      VisibleCells(*grid, w.window, kivora->m_shownPhotos.GetCount(), &first, &end);
+      grid->VisibleRange(w.window->GetSize().y, &first, &end);
       for (long long i = first; i < end; ++i)
         kivora->m_shownPhotos[static_cast<size_t>(i)]->m_thumbnail = MakeThumbnail(static_cast<int>(i));
       floor->Prepare(*kivora, first, end);

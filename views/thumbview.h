@@ -169,6 +169,11 @@ class MyThumbView : public wxEvtHandler {
   wxIcon m_cdIcon;        // "CD", drawn on photos of CDs and read-only folders
   size_t m_laidOutCount = 0; // shown photos at the last layout (FollowAddedPhoto)
 
+  // The shown-list indices [first, end) of the rows from the window's top to
+  // its outer bottom edge `outerHeight`, with the present scroll position
+  // and layout; empty for an empty list.
+  void VisibleRange(int outerHeight, long long *first, long long *end) const;
+
  private:
   // Follows a shown list that grew by the one photo at `index` since the
   // last layout without the catalogue asking for a new one (its idle step
@@ -184,10 +189,6 @@ class MyThumbView : public wxEvtHandler {
   // thumbnail image in the rows from the window's top to its outer bottom
   // edge (thumbview_paint.cpp), and notes what it was filled from.
   void RefillVisibleQueue(int outerHeight);
-  // The shown-list indices [first, end) of the rows from the window's top to
-  // its outer bottom edge `outerHeight`, with the present scroll position
-  // and layout; empty for an empty list.
-  void VisibleRange(int outerHeight, long long *first, long long *end) const;
   // Whether the visible range, the catalogue's m_filterVersion or the number
   // of shown photos differs from those of the last RefillVisibleQueue.
   bool VisibleQueueIsStale(int outerHeight) const;

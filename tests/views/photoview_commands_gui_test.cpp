@@ -42,6 +42,17 @@ class PhotoCommandTest : public PhotoPageTest {
     wxTimerEvent event(view->m_timer);
     view->ProcessEvent(event);
   }
+  // The page of the first photo once it is fitted below its full size and
+  // its window has the keyboard's focus (keys reach it); null when either
+  // does not come.
+  MyPhotoView *OpenFittedWithFocus()
+  {
+    MyPhotoView *view = Open(0);
+    if (!PumpUntil([&] { return view->m_window->GetClientSize().x > 100 && view->m_zoom > 1; }))
+      return nullptr;
+    view->m_window->SetFocus();
+    return PumpUntil([&] { return wxWindow::FindFocus() == view->m_window; }) ? view : nullptr;
+  }
   // Whether the page of `view` is still in the notebook (by its window).
   bool StillOpen(const wxWindow *window) const
   {
@@ -251,11 +262,9 @@ TEST_F(PhotoCommandTest, PagingByCommandAndKeyAndZoomSteps)
 TEST_F(PhotoCommandTest, ZoomKeysWorkOnTheKeypadToo)
 {
   Load(2, wxSize(1600, 1200));
-  MyPhotoView *view = Open(0);
-  ASSERT_TRUE(PumpUntil([&] { return view->m_window->GetClientSize().x > 100 && view->m_zoom > 1; }));
+  MyPhotoView *view = OpenFittedWithFocus();
+  ASSERT_NE(view, nullptr);
   const int fit = view->m_zoom;
-  view->m_window->SetFocus();
-  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == view->m_window; }));
   const struct {
     const char *what;
     int keycode;
@@ -292,11 +301,9 @@ TEST_F(PhotoCommandTest, TheZoomCharactersZoomOnAUsAndAGermanLayout)
   if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "no setxkbmap";
   Load(2, wxSize(1600, 1200));
-  MyPhotoView *view = Open(0);
-  ASSERT_TRUE(PumpUntil([&] { return view->m_window->GetClientSize().x > 100 && view->m_zoom > 1; }));
+  MyPhotoView *view = OpenFittedWithFocus();
+  ASSERT_NE(view, nullptr);
   const int fit = view->m_zoom;
-  view->m_window->SetFocus();
-  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == view->m_window; }));
   struct Row {
     const char *what;
     int keycode;  // the key's unshifted character
