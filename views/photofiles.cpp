@@ -10,6 +10,7 @@
 
 #include "catalogue/kivora.h"
 #include "catalogue/thumbnailpath.h"
+#include "imaging/jpegfile.h"
 
 namespace {
 
@@ -133,6 +134,22 @@ int DeletePhotoFiles(MyKivora &kivora, MyKivoraItem *photo, const wxString &ques
     wxMessageBox(text, _("Error"), wxOK | wxICON_ERROR, parent);
   }
   return static_cast<int>(left.size());
+}
+
+int TransformCodeOf(const TransformMenuIds &ids, long id)
+{
+  const struct {
+    long id;
+    int code;
+  } codes[] = {
+      {ids.rotateLeft, JXFORM_ROT_270}, {ids.rotateRight, JXFORM_ROT_90}, {ids.rotate180, JXFORM_ROT_180},
+      {ids.flipH, JXFORM_FLIP_H},       {ids.flipV, JXFORM_FLIP_V},        {ids.transpose, JXFORM_TRANSPOSE},
+      {ids.transverse, JXFORM_TRANSVERSE},
+  };
+  for (const auto &entry : codes)
+    if (entry.id == id)
+      return entry.code;
+  return 0;
 }
 
 wxMenu *NewTransformsMenu(const TransformMenuIds &ids)

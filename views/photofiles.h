@@ -28,6 +28,10 @@ struct TransformMenuIds {
 // caller owns it (appending it to a menu hands it to that menu).
 wxMenu *NewTransformsMenu(const TransformMenuIds &ids);
 
+// The transform code (JpegTransformCode, 1 to 7) of the command `id` among
+// `ids`; 0 when `id` is none of them.
+int TransformCodeOf(const TransformMenuIds &ids, long id);
+
 // Transforms the file of `photo`, or with a null photo every selected photo's
 // file, losslessly by `code` (JpegTransformCode, 1 to 7) through
 // MyKivora::TransformItem.  A file that is still the same file afterwards

@@ -5,6 +5,7 @@
 #include <wx/window.h>
 
 #include "catalogue/kivora.h"
+#include "views/photofiles.h"
 #include "views/frameids.h"
 #include "views/viewsupport.h"
 
@@ -20,6 +21,11 @@ const long MyPhotoView::ID_FLIPH = wxNewId();
 const long MyPhotoView::ID_FLIPV = wxNewId();
 const long MyPhotoView::ID_TRANSPOSE = wxNewId();
 const long MyPhotoView::ID_TRANSVERSE = wxNewId();
+
+TransformMenuIds MyPhotoView::TransformIds()
+{
+  return {ID_ROTATELEFT, ID_ROTATERIGHT, ID_ROTATE180, ID_FLIPH, ID_FLIPV, ID_TRANSPOSE, ID_TRANSVERSE};
+}
 const long MyPhotoView::ID_DELETE = wxNewId();
 const long MyPhotoView::ID_SLIDESHOW = wxNewId();
 const long MyPhotoView::ID_ZOOMIN = wxNewId();

@@ -30,6 +30,7 @@
 #include "imaging/photoimage.h"
 
 class MyKivora;
+struct TransformMenuIds;
 class wxWindow;
 class wxDC;
 class wxEraseEvent;
@@ -270,6 +271,9 @@ class MyPhotoView : public wxEvtHandler {
   static const long ID_FLIPV;
   static const long ID_TRANSPOSE;
   static const long ID_TRANSVERSE;
+  // The seven transform identifiers above, for the shared Transforms
+  // submenu and its commands (views/photofiles.h).
+  static TransformMenuIds TransformIds();
   static const long ID_DELETE;
   static const long ID_SLIDESHOW;
   static const long ID_ZOOMIN;

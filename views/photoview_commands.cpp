@@ -8,7 +8,6 @@
 #include <wx/window.h>
 
 #include "catalogue/kivora.h"
-#include "imaging/jpegfile.h"
 #include "views/frameids.h"
 #include "views/photofiles.h"
 
@@ -44,17 +43,9 @@ void MyPhotoView::OnMenu(wxCommandEvent &event)
   } else if (id == ID_DELETE) {
     if (m_index >= 0)
       DeleteShown();
-  } else if (id >= ID_ROTATELEFT && id <= ID_TRANSVERSE) {
-    if (m_index < 0)
-      return;
-    const int code = id == ID_ROTATELEFT    ? JXFORM_ROT_270
-                     : id == ID_ROTATERIGHT ? JXFORM_ROT_90
-                     : id == ID_ROTATE180   ? JXFORM_ROT_180
-                     : id == ID_FLIPH       ? JXFORM_FLIP_H
-                     : id == ID_FLIPV       ? JXFORM_FLIP_V
-                     : id == ID_TRANSPOSE   ? JXFORM_TRANSPOSE
-                                            : JXFORM_TRANSVERSE;
-    TransformShown(code);
+  } else if (const int code = TransformCodeOf(TransformIds(), id)) {
+    if (m_index >= 0)
+      TransformShown(code);
   } else if (id == ID_NEXT || id == ID_PAGEDOWN) {
     PageTo(GetNextIndex());
   } else if (id == ID_PREV || id == ID_PAGEUP) {

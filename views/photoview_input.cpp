@@ -125,8 +125,7 @@ wxMenu *MyPhotoView::MakeContextMenu()
   zoom->Append(ID_ZOOMRESET, _("&Reset\t*"));
   menu->AppendSubMenu(zoom, _("&Zoom"));
   menu->AppendSeparator();
-  wxMenu *transforms = NewTransformsMenu(
-      {ID_ROTATELEFT, ID_ROTATERIGHT, ID_ROTATE180, ID_FLIPH, ID_FLIPV, ID_TRANSPOSE, ID_TRANSVERSE});
+  wxMenu *transforms = NewTransformsMenu(TransformIds());
   menu->Append(ID_TRANSFORMS, _("&Transforms"), transforms)->Enable(shown);
   menu->AppendSeparator();
   menu->Append(ID_DELETE, _("&Delete\tDel"))->Enable(shown);

@@ -7,6 +7,7 @@
 
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
+#include "views/photofiles.h"
 
 // Allocated in this order so that the values ascend from ID_OPEN to
 // ID_SLIDESHOW: the grid's menu events are caught as one identifier range.
@@ -23,6 +24,11 @@ const long MyThumbView::ID_FLIPH = wxNewId();
 const long MyThumbView::ID_FLIPV = wxNewId();
 const long MyThumbView::ID_TRANSPOSE = wxNewId();
 const long MyThumbView::ID_TRANSVERSE = wxNewId();
+
+TransformMenuIds MyThumbView::TransformIds()
+{
+  return {ID_ROTATELEFT, ID_ROTATERIGHT, ID_ROTATE180, ID_FLIPH, ID_FLIPV, ID_TRANSPOSE, ID_TRANSVERSE};
+}
 const long MyThumbView::ID_SELECTALL = wxNewId();
 const long MyThumbView::ID_UPDATETHUMB = wxNewId();
 const long MyThumbView::ID_DELETE = wxNewId();

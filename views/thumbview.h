@@ -19,6 +19,7 @@
 #include <wx/icon.h>
 
 class MyKivora;
+struct TransformMenuIds;
 class wxCommandEvent;
 class wxDC;
 class wxEraseEvent;
@@ -152,6 +153,9 @@ class MyThumbView : public wxEvtHandler {
   static const long ID_FLIPV;
   static const long ID_TRANSPOSE;
   static const long ID_TRANSVERSE;
+  // The seven transform identifiers above, for the shared Transforms
+  // submenu and its commands (views/photofiles.h).
+  static TransformMenuIds TransformIds();
   static const long ID_SELECTALL;
   static const long ID_UPDATETHUMB;
   static const long ID_DELETE;

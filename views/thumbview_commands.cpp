@@ -11,32 +11,8 @@
 
 #include "catalogue/kivora.h"
 #include "export/dlgexport.h"
-#include "imaging/jpegfile.h"
 #include "views/photofiles.h"
 #include "views/photoview.h"
-
-namespace {
-
-// The transform code (JpegTransformCode) of a transform command; 0 for any
-// other identifier.
-int TransformCode(long id)
-{
-  const struct {
-    long id;
-    int code;
-  } codes[] = {
-      {MyThumbView::ID_ROTATELEFT, JXFORM_ROT_270}, {MyThumbView::ID_ROTATERIGHT, JXFORM_ROT_90},
-      {MyThumbView::ID_ROTATE180, JXFORM_ROT_180},  {MyThumbView::ID_FLIPH, JXFORM_FLIP_H},
-      {MyThumbView::ID_FLIPV, JXFORM_FLIP_V},       {MyThumbView::ID_TRANSPOSE, JXFORM_TRANSPOSE},
-      {MyThumbView::ID_TRANSVERSE, JXFORM_TRANSVERSE},
-  };
-  for (const auto &entry : codes)
-    if (entry.id == id)
-      return entry.code;
-  return 0;
-}
-
-} // namespace
 
 int MyThumbView::SlideShowStart() const
 {
@@ -108,7 +84,7 @@ void MyThumbView::OnMenu(wxCommandEvent &event)
     const wxString question = wxString::Format(_("Are you sure you want to delete %d selected photos?"), selected);
     if (DeletePhotoFiles(kivora, nullptr, question, m_window) >= 0)
       m_window->Refresh(false);
-  } else if (const int code = TransformCode(id)) {
+  } else if (const int code = TransformCodeOf(TransformIds(), id)) {
     // The cells keep their old pictures until their next paint, which
     // queues the photos whose thumbnails went with the transform.
     ReportUntransformed(TransformPhotoFiles(kivora, nullptr, code), m_window);

@@ -30,8 +30,7 @@ wxMenu *MyThumbView::MakeContextMenu() const
   menu->AppendSeparator();
   // The submenu's own items stay enabled; the submenu as a whole follows the
   // selection.
-  wxMenu *transforms = NewTransformsMenu(
-      {ID_ROTATELEFT, ID_ROTATERIGHT, ID_ROTATE180, ID_FLIPH, ID_FLIPV, ID_TRANSPOSE, ID_TRANSVERSE});
+  wxMenu *transforms = NewTransformsMenu(TransformIds());
   menu->Append(ID_TRANSFORMS, _("&Transforms"), transforms)->Enable(anySelected);
   menu->AppendSeparator();
   menu->Append(ID_SELECTALL, _("Select &all\tCtrl+A"))->Enable(anyShown);
