@@ -34,27 +34,6 @@ using Entries = std::map<std::string, std::string>;
 constexpr long kStoredEnglish = 57;
 constexpr long kStoredGerman = 88;
 
-// The control `id` of `dialog` as a T; null (and a failure) when it is
-// missing or of another class.
-template <class T>
-T *Control(wxWindow &dialog, long id)
-{
-  T *control = dynamic_cast<T *>(dialog.FindWindow(id));
-  EXPECT_NE(control, nullptr) << "no control " << id << " of the expected class";
-  return control;
-}
-
-// Sends the button event that a click on the enabled `button` sends; it
-// travels up to the dialog like a real one.
-inline void Press(wxWindow *button)
-{
-  ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(button->IsEnabled()) << button->GetName().utf8_str() << " is disabled";
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
-
 // A real click at `point` (client coordinates of `window`).
 inline void ClickAt(wxWindow *window, const wxPoint &point)
 {

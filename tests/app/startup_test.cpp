@@ -5,6 +5,7 @@
 // temporary files that a crashed save left beside kivora.cfg and kivora.ini,
 // once an hour old, and nothing else.
 #include "support/gui.h"
+#include "support/journey.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,52 +20,27 @@
 #include <wx/utils.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace {
 
+using kivora::test::CopyProgramFolder;
+using kivora::test::PumpUntil;
 using kivora::test::TempDir;
-using Clock = std::chrono::steady_clock;
-
-// The program folder of the build, copied so that the test's settings never
-// touch the build's own.
-bool CopyProgramFolder(const wxString &to)
-{
-  const std::string command = "cp -a '" + std::string(KIVORA_PROGRAM_DIR) + "/.' '" +
-                              std::string(to.utf8_str()) + "/'";
-  return std::system(command.c_str()) == 0 && wxFileName::FileExists(to + "/kivora");
-}
 
 // Starts the program with HOME in `home` (where the single-instance lock
 // lives); the process id, or -1.
 pid_t Start(const wxString &program, const wxString &home)
 {
-  const std::string path(program.utf8_str()), homeDir(home.utf8_str());
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("HOME", homeDir.c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  return pid;
+  return kivora::test::StartProgram({std::string(program.utf8_str())}, home);
 }
 
 // Waits up to `timeout` for the process to end; true when it ended.
 bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout)
 {
-  const auto end = Clock::now() + timeout;
-  while (Clock::now() < end) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return PumpUntil([pid] { return waitpid(pid, nullptr, WNOHANG) == pid; }, timeout);
 }
 
 void Stop(pid_t pid)
@@ -74,32 +50,7 @@ void Stop(pid_t pid)
 }
 
 // Whether a top-level window with exactly this title is on the display.
-bool WindowTitled(const char *title)
-{
-  FILE *pipe = popen("xwininfo -root -tree 2>/dev/null", "r");
-  if (!pipe)
-    return false;
-  // xwininfo prints a window as  0x... "title": ("instance" "Class") ...
-  const std::string wanted = std::string("\"") + title + "\":";
-  char line[4096];
-  bool found = false;
-  while (fgets(line, sizeof line, pipe))
-    if (std::string(line).find(wanted) != std::string::npos)
-      found = true;
-  pclose(pipe);
-  return found;
-}
-
-bool WaitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-  const auto end = Clock::now() + timeout;
-  while (Clock::now() < end) {
-    if (done())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
+bool WindowTitled(const char *title) { return !kivora::test::FindWindows(title).empty(); }
 
 TEST(Startup, FirstStartMakesAnEmptySettingsFileAndShowsOptions)
 {
@@ -109,7 +60,7 @@ TEST(Startup, FirstStartMakesAnEmptySettingsFileAndShowsOptions)
   ASSERT_FALSE(wxFileName::FileExists(cfg));
   const pid_t pid = Start(dir.File("kivora"), home.Path());
   ASSERT_GT(pid, 0);
-  EXPECT_TRUE(WaitFor([&] { return WindowTitled("Options"); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(PumpUntil([&] { return WindowTitled("Options"); }, std::chrono::seconds(10)));
   EXPECT_TRUE(wxFileName::FileExists(cfg));
   EXPECT_EQ(wxFileName::GetSize(cfg), 0u);
   // The dialog holds start-up: no main window yet.
@@ -124,7 +75,7 @@ TEST(Startup, SecondInstanceEndsAtOnceWithoutAWindow)
   ASSERT_TRUE(kivora::test::WriteBytes(dir.File("kivora.cfg"), "[Frame]\nShowState=0\n"));
   const pid_t first = Start(dir.File("kivora"), home.Path());
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(WaitFor([&] { return WindowTitled("Kivora"); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(PumpUntil([&] { return WindowTitled("Kivora"); }, std::chrono::seconds(10)));
   EXPECT_FALSE(WindowTitled("Options"));
 
   const pid_t second = Start(dir.File("kivora"), home.Path());
@@ -166,7 +117,7 @@ TEST(Startup, StartRemovesOnlyStaleTemporaryFilesOfItsOwn)
 
   const pid_t pid = Start(dir.File("kivora"), home.Path());
   ASSERT_GT(pid, 0);
-  EXPECT_TRUE(WaitFor([&] { return WindowTitled("Kivora"); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(PumpUntil([&] { return WindowTitled("Kivora"); }, std::chrono::seconds(10)));
   Stop(pid);
 
   const auto there = [&](const char *name) {

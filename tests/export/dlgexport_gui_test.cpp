@@ -34,24 +34,6 @@ namespace {
 
 using namespace kivora::test;
 
-template <class T>
-T *Control(wxWindow &dialog, long id)
-{
-  T *control = dynamic_cast<T *>(dialog.FindWindow(id));
-  EXPECT_NE(control, nullptr) << "no control " << id << " of the expected class";
-  return control;
-}
-
-// Sends the event a click on the enabled `button` sends.
-void Press(wxWindow *button)
-{
-  ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(button->IsEnabled()) << button->GetName().utf8_str() << " is disabled";
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
-
 // Toggles a check box as a click does: the value changes, then its event.
 void Toggle(wxCheckBox *box)
 {

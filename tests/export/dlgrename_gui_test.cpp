@@ -34,25 +34,7 @@ namespace {
 
 using namespace kivora::test;
 
-template <class T>
-T *Control(wxWindow &dialog, long id)
-{
-  T *control = dynamic_cast<T *>(dialog.FindWindow(id));
-  EXPECT_NE(control, nullptr) << "no control " << id << " of the expected class";
-  return control;
-}
-
 wxButton *Button(wxWindow &dialog, int id) { return dynamic_cast<wxButton *>(dialog.FindWindow(id)); }
-
-// Sends the event a click on the enabled `button` sends.
-void Press(wxWindow *button)
-{
-  ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(button->IsEnabled()) << "the button is disabled";
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
 
 // Column `column` of every row of the list.
 std::vector<std::string> Column(wxListCtrl *list, int column)

@@ -216,6 +216,15 @@ int RunModal(wxDialog &dialog, const std::function<void(wxDialog &)> &script, mi
   return result;
 }
 
+void Press(wxWindow *button)
+{
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->IsEnabled()) << button->GetName().utf8_str() << " is disabled";
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
 void ClickOn(wxWindow *window)
 {
   const wxSize size = window->GetClientSize();

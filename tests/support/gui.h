@@ -72,6 +72,21 @@ int GtkComplaintCount();
 int RunModal(wxDialog &dialog, const std::function<void(wxDialog &)> &script,
              milliseconds timeout = milliseconds(10000));
 
+// The control `id` of `dialog` as a T; null (and a failure) when it is
+// missing or of another class.
+template <class T>
+T *Control(wxWindow &dialog, long id)
+{
+  T *control = dynamic_cast<T *>(dialog.FindWindow(id));
+  EXPECT_NE(control, nullptr) << "no control " << id << " of the expected class";
+  return control;
+}
+
+// Sends the button event that a click on the enabled `button` sends; it
+// travels up to the dialog like a real one.  A null or disabled button
+// fails the test and sends nothing.
+void Press(wxWindow *button);
+
 // Real input through wxUIActionSimulator (the X server's test extension):
 // works on a bare X server without a window manager.  Each call processes
 // events afterwards until the input has been delivered.

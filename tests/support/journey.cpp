@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -302,6 +303,56 @@ std::map<wxString, PhotoRecord> ReadFolderRecords(const wxString &folder)
   return records;
 }
 
+bool CopyProgramFolder(const wxString &to)
+{
+  const pid_t pid = StartProgram({"cp", "-a", std::string(KIVORA_PROGRAM_DIR) + "/.",
+                                  std::string(to.utf8_str()) + "/"},
+                                 wxString());
+  int status = -1;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return false;
+  return wxFileName::FileExists(to + "/kivora");
+}
+
+pid_t StartProgram(const std::vector<std::string> &command, const wxString &home, const wxString &log,
+                   const wxString &folder)
+{
+  // Everything the child needs, its environment included, is made before
+  // the fork: after it the child makes only system calls.
+  std::vector<std::string> words = command;
+  std::vector<char *> argv;
+  for (std::string &word : words)
+    argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char **entry = environ; *entry; ++entry)
+    if (strncmp(*entry, "NO_AT_BRIDGE=", 13) != 0 && (home.empty() || strncmp(*entry, "HOME=", 5) != 0))
+      environment.emplace_back(*entry);
+  environment.push_back("NO_AT_BRIDGE=1");
+  if (!home.empty())
+    environment.push_back("HOME=" + std::string(home.utf8_str()));
+  std::vector<char *> envp;
+  for (std::string &entry : environment)
+    envp.push_back(&entry[0]);
+  envp.push_back(nullptr);
+  const std::string logPath(log.utf8_str()), dir(folder.utf8_str());
+  const pid_t pid = fork();
+  if (pid != 0)
+    return pid;
+  if (!logPath.empty()) {
+    const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+      close(fd);
+    }
+  }
+  if (!dir.empty() && chdir(dir.c_str()) != 0)
+    _exit(126);
+  execvpe(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
 std::string MainWindowSettings()
 {
   return "[Frame]\r\nShowState=0\r\nX=30\r\nY=20\r\nWidth=1000\r\nHeight=760\r\n"
@@ -320,9 +371,7 @@ bool Journey::Prepare(const std::vector<wxString> &locations, const std::string 
 
 Journey::Journey(const std::string &name) : m_name(name)
 {
-  const std::string copy = "cp -a " + Quoted(KIVORA_PROGRAM_DIR) + "/. " + Quoted(m_program.Path()) + "/";
-  EXPECT_EQ(std::system(copy.c_str()), 0) << "the program folder could not be copied";
-  EXPECT_TRUE(wxFileName::FileExists(m_program.File("kivora")));
+  EXPECT_TRUE(CopyProgramFolder(m_program.Path())) << "the program folder could not be copied";
   m_shots = ScreenshotFolder() + "/journeys/" + wxString::FromUTF8(name);
   // The pictures of an earlier run are replaced, not mixed with these.
   if (wxFileName::DirExists(m_shots))
@@ -345,32 +394,11 @@ bool Journey::Start()
     ADD_FAILURE() << "the program still runs";
     return false;
   }
-  const std::string program(ProgramFile("kivora").utf8_str()), home(m_home.Path().utf8_str()),
-      log(m_scratch.File("program.log").utf8_str()), folder(ProgramDir().utf8_str());
   std::vector<std::string> command = m_launcher;
-  command.push_back(program);
-  std::vector<char *> argv;
-  for (std::string &word : command)
-    argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-      close(fd);
-    }
-    if (chdir(folder.c_str()) != 0)
-      _exit(126);
-    setenv("HOME", home.c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  m_pid = pid;
+  command.push_back(std::string(ProgramFile("kivora").utf8_str()));
+  m_pid = StartProgram(command, m_home.Path(), m_scratch.File("program.log"), ProgramDir());
   m_status = -1;
-  return pid > 0;
+  return m_pid > 0;
 }
 
 bool Journey::Running()

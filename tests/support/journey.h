@@ -143,6 +143,21 @@ struct MainLayout {
 // "kivora.cfg" text of that layout.
 std::string MainWindowSettings();
 
+// Copies the build's program folder (the program, its resources and the
+// CD databases' folder) into the existing folder `to`, with `cp -a` run
+// without a shell (any byte of the path is safe); whether `to` then holds
+// the program.
+bool CopyProgramFolder(const wxString &to);
+
+// Starts `command` (its first word a program, looked up on PATH when it
+// holds no '/') in the folder `folder` (empty: this process's), with HOME
+// set to `home` (empty: this process's) and the accessibility bus off, its
+// standard and error output into `log` (made or emptied; empty: this
+// process's).  The process id, or -1 when it could not be forked; a program
+// that cannot be run exits with 127 (126 when `folder` cannot be entered).
+pid_t StartProgram(const std::vector<std::string> &command, const wxString &home,
+                   const wxString &log = wxString(), const wxString &folder = wxString());
+
 class Journey {
  public:
   // A journey named `name` (the folder of its screenshots): a fresh copy of
