@@ -2,7 +2,7 @@
 // tooltips), the state it reads from the settings, the category list it
 // loads, the close protocol with its one question, and the window state it
 // writes back.
-#include "support/gui.h"
+#include "frame_fixture.h"
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
@@ -23,7 +23,6 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
-#include <wx/weakref.h>
 
 #include <unistd.h>
 
@@ -33,50 +32,16 @@
 #include "app/frame.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
-#include "resources/iconresources.h"
 #include "views/thumbview.h"
 
 namespace {
 
 using kivora::test::PumpUntil;
-using kivora::test::TempDir;
 
-// A main window over a program folder of its own; destroyed (as the toolkit
-// does after Close) when the test ends.
-class FrameTest : public ::testing::Test {
+// A main window over a program folder of its own.
+class FrameTest : public kivora::test::FrameFixture {
  protected:
-  void SetUp() override
-  {
-    // The buttons and the window get their icons, as at the program's start-up.
-    kivora::resources::RegisterArtwork();
-    kivora::test::ResetConfig();
-    SetCatalogueProgramDir(m_dir.Path());
-  }
-  void TearDown() override
-  {
-    DestroyFrame();
-    SetCatalogueProgramDir(wxString());
-  }
-  MyFrame *MakeFrame()
-  {
-    m_frame = new MyFrame(nullptr, wxID_ANY);
-    return m_frame;
-  }
-  // Deletes the frame now, running its destructor.
-  void DestroyFrame()
-  {
-    if (!m_frame)
-      return;
-    if (!wxTheApp->IsScheduledForDestruction(m_frame.get()))
-      m_frame->Destroy();
-    wxWeakRef<wxWindow> ref(m_frame.get());
-    EXPECT_TRUE(PumpUntil([&] { return !ref; }));
-    m_frame = nullptr;
-  }
   static wxConfigBase &Config() { return *wxConfigBase::Get(false); }
-
-  TempDir m_dir;
-  wxWeakRef<MyFrame> m_frame;
 };
 
 // ---------------------------------------------------------------------------

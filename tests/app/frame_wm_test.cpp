@@ -4,61 +4,39 @@
 // maximised size) must not move the sashes read from the settings, leave the
 // status-bar sliders where the fields were before, cut the status texts or
 // make GTK complain (the harness fails a test on every GTK warning).
-#include "support/gui.h"
+#include "frame_fixture.h"
 
-#include <wx/app.h>
 #include <wx/config.h>
 #include <wx/slider.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
-#include <wx/weakref.h>
 
 #include <string>
 
 #include "app/frame.h"
-#include "files/programdir.h"
-#include "resources/iconresources.h"
 
 namespace {
 
 using kivora::test::PumpFor;
 using kivora::test::PumpUntil;
-using kivora::test::TempDir;
 using kivora::test::WaitForSteadySize;
 using std::chrono::milliseconds;
 
-class FrameUnderWindowManager : public ::testing::Test {
+class FrameUnderWindowManager : public kivora::test::FrameFixture {
  protected:
   void SetUp() override
   {
     ASSERT_TRUE(kivora::test::UnderWindowManager());
-    kivora::resources::RegisterArtwork();
-    kivora::test::ResetConfig();
-    SetCatalogueProgramDir(m_dir.Path());
-  }
-  void TearDown() override
-  {
-    DestroyFrame();
-    SetCatalogueProgramDir(wxString());
+    FrameFixture::SetUp();
   }
   // A frame shown and settled: the manager is done with it and the frame has
   // given the splitters their positions at its final size.
   MyFrame *StartFrame()
   {
-    m_frame = new MyFrame(nullptr, wxID_ANY);
+    MakeFrame();
     EXPECT_TRUE(kivora::test::ShowAndWait(m_frame));
     EXPECT_TRUE(PumpUntil([this] { return !m_frame->SashesPending(); }, milliseconds(8000)));
     return m_frame;
-  }
-  void DestroyFrame()
-  {
-    if (!m_frame)
-      return;
-    if (!wxTheApp->IsScheduledForDestruction(m_frame.get()))
-      m_frame->Destroy();
-    wxWeakRef<wxWindow> ref(m_frame.get());
-    EXPECT_TRUE(PumpUntil([&] { return !ref; }));
-    m_frame = nullptr;
   }
   static wxConfigBase &Config() { return *wxConfigBase::Get(false); }
 
@@ -87,8 +65,6 @@ class FrameUnderWindowManager : public ::testing::Test {
     }
   }
 
-  TempDir m_dir;
-  wxWeakRef<MyFrame> m_frame;
 };
 
 // Three close-and-start rounds give back exactly the stored positions, in the

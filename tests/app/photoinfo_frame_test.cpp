@@ -1,7 +1,7 @@
 // The information pane inside the real main window: a comment typed for the
 // current photo makes closing the window ask before the comment is lost, and
 // the pane's pages as the main window lays them out (screenshots).
-#include "support/gui.h"
+#include "frame_fixture.h"
 
 #include <wx/app.h>
 #include <wx/listctrl.h>
@@ -9,28 +9,21 @@
 #include <wx/notebook.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
-#include <wx/weakref.h>
 
 #include "app/frame.h"
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
-#include "files/programdir.h"
-#include "resources/iconresources.h"
 
 namespace {
 
 using kivora::test::PumpUntil;
-using kivora::test::TempDir;
 
-class PhotoInfoFrameTest : public ::testing::Test {
+class PhotoInfoFrameTest : public kivora::test::FrameFixture {
  protected:
   void SetUp() override
   {
-    kivora::resources::RegisterArtwork();
-    kivora::test::ResetConfig();
-    SetCatalogueProgramDir(m_dir.Path());
-    m_frame = new MyFrame(nullptr, wxID_ANY);
-    MyKivora &kivora = *m_frame->m_kivora;
+    FrameFixture::SetUp();
+    MyKivora &kivora = *MakeFrame()->m_kivora;
     const int places = kivora.FindOrAddCategory("||Places/Paris", false, nullptr);
     for (const char *name : {"a.jpg", "b.jpg"}) {
       auto *photo = new MyKivoraItem(m_dir.Path(), name);
@@ -42,19 +35,6 @@ class PhotoInfoFrameTest : public ::testing::Test {
     kivora.m_filterModified = false;
     ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
   }
-  void TearDown() override
-  {
-    if (m_frame) {
-      if (!wxTheApp->IsScheduledForDestruction(m_frame.get()))
-        m_frame->Destroy();
-      wxWeakRef<wxWindow> ref(m_frame.get());
-      EXPECT_TRUE(PumpUntil([&] { return !ref; }));
-    }
-    SetCatalogueProgramDir(wxString());
-  }
-
-  TempDir m_dir;
-  wxWeakRef<MyFrame> m_frame;
 };
 
 // Answers the close question with No and remembers its text.

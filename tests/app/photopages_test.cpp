@@ -2,7 +2,7 @@
 // are closed by the main window's three close commands (each page's handler
 // popped and deleted, then the page), the pages left keep working, and the
 // window's destruction closes what is still open before the catalogue goes.
-#include "support/gui.h"
+#include "frame_fixture.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -14,7 +14,6 @@
 #include "app/frame.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
-#include "resources/iconresources.h"
 #include "views/photoview.h"
 
 namespace {
@@ -22,20 +21,17 @@ namespace {
 using kivora::test::PumpUntil;
 using kivora::test::TempDir;
 
-class PhotoPagesTest : public ::testing::Test {
+class PhotoPagesTest : public kivora::test::FrameFixture {
  protected:
   void SetUp() override
   {
-    kivora::resources::RegisterArtwork();
-    kivora::test::ResetConfig();
-    SetCatalogueProgramDir(m_dir.Path());
+    FrameFixture::SetUp();
     for (int i = 0; i < 4; ++i) {
       wxImage image(32, 24);
       image.SetRGB(wxRect(0, 0, 32, 24), 40 * i, 200, 100);
       ASSERT_TRUE(image.SaveFile(m_photos.File(wxString::Format("p%d.jpg", i)), wxBITMAP_TYPE_JPEG));
     }
-    m_frame = new MyFrame(nullptr, wxID_ANY);
-    MyKivora &kivora = *m_frame->m_kivora;
+    MyKivora &kivora = *MakeFrame()->m_kivora;
     ASSERT_GE(kivora.FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(m_photos.Path()), false, nullptr),
               0);
     kivora.ApplyFilter();
@@ -44,16 +40,6 @@ class PhotoPagesTest : public ::testing::Test {
     ASSERT_EQ(kivora.m_shownPhotos.GetCount(), 4u);
     ASSERT_TRUE(kivora::test::ShowAndWait(m_frame.get()));
   }
-  void TearDown() override
-  {
-    if (m_frame) {
-      m_frame->Destroy();
-      wxWeakRef<wxWindow> ref(m_frame.get());
-      EXPECT_TRUE(PumpUntil([&] { return !ref; }));
-    }
-    SetCatalogueProgramDir(wxString());
-  }
-
   // Opens a page for shown photo n as the grid does; its handler.
   MyPhotoView *Open(int n)
   {
@@ -82,9 +68,7 @@ class PhotoPagesTest : public ::testing::Test {
     m_frame->ProcessWindowEvent(command);
   }
 
-  TempDir m_dir;
   TempDir m_photos;
-  wxWeakRef<MyFrame> m_frame;
 };
 
 TEST_F(PhotoPagesTest, CloseCommandsDeleteThePagesAndTheirHandlers)
