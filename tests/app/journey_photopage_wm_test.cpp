@@ -20,18 +20,10 @@ using kivora::test::MainLayout;
 using kivora::test::MeanBlue;
 using kivora::test::OnScreen;
 using kivora::test::PicturesShown;
+using kivora::test::SameJpegPixels;
 using kivora::test::ScreenWindow;
 using kivora::test::ShowsManyColours;
 using std::chrono::milliseconds;
-
-bool SamePixels(const wxString &a, const wxString &b)
-{
-  wxImage ours, theirs;
-  if (!ours.LoadFile(a, wxBITMAP_TYPE_JPEG) || !theirs.LoadFile(b, wxBITMAP_TYPE_JPEG))
-    return false;
-  return ours.GetSize() == theirs.GetSize() &&
-         memcmp(ours.GetData(), theirs.GetData(), static_cast<size_t>(ours.GetWidth()) * ours.GetHeight() * 3) == 0;
-}
 
 TEST(PhotoPageJourney, OpenedZoomedPagedRotatedAndClosedWithEsc)
 {
@@ -102,7 +94,7 @@ TEST(PhotoPageJourney, OpenedZoomedPagedRotatedAndClosedWithEsc)
   // Alt+R: the file turned as jpegtran turns it, and the page shows it
   // upright, narrower than wide (more ground beside it).
   journey.Key('R', wxMOD_ALT);
-  ASSERT_TRUE(kivora::test::PumpUntil([&] { return SamePixels(second, expected); }, milliseconds(15000)))
+  ASSERT_TRUE(kivora::test::PumpUntil([&] { return SameJpegPixels(second, expected); }, milliseconds(15000)))
       << "the second photo's pixels are not jpegtran's turn of them";
   screen = journey.ShotWhen("rotated", [&](const wxImage &shot) {
     return CountPixels(shot, beside, IsGridGround) == beside.width * beside.height;

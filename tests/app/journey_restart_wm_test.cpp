@@ -21,6 +21,7 @@ using kivora::test::MainLayout;
 using kivora::test::OnScreen;
 using kivora::test::PicturesShown;
 using kivora::test::ReadSetting;
+using kivora::test::SameImage;
 using kivora::test::ScreenWindow;
 using kivora::test::ShowsManyColours;
 using std::chrono::milliseconds;
@@ -40,12 +41,6 @@ void OpenDetails(Journey &journey, const ScreenWindow &frame)
   journey.Click(frame.At(65, frame.rect.height - 62));
   journey.Key(WXK_RIGHT);
   journey.Wait(milliseconds(500));
-}
-
-bool SameImage(const wxImage &a, const wxImage &b)
-{
-  return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
-         memcmp(a.GetData(), b.GetData(), static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3) == 0;
 }
 
 TEST(RestartJourney, TheSaveQuestionThenTheSameTreeFilterCommentWindowAndSliders)

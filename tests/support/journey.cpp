@@ -170,6 +170,19 @@ wxImage CaptureScreen()
   return image;
 }
 
+bool SameImage(const wxImage &a, const wxImage &b)
+{
+  return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+         memcmp(a.GetData(), b.GetData(), static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3) == 0;
+}
+
+bool SameJpegPixels(const wxString &a, const wxString &b)
+{
+  wxLogNull quiet;
+  wxImage ours, theirs;
+  return ours.LoadFile(a, wxBITMAP_TYPE_JPEG) && theirs.LoadFile(b, wxBITMAP_TYPE_JPEG) && SameImage(ours, theirs);
+}
+
 int CountPixels(const wxImage &image, const wxRect &area,
                 const std::function<bool(unsigned char, unsigned char, unsigned char)> &wanted)
 {

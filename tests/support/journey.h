@@ -61,6 +61,13 @@ unsigned long ActiveWindow();
 // fails (which also fails the test).
 wxImage CaptureScreen();
 
+// Whether `a` and `b` are both valid and hold the same size and the same
+// pixels (their alpha, if any, not compared).
+bool SameImage(const wxImage &a, const wxImage &b);
+// Whether the JPEG files `a` and `b` decode to the same pixels; false when
+// either cannot be read.
+bool SameJpegPixels(const wxString &a, const wxString &b);
+
 // The number of pixels in `area` of `image` (clipped to the image) for which
 // `wanted` holds.
 int CountPixels(const wxImage &image, const wxRect &area,
