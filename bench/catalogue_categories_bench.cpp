@@ -20,14 +20,10 @@
 #include <string>
 #include <vector>
 
-#include <wx/fileconf.h>
-#include <wx/init.h>
-#include <wx/sstream.h>
 
+#include "catalogue_bench_fixture.h"
 #include "bench/support/ratio.h"
 #include "catalogue/kivora.h"
-#include "files/programdir.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -177,23 +173,13 @@ class RatioReporter : public kivora::bench::RatioReporter {
 
 int main(int argc, char **argv)
 {
-  wxInitializer init;
-  if (!init.IsOk())
-    return 1;
   // A configuration and a program folder of the benchmark's own.
-  wxStringInputStream empty(wxString{});
-  wxFileConfig config(empty);
-  settings::InstallSettings(&config);
-  char pattern[] = "/tmp/kivora-bench-XXXXXX";
-  if (!mkdtemp(pattern))
+  kivora::bench::CatalogueBenchSession session;
+  if (!session.IsOk())
     return 1;
-  SetCatalogueProgramDir(pattern);
 
   RatioReporter reporter;
-  kivora::bench::RunBenchmarks(argc, argv, reporter, 5);
+  session.Run(argc, argv, reporter);
   reporter.PrintRatios();
-
-  settings::InstallSettings(nullptr);
-  const std::string remove = std::string("rm -rf '") + pattern + "'";
-  return system(remove.c_str()) == 0 ? 0 : 1;
+  return session.Finish();
 }

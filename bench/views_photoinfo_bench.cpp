@@ -18,15 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include <wx/fileconf.h>
-#include <wx/init.h>
-#include <wx/sstream.h>
 
+#include "catalogue_bench_fixture.h"
 #include "bench/support/ratio.h"
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
-#include "files/programdir.h"
-#include "settings/settings.h"
 #include "views/photoinfo_rules.h"
 
 namespace {
@@ -93,24 +89,15 @@ BENCHMARK(BM_HashMapCount)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char **argv)
 {
-  wxInitializer init;
-  if (!init.IsOk())
+  // A configuration and a program folder of the benchmark's own.
+  kivora::bench::CatalogueBenchSession session;
+  if (!session.IsOk())
     return 1;
-  wxStringInputStream empty(wxString{});
-  wxFileConfig config(empty);
-  settings::InstallSettings(&config);
-  char pattern[] = "/tmp/kivora-bench-XXXXXX";
-  if (!mkdtemp(pattern))
-    return 1;
-  SetCatalogueProgramDir(pattern);
 
   kivora::bench::RatioReporter reporter;
   reporter.Compare("selection rows vs hash map count (goal <= 3)", "BM_SelectionRows", "BM_HashMapCount",
                    kivora::bench::Ratio::OursOverPeer);
-  kivora::bench::RunBenchmarks(argc, argv, reporter, 5);
+  session.Run(argc, argv, reporter);
   reporter.PrintRatios("Medians of interleaved repetitions (lowest-highest); below 1: ours is faster");
-
-  settings::InstallSettings(nullptr);
-  const std::string remove = std::string("rm -rf '") + pattern + "'";
-  return system(remove.c_str()) == 0 ? 0 : 1;
+  return session.Finish();
 }
