@@ -115,46 +115,43 @@ TEST(TransformJpegFile, MatchesJpegtranForEveryLayoutAndCode)
   }
 }
 
-TEST(TransformJpegFile, RightThenLeftGivesBackTheSourceOnWholeBlocks)
+// A picture of `width` by `height` turned right, then the result turned
+// left: the source, the right turn and the way back, decoded.
+struct RightThenLeft {
+  DecodedJpeg source, right, back;
+};
+RightThenLeft TurnRightThenLeft(int width, int height)
 {
   TempDir dir;
   JpegFixture fixture;
-  fixture.width = 64;
-  fixture.height = 48;
-  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
-  ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("right.jpg"), JXFORM_ROT_90,
-                              JCOPYOPT_ALL),
-            0);
-  ASSERT_EQ(TransformJpegFile(dir.File("right.jpg"), dir.File("back.jpg"), JXFORM_ROT_270,
-                              JCOPYOPT_ALL),
-            0);
-  const DecodedJpeg source = DecodeJpeg(ReadBinary(dir.File("in.jpg")));
-  const DecodedJpeg right = DecodeJpeg(ReadBinary(dir.File("right.jpg")));
-  const DecodedJpeg back = DecodeJpeg(ReadBinary(dir.File("back.jpg")));
-  ASSERT_TRUE(source.ok && right.ok && back.ok);
-  EXPECT_EQ(right.width, 48);
-  EXPECT_EQ(right.height, 64);
-  EXPECT_FALSE(right.pixels == source.pixels);
-  EXPECT_EQ(back.width, 64);
-  EXPECT_EQ(back.height, 48);
-  EXPECT_TRUE(back.pixels == source.pixels);
+  fixture.width = width;
+  fixture.height = height;
+  RightThenLeft turns;
+  EXPECT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+  EXPECT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("right.jpg"), JXFORM_ROT_90, JCOPYOPT_ALL), 0);
+  EXPECT_EQ(TransformJpegFile(dir.File("right.jpg"), dir.File("back.jpg"), JXFORM_ROT_270, JCOPYOPT_ALL), 0);
+  turns.source = DecodeJpeg(ReadBinary(dir.File("in.jpg")));
+  turns.right = DecodeJpeg(ReadBinary(dir.File("right.jpg")));
+  turns.back = DecodeJpeg(ReadBinary(dir.File("back.jpg")));
+  return turns;
+}
+
+TEST(TransformJpegFile, RightThenLeftGivesBackTheSourceOnWholeBlocks)
+{
+  const RightThenLeft turns = TurnRightThenLeft(64, 48);
+  ASSERT_TRUE(turns.source.ok && turns.right.ok && turns.back.ok);
+  EXPECT_EQ(turns.right.width, 48);
+  EXPECT_EQ(turns.right.height, 64);
+  EXPECT_FALSE(turns.right.pixels == turns.source.pixels);
+  EXPECT_EQ(turns.back.width, 64);
+  EXPECT_EQ(turns.back.height, 48);
+  EXPECT_TRUE(turns.back.pixels == turns.source.pixels);
 }
 
 TEST(TransformJpegFile, RightThenLeftLosesOnlyTheTrimmedEdge)
 {
-  TempDir dir;
-  JpegFixture fixture;
-  fixture.width = 100;
-  fixture.height = 75;
-  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
-  ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("right.jpg"), JXFORM_ROT_90,
-                              JCOPYOPT_ALL),
-            0);
-  ASSERT_EQ(TransformJpegFile(dir.File("right.jpg"), dir.File("back.jpg"), JXFORM_ROT_270,
-                              JCOPYOPT_ALL),
-            0);
-  const DecodedJpeg source = DecodeJpeg(ReadBinary(dir.File("in.jpg")));
-  const DecodedJpeg back = DecodeJpeg(ReadBinary(dir.File("back.jpg")));
+  const RightThenLeft turns = TurnRightThenLeft(100, 75);
+  const DecodedJpeg &source = turns.source, &back = turns.back;
   ASSERT_TRUE(source.ok && back.ok);
   ASSERT_EQ(back.width, 100);
   ASSERT_EQ(back.height, 64);
