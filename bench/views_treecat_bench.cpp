@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/app.h>
@@ -45,6 +47,22 @@ double Time(int runs, const std::function<void()> &prepare, const std::function<
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   return Median(times);
+}
+
+// A run for a profiler (--only flat|deep COUNT full|incremental|relabel
+// RUNS): one shape and size, the named figure taken RUNS times, the others
+// once.
+struct Only {
+  bool on = false, deep = false;
+  int count = 0, runs = 0;
+  std::string figure;
+} g_only;
+
+int RunsOf(const char *figure, int runs)
+{
+  if (!g_only.on)
+    return runs;
+  return g_only.figure == figure ? g_only.runs : 1;
 }
 
 struct Figures {
@@ -87,15 +105,15 @@ Figures Measure(int count, bool deep)
   Figures f{};
   const int runs = count >= 20000 ? 3 : 5;
   f.full = Time(
-      runs, [&] { treeCat->ClearItems(tree->GetRootItem()); },
+      RunsOf("full", runs), [&] { treeCat->ClearItems(tree->GetRootItem()); },
       [&] { treeCat->SyncItems(wxTreeItemId(), false); });
   int extra = 0;
   f.incremental = Time(
-      runs, [&] { kivora.FindOrAddCategory(wxString::Format("%s/new%d", deep ? "Deep" : "Flat", extra++), false, nullptr); },
+      RunsOf("incremental", runs), [&] { kivora.FindOrAddCategory(wxString::Format("%s/new%d", deep ? "Deep" : "Flat", extra++), false, nullptr); },
       [&] { treeCat->SyncItems(wxTreeItemId(), false); });
   MyCategory *some = kivora.m_categories[kivora.m_categories.size() / 2];
   f.relabel = Time(
-      runs,
+      RunsOf("relabel", runs),
       [&] {
         some->m_flags ^= CAT_FILTER;
         kivora.ApplyFilter();
@@ -130,7 +148,8 @@ Figures Measure(int count, bool deep)
 int main(int argc, char **argv)
 {
   wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv)) {
+  int toolkitArgc = 1; // the toolkit sees no options of the bench
+  if (!wxEntryStart(toolkitArgc, argv)) {
     std::fprintf(stderr, "no display: run it through tests/support/on-display.sh\n");
     return 2;
   }
@@ -138,6 +157,14 @@ int main(int argc, char **argv)
   SetCatalogueProgramDir("/nonexistent-kivora-bench");
 
   std::printf("%s\n", kivora::bench::Conditions().c_str());
+  if (argc == 6 && std::string(argv[1]) == "--only") {
+    g_only = {true, std::string(argv[2]) == "deep", std::atoi(argv[3]), std::atoi(argv[5]), argv[4]};
+    const Figures f = Measure(g_only.count, g_only.deep);
+    std::printf("%s %d: full %.3f ms, incremental %.3f ms, relabel %.3f ms\n", g_only.deep ? "deep" : "flat",
+                g_only.count, f.full, f.incremental, f.relabel);
+    wxEntryCleanup();
+    return 0;
+  }
   for (bool deep : {false, true}) {
     std::printf("\n%s\n", deep ? "deep (every category the parent of four)" : "flat under one sorted parent");
     std::printf("%8s %12s %12s %12s %12s %12s\n", "count", "full ms", "incr ms", "relabel ms", "idle ms",

@@ -15,6 +15,9 @@
 #include <wx/string.h>
 #include <wx/treebase.h>
 
+#include "catalogue/styles.h"
+#include "views/treecat_shown.h"
+
 class MyCategory;
 class MyKivora;
 class MyTreeCtrlCat;
@@ -285,19 +288,23 @@ class MyTreeCat : public wxEvtHandler {
   // null), walking m_categories from `start`, and with `refresh` refreshes
   // the items that exist; the index after the walk.
   size_t MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible, bool refresh);
-  // Whether the children of `item` already stand in the category tree
-  // control's order (one comparison per neighbour pair), so that an
-  // unchanged sorted parent costs a linear pass, not a sort.
-  bool ChildrenInOrder(const wxTreeItemId &item);
+  // Whether `child` sorts after `previous` in the category tree control's
+  // order (or equal), the neighbours being children of one item.
+  bool InOrder(const wxTreeItemId &previous, const wxTreeItemId &child);
   // Sorts the sorted children of the subtree of `item` and appends its
   // records in pre-order to `out`, with `refresh` relabelling children
-  // before parents.
+  // before parents.  The children of a sorted category are checked in the
+  // same walk that collects them (one comparison per neighbour pair), so an
+  // unchanged sorted parent costs one pass over its children, not a sort.
   void CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory *> &out, bool refresh);
-  // RebuildSubtree; without `refresh` the items are not relabelled (the
-  // caller has just done it).
+  // RebuildSubtree; without `refresh` neither are the items relabelled nor
+  // missing ones made (the caller, a synchronisation over the whole list,
+  // has just done both).
   int Rebuild(const wxTreeItemId &item, int index, bool refresh);
-  // UpdateItem on `item`, whose record is `category` (its own item).
-  void Refresh(MyCategory *category, const wxTreeItemId &item);
+  // UpdateItem on `item`, whose record is `category` (its own item); with
+  // `fresh` the item was just made by AddCategoryItems (label name + " []",
+  // the record's icon, no colours, not bold), so it is not read.
+  void Refresh(MyCategory *category, const wxTreeItemId &item, bool fresh = false);
   // Whether `item`, the item of `category`, shows what Refresh last set on it
   // (the label TreeCatLabel of the record's name and of its values then):
   // the tree control counts writes and no one else wrote to an item since.
@@ -320,19 +327,20 @@ class MyTreeCat : public wxEvtHandler {
   // values its looks were made from, and the epoch in which that holds:
   // while the control's count of item writes is m_itemWritesSeen (Refresh's
   // own writes are taken into it).  Any other write starts a new epoch.
-  struct ShownItem {
-    unsigned epoch = 0; // 0: nothing remembered
-    wxTreeItemId item;
-    wxColour foreground, background;
-    bool bold = false;
-    int icon = -1, count = 0, subCount = 0;
-    wxString name;
-  };
-  std::unordered_map<const MyCategory *, ShownItem> m_shown;
+  TreeCatShownTable m_shown;
+  // Each style as Refresh last saw it, and its version: an entry made with a
+  // style's version holds while the style is unchanged.
+  CategoryStyle m_stylesSeen[STYLE_COUNT];
+  unsigned m_styleVersions[STYLE_COUNT] = {1, 1, 1, 1, 1, 1};
   unsigned m_shownEpoch = 0;
   unsigned m_itemWritesSeen = 0;
   wxTreeCtrl *m_countingFor = nullptr; // the control CountingTree last cast
   MyTreeCtrlCat *m_counting = nullptr;
+  // The synchronisation pass under way (0: none): an entry of m_shown whose
+  // `pass` is this was checked against its record in this pass, and nothing
+  // renames a category during one.  m_passes numbers the passes.
+  unsigned m_pass = 0;
+  unsigned m_passes = 0;
   // The children of the sorted parents that got new items in the current
   // synchronisation pass, by parent item, kept in the control's order; null
   // outside a pass.

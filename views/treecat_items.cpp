@@ -132,58 +132,84 @@ bool MyTreeCat::ShowsItsLabel(const MyCategory *category, const wxTreeItemId &it
   const MyTreeCtrlCat *counting = CountingTree();
   if (!counting || m_shownEpoch == 0 || counting->GetItemWrites() != m_itemWritesSeen)
     return false;
-  const auto at = m_shown.find(category);
-  return at != m_shown.end() && at->second.epoch == m_shownEpoch && at->second.item == item &&
-         at->second.name == category->m_name;
+  const TreeCatShownTable::Entry *shown = m_shown.Find(category);
+  // Checked against its record in this synchronisation pass: the name is
+  // the one remembered, no need to compare it again.
+  return shown && shown->epoch == m_shownEpoch && shown->item == item &&
+         ((m_pass != 0 && shown->pass == m_pass) || shown->name.Equals(category->m_name));
 }
 
-void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item)
+void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fresh)
 {
-  const CategoryStyle &style = m_kivora->m_styles[TreeCatStyle(category->m_flags)];
+  const int kind = TreeCatStyle(category->m_flags);
+  const CategoryStyle &style = m_kivora->m_styles[kind];
 
   // What was set last time still stands when nobody else wrote to an item
   // since: then an unchanged record needs no look at its item.  A
   // synchronisation after one change thus costs a walk over the records,
   // not a label made and compared for each.
   MyTreeCtrlCat *counting = CountingTree();
-  ShownItem *shown = nullptr;
+  TreeCatShownTable::Entry *shown = nullptr;
   if (counting) {
     if (m_shownEpoch == 0 || counting->GetItemWrites() != m_itemWritesSeen) {
       m_shownEpoch = m_shownEpoch + 1 == 0 ? 1 : m_shownEpoch + 1; // never 0
       m_itemWritesSeen = counting->GetItemWrites();
-      if (m_shown.size() > 2 * m_kivora->m_categories.size() + 64)
-        m_shown.clear(); // records deleted since: forget them
+      if (m_shown.Size() > 2 * m_kivora->m_categories.size() + 64)
+        m_shown.Clear(); // records deleted since: forget them
     }
-    shown = &m_shown[category];
+    CategoryStyle &seen = m_stylesSeen[kind];
+    if (seen.m_foreground != style.m_foreground || seen.m_background != style.m_background ||
+        seen.m_bold != style.m_bold) {
+      seen = style; // the copies share the colours' data: later checks compare pointers
+      ++m_styleVersions[kind];
+    }
+    shown = &m_shown.FindOrAdd(category);
     if (shown->epoch == m_shownEpoch && shown->item == item && shown->count == category->m_count &&
         shown->subCount == category->m_subCount && shown->icon == category->m_icon &&
-        shown->bold == style.m_bold && shown->foreground == style.m_foreground &&
-        shown->background == style.m_background && shown->name == category->m_name)
+        shown->style == kind && shown->styleVersion == m_styleVersions[kind] &&
+        ((m_pass != 0 && shown->pass == m_pass) || shown->name.Equals(category->m_name))) {
+      shown->pass = m_pass;
       return;
+    }
   }
 
-  if (m_treeCtrlCat->GetItemTextColour(item) != style.m_foreground)
-    m_treeCtrlCat->SetItemTextColour(item, style.m_foreground);
-  if (m_treeCtrlCat->GetItemBackgroundColour(item) != style.m_background)
-    m_treeCtrlCat->SetItemBackgroundColour(item, style.m_background);
-  if (m_treeCtrlCat->IsBold(item) != style.m_bold)
-    m_treeCtrlCat->SetItemBold(item, style.m_bold);
-  if (m_treeCtrlCat->GetItemImage(item) != category->m_icon)
-    m_treeCtrlCat->SetItemImage(item, category->m_icon);
+  // A fresh item has no colours, is not bold and has the record's icon and
+  // the label name + " []": the same comparisons without reading the item
+  // (reading a colour gives the generic tree's item its attributes).
   const wxString label = TreeCatLabel(*category);
-  if (m_treeCtrlCat->GetItemText(item) != label)
-    m_treeCtrlCat->SetItemText(item, label);
+  if (fresh) {
+    if (style.m_foreground.IsOk())
+      m_treeCtrlCat->SetItemTextColour(item, style.m_foreground);
+    if (style.m_background.IsOk())
+      m_treeCtrlCat->SetItemBackgroundColour(item, style.m_background);
+    if (style.m_bold)
+      m_treeCtrlCat->SetItemBold(item, true);
+    if (category->m_count != 0 || category->m_subCount != 0)
+      m_treeCtrlCat->SetItemText(item, label);
+  } else {
+    if (m_treeCtrlCat->GetItemTextColour(item) != style.m_foreground)
+      m_treeCtrlCat->SetItemTextColour(item, style.m_foreground);
+    if (m_treeCtrlCat->GetItemBackgroundColour(item) != style.m_background)
+      m_treeCtrlCat->SetItemBackgroundColour(item, style.m_background);
+    if (m_treeCtrlCat->IsBold(item) != style.m_bold)
+      m_treeCtrlCat->SetItemBold(item, style.m_bold);
+    if (m_treeCtrlCat->GetItemImage(item) != category->m_icon)
+      m_treeCtrlCat->SetItemImage(item, category->m_icon);
+    if (m_treeCtrlCat->GetItemText(item) != label)
+      m_treeCtrlCat->SetItemText(item, label);
+  }
 
   if (shown) {
+    // FindOrAdd above was the last look-up: the entry has not moved.
     shown->epoch = m_shownEpoch;
+    shown->pass = m_pass;
     shown->item = item;
-    shown->foreground = style.m_foreground;
-    shown->background = style.m_background;
-    shown->bold = style.m_bold;
+    shown->style = kind;
+    shown->styleVersion = m_styleVersions[kind];
     shown->icon = category->m_icon;
     shown->count = category->m_count;
     shown->subCount = category->m_subCount;
-    shown->name = category->m_name;
+    shown->name.Assign(category->m_name);
     m_itemWritesSeen = counting->GetItemWrites(); // this item's writes are known
   }
 }
@@ -248,7 +274,7 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
       at->second.appendOnly = true;
     }
   }
-  UpdateItem(item);
+  Refresh(category, item, true);
   return item;
 }
 
@@ -332,61 +358,80 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
   std::unordered_map<void *, PlacedChildren> placing;
   if (!record)
     m_placing = &placing;
+  // The pass: entries checked in it need no second look at their names.
+  struct Pass {
+    unsigned &current;
+    Pass(unsigned &pass, unsigned &passes) : current(pass) { current = ++passes == 0 ? ++passes : passes; }
+    ~Pass() { current = 0; }
+  } pass(m_pass, m_passes);
+  if (CountingTree())
+    m_shown.Reserve(n);
   const size_t reached = MakeSubtreeItems(record, start, ensureVisible, true);
   m_placing = nullptr;
   if (reached < n)
     return; // the subtree ended before the list: nothing is sorted
-  // Every item was refreshed just now: the rebuilds need not do it again.
+  // Every item was made and refreshed just now: the rebuilds need not do it
+  // again.  A rebuild sorts the sorted categories of its whole subtree and
+  // writes the subtree back, so the walk goes on after it.
   for (size_t j = start; j < m_kivora->m_categories.size(); ++j) {
     MyCategory *category = m_kivora->m_categories[j];
-    if (category->m_flags & CAT_SORTED)
-      Rebuild(category->GetId(), static_cast<int>(j), false);
+    if (category->m_flags & CAT_SORTED) {
+      const int end = Rebuild(category->GetId(), static_cast<int>(j), false);
+      if (end > static_cast<int>(j) + 1)
+        j = static_cast<size_t>(end) - 1;
+    }
   }
 }
 
-bool MyTreeCat::ChildrenInOrder(const wxTreeItemId &item)
+bool MyTreeCat::InOrder(const wxTreeItemId &previous, const wxTreeItemId &child)
 {
   // Sibling names differ without case (the catalogue merges names that do
   // not), and the part of a label before its last blank is the name, so two
   // items that show their own records' labels are ordered by the names
   // alone, without reading the labels.  Equal names and items whose labels
   // someone else set compare by their labels.
-  wxTreeItemIdValue cookie;
-  wxTreeItemId previous = m_treeCtrlCat->GetFirstChild(item, cookie);
-  if (!previous.IsOk())
-    return true;
-  MyCategory *previousRecord = RecordOf(m_treeCtrlCat, previous);
-  bool previousOwn = previousRecord && ShowsItsLabel(previousRecord, previous);
-  for (wxTreeItemId child = m_treeCtrlCat->GetNextChild(item, cookie); child.IsOk();
-       child = m_treeCtrlCat->GetNextChild(item, cookie)) {
-    MyCategory *record = RecordOf(m_treeCtrlCat, child);
-    const bool own = record && ShowsItsLabel(record, child);
-    int order = previousOwn && own ? MyTreeCtrlCat::CompareNames(previousRecord->m_name, record->m_name) : 0;
-    if (order == 0)
-      order = MyTreeCtrlCat::CompareLabels(m_treeCtrlCat->GetItemText(previous), m_treeCtrlCat->GetItemText(child));
-    if (order > 0)
-      return false;
-    previous = child;
-    previousRecord = record;
-    previousOwn = own;
-  }
-  return true;
+  const MyCategory *previousRecord = RecordOf(m_treeCtrlCat, previous);
+  const MyCategory *record = RecordOf(m_treeCtrlCat, child);
+  int order = 0;
+  if (previousRecord && record && ShowsItsLabel(previousRecord, previous) && ShowsItsLabel(record, child))
+    order = MyTreeCtrlCat::CompareNames(previousRecord->m_name, record->m_name);
+  if (order == 0)
+    order = MyTreeCtrlCat::CompareLabels(m_treeCtrlCat->GetItemText(previous), m_treeCtrlCat->GetItemText(child));
+  return order <= 0;
 }
 
 void MyTreeCat::CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory *> &out, bool refresh)
 {
   MyCategory *record = RecordOf(m_treeCtrlCat, item);
-  if (record) {
+  if (record)
     out.push_back(record);
-    // The order check knows the category tree control's comparison only; a
-    // plain tree control is always sorted.
-    if ((record->m_flags & CAT_SORTED) && !(CountingTree() && ChildrenInOrder(item)))
-      m_treeCtrlCat->SortChildren(item);
+  // The order check knows the category tree control's comparison only; a
+  // plain tree control is always sorted.
+  const bool sorted = record && (record->m_flags & CAT_SORTED);
+  bool check = sorted && CountingTree();
+  if (sorted && !check)
+    m_treeCtrlCat->SortChildren(item);
+  const size_t mark = out.size();
+  for (;;) {
+    wxTreeItemIdValue cookie;
+    wxTreeItemId previous;
+    bool inOrder = true;
+    for (wxTreeItemId child = m_treeCtrlCat->GetFirstChild(item, cookie); child.IsOk();
+         child = m_treeCtrlCat->GetNextChild(item, cookie)) {
+      if (check && previous.IsOk() && !InOrder(previous, child)) {
+        inOrder = false;
+        break;
+      }
+      CollectSubtree(child, out, refresh);
+      previous = child;
+    }
+    if (inOrder)
+      break;
+    // Out of order: sort and collect the children again, from the first.
+    out.resize(mark);
+    m_treeCtrlCat->SortChildren(item);
+    check = false;
   }
-  wxTreeItemIdValue cookie;
-  for (wxTreeItemId child = m_treeCtrlCat->GetFirstChild(item, cookie); child.IsOk();
-       child = m_treeCtrlCat->GetNextChild(item, cookie))
-    CollectSubtree(child, out, refresh);
   if (refresh)
     UpdateItem(item);
 }
@@ -442,7 +487,8 @@ int MyTreeCat::Rebuild(const wxTreeItemId &item, int index, bool refresh)
   // Categories made since the last synchronisation (automatic filing moves
   // the data version only every 73 photos) have no items yet; without them
   // the tree's subtree would be shorter than the list's span.
-  MakeSubtreeItems(record, record ? static_cast<size_t>(first) + 1 : 0, false, false);
+  if (refresh)
+    MakeSubtreeItems(record, record ? static_cast<size_t>(first) + 1 : 0, false, false);
 
   std::vector<MyCategory *> order;
   order.reserve(static_cast<size_t>(end - first));
@@ -465,10 +511,16 @@ int MyTreeCat::Rebuild(const wxTreeItemId &item, int index, bool refresh)
       --treeTo;
       --listTo;
     }
-    std::vector<MyCategory *> inTree(treeFrom, treeTo), inList(listFrom, listTo);
-    std::sort(inTree.begin(), inTree.end());
-    std::sort(inList.begin(), inList.end());
-    same = inTree == inList;
+    // One record moved (a new category put at its sorted place, a move up
+    // or down): the rest is the same sequence shifted by one.
+    const bool movedUp = *treeFrom == *(listTo - 1) && std::equal(treeFrom + 1, treeTo, listFrom);
+    const bool movedDown = !movedUp && *(treeTo - 1) == *listFrom && std::equal(treeFrom, treeTo - 1, listFrom + 1);
+    if (!movedUp && !movedDown) {
+      std::vector<MyCategory *> inTree(treeFrom, treeTo), inList(listFrom, listTo);
+      std::sort(inTree.begin(), inTree.end());
+      std::sort(inList.begin(), inList.end());
+      same = inTree == inList;
+    }
   }
   if (same) {
     std::copy(order.begin(), order.end(), list.begin() + first);

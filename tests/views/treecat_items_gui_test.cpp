@@ -218,6 +218,89 @@ TEST_F(TreeCatTest, ManyNewChildrenOfASortedParentInOnePassAreSortedAllTheSame)
   EXPECT_EQ(ChildLabels(parent->GetId()), expected);
 }
 
+TEST_F(TreeCatTest, RenamedChildrenOfASortedParentMoveToTheirPlaceAndTheListFollows)
+{
+  // After a synchronisation the children stand sorted and the list follows;
+  // renames then move one child down, one up, or several at once.
+  const struct {
+    const char *what;
+    std::vector<std::pair<const char *, const char *>> renames;
+    std::vector<wxString> children;
+  } rows[] = {
+      {"nothing renamed", {}, {"b []", "d []", "f []", "h []", "k []"}},
+      {"the first becomes the last", {{"b", "z"}}, {"d []", "f []", "h []", "k []", "z []"}},
+      {"the last becomes the first", {{"k", "a"}}, {"a []", "b []", "d []", "f []", "h []"}},
+      {"one in the middle moves down", {{"d", "i"}}, {"b []", "f []", "h []", "i []", "k []"}},
+      {"one in the middle moves up, case blind", {{"h", "C"}}, {"b []", "C []", "d []", "f []", "k []"}},
+      {"two swap", {{"b", "j"}, {"h", "c"}}, {"c []", "d []", "f []", "j []", "k []"}},
+      {"a long name", {{"d", "a name longer than a short one"}},
+       {"a name longer than a short one []", "b []", "f []", "h []", "k []"}},
+  };
+  int n = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString parentKey = wxString::Format("Sorted%d", n++);
+    MyCategory *parent = Add(parentKey);
+    ASSERT_NE(parent, nullptr);
+    parent->m_flags |= CAT_SORTED;
+    for (const char *name : {"h", "b", "k", "f", "d"}) {
+      MyCategory *child = Add(parentKey + "/" + name);
+      ASSERT_NE(child, nullptr);
+      ASSERT_NE(Add(parentKey + "/" + name + "/below"), nullptr); // each child has a subtree
+    }
+    Idle();
+    ASSERT_TRUE(Consistent());
+    m_kivora->m_dataVersion++; // nothing changed: everything stays
+    Idle();
+    ASSERT_TRUE(Consistent());
+
+    for (const auto &rename : row.renames) {
+      MyCategory *child = Find(parentKey + "/" + rename.first);
+      ASSERT_NE(child, nullptr);
+      m_kivora->RenameCategory(child, rename.second);
+    }
+    m_kivora->m_dataVersion++;
+    Idle();
+    ASSERT_TRUE(Consistent());
+    EXPECT_EQ(ChildLabels(parent->GetId()), row.children);
+  }
+}
+
+TEST_F(TreeCatTest, SortedParentsInsideSortedParentsAreAllSortedInOnePass)
+{
+  MyCategory *outer = Add("Outer");
+  ASSERT_NE(outer, nullptr);
+  outer->m_flags |= CAT_SORTED;
+  for (const char *name : {"m", "c", "x"}) {
+    MyCategory *inner = Add(wxString("Outer/") + name);
+    ASSERT_NE(inner, nullptr);
+    inner->m_flags |= CAT_SORTED;
+    for (const char *below : {"3", "1", "2"})
+      ASSERT_NE(Add(wxString("Outer/") + name + "/" + below), nullptr);
+  }
+  Idle();
+  ASSERT_TRUE(Consistent());
+  EXPECT_EQ(ChildLabels(outer->GetId()), (std::vector<wxString>{"c []", "m []", "x []"}));
+  // New children at both levels in one pass.
+  ASSERT_NE(Add("Outer/a/0"), nullptr);
+  ASSERT_NE(Add("Outer/m/0"), nullptr);
+  ASSERT_NE(Add("Outer/x/15"), nullptr);
+  Find("Outer/a")->m_flags |= CAT_SORTED;
+  m_kivora->m_dataVersion++;
+  Idle();
+  ASSERT_TRUE(Consistent());
+  EXPECT_EQ(ChildLabels(outer->GetId()), (std::vector<wxString>{"a []", "c []", "m []", "x []"}));
+  for (const char *name : {"c", "m", "x"}) {
+    SCOPED_TRACE(name);
+    std::vector<wxString> expected{"1 []", "2 []", "3 []"};
+    if (name[0] == 'm')
+      expected.insert(expected.begin(), "0 []");
+    if (name[0] == 'x')
+      expected.insert(expected.begin() + 1, "15 []");
+    EXPECT_EQ(ChildLabels(Find(wxString("Outer/") + name)->GetId()), expected);
+  }
+}
+
 TEST_F(TreeCatTest, SyncRelabelsWhatChangedAndWhatSomeoneElseWroteOnAnItem)
 {
   // Each change, made after a synchronisation, must show after the next one
@@ -231,6 +314,14 @@ TEST_F(TreeCatTest, SyncRelabelsWhatChangedAndWhatSomeoneElseWroteOnAnItem)
   } rows[] = {
       {"a photo given", [this](MyCategory *c) { m_kivora->AssignCategory(c, AddPhoto("p.jpg"), true); }, false},
       {"renamed", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Lyon"); }, false},
+      {"renamed to a long name", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Paris and its suburbs"); },
+       false},
+      {"a style's colour set to the same value",
+       [this](MyCategory *) {
+         const wxColour same = m_kivora->m_styles[STYLE_NORMAL].m_foreground;
+         m_kivora->m_styles[STYLE_NORMAL].m_foreground = wxColour(same.Red(), same.Green(), same.Blue());
+       },
+       true},
       {"another icon", [](MyCategory *c) { c->m_icon = 0; }, false},
       {"on the show list", [](MyCategory *c) { c->m_flags |= CAT_FILTER; }, true},
       {"the style's colour",

@@ -1,0 +1,86 @@
+// TreeCatShownTable: what the category tree last set on each record's item,
+// by record, for MyTreeCat's synchronisation (views/treecat_items.cpp).
+//
+// A synchronisation visits every record and must find out cheaply that an
+// unchanged record's item shows it already.  The entries lie in one dense
+// array in the order they were made (the catalogue's order, for the entries
+// a full synchronisation makes), found through an open-addressing index of
+// 32-bit positions (linear probing, a power-of-two size, at most half
+// full): a look-up is a multiplication and a probe or two in a small array,
+// with no node per record to allocate on a full synchronisation and none to
+// chase on an incremental one.  Names up to kInlineName characters are kept
+// inside the entry, so remembering a short name allocates nothing either.
+//
+// Entries are never removed one by one: the owner clears the table when it
+// holds many more records than the catalogue (records deleted since).  The
+// addresses of entries move when the table grows: a pointer returned by
+// Find or FindOrAdd holds until the next FindOrAdd, Reserve or Clear.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <wx/string.h>
+#include <wx/treebase.h>
+
+class MyCategory;
+
+// A copy of a name, compared without allocating: short names live inside.
+class TreeCatShownName {
+ public:
+  static constexpr size_t kInlineName = 13;
+
+  TreeCatShownName() = default;
+  TreeCatShownName(TreeCatShownName &&) noexcept = default;
+  TreeCatShownName &operator=(TreeCatShownName &&) noexcept = default;
+
+  // Whether `name` is the remembered name, character by character.
+  bool Equals(const wxString &name) const;
+  // Remembers `name`; allocates only for names longer than kInlineName.
+  void Assign(const wxString &name);
+
+ private:
+  const wchar_t *Data() const { return m_length <= kInlineName ? m_inline : m_long.get(); }
+
+  uint32_t m_length = 0;
+  wchar_t m_inline[kInlineName] = {};
+  std::unique_ptr<wchar_t[]> m_long; // names longer than kInlineName
+};
+
+class TreeCatShownTable {
+ public:
+  struct Entry {
+    const MyCategory *record = nullptr;
+    wxTreeItemId item;
+    unsigned epoch = 0; // 0: nothing remembered
+    unsigned pass = 0;  // the synchronisation pass that last checked it
+    int icon = -1, count = 0, subCount = 0;
+    int style = -1;             // the style's kind (TreeCatStyle)
+    unsigned styleVersion = 0;  // and its version (the owner's count)
+    TreeCatShownName name;
+  };
+
+  // The entry of `record`, or null when it has none.
+  Entry *Find(const MyCategory *record);
+  // The entry of `record`, made empty (epoch 0) when it had none.
+  Entry &FindOrAdd(const MyCategory *record);
+  // Forgets every entry.
+  void Clear();
+  // Makes room for `records` entries, so that as many FindOrAdd calls do
+  // not grow the table in between.
+  void Reserve(size_t records);
+  // The number of records with an entry.
+  size_t Size() const { return m_entries.size(); }
+
+ private:
+  static constexpr uint32_t kFree = UINT32_MAX;
+
+  size_t Slot(const MyCategory *record) const;
+  void Rehash(size_t slots);
+
+  std::vector<Entry> m_entries;  // dense, in the order they were made
+  std::vector<uint32_t> m_index; // position in m_entries, kFree; a power of two, or empty
+  unsigned m_shift = 64;         // 64 - log2(m_index.size())
+};
