@@ -1,12 +1,15 @@
 /* Block pool: carving blocks out of free spans, growing, and merging on free.
  *
  * Failure discipline: the only steps that can fail are the pool block's
- * reallocation, a new span record (EStoreNew) and the first addition of a span
- * index to a tree (a tree grows only for an index it has never held).  Every
- * such step comes before the change it would serve, and is undone when a later
- * one fails, so a failed call leaves every block as it was.  Re-adding an index
- * that a tree held before never allocates, which is what lets the carving and
- * merging steps run without failure paths. */
+ * reallocation, a new span record (EStoreNew), the first addition of a span
+ * index to a tree (a tree grows only for an index it has never held), the
+ * growth of the heap places (binAt) for a new record, and the growth of a
+ * bin's heap.  Every such step comes before the change it would serve, and is
+ * undone when a later one fails, so a failed call leaves every block as it
+ * was.  A new record is covered at once by both trees' rooms and by binAt;
+ * the one span a call puts into the size index has room made in its bin
+ * first (BinReserve).  That is what lets the carving and merging steps run
+ * without failure paths. */
 #include "core/pool.h"
 
 #include <string.h>
@@ -62,8 +65,169 @@ static void SpansAround(const EStockIndex *index, size_t start, size_t *left, si
   }
 }
 
-/* Makes a new span record {offset, size} in both trees.  Returns its index, or
- * E_NPOS with everything undone (the failing operation has recorded -4). */
+/* The size index: bins by exact size below E_STOCK_BINS bytes, the size tree
+ * from there on (core/pool.h).  A span's place follows from its size, so a
+ * span leaves the index before its size changes and comes back after. */
+
+/* Puts record r at place `at` of the bin's heap. */
+static inline void BinPut(EStockIndex *index, EStockBin *bin, uint32_t at, uint32_t r)
+{
+  bin->heap[at] = r;
+  index->binAt[r] = at;
+}
+
+/* Moves record r from place `at` towards the top while it is below its
+ * parent.  Record indexes are distinct, so no two entries compare equal. */
+static void BinUp(EStockIndex *index, EStockBin *bin, uint32_t at, uint32_t r)
+{
+  while (at > 0) {
+    uint32_t up = (at - 1) / 2;
+    if (bin->heap[up] < r)
+      break;
+    BinPut(index, bin, at, bin->heap[up]);
+    at = up;
+  }
+  BinPut(index, bin, at, r);
+}
+
+/* Moves record r from place `at` towards the leaves while a child is below
+ * it. */
+static void BinDown(EStockIndex *index, EStockBin *bin, uint32_t at, uint32_t r)
+{
+  uint32_t count = bin->count;
+  for (;;) {
+    uint32_t c = 2 * at + 1;
+    if (c >= count)
+      break;
+    if (c + 1 < count && bin->heap[c + 1] < bin->heap[c])
+      ++c;
+    if (bin->heap[c] > r)
+      break;
+    BinPut(index, bin, at, bin->heap[c]);
+    at = c;
+  }
+  BinPut(index, bin, at, r);
+}
+
+/* Makes sure that one more span of `size` bytes can enter the size index
+ * without allocating: its bin has a free place (the size tree's room is made
+ * per record, by CoverRecord).  Returns 0, or -4 (recorded) with the bin as
+ * it was. */
+static int BinReserve(EStockIndex *index, size_t size)
+{
+  if (size >= E_STOCK_BINS)
+    return 0;
+  EStockBin *bin = &index->bins[size];
+  if (bin->count < bin->room)
+    return 0;
+  /* A bin holds at most one entry per record, and records are 32-bit. */
+  size_t room = bin->room != 0 ? (size_t)bin->room * 2 : 4;
+  if (room > UINT32_MAX)
+    room = UINT32_MAX;
+  if (room <= bin->count)
+    return ESetError(E_NOMEM, "A size bin of the block pool is full.");
+  uint32_t *heap = ECoreRealloc(bin->heap, room * sizeof *heap);
+  if (heap == NULL)
+    return ESetError(E_NOMEM, "Out of memory for %zu bytes of a block pool's size bin.", room * sizeof *heap);
+  bin->heap = heap;
+  bin->room = (uint32_t)room;
+  return 0;
+}
+
+/* Puts span record r into the size index at the place of its size.  Its bin
+ * has room (BinReserve) or, for a large span, the size tree covers r. */
+static void SizeAdd(EStockIndex *index, uint32_t r)
+{
+  uint32_t size = index->spans[r].size;
+  if (size >= E_STOCK_BINS) {
+    ETreeAdd(&index->bySize, index->spans, r); /* covered: cannot fail */
+    return;
+  }
+  EStockBin *bin = &index->bins[size];
+  uint32_t at = bin->count++;
+  BinUp(index, bin, at, r);
+  index->binMap[size / 64] |= (uint64_t)1 << (size % 64);
+  index->binWords |= (uint32_t)1 << (size / 64);
+}
+
+/* Takes span record r, which is in the size index, out of it. */
+static void SizeRemove(EStockIndex *index, uint32_t r)
+{
+  uint32_t size = index->spans[r].size;
+  if (size >= E_STOCK_BINS) {
+    ETreeRemove(&index->bySize, index->spans, r);
+    return;
+  }
+  EStockBin *bin = &index->bins[size];
+  uint32_t at = index->binAt[r];
+  uint32_t last = bin->heap[--bin->count];
+  if (at < bin->count) {
+    /* The last entry fills the hole; it may belong above or below it. */
+    if (at > 0 && bin->heap[(at - 1) / 2] > last)
+      BinUp(index, bin, at, last);
+    else
+      BinDown(index, bin, at, last);
+  }
+  if (bin->count == 0) {
+    index->binMap[size / 64] &= ~((uint64_t)1 << (size % 64));
+    if (index->binMap[size / 64] == 0)
+      index->binWords &= ~((uint32_t)1 << (size / 64));
+  }
+}
+
+/* The best fit for `need` bytes: the span of the smallest size not below
+ * `need`, of equal ones the lowest record; E_NPOS for none.  Every binned
+ * size is below every size in the tree, so the tree is asked only when no
+ * bin from `need` on holds a span. */
+static size_t SizeFind(const EStockIndex *index, size_t need)
+{
+  if (need < E_STOCK_BINS) {
+    size_t w = need / 64;
+    uint64_t bits = index->binMap[w] & (~(uint64_t)0 << (need % 64));
+    if (bits == 0) {
+      uint32_t words = w + 1 < E_STOCK_BINS / 64 ? index->binWords & (~(uint32_t)0 << (w + 1)) : 0;
+      if (words != 0) {
+        w = (size_t)__builtin_ctz(words);
+        bits = index->binMap[w];
+      }
+    }
+    if (bits != 0)
+      return index->bins[w * 64 + (size_t)__builtin_ctzll(bits)].heap[0];
+  }
+  EStockSpan key = {0, (uint32_t)need};
+  return ETreeFind(index->bySize, index->spans, &key, 1);
+}
+
+/* Makes the structures indexed by record cover record r, just made and in no
+ * index yet: binAt and the rooms of both trees, so that r can later enter and
+ * leave any of them without allocating.  Returns 0, or -4 (recorded) with the
+ * indexes as they were. */
+static int CoverRecord(EStockIndex *index, size_t r)
+{
+  if (r >= index->binAtRoom) {
+    size_t room = r + 1 + (r + 1) / 2 + 4;
+    uint32_t *at = ECoreRealloc(index->binAt, room * sizeof *at);
+    if (at == NULL)
+      return ESetError(E_NOMEM, "Out of memory for %zu bytes of a block pool's size bins.", room * sizeof *at);
+    index->binAt = at;
+    index->binAtRoom = room;
+  }
+  /* A tree grows when it first meets an index past its room; adding and
+   * taking out the record again makes that happen now. */
+  uint32_t **trees[2] = {&index->byOffset, &index->bySize};
+  for (int i = 0; i < 2; ++i)
+    if (r + 1 >= EStoreHead(*trees[i])->room) {
+      int code = ETreeAdd(trees[i], index->spans, r);
+      if (code != 0)
+        return code;
+      ETreeRemove(trees[i], index->spans, r);
+    }
+  return 0;
+}
+
+/* Makes a new span record {offset, size} in the offset tree and the size
+ * index.  Returns its index, or E_NPOS with everything undone (the failing
+ * operation has recorded -4). */
 static size_t NewSpan(EStockIndex *index, uint32_t offset, uint32_t size)
 {
   size_t r = EStoreNew(&index->spans);
@@ -71,15 +235,12 @@ static size_t NewSpan(EStockIndex *index, uint32_t offset, uint32_t size)
     return E_NPOS;
   index->spans[r].offset = offset;
   index->spans[r].size = size;
-  if (ETreeAdd(&index->byOffset, index->spans, r) != 0) {
+  if (CoverRecord(index, r) != 0 || BinReserve(index, size) != 0 ||
+      ETreeAdd(&index->byOffset, index->spans, r) != 0) {
     EStoreDelete(&index->spans, r);
     return E_NPOS;
   }
-  if (ETreeAdd(&index->bySize, index->spans, r) != 0) {
-    ETreeRemove(&index->byOffset, index->spans, r);
-    EStoreDelete(&index->spans, r);
-    return E_NPOS;
-  }
+  SizeAdd(index, (uint32_t)r);
   return r;
 }
 
@@ -103,17 +264,17 @@ EStock *EStockInit(size_t size)
   }
   pool->total = E_STOCK_FIRST + size;
   pool->index = index;
-  index->bySize = index->byOffset = NULL;
-  index->user = index->user2 = NULL;
-  index->spans = EStoreInit(sizeof(EStockSpan), 1, 1);
-  if (index->spans != NULL) {
-    index->spans[0].offset = (uint32_t)E_STOCK_FIRST;
-    index->spans[0].size = (uint32_t)size;
+  memset(index, 0, sizeof *index);
+  index->bins = ECoreCalloc(E_STOCK_BINS, sizeof *index->bins);
+  index->spans = EStoreInit(sizeof(EStockSpan), 0, 1);
+  if (index->bins != NULL && index->spans != NULL) {
+    /* Both trees start empty; the one span then enters the index like any
+     * other, as record 0. */
     index->byOffset = ETreeInit(index->spans, ECmpNat);
     if (index->byOffset != NULL)
       index->bySize = ETreeInit(index->spans, ECmpNat1);
   }
-  if (index->bySize == NULL) {
+  if (index->bySize == NULL || NewSpan(index, (uint32_t)E_STOCK_FIRST, (uint32_t)size) == E_NPOS) {
     EStockFree(pool);
     return NULL;
   }
@@ -128,6 +289,11 @@ int EStockFree(EStock *pool)
   EStoreFree(index->byOffset);
   EStoreFree(index->bySize);
   EStoreFree(index->spans);
+  if (index->bins != NULL)
+    for (size_t s = 0; s < E_STOCK_BINS; ++s)
+      ECoreFree(index->bins[s].heap);
+  ECoreFree(index->bins);
+  ECoreFree(index->binAt);
   ECoreFree(index);
   ECoreFree(pool);
   return 0;
@@ -135,8 +301,10 @@ int EStockFree(EStock *pool)
 
 /* Grows the pool so that a free block of at least `need` bytes exists at its
  * end.  Returns the index of that span record, which is then in byOffset but
- * not in bySize, or E_NPOS with the blocks unchanged.  *poolAddr may have
- * moved even on failure (the spare bytes then lie past `total`, unused). */
+ * not in the size index, with room made in the size index for what remains of
+ * it once `need` bytes are carved; or E_NPOS with the blocks unchanged.
+ * *poolAddr may have moved even on failure (the spare bytes then lie past
+ * `total`, unused). */
 static size_t Grow(EStock **poolAddr, size_t need)
 {
   EStock *pool = *poolAddr;
@@ -151,23 +319,30 @@ static size_t Grow(EStock **poolAddr, size_t need)
     want = 32;
   uint64_t grownTotal = want * 14 / 10 + E_STOCK_FIRST;
   size_t total = grownTotal > s_limit ? s_limit : (size_t)grownTotal;
+  EStockIndex *index = pool->index;
+  uint32_t grown = (uint32_t)(total - old);
+  /* The span that ends at the old total grows; without one a new span
+   * follows it.  Either way the rest after carving is known now, and its bin
+   * gets room before anything changes. */
+  size_t r = FindByOffset(index, old, -1);
+  int extend = r != E_NPOS && (size_t)index->spans[r].offset + index->spans[r].size == old;
+  size_t rest = (extend ? (size_t)index->spans[r].size + grown : grown) - need;
+  if (rest != 0 && BinReserve(index, rest) != 0)
+    return E_NPOS;
   pool = ECoreRealloc(pool, total);
   if (pool == NULL)
     return E_NPOS;
   *poolAddr = pool;
-  EStockIndex *index = pool->index;
-  uint32_t grown = (uint32_t)(total - old);
-  size_t r = FindByOffset(index, old, -1);
-  if (r != E_NPOS && (size_t)index->spans[r].offset + index->spans[r].size == old) {
-    ETreeRemove(&index->bySize, index->spans, r);
+  if (extend) {
+    SizeRemove(index, (uint32_t)r);
     index->spans[r].size += grown;
   } else {
-    /* The record goes into both trees first so that their rooms cover its
-     * index; putting the carved rest back into bySize then cannot fail. */
+    /* The new record is covered by every index; taking it out of the size
+     * index again leaves its bin's room for the rest. */
     r = NewSpan(index, (uint32_t)old, grown);
     if (r == E_NPOS)
       return E_NPOS;
-    ETreeRemove(&index->bySize, index->spans, r);
+    SizeRemove(index, (uint32_t)r);
   }
   pool->total = total;
   return r;
@@ -193,10 +368,11 @@ size_t EStockNew(void *poolAddr, const void *data, size_t length)
   size_t dataOffset = inside ? from - base : 0;
 
   EStockIndex *index = pool->index;
-  EStockSpan key = {0, (uint32_t)need};
-  size_t r = ETreeFind(index->bySize, index->spans, &key, 1);
+  size_t r = SizeFind(index, need);
   if (r != E_NPOS) {
-    ETreeRemove(&index->bySize, index->spans, r);
+    if (BinReserve(index, index->spans[r].size - need) != 0)
+      return E_NPOS;
+    SizeRemove(index, (uint32_t)r);
   } else {
     r = Grow(addr, need);
     if (r == E_NPOS)
@@ -205,14 +381,15 @@ size_t EStockNew(void *poolAddr, const void *data, size_t length)
     index = pool->index;
   }
 
-  /* Carve the front of span r, which is in byOffset but not in bySize.  The
-   * rest keeps its place in byOffset: its offset stays below the next span. */
+  /* Carve the front of span r, which is in byOffset but not in the size
+   * index.  The rest keeps its place in byOffset: its offset stays below the
+   * next span. */
   EStockSpan *span = &index->spans[r];
   size_t start = span->offset;
   if (need < span->size) {
     span->offset += (uint32_t)need;
     span->size -= (uint32_t)need;
-    ETreeAdd(&index->bySize, index->spans, r);
+    SizeAdd(index, (uint32_t)r);
   } else {
     DropSpan(index, r);
   }
@@ -262,16 +439,21 @@ int EStockDelete(void *poolAddr, size_t offset)
     return 0;
   }
   size_t keep = left != E_NPOS ? left : right;
-  ETreeRemove(&index->bySize, index->spans, keep);
+  size_t merged = size + index->spans[keep].size;
+  if (left != E_NPOS && right != E_NPOS)
+    merged += index->spans[right].size;
+  int code = BinReserve(index, merged);
+  if (code != 0)
+    return code;
+  SizeRemove(index, (uint32_t)keep);
   if (left != E_NPOS && right != E_NPOS) {
-    ETreeRemove(&index->bySize, index->spans, right);
-    index->spans[left].size += index->spans[right].size;
+    SizeRemove(index, (uint32_t)right);
     DropSpan(index, right);
   } else if (keep == right) {
     index->spans[right].offset = (uint32_t)start; /* same place in byOffset */
   }
-  index->spans[keep].size += (uint32_t)size;
-  ETreeAdd(&index->bySize, index->spans, keep);
+  index->spans[keep].size = (uint32_t)merged;
+  SizeAdd(index, (uint32_t)keep);
   return 0;
 }
 
@@ -283,9 +465,12 @@ int EStockReserveFront(EStock *pool, size_t bytes)
   size_t r = FindByOffset(index, E_STOCK_FIRST, 0);
   if (r == E_NPOS || index->spans[r].size < bytes)
     return E_INVALID;
-  ETreeRemove(&index->bySize, index->spans, r);
+  int code = BinReserve(index, index->spans[r].size - bytes);
+  if (code != 0)
+    return code;
+  SizeRemove(index, (uint32_t)r);
   index->spans[r].offset += (uint32_t)bytes;
   index->spans[r].size -= (uint32_t)bytes;
-  ETreeAdd(&index->bySize, index->spans, r);
+  SizeAdd(index, (uint32_t)r);
   return 0;
 }

@@ -17,23 +17,33 @@
  * the sizes give.
  *
  * Free space is a set of free blocks {offset, size} (EStockSpan records in a
- * storage, core/store.h) indexed twice by balanced trees (core/tree.h): by size
- * (ECmpNat1), for the best fit, and by offset (ECmpNat), for merging a freed
- * block with its free neighbours.  The storage and the two trees hang from the
- * header's `index` record.  Free-space records live outside the payload: the
- * payload holds nothing but the callers' blocks.
+ * storage, core/store.h) indexed twice: by offset in a balanced tree
+ * (core/tree.h, ECmpNat), for merging a freed block with its free neighbours,
+ * and by size, for the best fit.  The size index has two parts: spans below
+ * E_STOCK_BINS bytes sit in a bin of their exact size, a binary heap of record
+ * indexes whose top is the bin's lowest record, with a bitmap of the bins that
+ * are not empty; larger spans sit in a balanced tree ordered by size
+ * (ECmpNat1, equal sizes by record index).  A freed key block of a trie
+ * usually joins a small span, so most frees move a span from one bin to
+ * another, a few steps near the bottom of two heaps, where a tree of a few
+ * hundred thousand spans costs a removal and an addition of twenty levels each.
+ * The storage, the trees and the bins hang from the header's `index` record.
+ * Free-space records live outside the payload: the payload holds nothing but
+ * the callers' blocks.
  *
  * Invariants between calls: every byte from E_STOCK_FIRST to total - 1 lies in
  * exactly one used block or exactly one free block (a user of the pool may
  * reserve bytes at the front with EStockReserveFront; those then lie in
- * neither); every free block is in both trees; no free block ends where another
- * begins.  Free blocks may have size 0 (a pool made with size 0).
+ * neither); every free block is in the offset tree and in exactly one place of
+ * the size index (the bin of its size, or the size tree from E_STOCK_BINS
+ * bytes on); no free block ends where another begins.  Free blocks may have
+ * size 0 (a pool made with size 0).
  *
  * Errors follow core/error.h.  The pool's own blocks (the pool block and its
  * index record) record nothing when they cannot be had: EStockInit gives null
- * and EStockNew -1.  The storage and tree operations inside record -4 with
- * their own messages.  Every failure leaves the pool consistent and usable and
- * its blocks as they were.  A pool is used by one thread at a time.
+ * and EStockNew -1.  The storage, tree and bin operations inside record -4
+ * with their own messages.  Every failure leaves the pool consistent and
+ * usable and its blocks as they were.  A pool is used by one thread at a time.
  */
 #ifndef KIVORA_CORE_POOL_H
 #define KIVORA_CORE_POOL_H
@@ -53,12 +63,30 @@ typedef struct EStockSpan {
   uint32_t size;   /* free bytes, 0 allowed */
 } EStockSpan;
 
+/* Spans of fewer bytes than this are kept in bins by exact size. */
+#define E_STOCK_BINS 2048u
+
+/* One bin of the size index: the records of the spans of one size, as a
+ * binary min-heap of record indexes (heap[0] is the lowest). */
+typedef struct EStockBin {
+  uint32_t *heap;  /* `room` entries, the first `count` used; null at first */
+  uint32_t count;
+  uint32_t room;
+} EStockBin;
+
 /* The free-space index of a pool, kept in a small heap record of its own so
  * that the header stays 16 bytes and offsets start where callers expect. */
 typedef struct EStockIndex {
   EStockSpan *spans;  /* storage of EStockSpan records, with deleted items */
-  uint32_t *bySize;   /* ETree over spans ordered by size (ECmpNat1) */
+  uint32_t *bySize;   /* ETree over the spans of E_STOCK_BINS bytes or more,
+                         ordered by size (ECmpNat1) */
   uint32_t *byOffset; /* ETree over spans ordered by offset (ECmpNat) */
+  EStockBin *bins;    /* E_STOCK_BINS bins: bin s holds the spans of s bytes */
+  uint32_t *binAt;    /* for a record in a bin: its place in the bin's heap */
+  size_t binAtRoom;   /* entries of binAt: more than every record index */
+  uint64_t binMap[E_STOCK_BINS / 64]; /* bit s % 64 of word s / 64: bin s is
+                                         not empty */
+  uint32_t binWords;  /* bit w: binMap[w] is not 0 */
   void *user;         /* one word for the pool's user, null at first and never
                          looked at by the pool (the trie keeps its node storage
                          handle here) */
@@ -103,14 +131,15 @@ int EStockFree(EStock *pool);
  *   length    data bytes; E_NPOS: `data` is a text, its length + 1 (the
  *             terminating zero is copied too)
  * The smallest free block that fits is carved (of equal ones, the one whose
- * record has the lowest index); without one, the pool grows to
+ * record has the lowest index, whether it sits in a bin or in the size tree);
+ * without one, the pool grows to
  * max(total + length + 4, 32) * 14 / 10 + 16 bytes (clipped to
  * E_STOCK_MAX_TOTAL when the block still fits), extending a free block that
  * ends at the old total or adding a new one.  The pool may move: the old
  * handle is invalid after the call; use the one written back.  Offsets stay
  * valid.  Length 0, a null text, a length that cannot fit, a failed growth or
- * a failed free-record allocation give E_NPOS with the blocks unchanged (only
- * the storage and tree operations record -4). */
+ * a failed free-record or bin allocation give E_NPOS with the blocks unchanged
+ * (only the storage, tree and bin operations record -4). */
 size_t EStockNew(void *poolAddr, const void *data, size_t length);
 
 /* Gives back the block whose data start at `offset`, merging it with a free
@@ -119,14 +148,17 @@ size_t EStockNew(void *poolAddr, const void *data, size_t length);
  * symmetry with EStockNew).  Returns 0; -3 without a pool; -6 (recorded) for an
  * offset that does not lead to a plausible used block (outside the payload, a
  * size word that runs past the end, or a block overlapping free space, which
- * catches most double frees); when a new free record is needed and cannot be
- * made, the code recorded by that failure (-4), the block staying used. */
+ * catches most double frees); when a new free record or room in a bin is
+ * needed and cannot be had, the code recorded by that failure (-4), the block
+ * staying used. */
 int EStockDelete(void *poolAddr, size_t offset);
 
 /* For the pool's users: takes `bytes` from the front of the free block that
  * starts at offset E_STOCK_FIRST, so that no block ever covers them (the trie
  * keeps its node storage handle there).  Returns 0, or -6 (nothing changed,
- * nothing recorded) when no free block starts there or it is too small. */
+ * nothing recorded) when no free block starts there or it is too small, or -4
+ * (recorded, nothing changed) when the bin of the shortened block cannot
+ * grow. */
 int EStockReserveFront(EStock *pool, size_t bytes);
 
 /* Test hook: the largest total a pool may grow to or be made with (0 restores

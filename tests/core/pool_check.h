@@ -1,6 +1,8 @@
 // Whole-structure validator of a block pool, shared by the pool and trie
-// tests: the blocks tile the payload, every free span is in both trees (in the
-// trees' order), no two free spans touch.
+// tests: the blocks tile the payload, every free span is in the offset tree
+// (in its order) and in exactly one place of the size index (the bin of its
+// size, a heap with the lowest record on top, or the size tree in its order),
+// no two free spans touch.
 #pragma once
 
 #include <algorithm>
@@ -70,22 +72,62 @@ inline std::string CheckPool(const EStock *pool, size_t first = E_STOCK_FIRST,
   std::vector<size_t> byOffset, bySize;
   if (!TreeItems(index->byOffset, live, &byOffset) || !TreeItems(index->bySize, live, &bySize))
     return "a tree walk left the tree or met too many items";
-  if (byOffset.size() != live || bySize.size() != live) {
-    why << "records " << live << ", by offset " << byOffset.size() << ", by size " << bySize.size();
+  for (size_t i = 0; i < bySize.size(); ++i) {
+    const EStockSpan &b = spans[bySize[i]];
+    if (b.size < E_STOCK_BINS)
+      return "a span below the bins' limit is in the size tree";
+    if (i > 0) {
+      const EStockSpan &a = spans[bySize[i - 1]];
+      if (a.size > b.size || (a.size == b.size && bySize[i - 1] > bySize[i]))
+        return "the size tree is out of order";
+    }
+  }
+  // The bins: each a heap of records of its size, with the places noted and
+  // the bitmaps telling exactly which bins hold something.
+  std::vector<size_t> sizeIndex = bySize;
+  for (size_t s = 0; s < E_STOCK_BINS; ++s) {
+    const EStockBin &bin = index->bins[s];
+    bool marked = (index->binMap[s / 64] >> (s % 64)) & 1;
+    if (marked != (bin.count != 0)) {
+      why << "bin " << s << " holds " << bin.count << " but is " << (marked ? "" : "not ") << "marked";
+      return why.str();
+    }
+    if (bin.count > bin.room || bin.count > live) {
+      why << "bin " << s << " holds " << bin.count << " of room " << bin.room;
+      return why.str();
+    }
+    for (uint32_t at = 0; at < bin.count; ++at) {
+      uint32_t r = bin.heap[at];
+      if (r >= EStoreHead(spans)->room || spans[r].size != s) {
+        why << "record " << r << " in bin " << s << " is not a span of that size";
+        return why.str();
+      }
+      if (r >= index->binAtRoom || index->binAt[r] != at) {
+        why << "record " << r << " of bin " << s << " has a wrong place";
+        return why.str();
+      }
+      if (at > 0 && bin.heap[(at - 1) / 2] > r) {
+        why << "bin " << s << " is not a heap at " << at;
+        return why.str();
+      }
+      sizeIndex.push_back(r);
+    }
+  }
+  for (size_t w = 0; w < E_STOCK_BINS / 64; ++w)
+    if (((index->binWords >> w) & 1) != (index->binMap[w] != 0))
+      return "the summary of the bin bitmap is wrong";
+  if (byOffset.size() != live || sizeIndex.size() != live) {
+    why << "records " << live << ", by offset " << byOffset.size() << ", by size " << sizeIndex.size();
     return why.str();
   }
-  std::vector<size_t> a = byOffset, b = bySize;
+  std::vector<size_t> a = byOffset, b = sizeIndex;
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
   if (a != b || std::adjacent_find(a.begin(), a.end()) != a.end())
-    return "the trees hold different records";
-  for (size_t i = 1; i < live; ++i) {
+    return "the offset tree and the size index hold different records";
+  for (size_t i = 1; i < live; ++i)
     if (spans[byOffset[i - 1]].offset >= spans[byOffset[i]].offset)
       return "the offset tree is out of order";
-    const EStockSpan &a = spans[bySize[i - 1]], &b = spans[bySize[i]];
-    if (a.size > b.size || (a.size == b.size && bySize[i - 1] > bySize[i]))
-      return "the size tree is out of order";
-  }
   // The spans in offset order (the offset tree's in-order walk), met one by
   // one while walking the blocks.
   PoolLayout out;
