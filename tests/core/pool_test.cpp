@@ -3,6 +3,7 @@
 // randomised run against a model with the whole structure checked each step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -276,6 +277,107 @@ size_t PredictBestFit(const EStock *pool, size_t need)
       best = r;
   }
   return best == E_NPOS ? E_NPOS : pool->index->spans[best].offset + 4;
+}
+
+// The size index on either side of its two parts (bins by exact size below
+// E_STOCK_BINS bytes, the size tree from there on): a pool tiled exactly by
+// blocks of the given data lengths, some of them freed in the given order,
+// then one allocation that must carve the front of the span starting at block
+// `expect`.  Records are handed out again from the most recently freed, so the
+// first span freed gets the lower record.
+TEST_F(PoolTest, SizeIndexChoosesAcrossBinsAndTree)
+{
+  static_assert(E_STOCK_BINS == 2048, "the cases below straddle 2048 bytes");
+  struct Case {
+    const char *what;
+    std::vector<size_t> lengths; // data bytes; each block is 4 more
+    std::vector<size_t> frees;   // blocks freed, in this order
+    size_t length;               // data bytes then allocated
+    size_t expect;               // the block where that allocation starts
+  } cases[] = {
+      {"equal small spans: the lowest record, not the lowest offset", {16, 16, 16, 16, 16}, {3, 1}, 16, 3},
+      {"the smallest small span that fits", {40, 4, 16, 4, 28, 4}, {0, 2, 4}, 20, 4},
+      {"an exact small fit", {40, 4, 16, 4, 28, 4}, {0, 2, 4}, 16, 2},
+      {"past every bin: the smallest large span", {3000, 4, 2500, 4, 100, 4}, {0, 2, 4}, 200, 2},
+      {"2047 bytes in the last bin before 2048 in the tree", {2043, 4, 2044, 4}, {2, 0}, 2043, 0},
+      {"a need of 2048 skips the bins", {2043, 4, 2044, 4}, {2, 0}, 2044, 2},
+      {"both neighbours merge: from the bins into the tree", {4, 1000, 100, 1000, 4}, {1, 3, 2}, 2100, 1},
+      {"a left neighbour in the tree takes a small block", {4, 3000, 50, 4}, {1, 2}, 3050, 1},
+      {"a right neighbour in the tree takes a small block", {4, 50, 3000, 4}, {2, 1}, 3050, 1},
+      {"a large span carved down into a bin", {4, 2100, 4, 50, 4}, {1, 3}, 100, 1},
+      {"equal large spans: the lowest record", {4, 3000, 4, 3000, 4}, {3, 1}, 3000, 3},
+      {"small spans merge within the bins", {4, 20, 20, 20, 4, 64, 4}, {1, 3, 2, 5}, 68, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EStockFree(pool);
+    size_t payload = 0;
+    for (size_t length : c.lengths)
+      payload += length + 4;
+    pool = EStockInit(payload);
+    ASSERT_NE(pool, nullptr);
+    std::vector<size_t> blocks;
+    size_t next = E_STOCK_FIRST + 4;
+    for (size_t length : c.lengths) {
+      blocks.push_back(EStockNew(&pool, nullptr, length));
+      ASSERT_EQ(blocks.back(), next);
+      next += length + 4;
+    }
+    ASSERT_TRUE(Layout().spans.empty());
+    for (size_t b : c.frees) {
+      ASSERT_EQ(EStockDelete(&pool, blocks[b]), 0);
+      ASSERT_EQ(CheckPool(pool), "");
+    }
+    size_t total = pool->total;
+    EXPECT_EQ(PredictBestFit(pool, c.length + 4), blocks[c.expect]);
+    EXPECT_EQ(EStockNew(&pool, nullptr, c.length), blocks[c.expect]);
+    EXPECT_EQ(pool->total, total) << "a fit was there: no growth";
+    EXPECT_EQ(CheckPool(pool), "");
+    // Everything back: one span over the whole payload.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      bool freed = std::find(c.frees.begin(), c.frees.end(), i) != c.frees.end();
+      if (!freed && i != c.expect) {
+        ASSERT_EQ(EStockDelete(&pool, blocks[i]), 0);
+      }
+    }
+    ASSERT_EQ(EStockDelete(&pool, blocks[c.expect]), 0);
+    EXPECT_EQ(Layout().spans, (Spans{{E_STOCK_FIRST, payload}}));
+  }
+}
+
+// Many spans of one size share one bin: its heap must keep the lowest
+// record on top through removals from every place of it.
+TEST_F(PoolTest, OneBinOfManySpansKeepsTheLowestRecordOnTop)
+{
+  pool = EStockInit(0);
+  std::mt19937 random(4711);
+  std::vector<size_t> blocks;
+  for (int i = 0; i < 1500; ++i)
+    blocks.push_back(EStockNew(&pool, nullptr, 12));
+  // Every other block freed, in a random order: 750 spans of 16 bytes.
+  std::vector<size_t> freed, kept;
+  for (size_t i = 0; i < blocks.size(); ++i)
+    (i % 2 == 0 ? freed : kept).push_back(blocks[i]);
+  std::shuffle(freed.begin(), freed.end(), random);
+  for (size_t at : freed)
+    ASSERT_EQ(EStockDelete(&pool, at), 0);
+  ASSERT_EQ(CheckPool(pool), "");
+  for (int step = 0; step < 3000; ++step) {
+    if (random() % 2 == 0 && !kept.empty()) {
+      size_t pick = random() % kept.size();
+      ASSERT_EQ(EStockDelete(&pool, kept[pick]), 0);
+      kept.erase(kept.begin() + static_cast<ptrdiff_t>(pick));
+    } else {
+      size_t length = random() % 4 == 0 ? 28 : 12;
+      size_t expected = PredictBestFit(pool, length + 4);
+      size_t at = EStockNew(&pool, nullptr, length);
+      if (expected != E_NPOS) {
+        ASSERT_EQ(at, expected) << "step " << step;
+      }
+      kept.push_back(at);
+    }
+    ASSERT_EQ(CheckPool(pool), "") << "step " << step;
+  }
 }
 
 TEST_F(PoolTest, RandomRunMatchesAModel)
