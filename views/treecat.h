@@ -288,9 +288,17 @@ class MyTreeCat : public wxEvtHandler {
   // null), walking m_categories from `start`, and with `refresh` refreshes
   // the items that exist; the index after the walk.
   size_t MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible, bool refresh);
+  // A child as the order check of a sorted parent sees it: its item, its
+  // record, and whether the item shows that record's label (ShowsItsLabel).
+  struct Sibling {
+    wxTreeItemId item;
+    const MyCategory *record = nullptr;
+    bool own = false;
+  };
+  Sibling SiblingOf(const wxTreeItemId &item);
   // Whether `child` sorts after `previous` in the category tree control's
   // order (or equal), the neighbours being children of one item.
-  bool InOrder(const wxTreeItemId &previous, const wxTreeItemId &child);
+  bool InOrder(const Sibling &previous, const Sibling &child);
   // Sorts the sorted children of the subtree of `item` and appends its
   // records in pre-order to `out`, with `refresh` relabelling children
   // before parents.  The children of a sorted category are checked in the
@@ -312,12 +320,13 @@ class MyTreeCat : public wxEvtHandler {
   // The category tree control when m_treeCtrlCat is one (it counts the
   // writes to its items), else null.
   MyTreeCtrlCat *CountingTree();
-  // The child index of `parent` at which a new item labelled `label` keeps
-  // the children of a sorted parent in the control's order, for a
+  // The child index of `parent` at which a new item of `category` (by the
+  // label it is about to get, made here only when it is placed) keeps the
+  // children of a sorted parent in the control's order, for a
   // synchronisation pass (m_placing); -1: append it (no pass, a plain tree
   // control, or enough items placed under this parent in this pass that one
   // sort at the end costs less than placing each).
-  long SortedPlace(const wxTreeItemId &parent, const wxString &label);
+  long SortedPlace(const wxTreeItemId &parent, const MyCategory &category);
   // SyncItems while a find text is set, over the list from `start` within
   // the subtree of `record` (all categories for null): the narrowed tree's
   // rule (treecat_find.cpp).
@@ -336,6 +345,19 @@ class MyTreeCat : public wxEvtHandler {
   unsigned m_itemWritesSeen = 0;
   wxTreeCtrl *m_countingFor = nullptr; // the control CountingTree last cast
   MyTreeCtrlCat *m_counting = nullptr;
+  // The sorted parents whose children were found or made in order, by
+  // record: the epoch then and their number since (the new items put at
+  // their sorted places by a synchronisation counted in).  Holds while the
+  // epoch lasts (nobody else wrote to or deleted an item) and the parent has
+  // that many children: Refresh forgets a parent when it writes the label of
+  // one of its children, AddCategoryItems when it appends a child.  Then the
+  // next rebuild need not compare the children again.
+  struct OrderedChildren {
+    unsigned epoch = 0;
+    size_t children = 0;
+  };
+  std::unordered_map<const MyCategory *, OrderedChildren> m_ordered;
+  unsigned m_labelWrites = 0; // labels Refresh wrote, ever
   // The synchronisation pass under way (0: none): an entry of m_shown whose
   // `pass` is this was checked against its record in this pass, and nothing
   // renames a category during one.  m_passes numbers the passes.

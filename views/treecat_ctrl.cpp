@@ -29,8 +29,9 @@ int CompareNoCase(const wxString &a, size_t na, const wxString &b, size_t nb)
     wxChar cb = static_cast<wxChar>(*ib);
     if (ca == cb)
       continue;
-    ca = wxTolower(ca);
-    cb = wxTolower(cb);
+    // ASCII folds by itself; the locale's folding only for the rest.
+    ca = ca < 0x80 ? (ca >= 'A' && ca <= 'Z' ? static_cast<wxChar>(ca + ('a' - 'A')) : ca) : static_cast<wxChar>(wxTolower(ca));
+    cb = cb < 0x80 ? (cb >= 'A' && cb <= 'Z' ? static_cast<wxChar>(cb + ('a' - 'A')) : cb) : static_cast<wxChar>(wxTolower(cb));
     if (ca != cb)
       return ca < cb ? -1 : 1;
   }

@@ -154,8 +154,10 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
     if (m_shownEpoch == 0 || counting->GetItemWrites() != m_itemWritesSeen) {
       m_shownEpoch = m_shownEpoch + 1 == 0 ? 1 : m_shownEpoch + 1; // never 0
       m_itemWritesSeen = counting->GetItemWrites();
-      if (m_shown.Size() > 2 * m_kivora->m_categories.size() + 64)
+      if (m_shown.Size() > 2 * m_kivora->m_categories.size() + 64) {
         m_shown.Clear(); // records deleted since: forget them
+        m_ordered.clear();
+      }
     }
     CategoryStyle &seen = m_stylesSeen[kind];
     if (seen.m_foreground != style.m_foreground || seen.m_background != style.m_background ||
@@ -176,7 +178,6 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
   // A fresh item has no colours, is not bold and has the record's icon and
   // the label name + " []": the same comparisons without reading the item
   // (reading a colour gives the generic tree's item its attributes).
-  const wxString label = TreeCatLabel(*category);
   if (fresh) {
     if (style.m_foreground.IsOk())
       m_treeCtrlCat->SetItemTextColour(item, style.m_foreground);
@@ -184,9 +185,12 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
       m_treeCtrlCat->SetItemBackgroundColour(item, style.m_background);
     if (style.m_bold)
       m_treeCtrlCat->SetItemBold(item, true);
-    if (category->m_count != 0 || category->m_subCount != 0)
-      m_treeCtrlCat->SetItemText(item, label);
+    if (category->m_count != 0 || category->m_subCount != 0) { // else it shows name + " []" already
+      m_treeCtrlCat->SetItemText(item, TreeCatLabel(*category));
+      ++m_labelWrites;
+    }
   } else {
+    const wxString label = TreeCatLabel(*category);
     if (m_treeCtrlCat->GetItemTextColour(item) != style.m_foreground)
       m_treeCtrlCat->SetItemTextColour(item, style.m_foreground);
     if (m_treeCtrlCat->GetItemBackgroundColour(item) != style.m_background)
@@ -195,8 +199,12 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
       m_treeCtrlCat->SetItemBold(item, style.m_bold);
     if (m_treeCtrlCat->GetItemImage(item) != category->m_icon)
       m_treeCtrlCat->SetItemImage(item, category->m_icon);
-    if (m_treeCtrlCat->GetItemText(item) != label)
+    if (m_treeCtrlCat->GetItemText(item) != label) {
       m_treeCtrlCat->SetItemText(item, label);
+      ++m_labelWrites;
+      if (category->m_parent)
+        m_ordered.erase(category->m_parent); // its place among its siblings may change
+    }
   }
 
   if (shown) {
@@ -257,7 +265,7 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
   // AppendItem and InsertItem with data attach the record and give it the
   // item's id.
   const long place = category->m_parent && (category->m_parent->m_flags & CAT_SORTED)
-                         ? SortedPlace(parent, TreeCatLabel(*category))
+                         ? SortedPlace(parent, *category)
                          : -1;
   const wxString label = category->m_name + wxS(" []");
   const wxTreeItemId item =
@@ -266,7 +274,13 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
   if (place >= 0) {
     std::vector<wxTreeItemId> &children = (*m_placing)[parent.GetID()].children;
     children.insert(children.begin() + place, item);
-  } else if (m_placing) {
+    const auto ordered = m_ordered.find(category->m_parent);
+    if (ordered != m_ordered.end())
+      ++ordered->second.children; // placed by its label: the order holds
+  } else if (category->m_parent) {
+    m_ordered.erase(category->m_parent);
+  }
+  if (place < 0 && m_placing) {
     // A parent whose children are being placed keeps its list whole.
     const auto at = m_placing->find(parent.GetID());
     if (at != m_placing->end()) {
@@ -278,7 +292,7 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
   return item;
 }
 
-long MyTreeCat::SortedPlace(const wxTreeItemId &parent, const wxString &label)
+long MyTreeCat::SortedPlace(const wxTreeItemId &parent, const MyCategory &category)
 {
   // Each placement copies the parent's child list (the toolkit's and the
   // one kept here); past this many in one pass a single sort costs less.
@@ -301,6 +315,7 @@ long MyTreeCat::SortedPlace(const wxTreeItemId &parent, const wxString &label)
     return -1;
   }
   ++placed.placed;
+  const wxString label = TreeCatLabel(category);
   // The first child that sorts after the new label.  Children out of order
   // (a label that changed) make the place merely plausible; the sort at the
   // end of the pass puts it right.
@@ -383,20 +398,26 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
   }
 }
 
-bool MyTreeCat::InOrder(const wxTreeItemId &previous, const wxTreeItemId &child)
+MyTreeCat::Sibling MyTreeCat::SiblingOf(const wxTreeItemId &item)
+{
+  Sibling sibling;
+  sibling.item = item;
+  sibling.record = RecordOf(m_treeCtrlCat, item);
+  sibling.own = sibling.record && ShowsItsLabel(sibling.record, item);
+  return sibling;
+}
+
+bool MyTreeCat::InOrder(const Sibling &previous, const Sibling &child)
 {
   // Sibling names differ without case (the catalogue merges names that do
   // not), and the part of a label before its last blank is the name, so two
   // items that show their own records' labels are ordered by the names
   // alone, without reading the labels.  Equal names and items whose labels
   // someone else set compare by their labels.
-  const MyCategory *previousRecord = RecordOf(m_treeCtrlCat, previous);
-  const MyCategory *record = RecordOf(m_treeCtrlCat, child);
-  int order = 0;
-  if (previousRecord && record && ShowsItsLabel(previousRecord, previous) && ShowsItsLabel(record, child))
-    order = MyTreeCtrlCat::CompareNames(previousRecord->m_name, record->m_name);
+  int order = previous.own && child.own ? MyTreeCtrlCat::CompareNames(previous.record->m_name, child.record->m_name) : 0;
   if (order == 0)
-    order = MyTreeCtrlCat::CompareLabels(m_treeCtrlCat->GetItemText(previous), m_treeCtrlCat->GetItemText(child));
+    order = MyTreeCtrlCat::CompareLabels(m_treeCtrlCat->GetItemText(previous.item),
+                                         m_treeCtrlCat->GetItemText(child.item));
   return order <= 0;
 }
 
@@ -408,22 +429,34 @@ void MyTreeCat::CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory 
   // The order check knows the category tree control's comparison only; a
   // plain tree control is always sorted.
   const bool sorted = record && (record->m_flags & CAT_SORTED);
-  bool check = sorted && CountingTree();
+  MyTreeCtrlCat *counting = CountingTree();
+  bool check = sorted && counting;
   if (sorted && !check)
     m_treeCtrlCat->SortChildren(item);
+  if (check) {
+    const auto ordered = m_ordered.find(record);
+    if (ordered != m_ordered.end() && ordered->second.epoch == m_shownEpoch && m_shownEpoch != 0 &&
+        counting->GetItemWrites() == m_itemWritesSeen &&
+        ordered->second.children == m_treeCtrlCat->GetChildrenCount(item, false))
+      check = false; // still in the order found last time
+  }
   const size_t mark = out.size();
+  const unsigned labelWrites = m_labelWrites;
   for (;;) {
     wxTreeItemIdValue cookie;
-    wxTreeItemId previous;
+    Sibling previous;
     bool inOrder = true;
     for (wxTreeItemId child = m_treeCtrlCat->GetFirstChild(item, cookie); child.IsOk();
          child = m_treeCtrlCat->GetNextChild(item, cookie)) {
-      if (check && previous.IsOk() && !InOrder(previous, child)) {
-        inOrder = false;
-        break;
+      if (check) {
+        Sibling current = SiblingOf(child);
+        if (previous.item.IsOk() && !InOrder(previous, current)) {
+          inOrder = false;
+          break;
+        }
+        previous = current;
       }
       CollectSubtree(child, out, refresh);
-      previous = child;
     }
     if (inOrder)
       break;
@@ -431,6 +464,14 @@ void MyTreeCat::CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory 
     out.resize(mark);
     m_treeCtrlCat->SortChildren(item);
     check = false;
+  }
+  // The collecting may have relabelled children (with `refresh`) after
+  // they were compared: the order is what was checked or sorted above only
+  // when no label was written since.
+  if (sorted && counting && m_labelWrites == labelWrites) {
+    OrderedChildren &ordered = m_ordered[record];
+    ordered.epoch = m_shownEpoch;
+    ordered.children = m_treeCtrlCat->GetChildrenCount(item, false);
   }
   if (refresh)
     UpdateItem(item);

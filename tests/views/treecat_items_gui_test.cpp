@@ -73,6 +73,10 @@ TEST(TreeCtrlCatOrderTest, NameWithoutCaseThenLabelWithoutCaseThenWithCase)
       {"Paris [1]", "Paris [1]", 0},
       {"Paris Nord [2]", "Paris [3]", 1}, // the name is "Paris Nord"
       {"b []", "C []", -1},
+      {"Z []", "_ []", 1},   // "z" after "_", which lies between the cases
+      {"@ []", "` []", -1},  // the neighbours of the letters fold to nothing
+      {"[a] []", "{a} []", -1},
+      {"item2 []", "ITEM10 []", 1}, // digits by their characters
   };
   for (const auto &row : rows) {
     const int order = MyTreeCtrlCat::CompareLabels(row.a, row.b);
@@ -260,6 +264,76 @@ TEST_F(TreeCatTest, RenamedChildrenOfASortedParentMoveToTheirPlaceAndTheListFoll
       m_kivora->RenameCategory(child, rename.second);
     }
     m_kivora->m_dataVersion++;
+    Idle();
+    ASSERT_TRUE(Consistent());
+    EXPECT_EQ(ChildLabels(parent->GetId()), row.children);
+  }
+}
+
+TEST_F(TreeCatTest, SortedParentSortsAgainWhateverChangedItsChildrenSinceTheyStoodInOrder)
+{
+  // A sorted parent whose children stood in order is not compared again
+  // while nothing touched them; each row touches them another way.
+  const struct {
+    const char *what;
+    std::function<void(const wxString &parentKey, MyCategory *parent)> change;
+    std::vector<wxString> children;
+  } rows[] = {
+      {"nothing", [](const wxString &, MyCategory *) {}, {"b []", "d []", "f []"}},
+      {"a new child with photos",
+       [this](const wxString &key, MyCategory *) {
+         m_kivora->AssignCategory(Add(key + "/c"), AddPhoto(key + "c.jpg"), true);
+       },
+       {"b []", "c [1]", "d []", "f []"}},
+      {"a child appended by another with the label it would get",
+       [this](const wxString &key, MyCategory *parent) {
+         MyCategory *added = Add(key + "/a");
+         m_tree->AppendItem(parent->GetId(), "a []", added->m_icon, -1, added);
+       },
+       {"a []", "b []", "d []", "f []"}},
+      {"a child's label written by another",
+       [this](const wxString &key, MyCategory *) { m_tree->SetItemText(Find(key + "/b")->GetId(), "z []"); },
+       {"b []", "d []", "f []"}},
+      {"the children sorted by another",
+       [this](const wxString &, MyCategory *parent) { m_tree->SortChildren(parent->GetId()); },
+       {"b []", "d []", "f []"}},
+      {"a child's item deleted by another",
+       [this](const wxString &key, MyCategory *) {
+         const wxTreeItemId item = Find(key + "/b")->GetId();
+         m_treeCat->ClearItems(item);
+         Find(key + "/b")->SetId(wxTreeItemId());
+         m_tree->SetItemData(item, nullptr);
+         m_tree->Delete(item);
+       },
+       {"b []", "d []", "f []"}},
+      {"a child renamed, then one more added",
+       [this](const wxString &key, MyCategory *) {
+         m_kivora->RenameCategory(Find(key + "/f"), "a");
+         ASSERT_NE(Add(key + "/e"), nullptr);
+       },
+       {"a []", "b []", "d []", "e []"}},
+  };
+  int n = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString parentKey = wxString::Format("Sorted%d", n++);
+    MyCategory *parent = Add(parentKey);
+    ASSERT_NE(parent, nullptr);
+    parent->m_flags |= CAT_SORTED;
+    for (const char *name : {"f", "b", "d"})
+      ASSERT_NE(Add(parentKey + "/" + name), nullptr);
+    Idle();
+    ASSERT_TRUE(Consistent());
+    m_kivora->m_dataVersion++; // nothing changed: the children are known to stand in order
+    Idle();
+    ASSERT_TRUE(Consistent());
+
+    row.change(parentKey, parent);
+    m_kivora->m_dataVersion++;
+    Idle();
+    ASSERT_TRUE(Consistent());
+    EXPECT_EQ(ChildLabels(parent->GetId()), row.children);
+    m_kivora->m_dataVersion++; // and a pass after it changes nothing
     Idle();
     ASSERT_TRUE(Consistent());
     EXPECT_EQ(ChildLabels(parent->GetId()), row.children);
