@@ -2,9 +2,15 @@
 #include "imaging/exiftags.h"
 
 #include <libexif/exif-data.h>
+#include <libexif/exif-loader.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -44,6 +50,65 @@ struct ExifDataFree {
   void operator()(ExifData *data) const { exif_data_free(data); }
 };
 
+struct ExifLoaderFree {
+  void operator()(ExifLoader *loader) const { exif_loader_unref(loader); }
+};
+
+// The pieces libexif's own file reader hands its loader: the loader is fed
+// pieces of exactly this size, only the last one shorter.
+constexpr size_t kLoaderPiece = 1024;
+
+// The EXIF data of the file `name`, as exif_data_new_from_file gives it: the
+// same loader is fed the same bytes in the same pieces.  Only the reading
+// differs: blocks of 32 KB straight from the file instead of stdio's, whose
+// buffer costs an allocation and a status call per file.  A read that fails
+// ends the file where it failed, as stdio's reader does.  Null when the file
+// cannot be opened or holds no EXIF data the loader takes.
+ExifData *LoadExifData(const char *name)
+{
+  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  const std::unique_ptr<ExifLoader, ExifLoaderFree> loader(exif_loader_new());
+  if (!loader) {
+    close(fd);
+    return nullptr;
+  }
+  unsigned char block[32 * kLoaderPiece];
+  size_t have = 0;  // bytes in `block`
+  bool end = false; // nothing more to read
+  bool wanted = true;
+  while (wanted) {
+    // Whole pieces unless the file ends: a short read is read on.
+    while (!end && have < sizeof block) {
+      const ssize_t got = read(fd, block + have, sizeof block - have);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0) {
+        end = true;
+        break;
+      }
+      have += static_cast<size_t>(got);
+    }
+    if (have == 0)
+      break;
+    size_t at = 0;
+    for (; at < have && (have - at >= kLoaderPiece || end); at += kLoaderPiece) {
+      const size_t piece = have - at < kLoaderPiece ? have - at : kLoaderPiece;
+      if (!exif_loader_write(loader.get(), block + at, static_cast<unsigned int>(piece))) {
+        wanted = false;
+        break;
+      }
+    }
+    if (end)
+      break;
+    std::memmove(block, block + at, have - at);
+    have -= at;
+  }
+  close(fd);
+  return exif_loader_get_data(loader.get());
+}
+
 // The size of the buffer libexif prints a value into.
 constexpr unsigned int kValueBytes = 256;
 
@@ -66,7 +131,7 @@ bool WalkInOrder(const wxString &path, const ExifIfd (&order)[N], const ExifRawV
   if (!name.data() || name.length() == 0)
     return false;
   const EnglishMessages english;
-  const std::unique_ptr<ExifData, ExifDataFree> data(exif_data_new_from_file(name.data()));
+  const std::unique_ptr<ExifData, ExifDataFree> data(LoadExifData(name.data()));
   if (!data)
     return false;
   for (const ExifIfd ifd : order) {
