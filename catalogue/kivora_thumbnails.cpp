@@ -19,6 +19,7 @@
 #include <wx/log.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <limits>
@@ -190,7 +191,19 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   if (!load || photo->m_thumbnail)
     return kNoCell;
   auto *image = new wxImage;
-  if (!LoadThumbnailImage(thumbPath, *image)) {
+  // The photo's own thumbnail is read through its open folder: no second
+  // walk of the path, and a link put in its place since the look above is
+  // not followed (the load fails instead).
+  bool loaded = false;
+  if (own && ownFolder.IsOpen()) {
+    const int fd = ownFolder.OpenFile(photo->m_name);
+    loaded = fd >= 0 && LoadThumbnailImageFile(fd, thumbPath, *image);
+    if (fd >= 0)
+      close(fd);
+  } else {
+    loaded = LoadThumbnailImage(thumbPath, *image);
+  }
+  if (!loaded) {
     delete image;
     photo->m_thumbTime = wxDateTime(wxLongLong(0));
     photo->m_thumbSize = 0;

@@ -66,6 +66,20 @@ bool CatalogueFolder::Status(const wxString &name, struct stat &status) const
          fstatat(m_fd, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+int CatalogueFolder::OpenFile(const wxString &name) const
+{
+  const std::string entry = NativePath(name);
+  if (m_fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  if (!IsPlainFileName(name) || entry.empty()) {
+    errno = EINVAL;
+    return -1;
+  }
+  return openat(m_fd, entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
 bool CatalogueFolder::RemoveFile(const wxString &name) const
 {
   const std::string entry = NativePath(name);

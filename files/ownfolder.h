@@ -49,6 +49,13 @@ class CatalogueFolder {
   // followed.  False when it is missing or cannot be examined.
   bool Status(const wxString &name, struct stat &status) const;
 
+  // Opens the entry `name` inside for reading, a link not followed (ELOOP)
+  // and without waiting (a pipe in its place cannot hang the caller); the
+  // descriptor is the caller's to close.  -1, with errno set, when it cannot
+  // be opened, `name` is no plain file name (EINVAL) or nothing is open
+  // (EBADF).
+  int OpenFile(const wxString &name) const;
+
   // Removes the entry `name` inside: a file or a link (as a link), never a
   // folder.  True when it is gone (also when it never was there).
   bool RemoveFile(const wxString &name) const;

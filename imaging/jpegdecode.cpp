@@ -10,6 +10,10 @@
 
 #include <wx/image.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +46,66 @@ void IgnoreMessage(j_common_ptr) {}
 // tiny scans would hold the GUI thread for minutes.
 constexpr int kMaxScans = 500;
 
+// The bytes libjpeg asks for at a time, as its stdio source reads them.
+constexpr size_t kSourceBlock = 4096;
+
+// A source reading an open file with plain reads, as libjpeg's stdio
+// source does with its reads (a file that ends, or a read that fails, before
+// the stream's end gets an end marker and a warning; an empty one is an
+// error) but without stdio's buffer, an allocation and a status call for
+// every file.  The manager first, so the library's pointer to it is a
+// pointer to the whole struct.
+struct FileSource {
+  jpeg_source_mgr manager;
+  int fd;
+  bool started;  // some byte was read
+  JOCTET block[kSourceBlock];
+};
+
+void InitSource(j_decompress_ptr cinfo) { reinterpret_cast<FileSource *>(cinfo->src)->started = false; }
+
+boolean FillSource(j_decompress_ptr cinfo)
+{
+  FileSource *source = reinterpret_cast<FileSource *>(cinfo->src);
+  size_t have = 0;
+  // The whole block unless the file ends, as fread gives it.
+  while (have < kSourceBlock) {
+    const ssize_t got = read(source->fd, source->block + have, kSourceBlock - have);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    have += static_cast<size_t>(got);
+  }
+  if (have == 0) {
+    if (!source->started)
+      ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->block[0] = 0xFF;
+    source->block[1] = JPEG_EOI;
+    have = 2;
+  }
+  source->manager.next_input_byte = source->block;
+  source->manager.bytes_in_buffer = have;
+  source->started = true;
+  return TRUE;
+}
+
+void SkipSource(j_decompress_ptr cinfo, long count)
+{
+  jpeg_source_mgr *manager = cinfo->src;
+  if (count <= 0)
+    return;
+  while (count > static_cast<long>(manager->bytes_in_buffer)) {
+    count -= static_cast<long>(manager->bytes_in_buffer);
+    manager->fill_input_buffer(cinfo);
+  }
+  manager->next_input_byte += count;
+  manager->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
 // Everything the decoding shares across a jump; plain data only.
 struct DecodeJob {
   JumpingErrors errors;
@@ -50,7 +114,7 @@ struct DecodeJob {
   uint64_t maxPixels;
   bool created;
   bool refused;  // too large or too many scans: for no reader at all
-  FILE *file;
+  FileSource source;
   unsigned char *pixels;  // malloc'ed, handed to the image on success
   JDIMENSION width;       // of the decoded (possibly reduced) picture
   JDIMENSION height;
@@ -82,7 +146,14 @@ bool ReadHeader(DecodeJob *job)
   job->decoder.mem->max_memory_to_use = static_cast<long>(kJpegMaxMemory);
   job->progress.progress_monitor = LimitScans;
   job->decoder.progress = &job->progress;
-  jpeg_stdio_src(&job->decoder, job->file);
+  job->source.manager.init_source = InitSource;
+  job->source.manager.fill_input_buffer = FillSource;
+  job->source.manager.skip_input_data = SkipSource;
+  job->source.manager.resync_to_restart = jpeg_resync_to_restart;
+  job->source.manager.term_source = TermSource;
+  job->source.manager.bytes_in_buffer = 0;
+  job->source.manager.next_input_byte = nullptr;
+  job->decoder.src = &job->source.manager;
   jpeg_read_header(&job->decoder, TRUE);
   if (static_cast<uint64_t>(job->decoder.image_width) * job->decoder.image_height > job->maxPixels) {
     job->refused = true;
@@ -147,11 +218,23 @@ JpegDecodeResult DecodeJpegRgb(const wxString &path, uint64_t maxPixels,
   const wxCharBuffer name = path.fn_str();
   if (!name.data() || name.length() == 0)
     return JpegDecodeResult::kDeclined;
+  const int fd = open(name.data(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return JpegDecodeResult::kDeclined;
+  const JpegDecodeResult result = DecodeJpegRgbFile(fd, maxPixels, reduction, image, info);
+  close(fd);
+  return result;
+}
+
+JpegDecodeResult DecodeJpegRgbFile(int fd, uint64_t maxPixels,
+                                   const std::function<int(int width, int height)> &reduction, wxImage &image,
+                                   JpegDecodeInfo *info)
+{
+  if (fd < 0)
+    return JpegDecodeResult::kDeclined;
   DecodeJob job = {};
   job.maxPixels = maxPixels;
-  job.file = std::fopen(name.data(), "rb");
-  if (!job.file)
-    return JpegDecodeResult::kDeclined;
+  job.source.fd = fd;
   bool decoded = ReadHeader(&job);
   int used = 1;
   if (decoded) {
@@ -161,7 +244,6 @@ JpegDecodeResult DecodeJpegRgb(const wxString &path, uint64_t maxPixels,
   const wxSize full(static_cast<int>(job.decoder.image_width), static_cast<int>(job.decoder.image_height));
   if (job.created)
     jpeg_destroy_decompress(&job.decoder);
-  std::fclose(job.file);
   if (!decoded) {
     std::free(job.pixels);
     return job.refused ? JpegDecodeResult::kRefused : JpegDecodeResult::kDeclined;

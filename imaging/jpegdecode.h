@@ -54,3 +54,10 @@ struct JpegDecodeInfo {
 JpegDecodeResult DecodeJpegRgb(const wxString &path, uint64_t maxPixels,
                                const std::function<int(int width, int height)> &reduction, wxImage &image,
                                JpegDecodeInfo *info);
+
+// DecodeJpegRgb on the open file `fd`, read with plain reads from its
+// current position on; `fd` stays the caller's, open, at wherever the
+// decoder stopped reading.  kDeclined also for a negative `fd`.
+JpegDecodeResult DecodeJpegRgbFile(int fd, uint64_t maxPixels,
+                                   const std::function<int(int width, int height)> &reduction, wxImage &image,
+                                   JpegDecodeInfo *info);

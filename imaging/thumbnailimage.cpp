@@ -73,10 +73,11 @@ constexpr wxBitmapType kToolkitTypes[] = {wxBITMAP_TYPE_BMP, wxBITMAP_TYPE_PNG, 
 
 } // namespace
 
-bool LoadThumbnailImage(const wxString &path, wxImage &image)
+namespace {
+
+// The toolkit's share of a load the direct decoder gave `direct`.
+bool LoadWithToolkit(JpegDecodeResult direct, const wxString &path, wxImage &image)
 {
-  // At full size: thumbnails are shown scaled from the whole picture.
-  const JpegDecodeResult direct = DecodeJpegRgb(path, kMaxPixels, nullptr, image, nullptr);
   if (direct == JpegDecodeResult::kDecoded)
     return true;
   // The image handlers log what they cannot read and may assert on broken
@@ -97,4 +98,21 @@ bool LoadThumbnailImage(const wxString &path, wxImage &image)
     if (image.LoadFile(path, type, -1))
       return true;
   return false;
+}
+
+} // namespace
+
+bool LoadThumbnailImage(const wxString &path, wxImage &image)
+{
+  // At full size: thumbnails are shown scaled from the whole picture.
+  return LoadWithToolkit(DecodeJpegRgb(path, kMaxPixels, nullptr, image, nullptr), path, image);
+}
+
+bool LoadThumbnailImageFile(int fd, const wxString &path, wxImage &image)
+{
+  if (fd < 0) {
+    image.Destroy();
+    return false;
+  }
+  return LoadWithToolkit(DecodeJpegRgbFile(fd, kMaxPixels, nullptr, image, nullptr), path, image);
 }

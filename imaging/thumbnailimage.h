@@ -26,3 +26,11 @@ class wxImage;
 // of the toolkit's handlers are suppressed.
 // False when the picture could not be loaded; `image` is then not usable.
 bool LoadThumbnailImage(const wxString &path, wxImage &image);
+
+// LoadThumbnailImage on the open file `fd` (the caller's, left open; read
+// from its current position), which `path` names: the toolkit's handlers,
+// which open files by name, are given `path` when the direct decoder
+// declines the file.  For a thumbnail opened through its folder's
+// descriptor; a file that is no JPEG is then read by name, and a link put in
+// its place meanwhile would be followed there.
+bool LoadThumbnailImageFile(int fd, const wxString &path, wxImage &image);

@@ -5,6 +5,10 @@
 
 #include <wx/image.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -118,6 +122,27 @@ TEST(JpegDecode, EachKindOfFileIsDecodedDeclinedOrRefused)
                            : DecodeJpegRgb(dir.File(row.name), row.maxPixels, rule, image, &info);
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(asked, row.asked);
+    {
+      // Through an open descriptor: the same result and pixels.
+      const int fd = open(static_cast<const char *>(dir.File(row.name).fn_str()), O_RDONLY | O_CLOEXEC);
+      wxImage again(3, 3);
+      JpegDecodeInfo againInfo;
+      againInfo.reduction = 99;
+      const int before = asked;
+      const JpegDecodeResult fromFile =
+          row.reduction == 0 ? DecodeJpegRgbFile(fd, row.maxPixels, nullptr, again, &againInfo)
+                             : DecodeJpegRgbFile(fd, row.maxPixels, rule, again, &againInfo);
+      if (fd >= 0)
+        close(fd);
+      asked = before;
+      EXPECT_EQ(fromFile, result) << "through the descriptor";
+      EXPECT_EQ(againInfo.reduction, result == decoded ? info.reduction : 99);
+      if (fromFile == decoded && result == decoded) {
+        ASSERT_EQ(again.GetSize(), image.GetSize());
+        const size_t bytes = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight()) * 3;
+        EXPECT_TRUE(std::equal(image.GetData(), image.GetData() + bytes, again.GetData())) << "pixels differ";
+      }
+    }
     if (result != decoded) {
       EXPECT_EQ(info.reduction, 99) << "info changed on failure";
       continue;

@@ -125,3 +125,67 @@ TEST(CatalogueFolder, OpensOnlyARealOwnFolder)
 }
 
 } // namespace
+
+namespace {
+
+// What CatalogueFolder::OpenFile gives for each thing that may stand at a
+// name inside "_kivora_": only a file (or a folder) there, never through a
+// link, and nothing with no folder open.
+TEST(CatalogueFolder, OpensFilesInsideWithoutFollowingALink)
+{
+  TempDir scratch;
+  const std::string root = Native(scratch.Path());
+  ASSERT_EQ(mkdir((root + "/photos").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((root + "/photos/_kivora_").c_str(), 0755), 0);
+  const std::string own = root + "/photos/_kivora_/";
+  ASSERT_TRUE(WriteBytes(wxString::FromUTF8((own + "a.jpg").c_str()), "thumb"));
+  ASSERT_TRUE(WriteBytes(wxString::FromUTF8((root + "/photos/b.jpg").c_str()), "photo"));
+  ASSERT_EQ(symlink("../b.jpg", (own + "link.jpg").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere.jpg", (own + "dangling.jpg").c_str()), 0);
+  ASSERT_EQ(mkfifo((own + "pipe.jpg").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((own + "folder.jpg").c_str(), 0755), 0);
+
+  CatalogueFolder closed;
+  errno = 0;
+  EXPECT_EQ(closed.OpenFile("a.jpg"), -1);
+  EXPECT_EQ(errno, EBADF);
+
+  CatalogueFolder opened;
+  ASSERT_TRUE(opened.Open(scratch.File("photos"), false));
+  const struct {
+    const char *name;
+    bool opens;
+    const char *content; // read through the descriptor when it opens
+    int error;
+  } rows[] = {
+      {"a.jpg", true, "thumb", 0},
+      {"missing.jpg", false, "", ENOENT},
+      {"link.jpg", false, "", ELOOP},
+      {"dangling.jpg", false, "", ELOOP},
+      {"pipe.jpg", true, "", 0}, // opened without waiting; nothing to read
+      {"folder.jpg", true, nullptr, 0},
+      {"../b.jpg", false, "", EINVAL},
+      {"", false, "", EINVAL},
+      {".", false, "", EINVAL},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    errno = 0;
+    const int fd = opened.OpenFile(row.name);
+    const int error = errno;
+    EXPECT_EQ(fd >= 0, row.opens);
+    if (fd < 0) {
+      EXPECT_EQ(error, row.error);
+      continue;
+    }
+    if (row.content) {
+      char buffer[16] = {};
+      const ssize_t got = read(fd, buffer, sizeof buffer - 1);
+      EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), row.content);
+    }
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    close(fd);
+  }
+}
+
+} // namespace

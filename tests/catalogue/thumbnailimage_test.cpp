@@ -7,6 +7,9 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -33,13 +36,9 @@ bool ToolkitLoad(const wxString &path, wxImage &image)
   return image.LoadFile(path, wxBITMAP_TYPE_ANY, -1);
 }
 
-void ExpectSameAsToolkit(const wxString &path)
+// The same pixels, sizes and kind of image.
+void ExpectSameImage(const wxImage &ours, const wxImage &theirs)
 {
-  wxImage ours, theirs;
-  const bool loaded = LoadThumbnailImage(path, ours);
-  ASSERT_EQ(loaded, ToolkitLoad(path, theirs));
-  if (!loaded)
-    return;
   ASSERT_EQ(ours.GetWidth(), theirs.GetWidth());
   ASSERT_EQ(ours.GetHeight(), theirs.GetHeight());
   EXPECT_EQ(ours.HasAlpha(), theirs.HasAlpha());
@@ -49,6 +48,23 @@ void ExpectSameAsToolkit(const wxString &path)
   const std::vector<unsigned char> a(ours.GetData(), ours.GetData() + bytes);
   const std::vector<unsigned char> b(theirs.GetData(), theirs.GetData() + bytes);
   EXPECT_TRUE(a == b) << "pixels differ";
+}
+
+// Loaded by name and through an open descriptor, as the toolkit loads it.
+void ExpectSameAsToolkit(const wxString &path)
+{
+  wxImage ours, theirs;
+  const bool loaded = LoadThumbnailImage(path, ours);
+  ASSERT_EQ(loaded, ToolkitLoad(path, theirs));
+  const int fd = open(static_cast<const char *>(path.fn_str()), O_RDONLY | O_CLOEXEC);
+  wxImage throughFile;
+  EXPECT_EQ(LoadThumbnailImageFile(fd, path, throughFile), loaded) << "through the descriptor";
+  if (fd >= 0)
+    close(fd);
+  if (!loaded)
+    return;
+  ExpectSameImage(ours, theirs);
+  ExpectSameImage(throughFile, theirs);
 }
 
 struct JpegCase {
