@@ -11,14 +11,23 @@
 // thumbview_mouse.cpp (selection by clicks, opening photo pages),
 // thumbview_menu.cpp (the context menu), thumbview_commands.cpp (the
 // commands of the menu and the keys), thumbview_rename.cpp (the rename
-// command).
+// command), thumbview_repaint.cpp (what the cells on screen show, so that a
+// layout that changes nothing on screen repaints nothing).
 #pragma once
 
 #include <wx/bitmap.h>
 #include <wx/event.h>
 #include <wx/icon.h>
+#include <wx/region.h>
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
 
 class MyKivora;
+class MyKivoraItem;
+class wxImage;
+class wxRect;
 struct TransformMenuIds;
 class wxCommandEvent;
 class wxDC;
@@ -50,6 +59,32 @@ struct ThumbGridGeometry {
 // `count` shown photos (below 0 taken as 0).  The floors keep the toolkit's
 // assertions away: a scroll rate of 0 and a font of 0 points each raise one.
 ThumbGridGeometry ComputeThumbGridGeometry(int thumbSize, int clientWidth, int count);
+
+// What one cell of the grid shows, as far as the paint takes it from the
+// catalogue: the photo of the slot (none past the end of the shown list),
+// its thumbnail image (by identity, size and the times and size the
+// catalogue keeps of it and its file, since a remade image may reuse the
+// old one's memory), the CD icon and status marks, the frame state and what
+// the captions are made of.  Two equal looks at one place and one layout
+// paint the same pixels.
+struct ThumbCellLook {
+  bool known = false;                  // false: what the screen shows there is not known
+  const MyKivoraItem *photo = nullptr; // null: the ground of an empty slot
+  const wxImage *thumbnail = nullptr;
+  int thumbnailWidth = 0;
+  int thumbnailHeight = 0;
+  long long thumbnailTime = 0; // MyKivoraItem::m_thumbTime, ms
+  long long fileTime = 0;      // MyKivoraItem::m_fileTime, ms
+  uint64_t fileSize = 0;
+  uint32_t marks = 0;     // the CD icon's flags and the three status marks
+  int state = 0;          // PHOTOFRAME_PLAIN, _SELECTED or _CURRENT
+  size_t categories = 0;  // the photo's own categories and name, hashed
+  wxString upper, lower;  // the two captions as drawn (empty without photo)
+
+  // Whether both show the same, captions included.
+  bool operator==(const ThumbCellLook &other) const;
+  bool operator!=(const ThumbCellLook &other) const { return !(*this == other); }
+};
 
 class MyThumbView : public wxEvtHandler {
  public:
@@ -204,6 +239,62 @@ class MyThumbView : public wxEvtHandler {
   // Draws cell `index` into `dc` (the back buffer, prepared for virtual
   // coordinates) with the caption templates `upLeft` and `lowRight`.
   void DrawCell(wxDC &dc, int index, const wxString &upLeft, const wxString &lowRight);
+
+  // What the screen shows (thumbview_repaint.cpp).  The paint notes the look
+  // of every cell it drew; a layout that keeps the cells' geometry then
+  // refreshes only the cells on screen whose look differs from the noted
+  // one, so a layout that changes nothing on screen repaints nothing.
+
+  // The cell slots [first, end) of the rows that meet the client area (the
+  // slots past the shown list included); empty without a client area.
+  void ScreenSlots(long long *first, long long *end) const;
+  // The look of slot `index` now.  The captions are expanded from the
+  // templates only when `captions` is set; otherwise they are left empty
+  // and the look is compared without them (SameLook).
+  ThumbCellLook LookOf(long long index, const wxString &upLeft, const wxString &lowRight, bool captions) const;
+  // Called by the paint for the cells `drawn` (slot indices) with the
+  // update region `update` in client coordinates: a cell whose part on
+  // screen the region covers wholly now shows its present look; a cell
+  // painted in part shows a mix, unless its look did not change.  Slots
+  // that left the screen are forgotten.
+  void NoteDrawnCells(const std::vector<long long> &drawn, const wxRegion &update, const wxString &upLeft,
+                      const wxString &lowRight);
+  // Refreshes (without erasing) the rectangle of each cell on screen whose
+  // present look differs from the noted one or is not known; nothing when
+  // nothing differs.  The captions are compared only when the catalogue's
+  // data or filter version or the templates moved since the looks were
+  // noted, or the cell's own categories or name changed.
+  void RefreshChangedCells();
+  // Keeps the noted looks of the slots [first, end) and forgets the others;
+  // the slots of that range without a noted look are not known.
+  void KeepLooksOf(long long first, long long end);
+  // Forgets every noted look (the geometry changed: the whole window is
+  // repainted anyway).
+  void ForgetLooks();
+
+  // Refreshes `rect` (client coordinates, clipped to the client area)
+  // without erasing and notes it as asked for by the grid: the paint then
+  // draws the cells there and not those in between (OnPaint).
+  void RefreshArea(const wxRect &rect);
+  wxRegion m_pendingArea;  // what the grid asked to repaint since the last paint
+  wxRegion m_bufferValid;  // where the buffer holds what the screen shows
+  int m_bufferScrollY = 0; // the scroll position the buffer was drawn at
+
+  std::vector<ThumbCellLook> m_looks; // the looks of slots m_looksFirst ...
+  long long m_looksFirst = 0;
+  int m_looksDataVersion = 0;   // the catalogue's versions when noted
+  int m_looksFilterVersion = 0;
+  wxString m_looksUpLeft, m_looksLowRight; // the templates when noted
+  // The geometry the looks were noted in: a layout that changes any of it
+  // repaints the whole window.
+  int m_laidOutThumbSize = 0;
+  int m_laidOutCellWidth = 0;
+  int m_laidOutCellHeight = 0;
+  int m_laidOutColumns = 0;
+  int m_laidOutClientWidth = -1;
+  int m_laidOutClientHeight = -1;
+  int m_laidOutVirtualHeight = -1; // what the last layout gave SetVirtualSize
+  int m_laidOutScrollUnit = 0;     // and SetScrollRate
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -55,9 +55,9 @@ void MyThumbView::OnIdle(wxIdleEvent &event)
       OnSize(size);
     } else {
       // A cell scrolled out of view gives a rectangle outside the client
-      // area, which the toolkit clips to nothing.
+      // area, which is clipped to nothing.
       const wxRect cell = CellClientRect(result);
-      m_window->RefreshRect(cell, false);
+      RefreshArea(cell);
     }
   }
   if (result != IDLE_NOTHING_LEFT)

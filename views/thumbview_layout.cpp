@@ -53,6 +53,17 @@ void MyThumbView::OnSize(wxSizeEvent &)
 
   const int shown = static_cast<int>(std::min<size_t>(m_kivora->m_shownPhotos.GetCount(), INT_MAX));
   const ThumbGridGeometry g = ComputeThumbGridGeometry(m_thumbSize, width, shown);
+  // The cells stay where they were when the thumbnail size, the cell sizes,
+  // the columns and the client size stay; only the rows may differ.
+  const bool sameCells = m_thumbSize == m_laidOutThumbSize && g.cellHeight == m_laidOutCellHeight &&
+                         g.cellWidth == m_laidOutCellWidth && g.columns == m_laidOutColumns &&
+                         width == m_laidOutClientWidth && height == m_laidOutClientHeight;
+  m_laidOutThumbSize = m_thumbSize;
+  m_laidOutCellHeight = g.cellHeight;
+  m_laidOutCellWidth = g.cellWidth;
+  m_laidOutColumns = g.columns;
+  m_laidOutClientWidth = width;
+  m_laidOutClientHeight = height;
   m_cellHeight = g.cellHeight;
   m_columns = g.columns;
   m_rows = g.rows;
@@ -65,9 +76,26 @@ void MyThumbView::OnSize(wxSizeEvent &)
   if (have != wxSize(width, height) && width > 0 && height > 0)
     m_buffer.Create(width, height);
 
-  m_window->SetScrollRate(0, g.scrollUnit);
-  m_window->SetVirtualSize(-1, g.virtualHeight);
-  m_window->Refresh(false);
+  // The scrolled window recomputes its scroll bars (and may scroll) at
+  // every call, so an unchanged rate or height is not set again while the
+  // client size stays too (the grid takes the window's size events, so
+  // after a resize these calls are what fits the scroll bars to it).
+  if (!sameCells || g.scrollUnit != m_laidOutScrollUnit) {
+    m_window->SetScrollRate(0, g.scrollUnit);
+    m_laidOutScrollUnit = g.scrollUnit;
+  }
+  if (!sameCells || g.virtualHeight != m_laidOutVirtualHeight) {
+    m_window->SetVirtualSize(-1, g.virtualHeight);
+    m_laidOutVirtualHeight = g.virtualHeight;
+  }
+  // A layout that changed no cell on screen repaints nothing; one that
+  // moved the cells repaints the whole window.
+  if (sameCells) {
+    RefreshChangedCells();
+  } else {
+    ForgetLooks();
+    m_window->Refresh(false);
+  }
 }
 
 void MyThumbView::FollowAddedPhoto(int index)
@@ -84,9 +112,10 @@ void MyThumbView::FollowAddedPhoto(int index)
   m_window->GetVirtualSize(&virtualWidth, &virtualHeight);
   if (virtualHeight != g.virtualHeight)
     m_window->SetVirtualSize(-1, g.virtualHeight);
+  m_laidOutVirtualHeight = g.virtualHeight;
   // The top of the photo's row in client coordinates; a row above the
   // window's top repaints from the top.
   const int top = std::max(CellClientRect(index).y, 0);
   if (top < height)
-    m_window->RefreshRect(wxRect(0, top, width, height - top), false);
+    RefreshArea(wxRect(0, top, width, height - top));
 }

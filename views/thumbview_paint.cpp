@@ -15,6 +15,7 @@
 #include <wx/font.h>
 #include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/region.h>
 #include <wx/scrolwin.h>
 
 #include <algorithm>
@@ -104,6 +105,15 @@ void MyThumbView::RefillVisibleQueue(int outerHeight)
   kivora.m_visibleThumbQueue.AssignSorted(std::move(missing));
 }
 
+void MyThumbView::RefreshArea(const wxRect &rect)
+{
+  const wxRect area = rect.Intersect(wxRect(m_window->GetClientSize()));
+  if (area.IsEmpty())
+    return;
+  m_pendingArea.Union(area);
+  m_window->RefreshRect(area, false);
+}
+
 void MyThumbView::OnPaint(wxPaintEvent &)
 {
   wxPaintDC dc(m_window);
@@ -114,23 +124,62 @@ void MyThumbView::OnPaint(wxPaintEvent &)
 
   // A paint before the first size event finds the 1-by-1 buffer; the
   // update area must lie inside the buffer to be copied from it.
-  if (client.x > 0 && client.y > 0 && (!m_buffer.IsOk() || m_buffer.GetSize() != client))
+  if (client.x > 0 && client.y > 0 && (!m_buffer.IsOk() || m_buffer.GetSize() != client)) {
     m_buffer.Create(client);
-  const wxRect update =
-      m_window->GetUpdateRegion().GetBox().Intersect(wxRect(m_buffer.IsOk() ? m_buffer.GetSize() : wxSize()));
+    m_bufferValid.Clear();
+  }
+  int scrollY = 0;
+  m_window->CalcUnscrolledPosition(0, 0, nullptr, &scrollY);
+  if (scrollY != m_bufferScrollY) {
+    // The toolkit moved the window's pixels; the buffer's are where they were.
+    m_bufferValid.Clear();
+    m_bufferScrollY = scrollY;
+  }
+  wxRegion update = m_window->GetUpdateRegion();
+  update.Intersect(wxRect(m_buffer.IsOk() ? m_buffer.GetSize() : wxSize()));
+  // The toolkit merges every refresh since its last frame into the box
+  // around them, so the update area of two cells far apart, or of a layout
+  // that changed two cells, is the box with every cell in between.  When
+  // that box is no more than what the grid itself asked to repaint, and the
+  // buffer holds what the screen shows all over it, only the cells the grid
+  // asked for are drawn; the rest of the box is copied from the buffer as
+  // it stands.  Otherwise (a refresh from elsewhere, a scroll, a new buffer)
+  // every cell that meets the update area is drawn.
+  wxRegion drawArea = update;
+  if (!m_pendingArea.IsEmpty() && m_bufferValid.Contains(update.GetBox()) == wxInRegion) {
+    wxRegion outside(update);
+    outside.Subtract(m_pendingArea.GetBox());
+    if (outside.IsEmpty()) {
+      drawArea = m_pendingArea;
+      drawArea.Intersect(update);
+    }
+  }
+  m_pendingArea.Clear();
+  std::vector<wxRect> rects; // to fill and draw
+  for (wxRegionIterator it(drawArea); it; ++it)
+    if (!it.GetRect().IsEmpty())
+      rects.push_back(it.GetRect());
+  std::vector<wxRect> copies; // to copy to the window
+  for (wxRegionIterator it(update); it; ++it)
+    if (!it.GetRect().IsEmpty())
+      copies.push_back(it.GetRect());
   // The queue follows the screen on every paint, whatever the update area.
   RefillVisibleQueue(outerHeight);
-  if (update.IsEmpty())
+  if (copies.empty())
     return;
 
   wxMemoryDC memory(m_buffer);
   memory.SetPen(g_greyPen);
   memory.SetBrush(g_greyBrush);
-  memory.DrawRectangle(update);
+  for (const wxRect &rect : rects)
+    memory.DrawRectangle(rect);
   memory.SetBrush(*wxTRANSPARENT_BRUSH);
 
   m_window->PrepareDC(dc);
   m_window->PrepareDC(memory);
+  // What a cell draws past its edges (a long caption) stays out of the
+  // cells that are not drawn again.
+  memory.SetDeviceClippingRegion(drawArea);
 
   // Cells below 14 pixels would ask for a font of 0 points, which the
   // toolkit refuses with an assertion.
@@ -139,27 +188,53 @@ void MyThumbView::OnPaint(wxPaintEvent &)
                     wxFONTENCODING_DEFAULT);
   memory.SetFont(font);
 
-  int ut = 0, ub = 0, ul = 0, ur = 0;
-  m_window->CalcUnscrolledPosition(update.x, update.y, &ul, &ut);
-  m_window->CalcUnscrolledPosition(update.x + update.width, update.y + update.height, &ur, &ub);
+  // The cells that meet a rectangle to draw: those whose inside shares a
+  // pixel with it.  A cell that only touches a rectangle's right or bottom
+  // edge is not drawn, so the repaint of one cell draws that cell alone.
+  // Pixels right of the last column belong to no cell.
   const long long shown = static_cast<long long>(m_kivora->m_shownPhotos.GetCount());
-  const long long first = static_cast<long long>(std::max(ut, 0) / m_cellHeight) * m_columns;
-  const long long end =
-      std::min<long long>(shown, (static_cast<long long>(std::max(ub, 0) / m_cellHeight) + 1) * m_columns);
-  for (long long i = first; i < end; ++i) {
-    const int left = static_cast<int>(i % m_columns) * m_cellWidth;
-    if (left > ur || left + m_cellWidth <= ul)
-      continue;
-    DrawCell(memory, static_cast<int>(i), upLeft, lowRight);
+  std::vector<long long> cells;
+  if (m_cellWidth > 0 && m_cellHeight > 0) {
+    for (const wxRect &rect : rects) {
+      int ul = 0, ut = 0, ur = 0, ub = 0;
+      m_window->CalcUnscrolledPosition(rect.x, rect.y, &ul, &ut);
+      m_window->CalcUnscrolledPosition(rect.x + rect.width, rect.y + rect.height, &ur, &ub);
+      ul = std::max(ul, 0);
+      ut = std::max(ut, 0);
+      if (ur <= ul || ub <= ut)
+        continue;
+      const long long firstRow = ut / m_cellHeight;
+      const long long lastRow = (ub - 1) / m_cellHeight;
+      const int firstColumn = ul / m_cellWidth;
+      const int lastColumn = std::min((ur - 1) / m_cellWidth, m_columns - 1);
+      for (long long row = firstRow; row <= lastRow && row * m_columns < shown; ++row)
+        for (int column = firstColumn; column <= lastColumn && row * m_columns + column < shown; ++column)
+          cells.push_back(row * m_columns + column);
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
   }
+  for (const long long i : cells)
+    DrawCell(memory, static_cast<int>(i), upLeft, lowRight);
 
+  memory.DestroyClippingRegion();
   memory.SetFont(wxNullFont);
   memory.SetPen(wxNullPen);
   memory.SetBrush(wxNullBrush);
   memory.SetDeviceOrigin(0, 0);
   dc.SetDeviceOrigin(0, 0);
-  dc.Blit(update.x, update.y, update.width, update.height, &memory, update.x, update.y, wxCOPY, false);
+  for (const wxRect &rect : copies)
+    dc.Blit(rect.x, rect.y, rect.width, rect.height, &memory, rect.x, rect.y, wxCOPY, false);
   memory.SelectObject(wxNullBitmap);
+  m_bufferValid.Union(update);
+
+  // What the screen shows now, for the next layout.  The empty slots in
+  // the area were painted as ground.
+  long long first = 0, end = 0;
+  ScreenSlots(&first, &end);
+  for (long long i = std::max(first, shown); i < end; ++i)
+    cells.push_back(i);
+  NoteDrawnCells(cells, drawArea, upLeft, lowRight);
 }
 
 void MyThumbView::DrawCell(wxDC &dc, int index, const wxString &upLeft, const wxString &lowRight)

@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
+#include <wx/region.h>
 #include <wx/scrolwin.h>
 #include <wx/weakref.h>
 
@@ -29,7 +30,8 @@
 
 namespace kivora::test {
 
-// Counts the paints of the grid window and keeps their update boxes; swallows
+// Counts the paints of the grid window and keeps their update boxes and
+// regions; swallows
 // idle events while `m_holdIdle` is set.
 class PaintSpy : public wxEvtHandler {
  public:
@@ -40,6 +42,7 @@ class PaintSpy : public wxEvtHandler {
   }
   int m_paints = 0;
   std::vector<wxRect> m_boxes;
+  std::vector<wxRegion> m_regions;
   bool m_holdIdle = true;
 
  private:
@@ -47,6 +50,7 @@ class PaintSpy : public wxEvtHandler {
   {
     ++m_paints;
     m_boxes.push_back(m_window->GetUpdateRegion().GetBox());
+    m_regions.push_back(m_window->GetUpdateRegion());
     event.Skip();
   }
   void OnIdle(wxIdleEvent &event)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -375,6 +376,161 @@ TEST_F(ThumbGridTest, AnIdleResultOutOfViewRepaintsNothing)
   EXPECT_NE(Shown(0)->m_thumbnail, nullptr);
   PumpFor(milliseconds(300));
   EXPECT_EQ(m_spy->m_paints, before);
+}
+
+// The catalogue asks for a layout whenever its shown photos may have
+// changed (a watched file seen again, a folder loaded, the list rebuilt),
+// most often with nothing on screen changed.  A layout that keeps the cells'
+// geometry repaints exactly the cells on screen that now look otherwise
+// (nothing when none does); a layout of another geometry repaints the whole
+// window.
+TEST_F(ThumbGridTest, ALayoutRepaintsOnlyTheCellsOnScreenThatChanged)
+{
+  Load(40);
+  const int found = m_kivora->FindOrAddCategory("||Places/Rome", false, nullptr);
+  ASSERT_GE(found, 0);
+  MyCategory *rome = m_kivora->m_sortedCategories[static_cast<size_t>(found)];
+  // The client width settles a while after the scroll bar is placed, with
+  // no size event for the grid (632 and then 638 pixels here); a layout
+  // that finds another width repaints everything, rightly.  Laid out until
+  // the width stays.
+  for (int round = 0; round < 10; ++round) {
+    const wxSize before = m_window->GetClientSize();
+    PumpFor(milliseconds(200));
+    m_view->Relayout(100);
+    Paint();
+    if (m_window->GetClientSize() == before)
+      break;
+  }
+  const wxRect client(m_window->GetClientSize());
+  ASSERT_GT(Cell(38).y, client.height) << "photo 38 is on screen";
+  ASSERT_LT(Cell(8).GetBottom(), client.height) << "photo 8 is not wholly on screen";
+  enum Repaint { kNothing, kOneCell, kWhole };
+  const auto catalogueLayout = [this] {
+    m_kivora->m_needsRelayout = true;
+    EXPECT_TRUE(Idle());
+    EXPECT_FALSE(m_kivora->m_needsRelayout);
+  };
+  const struct {
+    const char *what;
+    std::function<void()> change; // then the layout
+    Repaint repaint;
+    int cell; // for kOneCell
+  } cases[] = {
+      {"the catalogue's layout, nothing changed", [] {}, kNothing, -1},
+      {"the slider's layout at the same size", [this] { m_view->Relayout(100); }, kNothing, -1},
+      {"a size event of the same size",
+       [this] {
+         wxSizeEvent size;
+         m_view->OnSize(size);
+       },
+       kNothing, -1},
+      {"a photo on screen filed under Lost",
+       [&] { m_kivora->AssignCategory(m_kivora->GetSpecialCategory(SPECIAL_LOST), Shown(3), false); }, kOneCell,
+       3},
+      {"a photo on screen given a place (its caption)", [&] { m_kivora->AssignCategory(rome, Shown(6), false); },
+       kOneCell, 6},
+      {"a photo on screen made current", [this] { m_kivora->m_currentPhoto = 8; }, kOneCell, 8},
+      {"a photo on screen given a new thumbnail", [this] { SetThumbnail(2, Solid(180, 240, PhotoColour(2))); },
+       kOneCell, 2},
+      {"a photo below the screen given a place", [&] { m_kivora->AssignCategory(rome, Shown(38), false); },
+       kNothing, -1},
+      {"another thumbnail size", [this] { m_view->m_thumbSize = 90; }, kWhole, -1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Paint();
+    const size_t before = m_spy->m_regions.size();
+    c.change();
+    catalogueLayout();
+    PumpFor(milliseconds(300));
+    wxRegion painted;
+    for (size_t k = before; k < m_spy->m_regions.size(); ++k)
+      painted.Union(m_spy->m_regions[k]);
+    switch (c.repaint) {
+    case kNothing:
+      EXPECT_EQ(m_spy->m_regions.size(), before)
+          << "painted " << painted.GetBox().x << "," << painted.GetBox().y << " " << painted.GetBox().width << "x"
+          << painted.GetBox().height;
+      break;
+    case kOneCell: {
+      ASSERT_GT(m_spy->m_regions.size(), before) << "no paint";
+      EXPECT_EQ(painted.GetBox(), Cell(c.cell));
+      wxRegion rest(painted);
+      rest.Subtract(Cell(c.cell));
+      EXPECT_TRUE(rest.IsEmpty()) << "more than the cell";
+      break;
+    }
+    case kWhole:
+      ASSERT_GT(m_spy->m_regions.size(), before) << "no paint";
+      EXPECT_EQ(painted.GetBox(), wxRect(m_window->GetClientSize()));
+      break;
+    }
+  }
+  m_view->Relayout(100);
+}
+
+// A paint draws into the buffer exactly the cells that changed: the
+// thumbnails the idle steps loaded since the last paint (the toolkit hands
+// the paint the box around their cells, but the cells in between are not
+// drawn again), not the cells whose edges only touch them; a refresh from
+// elsewhere draws the cells that meet it.  Every cell's picture is first
+// painted in one colour, then given another without a refresh; the cells
+// drawn again show the new one (or the loaded thumbnail's colour), the
+// others the first.
+TEST_F(ThumbGridTest, APaintDrawsOnlyTheCellsThatChanged)
+{
+  Load(20);
+  const wxRect client(m_window->GetClientSize());
+  const wxColour earlier(200, 30, 30), later(20, 40, 60);
+  const struct {
+    const char *what;
+    std::vector<int> loaded; // thumbnails the idle steps load before the paint
+    int refreshedFromElsewhere; // a cell refreshed by another window, or -1
+  } cases[] = {
+      {"one loaded thumbnail", {7}, -1},
+      {"two loaded thumbnails far apart", {0, 13}, -1},
+      {"three loaded thumbnails in a row and a column", {1, 3, 11}, -1},
+      {"a part of one cell refreshed from elsewhere", {}, 12},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 20; ++i)
+      SetThumbnail(i, Solid(240, 180, earlier));
+    Paint();
+    for (int i = 0; i < 20; ++i)
+      SetThumbnail(i, Solid(240, 180, later));
+    for (int i : c.loaded) {
+      SetThumbnail(i, wxImage());
+      m_kivora->m_visibleThumbQueue.Add(Shown(i));
+    }
+    const int before = m_spy->m_paints;
+    for (size_t k = 0; k < c.loaded.size(); ++k)
+      EXPECT_TRUE(Idle());
+    if (c.refreshedFromElsewhere >= 0) {
+      // Around the picture's middle, where the colours are compared.
+      const wxRect picture = Picture(c.refreshedFromElsewhere, 100, 75);
+      m_window->RefreshRect(wxRect(picture.x + 45, picture.y + 32, 10, 10), false);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > before; })) << "no paint";
+    Settle();
+    const wxImage buffer = Buffer();
+    for (int i = 0; i < 20; ++i) {
+      const wxRect picture = Picture(i, 100, 75);
+      if (!client.Contains(picture))
+        continue;
+      const wxColour centre = At(buffer, picture.x + 50, picture.y + 37);
+      const bool loaded = std::find(c.loaded.begin(), c.loaded.end(), i) != c.loaded.end();
+      const wxColour wanted = loaded                          ? PhotoColour(i)
+                              : i == c.refreshedFromElsewhere ? later
+                                                              : earlier;
+      EXPECT_LE(std::abs(centre.Red() - wanted.Red()) + std::abs(centre.Green() - wanted.Green()) +
+                    std::abs(centre.Blue() - wanted.Blue()),
+                loaded ? 24 : 0)
+          << "cell " << i << ": " << centre.GetAsString(wxC2S_CSS_SYNTAX) << " for "
+          << wanted.GetAsString(wxC2S_CSS_SYNTAX);
+    }
+  }
 }
 
 // The paint refills the visible queue, but idle steps run back to back

@@ -1,0 +1,208 @@
+// What the thumbnail grid's cells on screen show, and the refresh of those
+// that changed.
+//
+// The catalogue asks for a new layout whenever anything about its shown
+// photos may have changed: a folder loaded, the shown list rebuilt, a file
+// the watcher reported again, a photo filed under a special category.  In a
+// settle most of these change nothing on screen (the watcher lists every
+// file of every folder it starts to watch, and each known photo brings a
+// layout), so a layout that repainted the whole window each time kept the
+// grid painting every cell at the toolkit's frame rate for as long as the
+// catalogue worked.  Instead the paint notes the look of each cell it
+// draws (ThumbCellLook: everything the paint takes from the catalogue), and
+// a layout that keeps the geometry refreshes only the cells whose look is
+// now another.
+//
+// Limits: a look compares the thumbnail image by identity, size and the
+// times and sizes the catalogue keeps with it, not by its pixels; an image
+// replaced in place by one of the same size, times and memory would not be
+// seen (the catalogue always makes a new image with a new thumbnail file).
+// The captions are compared as text only when something they are made of
+// may have moved (the cell's categories or name, the catalogue's data or
+// filter version, the templates); a category renamed without either
+// version moving would keep its old caption until the next full repaint.
+#include "views/thumbview.h"
+
+#include <wx/confbase.h>
+#include <wx/hashmap.h>
+#include <wx/image.h>
+#include <wx/region.h>
+#include <wx/scrolwin.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "catalogue/kivora.h"
+#include "imaging/photoframe.h"
+#include "settings/settings.h"
+
+namespace {
+
+// A caption template from the settings, or its default without any.
+wxString Template(const settings::StringKey &key)
+{
+  const wxConfigBase *config = wxConfigBase::Get(false);
+  return config ? settings::Read(*config, key) : settings::DefaultOf(key);
+}
+
+bool Carries(const MyKivoraItem *photo, const MyCategory *category)
+{
+  return category && std::find(photo->m_categories.begin(), photo->m_categories.end(), category) !=
+                         photo->m_categories.end();
+}
+
+// The parts of a look without its captions.
+bool SameWithoutCaptions(const ThumbCellLook &a, const ThumbCellLook &b)
+{
+  return a.known == b.known && a.photo == b.photo && a.thumbnail == b.thumbnail &&
+         a.thumbnailWidth == b.thumbnailWidth && a.thumbnailHeight == b.thumbnailHeight &&
+         a.thumbnailTime == b.thumbnailTime && a.fileTime == b.fileTime && a.fileSize == b.fileSize &&
+         a.marks == b.marks && a.state == b.state && a.categories == b.categories;
+}
+
+enum : uint32_t {
+  kMarkCd = 1u,
+  kMarkLost = 2u,
+  kMarkModified = 4u,
+  kMarkNew = 8u,
+};
+
+} // namespace
+
+bool ThumbCellLook::operator==(const ThumbCellLook &other) const
+{
+  return SameWithoutCaptions(*this, other) && upper == other.upper && lower == other.lower;
+}
+
+void MyThumbView::ScreenSlots(long long *first, long long *end) const
+{
+  *first = 0;
+  *end = 0;
+  const wxSize client = m_window->GetClientSize();
+  if (client.x <= 0 || client.y <= 0 || m_cellHeight <= 0)
+    return;
+  int top = 0;
+  m_window->CalcUnscrolledPosition(0, 0, nullptr, &top);
+  top = std::max(top, 0);
+  const long long bottom = static_cast<long long>(top) + client.y; // exclusive
+  *first = static_cast<long long>(top / m_cellHeight) * m_columns;
+  *end = ((bottom - 1) / m_cellHeight + 1) * m_columns;
+}
+
+ThumbCellLook MyThumbView::LookOf(long long index, const wxString &upLeft, const wxString &lowRight,
+                                  bool captions) const
+{
+  ThumbCellLook look;
+  look.known = true;
+  const MyKivora &kivora = *m_kivora;
+  if (index < 0 || static_cast<unsigned long long>(index) >= kivora.m_shownPhotos.GetCount())
+    return look;
+  const MyKivoraItem *photo = kivora.m_shownPhotos[static_cast<size_t>(index)];
+  look.photo = photo;
+  look.thumbnail = photo->m_thumbnail;
+  if (photo->m_thumbnail) {
+    look.thumbnailWidth = photo->m_thumbnail->GetWidth();
+    look.thumbnailHeight = photo->m_thumbnail->GetHeight();
+  }
+  look.thumbnailTime = photo->m_thumbTime.IsValid() ? photo->m_thumbTime.GetValue().GetValue() : -1;
+  look.fileTime = photo->m_fileTime.IsValid() ? photo->m_fileTime.GetValue().GetValue() : -1;
+  look.fileSize = photo->m_fileSize;
+  if (photo->m_flags & (ITEM_READONLY | ITEM_CDRECORD))
+    look.marks |= kMarkCd;
+  if (Carries(photo, kivora.m_specialCategories[SPECIAL_LOST]))
+    look.marks |= kMarkLost;
+  if (Carries(photo, kivora.m_specialCategories[SPECIAL_MODIFIED]))
+    look.marks |= kMarkModified;
+  if (Carries(photo, kivora.m_specialCategories[SPECIAL_NEW]))
+    look.marks |= kMarkNew;
+  look.state = index == kivora.m_currentPhoto ? PHOTOFRAME_CURRENT
+               : kivora.m_selectedPhotos.IndexOfPointer(const_cast<MyKivoraItem *>(photo)) >= 0
+                   ? PHOTOFRAME_SELECTED
+                   : PHOTOFRAME_PLAIN;
+  size_t hash = wxStringHash()(photo->m_name);
+  for (const MyCategory *category : photo->m_categories)
+    hash = hash * 1000003u ^ std::hash<const MyCategory *>()(category);
+  look.categories = hash;
+  // Cells of 70 pixels and less show no captions.
+  if (captions && m_cellHeight > 70) {
+    look.upper = photo->ExpandCaption(upLeft);
+    look.lower = photo->ExpandCaption(lowRight);
+  }
+  return look;
+}
+
+void MyThumbView::KeepLooksOf(long long first, long long end)
+{
+  if (first == m_looksFirst && static_cast<long long>(m_looks.size()) == end - first)
+    return;
+  std::vector<ThumbCellLook> looks(static_cast<size_t>(std::max<long long>(end - first, 0)));
+  for (long long i = std::max(first, m_looksFirst);
+       i < std::min(end, m_looksFirst + static_cast<long long>(m_looks.size())); ++i)
+    looks[static_cast<size_t>(i - first)] = std::move(m_looks[static_cast<size_t>(i - m_looksFirst)]);
+  m_looks = std::move(looks);
+  m_looksFirst = first;
+}
+
+void MyThumbView::NoteDrawnCells(const std::vector<long long> &drawn, const wxRegion &update,
+                                 const wxString &upLeft, const wxString &lowRight)
+{
+  long long first = 0, end = 0;
+  ScreenSlots(&first, &end);
+  KeepLooksOf(first, end);
+  const wxRect client(m_window->GetClientSize());
+  for (const long long i : drawn) {
+    if (i < first || i >= end)
+      continue;
+    ThumbCellLook &noted = m_looks[static_cast<size_t>(i - first)];
+    ThumbCellLook now = LookOf(i, upLeft, lowRight, true);
+    const wxRect onScreen = CellClientRect(static_cast<int>(i)).Intersect(client);
+    if (update.Contains(onScreen) == wxInRegion)
+      noted = std::move(now);
+    else if (noted != now)
+      noted = ThumbCellLook(); // partly old, partly new
+  }
+  m_looksDataVersion = m_kivora->m_dataVersion;
+  m_looksFilterVersion = m_kivora->m_filterVersion;
+  m_looksUpLeft = upLeft;
+  m_looksLowRight = lowRight;
+}
+
+void MyThumbView::RefreshChangedCells()
+{
+  long long first = 0, end = 0;
+  ScreenSlots(&first, &end);
+  const wxString upLeft = Template(settings::kThumbViewUpLeft);
+  const wxString lowRight = Template(settings::kThumbViewLowRight);
+  const bool captionsMayHaveMoved = m_kivora->m_dataVersion != m_looksDataVersion ||
+                                    m_kivora->m_filterVersion != m_looksFilterVersion ||
+                                    upLeft != m_looksUpLeft || lowRight != m_looksLowRight;
+  KeepLooksOf(first, end);
+  for (long long i = first; i < end; ++i) {
+    ThumbCellLook &was = m_looks[static_cast<size_t>(i - first)];
+    bool changed = !was.known;
+    if (!changed) {
+      const ThumbCellLook now = LookOf(i, upLeft, lowRight, false);
+      changed = !SameWithoutCaptions(now, was);
+      if (!changed && captionsMayHaveMoved && now.photo && m_cellHeight > 70)
+        changed = now.photo->ExpandCaption(upLeft) != was.upper || now.photo->ExpandCaption(lowRight) != was.lower;
+    }
+    if (changed) {
+      RefreshArea(CellClientRect(static_cast<int>(i)));
+      // Refreshed: its next paint notes what it shows then.  Until then
+      // each layout refreshes it again, at no cost of comparing.
+      was = ThumbCellLook();
+    }
+  }
+  // Every cell on screen whose look is still known shows the captions of
+  // now: the captions need no comparing again until something moves.
+  m_looksDataVersion = m_kivora->m_dataVersion;
+  m_looksFilterVersion = m_kivora->m_filterVersion;
+  m_looksUpLeft = upLeft;
+  m_looksLowRight = lowRight;
+}
+
+void MyThumbView::ForgetLooks()
+{
+  m_looks.clear();
+  m_looksFirst = 0;
+}
