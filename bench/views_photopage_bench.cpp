@@ -8,7 +8,8 @@
 //
 // Open: a new page added to the notebook and ShowPhoto of a picture, as the
 // grid opens one (no idle event in between, so nothing is preloaded), until
-// its first paint, against djpeg decoding the same file whole in the same
+// the end of its first paint (the events dispatched one at a time, so that
+// the page's idle preloading after the paint is not timed with it), against djpeg decoding the same file whole in the same
 // run (goal within 1.2x; the page decodes at the reduction its fitted size
 // allows).
 // Paging: the key's command (next photo) with the neighbour already in the
@@ -33,6 +34,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,10 +122,34 @@ void ClosePage(PageWindow &w, Page &page)
   Pump();
 }
 
-// Opens a page as the grid does (added, selected and shown at once, with no
-// idle event in between, which would preload the photo first) on shown
-// photo n (-1: the end position) and closes it again; milliseconds from
-// the page's addition to its first paint.
+// Dispatches the toolkit's events one at a time until `done`, as the
+// program's own loop runs them: the frame clock's layout and paint come
+// before the toolkit's idle processing, which runs only once nothing else
+// is pending.  Pump would first drain everything, idle handlers included,
+// and so time the page's preloading of its neighbours with its first paint.
+bool DispatchUntil(const std::function<bool()> &done, double seconds = 10)
+{
+  wxEventLoopBase *loop = wxEventLoopBase::GetActive();
+  const Clock::time_point start = Clock::now();
+  while (!done()) {
+    if (MillisecondsSince(start) > seconds * 1000)
+      return false;
+    if (loop->Pending())
+      loop->Dispatch();
+    else if (wxTheApp->HasPendingEvents())
+      wxTheApp->ProcessPendingEvents();
+    else
+      loop->ProcessIdle();
+  }
+  return true;
+}
+
+// Opens a page as the grid does (MyThumbView::OpenPhotoPage: added with the
+// photo's file name as its text, selected and shown at once, then
+// refreshed, with no idle event in between, which would preload the photo
+// first) on shown photo n (-1: the end position, its tab "<end>") and closes
+// it again; milliseconds from the page's addition to the end of its first
+// paint.
 double TimeOpen(PageWindow &w, MyKivora *kivora, int n, wxSize *full, int *reduction)
 {
   Page page;
@@ -132,12 +158,12 @@ double TimeOpen(PageWindow &w, MyKivora *kivora, int n, wxSize *full, int *reduc
   page.view = new MyPhotoView(kivora, page.window);
   page.window->PushEventHandler(page.view);
   page.spy = new PaintSpy(page.window);
+  const wxString text = n >= 0 ? kivora->m_shownPhotos[static_cast<size_t>(n)]->m_name : wxString("<end>");
   const Clock::time_point start = Clock::now();
-  w.book->AddPage(page.window, "page", true);
+  w.book->AddPage(page.window, text, true);
   page.view->ShowPhoto(n);
   page.window->Refresh(false);
-  page.window->Update();
-  PumpUntil([&] { return page.spy->Paints() > 0; }, 10);
+  DispatchUntil([&] { return page.spy->Paints() > 0; }, 10);
   const double elapsed = MillisecondsSince(start);
   if (full)
     *full = page.view->PictureSize();
