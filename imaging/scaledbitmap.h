@@ -21,6 +21,8 @@
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
 
+#include <cstdint>
+
 class wxImage;
 
 // The bitmap (of the screen's depth, without mask) of `part` of `image`
@@ -29,6 +31,31 @@ class wxImage;
 // or reaches outside the image, either size is not positive, or the toolkit
 // cannot make the bitmap; nothing is reported.
 wxBitmap ScaledPartBitmap(const wxImage &image, const wxRect &part, int width, int height);
+
+// The pixels of a drawing surface of 32 bits a pixel: one native-endian word
+// 0xAARRGGBB per pixel, rows `stride` bytes apart (cairo's RGB24 and ARGB32
+// formats; the views find them behind the device context they paint with).
+// Not owned.
+struct PixelWords {
+  unsigned char *data = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0; // bytes from one row to the next, at least 4 * width
+};
+
+// The pixels ScaledPartBitmap gives for `part` of `image` scaled to `width`
+// by `height`, written opaque (alpha 255, which both formats read as the
+// colour itself, as drawing the bitmap would leave them) straight into
+// `target` with the result's pixel (0, 0) at `at`; only target pixels inside
+// both the target and `clip` are made and written, the others are left as
+// they were.  So a photo page draws the visible part of its picture into its
+// back buffer with neither the bitmap nor the surface that drawing a bitmap
+// converts it to, both of them fresh memory at every paint.  The rectangle
+// of target pixels written; an empty one when nothing was (the same
+// arguments as ScaledPartBitmap refuses, a target without pixels, or a
+// result wholly outside the target or the clip).
+wxRect ScalePartInto(const wxImage &image, const wxRect &part, int width, int height, const PixelWords &target,
+                     const wxPoint &at, const wxRect &clip);
 
 // The bitmap of the whole of `image` scaled to `width` by `height`, pixel for
 // pixel what wxBitmap(image.Scale(width, height, wxIMAGE_QUALITY_NORMAL))

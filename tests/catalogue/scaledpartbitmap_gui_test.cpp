@@ -2,13 +2,17 @@
 // part) gives the very pixels of the toolkit's cut, normal-quality rescale
 // and bitmap conversion: whole multiples (averaged blocks), other ratios
 // (nearest neighbour), its own size, enlargements, parts at every edge; and
-// nothing for an empty or outlying part.
+// nothing for an empty or outlying part.  Written straight into the words of
+// a drawing surface (ScalePartInto), the same pixels land where they are
+// placed, clipped to the surface and the clip, and nothing else is touched.
 #include <gtest/gtest.h>
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
+#include <cstdint>
 #include <random>
+#include <vector>
 
 #include "imaging/scaledbitmap.h"
 
@@ -98,6 +102,117 @@ TEST(ScaledPartBitmap, NothingForAnEmptyOrOutlyingPartOrSize)
     EXPECT_FALSE(ScaledPartBitmap(image, row.part, row.size.x, row.size.y).IsOk());
   }
   EXPECT_FALSE(ScaledPartBitmap(wxImage(), wxRect(0, 0, 1, 1), 1, 1).IsOk());
+}
+
+// A surface of 32-bit words, every word a mark that no written pixel has.
+struct Words {
+  Words(int width, int height, int pad) : stride(4 * (width + pad)), words(static_cast<size_t>(height) * (width + pad), kMark)
+  {
+    target.data = reinterpret_cast<unsigned char *>(words.data());
+    target.width = width;
+    target.height = height;
+    target.stride = stride;
+  }
+  uint32_t At(int x, int y) const { return words[static_cast<size_t>(y) * static_cast<size_t>(stride / 4) + x]; }
+  static constexpr uint32_t kMark = 0x12345678u;
+  int stride;
+  std::vector<uint32_t> words;
+  PixelWords target;
+};
+
+TEST(ScalePartInto, WritesTheBitmapsPixelsWherePlacedAndNothingElse)
+{
+  const wxImage image = Noise(640, 480, 11);
+  const struct {
+    const char *what;
+    wxRect part;
+    wxSize size;
+    wxPoint at;
+    wxRect clip;
+    wxRect written;
+  } rows[] = {
+      {"its own size inside (copied)", wxRect(10, 20, 300, 200), wxSize(300, 200), wxPoint(5, 7),
+       wxRect(0, 0, 400, 300), wxRect(5, 7, 300, 200)},
+      {"halved, blocks", wxRect(0, 0, 640, 480), wxSize(320, 240), wxPoint(40, 30), wxRect(0, 0, 400, 300),
+       wxRect(40, 30, 320, 240)},
+      {"by 1.5, nearest", wxRect(0, 0, 630, 480), wxSize(420, 320), wxPoint(0, 0), wxRect(0, 0, 400, 300),
+       wxRect(0, 0, 400, 300)},
+      {"past the right and lower edges", wxRect(0, 0, 600, 450), wxSize(200, 150), wxPoint(300, 200),
+       wxRect(0, 0, 400, 300), wxRect(300, 200, 100, 100)},
+      {"left of and above the surface", wxRect(3, 5, 270, 190), wxSize(100, 70), wxPoint(-30, -20),
+       wxRect(0, 0, 400, 300), wxRect(0, 0, 70, 50)},
+      {"clipped inside, blocks of 3", wxRect(0, 0, 639, 480), wxSize(213, 160), wxPoint(10, 10),
+       wxRect(50, 60, 30, 20), wxRect(50, 60, 30, 20)},
+      {"clipped inside, nearest", wxRect(13, 29, 270, 190), wxSize(100, 70), wxPoint(100, 100),
+       wxRect(120, 90, 500, 40), wxRect(120, 100, 80, 30)},
+      {"clipped inside, own size", wxRect(100, 100, 200, 200), wxSize(200, 200), wxPoint(0, 0),
+       wxRect(17, 31, 9, 13), wxRect(17, 31, 9, 13)},
+      {"an enlargement", wxRect(10, 10, 40, 30), wxSize(100, 75), wxPoint(1, 2), wxRect(0, 0, 400, 300),
+       wxRect(1, 2, 100, 75)},
+      {"wholly outside the clip", wxRect(0, 0, 100, 100), wxSize(50, 50), wxPoint(0, 0), wxRect(60, 60, 10, 10),
+       wxRect()},
+      {"wholly outside the surface", wxRect(0, 0, 100, 100), wxSize(50, 50), wxPoint(400, 0),
+       wxRect(0, 0, 800, 300), wxRect()},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxImage expected = ScaledPartBitmap(image, row.part, row.size.x, row.size.y).ConvertToImage();
+    ASSERT_TRUE(expected.IsOk());
+    Words words(400, 300, 3);
+    const wxRect written = ScalePartInto(image, row.part, row.size.x, row.size.y, words.target, row.at, row.clip);
+    EXPECT_EQ(written, row.written);
+    int wrong = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const uint32_t word = words.At(x, y);
+        if (!row.written.Contains(x, y)) {
+          wrong += word != Words::kMark;
+          continue;
+        }
+        const int ex = x - row.at.x, ey = y - row.at.y;
+        const uint32_t want = 0xff000000u | static_cast<uint32_t>(expected.GetRed(ex, ey)) << 16 |
+                              static_cast<uint32_t>(expected.GetGreen(ex, ey)) << 8 | expected.GetBlue(ex, ey);
+        if (word != want && wrong++ == 0)
+          ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    EXPECT_EQ(wrong, 0);
+    // The row padding beyond the width is never written.
+    for (int y = 0; y < 300; ++y)
+      for (int pad = 0; pad < 3; ++pad)
+        ASSERT_EQ(words.words[static_cast<size_t>(y) * (400 + 3) + 400 + pad], Words::kMark);
+  }
+}
+
+TEST(ScalePartInto, NothingForWhatTheBitmapRefusesOrATargetWithoutPixels)
+{
+  const wxImage image = Noise(64, 48, 5);
+  Words words(40, 30, 0);
+  PixelWords none;
+  PixelWords narrow = words.target;
+  narrow.stride = 4 * 40 - 1;
+  const struct {
+    const char *what;
+    const wxImage *image;
+    wxRect part;
+    wxSize size;
+    const PixelWords *target;
+  } rows[] = {
+      {"no picture", nullptr, wxRect(0, 0, 1, 1), wxSize(1, 1), &words.target},
+      {"a part past the picture", &image, wxRect(60, 0, 5, 10), wxSize(5, 5), &words.target},
+      {"an empty part", &image, wxRect(0, 0, 0, 10), wxSize(5, 5), &words.target},
+      {"no width asked", &image, wxRect(0, 0, 10, 10), wxSize(0, 5), &words.target},
+      {"no target pixels", &image, wxRect(0, 0, 10, 10), wxSize(5, 5), &none},
+      {"rows shorter than the width", &image, wxRect(0, 0, 10, 10), wxSize(5, 5), &narrow},
+  };
+  const wxImage invalid;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_TRUE(ScalePartInto(row.image ? *row.image : invalid, row.part, row.size.x, row.size.y, *row.target,
+                              wxPoint(0, 0), wxRect(0, 0, 40, 30))
+                    .IsEmpty());
+  }
+  for (const uint32_t word : words.words)
+    ASSERT_EQ(word, Words::kMark);
 }
 
 } // namespace
