@@ -18,7 +18,7 @@
 
 #include "catalogue/kivora.h"
 #include "imaging/photoframe.h"
-#include "imaging/scaledbitmap.h"
+#include "views/photoview_buffer.h"
 #include "settings/settings.h"
 
 namespace {
@@ -31,25 +31,19 @@ wxFont PageFont(int points)
   return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Tahoma");
 }
 
-// The part of the image `image` (holding its picture at 1 / reduction)
-// that shows picture pixels [left, right) x [top, bottom), scaled to
-// width x height; an invalid bitmap when any of it is empty.  Scaled
-// straight into the bitmap (imaging/scaledbitmap.h): the same pixels as the
-// toolkit's cut, rescale and conversion, with neither copy in between.
-wxBitmap ScaledPart(const wxImage &image, int reduction, const wxRect &part, int width, int height,
-                    bool whole)
+// The pixels of `image` (holding its picture at 1 / reduction) that show
+// picture pixels `part`, rounded outward; the whole image for `whole`.  An
+// empty rectangle when none is left.
+wxRect ImagePart(const wxImage &image, int reduction, const wxRect &part, bool whole)
 {
-  if (part.width <= 0 || part.height <= 0 || width <= 0 || height <= 0)
-    return wxBitmap();
   if (whole)
-    return ScaledPartBitmap(image, wxRect(image.GetSize()), width, height);
-  // The picture pixels in the image's own, rounded outward.
+    return wxRect(image.GetSize());
   const int left = part.x / reduction, top = part.y / reduction;
   const int right = std::min(image.GetWidth(), (part.GetRight() + 1 + reduction - 1) / reduction);
   const int bottom = std::min(image.GetHeight(), (part.GetBottom() + 1 + reduction - 1) / reduction);
   if (right <= left || bottom <= top)
-    return wxBitmap();
-  return ScaledPartBitmap(image, wxRect(left, top, right - left, bottom - top), width, height);
+    return wxRect();
+  return wxRect(left, top, right - left, bottom - top);
 }
 
 } // namespace
@@ -122,12 +116,14 @@ void MyPhotoView::OnPaint(wxPaintEvent &)
     // would otherwise be copied whole at every paint.
     const bool whole = left == 0 && top == 0 && right == width && bottom == height;
     const wxRect part(left, top, right - left, bottom - top);
-    const wxBitmap bitmap =
-        whole ? ScaledPart(*m_image, PictureReduction(), part, frame.width, frame.height, true)
-              : ScaledPart(*m_image, PictureReduction(), part, part.width / z, part.height / z, false);
-    if (bitmap.IsOk())
-      memory.DrawBitmap(bitmap, whole ? frame.x : std::max(0, frame.x), whole ? frame.y : std::max(0, frame.y),
-                        false);
+    if (part.width > 0 && part.height > 0) {
+      const wxRect from = ImagePart(*m_image, PictureReduction(), part, whole);
+      if (whole)
+        DrawScaledPart(memory, *m_image, from, frame.width, frame.height, frame.GetPosition());
+      else
+        DrawScaledPart(memory, *m_image, from, part.width / z, part.height / z,
+                       wxPoint(std::max(0, frame.x), std::max(0, frame.y)));
+    }
 
     // Below 14 pixels the font would have no size at all.
     const int points = CaptionPointSize(frame.height);
