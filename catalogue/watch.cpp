@@ -2,10 +2,13 @@
 // strings made from the toolkit's notifications.
 #include "catalogue/watch.h"
 
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "core/store.h"
 #include "files/paths.h"
@@ -99,24 +102,46 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
   if (m_extensions.empty())
     return;
   const wxString absolute = AbsoluteCataloguePath(folder);
-  // A folder that cannot be opened lists nothing; the toolkit would log it.
-  wxLogNull quiet;
-  wxDir dir;
-  if (absolute.empty() || !wxDirExists(absolute) || !dir.Open(absolute))
+  if (absolute.empty() || !wxDirExists(absolute))
     return;
-  wxString name;
-  for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
-       more = dir.GetNext(&name)) {
+  // A folder that cannot be opened lists nothing.
+  const wxCharBuffer native = absolute.fn_str();
+  DIR *dir = native.data() ? opendir(native.data()) : nullptr;
+  if (!dir)
+    return;
+  // The entries the toolkit's listing of files gives (wxDir with
+  // wxDIR_FILES | wxDIR_HIDDEN), in the same order: every entry but "." and
+  // "..", and but those that are folders, links to folders included.  The
+  // toolkit asks each entry for its status to tell; here the entry's type
+  // from the listing itself is enough for all but links and entries of a
+  // file system that gives no type.
+  while (const dirent *entry = readdir(dir)) {
+    const char *raw = entry->d_name;
+    if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+      continue;
+    const wxString name(raw, *wxConvFileName);
+    // A name the file-name encoding cannot decode comes out empty, and the
+    // toolkit's listing then looks at the folder itself, a folder: left out.
+    if (name.empty())
+      continue;
     // The text after the last '.', the whole name when it has none: a file
     // named exactly "jpeg" counts as a picture.
+    if (!IsPictureExtension(name.AfterLast('.')))
+      continue;
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      isFolder = fstatat(dirfd(dir), raw, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
     const wxString path = folder + wxFILE_SEP_PATH + name;
-    if (!IsPictureExtension(name.AfterLast('.')) || !IsCatalogueSafeName(path))
+    if (isFolder || !IsCatalogueSafeName(path))
       continue;
     const wxString change = ">" + path;
     m_changes->Add(change);
     if (watched)
       m_echoes.insert(change);
   }
+  closedir(dir);
 }
 
 int MyWatch::AddFolder(const wxString &folder, int flags)

@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <wx/dir.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "catalogue/watch.h"
+#include "files/paths.h"
 #include "files/programdir.h"
 #include "run_as_nobody.h"
 
@@ -250,6 +253,41 @@ TEST_F(WatchTest, ListingQueuesPicturesOnly)
   m_changes.clear();
   EXPECT_EQ(m_watch->AddFolder(f, 6), 6);
   EXPECT_TRUE(m_changes.empty());
+}
+
+// The listing gives the entries the toolkit's listing of files gives, in
+// its order, for every kind of entry a folder may hold: it tells folders by
+// the listing's entry types and asks for a status only for links.
+TEST_F(WatchTest, ListingTakesTheToolkitsFilesOfEveryKind)
+{
+  const wxString f = m_dir.File("kinds");
+  MakeDir(f);
+  const std::string native(f.fn_str());
+  for (const char *name : {"file.jpg", ".hidden.jpg", "other.png", "\xff\xfe.jpg", "x\xc3\xa9.jpg"})
+    ASSERT_TRUE(kivora::test::WriteBytes(native + "/" + name, std::string("x")));
+  ASSERT_EQ(mkdir((native + "/folder.jpg").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("folder.jpg", (native + "/to-folder.jpg").c_str()), 0);
+  ASSERT_EQ(symlink("file.jpg", (native + "/to-file.jpg").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere.jpg", (native + "/dangling.jpg").c_str()), 0);
+  ASSERT_EQ(symlink("to-folder.jpg", (native + "/to-link-to-folder.jpg").c_str()), 0);
+  ASSERT_EQ(mkfifo((native + "/pipe.jpg").c_str(), 0644), 0);
+
+  // What the toolkit lists, filtered as the listing filters names.
+  Strings expected;
+  {
+    wxLogNull quiet;
+    wxDir dir(f);
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more; more = dir.GetNext(&name))
+      if (name.AfterLast('.').Lower() == "jpg" && IsCatalogueSafeName(f + "/" + name))
+        expected.push_back(std::string((">" + f + "/" + name).utf8_str()));
+  }
+  EXPECT_EQ(m_watch->AddFolder(f, 0), 0);
+  EXPECT_EQ(ToStrings(m_changes), expected);
+  // Files and links to files, the pipe and the dangling link; never a folder.
+  EXPECT_GE(expected.size(), 6u);
+  for (const std::string &change : expected)
+    EXPECT_EQ(change.find("folder.jpg"), std::string::npos) << change;
 }
 
 TEST_F(WatchTest, MissingFolderIsUnwatchedAndStaysOutOfTheSet)
