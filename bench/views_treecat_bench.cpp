@@ -4,8 +4,15 @@
 // parent and deep (every category the parent of four, no sorting).  Times
 // the full synchronisation, an incremental one after one new category,
 // UpdateAllItems after a filter change, and one idle pass of the whole
-// window with nothing to do, with and without the tree handler pushed.  Prints
-// the medians of several runs and the ratios the goals name.
+// window with nothing to do, with and without the tree handler pushed.  The
+// three sizes of a shape live side by side and are measured in turns, round
+// by round, so that a change of the machine's load meets all of them (the
+// idle pass then with each size alone, one window as in the program); prints
+// the medians with the lowest and highest round and the ratios the goals
+// name (the k-th round of one figure against the k-th of the other).
+//
+// --only flat|deep COUNT full|incremental|relabel ROUNDS: one shape and size,
+// the named figure taken ROUNDS times, for a profiler.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,116 +39,154 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using kivora::bench::CompareSamples;
+using kivora::bench::FormatSpread;
+using kivora::bench::Ratio;
+using kivora::bench::Spread;
+using kivora::bench::Summarize;
 
-double Median(std::vector<double> values) { return kivora::bench::Summarize(std::move(values)).median; }
-
-// Milliseconds of one call of `work`, the median of `runs`; `prepare` runs
-// before each, untimed.
-double Time(int runs, const std::function<void()> &prepare, const std::function<void()> &work)
+// Milliseconds of one call of `work` after an untimed `prepare`.
+double TimeOnce(const std::function<void()> &prepare, const std::function<void()> &work)
 {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    prepare();
-    const auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  prepare();
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One catalogue of `count` categories in one shape, with its window, tree
+// and handler; its items made by one untimed synchronisation (so each timed
+// full one finds the list in the tree's order, as after the first).
+class TreeBench {
+ public:
+  TreeBench(int count, bool deep) : m_deep(deep)
+  {
+    m_frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(400, 700));
+    m_panel = new wxPanel(m_frame, MyFrameIds::ID_PANELTREECAT);
+    new wxTextCtrl(m_panel, MyFrameIds::ID_TEXTCTRLQFIND);
+    new wxBitmapButton(m_panel, MyFrameIds::ID_BITMAPBUTTONASSIGN, wxBitmap(16, 16));
+    new wxBitmapButton(m_panel, MyFrameIds::ID_BITMAPBUTTONUNASSIGN, wxBitmap(16, 16));
+    auto *notebook = new wxNotebook(m_panel, MyFrameIds::ID_NOTEBOOKCAT, wxPoint(0, 40), wxSize(380, 600));
+    m_tree = new MyTreeCtrlCat(notebook, MyFrameIds::ID_TREECTRLCAT, wxDefaultPosition, wxDefaultSize,
+                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxTR_EDIT_LABELS |
+                                   wxTR_HIDE_ROOT,
+                               wxDefaultValidator, "ID_TREECTRLCAT");
+    notebook->AddPage(m_tree, "Photo");
+    m_frame->Show();
+    m_treeCat = new MyTreeCat(&m_kivora, m_panel);
+    m_tree->AddRoot("Root");
+
+    // The categories, with names in no order.
+    std::vector<wxString> paths;
+    if (deep) {
+      paths.push_back("Deep");
+      for (int i = 1; i < count; ++i)
+        paths.push_back(paths[static_cast<size_t>((i - 1) / 4)] + wxString::Format("/c%d", (i * 7919) % 100003));
+    } else {
+      for (int i = 0; i < count; ++i)
+        paths.push_back(wxString::Format("Flat/c%d", (i * 7919) % 100003));
+    }
+    for (const wxString &path : paths)
+      m_kivora.FindOrAddCategory(path, false, nullptr);
+    if (!deep)
+      m_kivora.m_categories[0]->m_flags |= CAT_SORTED;
+    m_treeCat->SyncItems(wxTreeItemId(), false);
+    m_some = m_kivora.m_categories[m_kivora.m_categories.size() / 2];
   }
-  return Median(times);
-}
 
-// A run for a profiler (--only flat|deep COUNT full|incremental|relabel
-// RUNS): one shape and size, the named figure taken RUNS times, the others
-// once.
-struct Only {
-  bool on = false, deep = false;
-  int count = 0, runs = 0;
-  std::string figure;
-} g_only;
+  ~TreeBench()
+  {
+    delete m_treeCat;
+    m_frame->Destroy();
+    while (wxTheApp->Pending())
+      wxTheApp->Dispatch();
+    wxTheApp->ProcessIdle();
+  }
 
-int RunsOf(const char *figure, int runs)
-{
-  if (!g_only.on)
-    return runs;
-  return g_only.figure == figure ? g_only.runs : 1;
-}
+  double Full()
+  {
+    return TimeOnce([&] { m_treeCat->ClearItems(m_tree->GetRootItem()); },
+                    [&] { m_treeCat->SyncItems(wxTreeItemId(), false); });
+  }
 
-struct Figures {
-  double full, incremental, relabel, idle, idleBare;
+  double Incremental()
+  {
+    return TimeOnce(
+        [&] {
+          m_kivora.FindOrAddCategory(wxString::Format("%s/new%d", m_deep ? "Deep" : "Flat", m_extra++), false,
+                                     nullptr);
+        },
+        [&] { m_treeCat->SyncItems(wxTreeItemId(), false); });
+  }
+
+  double Relabel()
+  {
+    return TimeOnce(
+        [&] {
+          m_some->m_flags ^= CAT_FILTER;
+          m_kivora.ApplyFilter();
+        },
+        [&] { m_treeCat->UpdateAllItems(wxTreeItemId()); });
+  }
+
+  // One idle pass of the whole window (the toolkit's own idle handling of
+  // every window), with the tree handler pushed onto the panel or not: the
+  // median of `rounds` passes of 100, in milliseconds per pass.
+  double Idle(bool pushed, int rounds)
+  {
+    m_treeCat->m_dataVersion = m_kivora.m_dataVersion;
+    m_treeCat->m_filterVersion = m_kivora.m_filterVersion;
+    if (pushed)
+      m_panel->PushEventHandler(m_treeCat);
+    wxTheApp->ProcessIdle();
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r)
+      times.push_back(TimeOnce([] {},
+                               [] {
+                                 for (int i = 0; i < 100; ++i)
+                                   wxTheApp->ProcessIdle();
+                               }) /
+                      100);
+    if (pushed)
+      m_panel->PopEventHandler(false);
+    return Summarize(times).median;
+  }
+
+ private:
+  MyKivora m_kivora;
+  bool m_deep;
+  wxFrame *m_frame = nullptr;
+  wxPanel *m_panel = nullptr;
+  MyTreeCtrlCat *m_tree = nullptr;
+  MyTreeCat *m_treeCat = nullptr;
+  MyCategory *m_some = nullptr;
+  int m_extra = 0;
 };
 
-Figures Measure(int count, bool deep)
+struct Samples {
+  std::vector<double> full, incremental, relabel;
+};
+
+// `rounds` rounds over the benches, each figure of each bench once a round,
+// in turns.
+std::vector<Samples> Measure(std::vector<std::unique_ptr<TreeBench>> &benches, int rounds, const std::string &only)
 {
-  MyKivora kivora;
-  auto *frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(400, 700));
-  auto *panel = new wxPanel(frame, MyFrameIds::ID_PANELTREECAT);
-  new wxTextCtrl(panel, MyFrameIds::ID_TEXTCTRLQFIND);
-  new wxBitmapButton(panel, MyFrameIds::ID_BITMAPBUTTONASSIGN, wxBitmap(16, 16));
-  new wxBitmapButton(panel, MyFrameIds::ID_BITMAPBUTTONUNASSIGN, wxBitmap(16, 16));
-  auto *notebook = new wxNotebook(panel, MyFrameIds::ID_NOTEBOOKCAT, wxPoint(0, 40), wxSize(380, 600));
-  auto *tree = new MyTreeCtrlCat(notebook, MyFrameIds::ID_TREECTRLCAT, wxDefaultPosition, wxDefaultSize,
-                                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxTR_EDIT_LABELS |
-                                     wxTR_HIDE_ROOT,
-                                 wxDefaultValidator, "ID_TREECTRLCAT");
-  notebook->AddPage(tree, "Photo");
-  frame->Show();
-  auto *treeCat = new MyTreeCat(&kivora, panel);
-  tree->AddRoot("Root");
-
-  // The categories, with names in no order.
-  std::vector<wxString> paths;
-  if (deep) {
-    paths.push_back("Deep");
-    for (int i = 1; i < count; ++i)
-      paths.push_back(paths[static_cast<size_t>((i - 1) / 4)] + wxString::Format("/c%d", (i * 7919) % 100003));
-  } else {
-    for (int i = 0; i < count; ++i)
-      paths.push_back(wxString::Format("Flat/c%d", (i * 7919) % 100003));
-  }
-  for (const wxString &path : paths)
-    kivora.FindOrAddCategory(path, false, nullptr);
-  if (!deep)
-    kivora.m_categories[0]->m_flags |= CAT_SORTED;
-
-  Figures f{};
-  const int runs = count >= 20000 ? 3 : 5;
-  f.full = Time(
-      RunsOf("full", runs), [&] { treeCat->ClearItems(tree->GetRootItem()); },
-      [&] { treeCat->SyncItems(wxTreeItemId(), false); });
-  int extra = 0;
-  f.incremental = Time(
-      RunsOf("incremental", runs), [&] { kivora.FindOrAddCategory(wxString::Format("%s/new%d", deep ? "Deep" : "Flat", extra++), false, nullptr); },
-      [&] { treeCat->SyncItems(wxTreeItemId(), false); });
-  MyCategory *some = kivora.m_categories[kivora.m_categories.size() / 2];
-  f.relabel = Time(
-      RunsOf("relabel", runs),
-      [&] {
-        some->m_flags ^= CAT_FILTER;
-        kivora.ApplyFilter();
-      },
-      [&] { treeCat->UpdateAllItems(wxTreeItemId()); });
-
-  // One idle pass of the whole window: the toolkit's own idle handling of
-  // every window, with the tree handler pushed onto the panel or not.
-  treeCat->m_dataVersion = kivora.m_dataVersion;
-  treeCat->m_filterVersion = kivora.m_filterVersion;
-  const auto idlePass = [&] {
-    for (int i = 0; i < 100; ++i)
-      wxTheApp->ProcessIdle();
-  };
-  wxTheApp->ProcessIdle();
-  f.idleBare = Time(runs * 2, [] {}, idlePass) / 100;
-  panel->PushEventHandler(treeCat);
-  wxTheApp->ProcessIdle();
-  f.idle = Time(runs * 2, [] {}, idlePass) / 100;
-  panel->PopEventHandler(false);
-
-  delete treeCat;
-  frame->Destroy();
-  while (wxTheApp->Pending())
-    wxTheApp->Dispatch();
-  wxTheApp->ProcessIdle();
-  return f;
+  std::vector<Samples> samples(benches.size());
+  for (int r = 0; r < rounds; ++r)
+    for (size_t b = 0; b < benches.size(); ++b) {
+      if (only.empty() || only == "full")
+        samples[b].full.push_back(benches[b]->Full());
+      if (only.empty() || only == "incremental")
+        samples[b].incremental.push_back(benches[b]->Incremental());
+      if (only.empty() || only == "relabel")
+        samples[b].relabel.push_back(benches[b]->Relabel());
+    }
+  return samples;
 }
+
+std::string Ms(const std::vector<double> &times) { return FormatSpread(Summarize(times), 3); }
+
+std::string Times(const Spread &ratio) { return FormatSpread(ratio, 3) + "x"; }
 
 } // namespace
 
@@ -158,30 +203,45 @@ int main(int argc, char **argv)
 
   std::printf("%s\n", kivora::bench::Conditions().c_str());
   if (argc == 6 && std::string(argv[1]) == "--only") {
-    g_only = {true, std::string(argv[2]) == "deep", std::atoi(argv[3]), std::atoi(argv[5]), argv[4]};
-    const Figures f = Measure(g_only.count, g_only.deep);
-    std::printf("%s %d: full %.3f ms, incremental %.3f ms, relabel %.3f ms\n", g_only.deep ? "deep" : "flat",
-                g_only.count, f.full, f.incremental, f.relabel);
+    const bool deep = std::string(argv[2]) == "deep";
+    std::vector<std::unique_ptr<TreeBench>> benches;
+    benches.push_back(std::make_unique<TreeBench>(std::atoi(argv[3]), deep));
+    const std::vector<Samples> samples = Measure(benches, std::atoi(argv[5]), argv[4]);
+    std::printf("%s %s: full %s, incremental %s, relabel %s ms\n", argv[2], argv[3], Ms(samples[0].full).c_str(),
+                Ms(samples[0].incremental).c_str(), Ms(samples[0].relabel).c_str());
+    benches.clear();
     wxEntryCleanup();
     return 0;
   }
+  const int counts[] = {1000, 5000, 20000};
+  const int rounds = 11;
   for (bool deep : {false, true}) {
-    std::printf("\n%s\n", deep ? "deep (every category the parent of four)" : "flat under one sorted parent");
-    std::printf("%8s %12s %12s %12s %12s %12s\n", "count", "full ms", "incr ms", "relabel ms", "idle ms",
-                "idle bare ms");
-    Figures at[3];
-    const int counts[] = {1000, 5000, 20000};
-    for (int i = 0; i < 3; ++i) {
-      at[i] = Measure(counts[i], deep);
-      std::printf("%8d %12.3f %12.3f %12.3f %12.4f %12.4f\n", counts[i], at[i].full, at[i].incremental,
-                  at[i].relabel, at[i].idle, at[i].idleBare);
+    std::printf("\n%s, %d rounds; ms: median (lowest-highest round)\n",
+                deep ? "deep (every category the parent of four)" : "flat under one sorted parent", rounds);
+    std::vector<std::unique_ptr<TreeBench>> benches;
+    for (int count : counts)
+      benches.push_back(std::make_unique<TreeBench>(count, deep));
+    const std::vector<Samples> at = Measure(benches, rounds, "");
+    benches.clear();
+    std::printf("%8s %-26s %-26s %-26s %10s %10s\n", "count", "full", "incremental", "relabel", "idle us",
+                "idle bare");
+    for (size_t i = 0; i < at.size(); ++i) {
+      // The idle pass with one window, as the program has it.
+      TreeBench alone(counts[i], deep);
+      const double idleBare = alone.Idle(false, 9), idle = alone.Idle(true, 9);
+      std::printf("%8d %-26s %-26s %-26s %10.2f %10.2f\n", counts[i], Ms(at[i].full).c_str(),
+                  Ms(at[i].incremental).c_str(), Ms(at[i].relabel).c_str(), idle * 1000, idleBare * 1000);
     }
-    std::printf("incremental / full at 5,000: %.3f (goal <= 0.2)\n", at[1].incremental / at[1].full);
-    std::printf("growth 1,000 -> 20,000: full %.1fx, incremental %.1fx, relabel %.1fx, idle %.1fx (goal <= 25x)\n",
-                at[2].full / at[0].full, at[2].incremental / at[0].incremental, at[2].relabel / at[0].relabel,
-                at[2].idle / at[0].idle);
-    std::printf("idle pushed / bare: %.2f, %.2f, %.2f (goal <= 1.2)\n", at[0].idle / at[0].idleBare,
-                at[1].idle / at[1].idleBare, at[2].idle / at[2].idleBare);
+    std::printf("incremental / full at 5,000: %s (goal <= 0.2)\n",
+                FormatSpread(CompareSamples(at[1].incremental, at[1].full, Ratio::OursOverPeer), 3).c_str());
+    std::printf("growth 1,000 -> 20,000 (goal <= 25x): full %s, incremental %s, relabel %s\n",
+                Times(CompareSamples(at[2].full, at[0].full, Ratio::OursOverPeer)).c_str(),
+                Times(CompareSamples(at[2].incremental, at[0].incremental, Ratio::OursOverPeer)).c_str(),
+                Times(CompareSamples(at[2].relabel, at[0].relabel, Ratio::OursOverPeer)).c_str());
+    std::printf("growth 5,000 -> 20,000 (linear: 4x): full %s, incremental %s, relabel %s\n",
+                Times(CompareSamples(at[2].full, at[1].full, Ratio::OursOverPeer)).c_str(),
+                Times(CompareSamples(at[2].incremental, at[1].incremental, Ratio::OursOverPeer)).c_str(),
+                Times(CompareSamples(at[2].relabel, at[1].relabel, Ratio::OursOverPeer)).c_str());
   }
   wxEntryCleanup();
   return 0;
