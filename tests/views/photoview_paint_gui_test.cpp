@@ -12,6 +12,10 @@
 #include <wx/config.h>
 
 #include "imaging/photoimage.h"
+#include "imaging/scaledbitmap.h"
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -301,6 +305,77 @@ TEST_F(PhotoPaintTest, TheCountdownIsOrangeInTheTopRightCornerWhileTheSlideShowR
   view->m_timer.Stop();
   Repaint(view);
   EXPECT_EQ(orangeIn(view->m_buffer.ConvertToImage()), 0) << "a later paint removes it";
+}
+
+} // namespace
+
+namespace {
+
+// A picture of smooth stripes that JPEG keeps distinct from pixel to pixel.
+void PaintStripes(int, wxImage &image)
+{
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      image.SetRGB(x, y, static_cast<unsigned char>(x * 7), static_cast<unsigned char>(y * 5),
+                   static_cast<unsigned char>((x + y) * 3));
+}
+
+// The first pixel of `area` (in the buffer) where the buffer differs from
+// `expected` placed with its pixel (0, 0) at `at`; "" when none does.
+std::string FirstDifferenceIn(const wxImage &buffer, const wxImage &expected, const wxPoint &at, const wxRect &area)
+{
+  for (int y = area.y; y < area.GetBottom() + 1; ++y)
+    for (int x = area.x; x < area.GetRight() + 1; ++x) {
+      const int ex = x - at.x, ey = y - at.y;
+      if (buffer.GetRed(x, y) != expected.GetRed(ex, ey) || buffer.GetGreen(x, y) != expected.GetGreen(ex, ey) ||
+          buffer.GetBlue(x, y) != expected.GetBlue(ex, ey))
+        return "pixel " + std::to_string(x) + "," + std::to_string(y);
+    }
+  return "";
+}
+
+// The page writes its picture straight into the back buffer's pixels: what
+// lands there is the bitmap of the toolkit's rescale of the same part, at
+// the fit (the whole picture, decoded reduced) and zoomed in and scrolled
+// (a part of the picture decoded whole).
+TEST_F(PhotoPaintTest, ThePictureInTheBufferIsTheToolkitsRescaleOfItsPart)
+{
+  Load(1, wxSize(1600, 1200), PaintStripes);
+  MyPhotoView *view = OpenPainted(0);
+  const wxSize client = view->m_window->GetClientSize();
+  {
+    SCOPED_TRACE("fitted");
+    const int z = view->m_zoom;
+    const wxRect frame(view->m_marginX / z, view->m_marginY / z, 1600 / z, 1200 / z);
+    const wxImage expected = ScaledPartBitmap(*view->m_image, wxRect(view->m_image->GetSize()), frame.width,
+                                              frame.height)
+                                 .ConvertToImage();
+    ASSERT_TRUE(expected.IsOk());
+    EXPECT_EQ(FirstDifferenceIn(view->m_buffer.ConvertToImage(), expected, frame.GetPosition(),
+                                frame.Intersect(wxRect(client))),
+              "");
+  }
+  {
+    SCOPED_TRACE("divisor 1, scrolled");
+    ASSERT_EQ(view->SetZoom(1, 0, 0), 0);
+    view->m_window->SetScrollPos(wxHORIZONTAL, 333, true);
+    view->m_window->SetScrollPos(wxVERTICAL, 211, true);
+    Repaint(view);
+    ASSERT_EQ(view->PictureReduction(), 1);
+    const int sx = view->m_window->GetScrollPos(wxHORIZONTAL), sy = view->m_window->GetScrollPos(wxVERTICAL);
+    // The scroll bars shown now may have narrowed the client area.
+    const wxSize outer = view->m_window->GetSize(), shown = view->m_window->GetClientSize();
+    const int left = std::max(0, sx - view->m_marginX), top = std::max(0, sy - view->m_marginY);
+    const int right = std::min(1600, outer.x + sx - view->m_marginX);
+    const int bottom = std::min(1200, outer.y + sy - view->m_marginY);
+    const wxRect part(left, top, right - left, bottom - top);
+    const wxPoint at(std::max(0, view->m_marginX - sx), std::max(0, view->m_marginY - sy));
+    const wxImage expected = ScaledPartBitmap(*view->m_image, part, part.width, part.height).ConvertToImage();
+    ASSERT_TRUE(expected.IsOk());
+    EXPECT_EQ(FirstDifferenceIn(view->m_buffer.ConvertToImage(), expected, at,
+                                wxRect(at, part.GetSize()).Intersect(wxRect(shown))),
+              "");
+  }
 }
 
 } // namespace
