@@ -1,5 +1,7 @@
 #include "imaging/photoframe.h"
 
+#include <cstdint>
+
 // Defined in this order on purpose: the brush is made before the pen.
 const wxBrush g_greyBrush(wxColour(211, 211, 211), wxBRUSHSTYLE_SOLID);
 const wxPen g_greyPen(wxColour(211, 211, 211), 1, wxPENSTYLE_SOLID);
@@ -20,23 +22,53 @@ enum FramePen {
   FRAME_PEN_COUNT
 };
 
+// The colours of the ten frame pens, 0xRRGGBB.
+constexpr uint32_t kFrameColours[FRAME_PEN_COUNT] = {
+    0xd1d1d1, 0xc9c9c9, 0xb8b8b8, 0x9f9f9f, 0x868686, 0x757575,  // shadow 1 to 6
+    0xffff00, 0xff8000,                                          // selected inner, middle
+    0xffa000, 0xc00000,                                          // current inner, middle
+};
+
+wxColour ColourOf(uint32_t word)
+{
+  return wxColour(static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 8),
+                  static_cast<unsigned char>(word));
+}
+
 // The ten frame pens, made together at the first call (a function-local
 // static is initialised once) and kept until the program ends.
 const wxPen *FramePens()
 {
   static const wxPen pens[FRAME_PEN_COUNT] = {
-      wxPen(wxColour(209, 209, 209), 1, wxPENSTYLE_SOLID),
-      wxPen(wxColour(201, 201, 201), 1, wxPENSTYLE_SOLID),
-      wxPen(wxColour(184, 184, 184), 1, wxPENSTYLE_SOLID),
-      wxPen(wxColour(159, 159, 159), 1, wxPENSTYLE_SOLID),
-      wxPen(wxColour(134, 134, 134), 1, wxPENSTYLE_SOLID),
-      wxPen(wxColour(117, 117, 117), 1, wxPENSTYLE_SOLID),
-      wxPen(wxColour(255, 255, 0), 1, wxPENSTYLE_SOLID),
-      wxPen(wxColour(255, 128, 0), 1, wxPENSTYLE_SOLID),
-      wxPen(wxColour(255, 160, 0), 1, wxPENSTYLE_SOLID),
-      wxPen(wxColour(192, 0, 0), 1, wxPENSTYLE_SOLID),
+      wxPen(ColourOf(kFrameColours[0]), 1, wxPENSTYLE_SOLID), wxPen(ColourOf(kFrameColours[1]), 1, wxPENSTYLE_SOLID),
+      wxPen(ColourOf(kFrameColours[2]), 1, wxPENSTYLE_SOLID), wxPen(ColourOf(kFrameColours[3]), 1, wxPENSTYLE_SOLID),
+      wxPen(ColourOf(kFrameColours[4]), 1, wxPENSTYLE_SOLID), wxPen(ColourOf(kFrameColours[5]), 1, wxPENSTYLE_SOLID),
+      wxPen(ColourOf(kFrameColours[6]), 1, wxPENSTYLE_SOLID), wxPen(ColourOf(kFrameColours[7]), 1, wxPENSTYLE_SOLID),
+      wxPen(ColourOf(kFrameColours[8]), 1, wxPENSTYLE_SOLID), wxPen(ColourOf(kFrameColours[9]), 1, wxPENSTYLE_SOLID),
   };
   return pens;
+}
+
+// The outlines of a frame with the pens they are drawn with, from the
+// outside in.
+struct Outlines {
+  wxRect bounds;
+  int count;
+  FramePen pens[6];
+};
+
+Outlines OutlinesOf(int x, int y, int width, int height, int state)
+{
+  if (state == PHOTOFRAME_PLAIN)
+    // Outline d starts d pixels further in and is 2d smaller than the
+    // outermost one, so the outlines crowd to the lower right.
+    return {wxRect(x - 3, y - 3, width + 9, height + 9), 6,
+            {SHADOW_1, SHADOW_2, SHADOW_3, SHADOW_4, SHADOW_5, SHADOW_6}};
+  // Ring k (1 to 5) around the picture is outline 5 - k.
+  const bool current = state >= PHOTOFRAME_CURRENT;
+  const FramePen inner = current ? CURRENT_INNER : SELECTED_INNER;
+  const FramePen middle = current ? CURRENT_MIDDLE : SELECTED_MIDDLE;
+  return {wxRect(x - 5, y - 5, width + 10, height + 10), 5, {inner, inner, inner, middle, inner, inner}};
 }
 
 void DrawTextAt(wxDC &dc, const wxString &text, int x, int y, int angle)
@@ -52,22 +84,26 @@ void DrawTextAt(wxDC &dc, const wxString &text, int x, int y, int angle)
 void DrawPhotoFrame(wxDC &dc, int x, int y, int width, int height, int state)
 {
   const wxPen *pens = FramePens();
-  if (state == PHOTOFRAME_PLAIN) {
-    // Outline k (0 to 5) starts k pixels further in and is 2k smaller than
-    // the outermost one, so the outlines crowd to the lower right.
-    for (int k = 0; k < 6; k++) {
-      dc.SetPen(pens[SHADOW_1 + k]);
-      dc.DrawRectangle(x - 3 + k, y - 3 + k, width + 9 - 2 * k, height + 9 - 2 * k);
-    }
-    return;
+  const Outlines outlines = OutlinesOf(x, y, width, height, state);
+  // The shadow from the outside in; the rings from the picture outwards.
+  const bool inwards = state == PHOTOFRAME_PLAIN;
+  for (int k = 0; k < outlines.count; k++) {
+    const int d = inwards ? k : outlines.count - 1 - k;
+    dc.SetPen(pens[outlines.pens[d]]);
+    dc.DrawRectangle(outlines.bounds.x + d, outlines.bounds.y + d, outlines.bounds.width - 2 * d,
+                     outlines.bounds.height - 2 * d);
   }
-  const bool current = state >= PHOTOFRAME_CURRENT;
-  const wxPen &inner = pens[current ? CURRENT_INNER : SELECTED_INNER];
-  const wxPen &middle = pens[current ? CURRENT_MIDDLE : SELECTED_MIDDLE];
-  for (int k = 1; k <= 5; k++) {
-    dc.SetPen(k == 2 ? middle : inner);
-    dc.DrawRectangle(x - k, y - k, width + 2 * k, height + 2 * k);
-  }
+}
+
+PhotoFrameOutlines PhotoFrameOutlinesOf(int x, int y, int width, int height, int state)
+{
+  const Outlines outlines = OutlinesOf(x, y, width, height, state);
+  PhotoFrameOutlines result;
+  result.bounds = outlines.bounds;
+  result.count = outlines.count;
+  for (int d = 0; d < outlines.count; d++)
+    result.colours[d] = kFrameColours[outlines.pens[d]];
+  return result;
 }
 
 void DrawShadowText(wxDC &dc, const wxString &text, int x, int y, const wxColour &colour,

@@ -11,6 +11,8 @@
 #include <wx/pen.h>
 #include <wx/string.h>
 
+#include <cstdint>
+
 // The views' background: (211, 211, 211), a solid pen of width 1 and a solid
 // brush.  Made at static initialisation (the brush first) and never changed;
 // callers only select them into device contexts.
@@ -36,6 +38,24 @@ enum PhotoFrameState {
 // current brush, so callers select a transparent brush first and draw the
 // picture afterwards.  Leaves the last frame pen selected.
 void DrawPhotoFrame(wxDC &dc, int x, int y, int width, int height, int state);
+
+// The frame DrawPhotoFrame draws, as its outlines: outline d (0 to count - 1,
+// from the outside in) is the rectangle (bounds.x + d, bounds.y + d,
+// bounds.width - 2d, bounds.height - 2d) in colours[d] (0xRRGGBB).  The
+// outlines are nested without gaps and the innermost one's inside lies in
+// the picture, so the picture and the frame together cover every pixel of
+// `bounds`: one outside the picture has the colour of outline d, d being
+// its least distance to an edge of `bounds`.  State 0: six outlines from
+// (x - 3, y - 3, width + 9, height + 9); any other state: five from
+// (x - 5, y - 5, width + 10, height + 10).  For a caller that fills the
+// frame's pixels itself (the thumbnail grid, which draws a picture and its
+// frame as one image).
+struct PhotoFrameOutlines {
+  wxRect bounds;
+  int count = 0;
+  uint32_t colours[6] = {};
+};
+PhotoFrameOutlines PhotoFrameOutlinesOf(int x, int y, int width, int height, int state);
 
 // Draws `text` at (x, y) in `colour` over a grey (160, 160, 160) shadow drawn
 // at (x, y + 1), (x + 1, y) and (x + 1, y + 1), in that order.  `angle` is in

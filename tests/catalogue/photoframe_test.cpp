@@ -225,6 +225,29 @@ TEST(PhotoFrame, FollowsThePictureRectangle)
   EXPECT_EQ(drawn[10].rect, wxRect(-10, 195, 11, 10));
 }
 
+// The outlines as a list of rectangles and colours describe what
+// DrawPhotoFrame draws, rectangle for rectangle (in its own order).
+TEST_P(PhotoFrame, OutlinesAreTheRectanglesItDraws)
+{
+  const FrameCase &c = GetParam();
+  const PhotoFrameOutlines outlines = PhotoFrameOutlinesOf(10, 10, 100, 100, c.state);
+  ASSERT_EQ(static_cast<size_t>(outlines.count), c.expected.size());
+  std::vector<Expected> described;
+  for (int d = 0; d < outlines.count; d++) {
+    const uint32_t word = outlines.colours[d];
+    described.push_back({wxRect(outlines.bounds.x + d, outlines.bounds.y + d, outlines.bounds.width - 2 * d,
+                                outlines.bounds.height - 2 * d),
+                         wxColour(word >> 16 & 0xff, word >> 8 & 0xff, word & 0xff)});
+  }
+  for (const Expected &e : c.expected) {
+    SCOPED_TRACE("rectangle " + std::to_string(e.rect.x) + "," + std::to_string(e.rect.y));
+    int found = 0;
+    for (const Expected &d : described)
+      found += d.rect == e.rect && d.colour == e.colour;
+    EXPECT_EQ(found, 1);
+  }
+}
+
 struct TextCase {
   int angle;
   bool rotated;
