@@ -7,7 +7,8 @@
 // Split by topic: thumbview.cpp (construction, event table),
 // thumbview_layout.cpp (the geometry and the layout), thumbview_paint.cpp
 // (painting through the back buffer and the refill of the catalogue's queue
-// of visible photos), thumbview_idle.cpp (driving the catalogue's idle work),
+// of visible photos), thumbview_cell.cpp and thumbview_cellpainter.cpp (the
+// drawing of one cell), thumbview_idle.cpp (driving the catalogue's idle work),
 // thumbview_mouse.cpp (selection by clicks, opening photo pages),
 // thumbview_menu.cpp (the context menu), thumbview_commands.cpp (the
 // commands of the menu and the keys), thumbview_rename.cpp (the rename
@@ -28,6 +29,7 @@ class MyKivora;
 class MyKivoraItem;
 class wxImage;
 class wxRect;
+class ThumbCellPainter;
 struct TransformMenuIds;
 class wxCommandEvent;
 class wxDC;
@@ -236,9 +238,10 @@ class MyThumbView : public wxEvtHandler {
   long long m_queuedEnd = -1;
   int m_queuedFilterVersion = 0;
   size_t m_queuedShown = 0;
-  // Draws cell `index` into `dc` (the back buffer, prepared for virtual
-  // coordinates) with the caption templates `upLeft` and `lowRight`.
-  void DrawCell(wxDC &dc, int index, const wxString &upLeft, const wxString &lowRight);
+  // Draws cell `index` with `painter` (on the back buffer, prepared for
+  // virtual coordinates) and the caption templates `upLeft` and `lowRight`
+  // (thumbview_cell.cpp).
+  void DrawCell(ThumbCellPainter &painter, int index, const wxString &upLeft, const wxString &lowRight);
 
   // What the screen shows (thumbview_repaint.cpp).  The paint notes the look
   // of every cell it drew; a layout that keeps the cells' geometry then

@@ -13,8 +13,6 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
-#include <wx/image.h>
-#include <wx/intl.h>
 #include <wx/region.h>
 #include <wx/scrolwin.h>
 
@@ -23,13 +21,10 @@
 
 #include "catalogue/kivora.h"
 #include "imaging/photoframe.h"
-#include "imaging/scaledbitmap.h"
 #include "settings/settings.h"
+#include "views/thumbview_cellpainter.h"
 
 namespace {
-
-// Thumbnail images are made for this many pixels on their longer side.
-constexpr int kThumbnailEdge = 240;
 
 // A caption template from the settings, or its default without any.
 wxString CaptionTemplate(const settings::StringKey &key)
@@ -37,21 +32,6 @@ wxString CaptionTemplate(const settings::StringKey &key)
   const wxConfigBase *config = wxConfigBase::Get(false);
   return config ? settings::Read(*config, key) : settings::DefaultOf(key);
 }
-
-// Whether `photo` itself carries `category` (looked up by identity; an empty
-// slot is carried by nobody).
-bool Carries(const MyKivoraItem *photo, const MyCategory *category)
-{
-  return category && std::find(photo->m_categories.begin(), photo->m_categories.end(), category) !=
-                         photo->m_categories.end();
-}
-
-// A status label of the picture's top edge: its text and colours.
-struct StatusLabel {
-  const char *text;
-  wxColour background;
-  wxColour foreground;
-};
 
 } // namespace
 
@@ -214,8 +194,11 @@ void MyThumbView::OnPaint(wxPaintEvent &)
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
   }
-  for (const long long i : cells)
-    DrawCell(memory, static_cast<int>(i), upLeft, lowRight);
+  {
+    ThumbCellPainter painter(memory);
+    for (const long long i : cells)
+      DrawCell(painter, static_cast<int>(i), upLeft, lowRight);
+  }
 
   memory.DestroyClippingRegion();
   memory.SetFont(wxNullFont);
@@ -235,98 +218,4 @@ void MyThumbView::OnPaint(wxPaintEvent &)
   for (long long i = std::max(first, shown); i < end; ++i)
     cells.push_back(i);
   NoteDrawnCells(cells, drawArea, upLeft, lowRight);
-}
-
-void MyThumbView::DrawCell(wxDC &dc, int index, const wxString &upLeft, const wxString &lowRight)
-{
-  MyKivora &kivora = *m_kivora;
-  MyKivoraItem *photo = kivora.m_shownPhotos[static_cast<size_t>(index)];
-  const int x = (index % m_columns) * m_cellWidth;
-  const int y = (index / m_columns) * m_cellHeight;
-  const wxImage *thumbnail = photo->m_thumbnail;
-
-  int w = m_thumbSize;
-  int h = m_thumbSize * 3 / 4;
-  if (thumbnail) {
-    w = static_cast<int>(static_cast<long long>(thumbnail->GetWidth()) * m_thumbSize / kThumbnailEdge);
-    h = static_cast<int>(static_cast<long long>(thumbnail->GetHeight()) * m_thumbSize / kThumbnailEdge);
-  }
-  const int state = index == kivora.m_currentPhoto               ? PHOTOFRAME_CURRENT
-                    : kivora.m_selectedPhotos.IndexOfPointer(photo) >= 0 ? PHOTOFRAME_SELECTED
-                                                                         : PHOTOFRAME_PLAIN;
-  const int dx = (m_cellWidth - w) / 2;
-  const int dy = (m_cellHeight - h) / 2;
-  const int x0 = x + dx;
-  const int y0 = y + dy;
-
-  if (thumbnail) {
-    DrawPhotoFrame(dc, x0, y0, w, h, state);
-    // Scaling to 0 pixels raises the toolkit's assertion: a picture too small
-    // to show at this size is left out, its frame and marks still drawn.
-    if (w > 0 && h > 0 && thumbnail->IsOk()) {
-      // The toolkit's nearest-neighbour pixels, scaled straight into the
-      // bitmap's pixel data (no scaled image in between); no scaled bitmap
-      // is kept.
-      const wxBitmap bitmap = ScaleToBitmap(*thumbnail, w, h);
-      if (bitmap.IsOk())
-        dc.DrawBitmap(bitmap, x0, y0, false);
-    }
-  } else if (state != PHOTOFRAME_PLAIN) {
-    DrawPhotoFrame(dc, x0, y0, w, h, state);
-  }
-
-  int r = x0 + w;
-  if (photo->m_flags & (ITEM_READONLY | ITEM_CDRECORD)) {
-    r -= 12;
-    if (m_cdIcon.IsOk())
-      dc.DrawIcon(m_cdIcon, r, y0 - 4);
-  }
-  const StatusLabel labels[] = {
-      {wxTRANSLATE("Lost"), wxColour(255, 64, 64), wxColour(255, 255, 0)},
-      {wxTRANSLATE("Modified"), wxColour(255, 160, 0), wxColour(255, 255, 128)},
-      {wxTRANSLATE("New"), wxColour(0, 160, 128), wxColour(255, 255, 0)},
-  };
-  const bool carries[] = {Carries(photo, kivora.m_specialCategories[SPECIAL_LOST]),
-                          Carries(photo, kivora.m_specialCategories[SPECIAL_MODIFIED]),
-                          Carries(photo, kivora.m_specialCategories[SPECIAL_NEW])};
-  for (size_t k = 0; k < 3; ++k) {
-    if (!carries[k])
-      continue;
-    const wxString text = wxGetTranslation(labels[k].text);
-    int tw = 0, th = 0;
-    dc.GetTextExtent(text, &tw, &th);
-    r -= tw + 1;
-    dc.SetTextBackground(labels[k].background);
-    dc.SetTextForeground(labels[k].foreground);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
-    dc.DrawText(text, r, y0);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  }
-
-  if (!thumbnail) {
-    const wxString text = _("Loading...");
-    int tw = 0, th = 0;
-    dc.GetTextExtent(text, &tw, &th);
-    dc.SetTextForeground(*wxBLACK);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.DrawText(text, x0 + w / 2 - tw / 2, y0 + h / 2 - th / 2);
-  }
-
-  if (m_cellHeight <= 70)
-    return;
-  // The placeholder counts as landscape.
-  const bool portrait = thumbnail && w < h;
-  int tw = 0, th = 0;
-  const wxString upper = photo->ExpandCaption(upLeft);
-  dc.GetTextExtent(upper, &tw, &th);
-  if (portrait)
-    DrawShadowText(dc, upper, x0 - th - 1, y + m_cellHeight, *wxBLACK, 90);
-  else
-    DrawShadowText(dc, upper, x, y0 - th, *wxBLACK, 0);
-  const wxString lower = photo->ExpandCaption(lowRight);
-  dc.GetTextExtent(lower, &tw, &th);
-  if (portrait)
-    DrawShadowText(dc, lower, x + m_cellWidth - dx, y + tw, *wxBLACK, 90);
-  else
-    DrawShadowText(dc, lower, x + m_cellWidth - tw, y + m_cellHeight - dy, *wxBLACK, 0);
 }

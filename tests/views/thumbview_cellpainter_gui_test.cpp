@@ -1,0 +1,228 @@
+// The grid's cell painter on cairo against the device context's own calls,
+// pixel for pixel, on back buffers prepared as the grid prepares its own
+// (grey ground, transparent brush, the grid's font, a scrolled origin): the
+// framed pictures in every state at the grid's sizes, the captions plain and
+// turned, the placeholder's text and the extents.  The one difference
+// allowed is the frame's corners: a stroke with the toolkit's pens blends
+// each outline's corner pixel with what lay beneath, where the cairo route
+// gives the outline's own colour, which is checked exactly.
+#include "views/thumbview_cellpainter.h"
+
+#include "support/gui.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "imaging/photoframe.h"
+
+namespace kivora::test {
+namespace {
+
+constexpr int kWidth = 420, kHeight = 330;
+constexpr int kScrolled = 37; // the buffer shows the virtual area from this y on
+
+// A picture of noise, so that a pixel taken from the wrong place shows.
+wxImage Noise(int width, int height, unsigned seed)
+{
+  wxImage image(width, height, false);
+  std::mt19937 random(seed);
+  unsigned char *data = image.GetData();
+  for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height) * 3; ++i)
+    data[i] = static_cast<unsigned char>(random());
+  return image;
+}
+
+// The font of the grid's captions at `points`.
+wxFont GridFont(int points)
+{
+  return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Tahoma",
+                wxFONTENCODING_DEFAULT);
+}
+
+// A back buffer with its context prepared as the grid's paint prepares it.
+struct Buffer {
+  explicit Buffer(int points) : bitmap(kWidth, kHeight, 24), dc(bitmap)
+  {
+    dc.SetPen(g_greyPen);
+    dc.SetBrush(g_greyBrush);
+    dc.DrawRectangle(0, 0, kWidth, kHeight);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetDeviceOrigin(0, -kScrolled);
+    dc.SetFont(GridFont(points));
+  }
+  wxImage Pixels()
+  {
+    dc.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+  }
+  wxBitmap bitmap;
+  wxMemoryDC dc;
+};
+
+// Draws with both routes on buffers of their own and gives both results.
+template <class Draw>
+std::pair<wxImage, wxImage> BothRoutes(int points, Draw draw)
+{
+  Buffer cheap(points), toolkit(points);
+  {
+    ThumbCellPainter a(cheap.dc, ThumbCellPainter::Route::Cheapest);
+    ThumbCellPainter b(toolkit.dc, ThumbCellPainter::Route::Toolkit);
+    EXPECT_TRUE(a.Cheap()) << "the back buffer offers no cairo route";
+    EXPECT_FALSE(b.Cheap());
+    draw(a);
+    draw(b);
+  }
+  return {cheap.Pixels(), toolkit.Pixels()};
+}
+
+wxColour At(const wxImage &image, int x, int y)
+{
+  return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+wxColour ColourOf(uint32_t word) { return wxColour(word >> 16 & 0xff, word >> 8 & 0xff, word & 0xff); }
+
+TEST(ThumbCellPainter, FramedPicturesAreTheToolkitsPixelsWithExactCorners)
+{
+  const wxImage landscape = Noise(240, 180, 1), portrait = Noise(180, 240, 2);
+  struct Case {
+    const wxImage *image;
+    int width, height;
+  } const sizes[] = {
+      {&landscape, 30, 22},   {&landscape, 100, 75}, {&landscape, 240, 180}, {&portrait, 22, 30},
+      {&portrait, 75, 100},   {&portrait, 180, 240}, {&landscape, 120, 90},  {&landscape, 3, 3},
+      {&landscape, 7, 4},     {&portrait, 4, 9},
+  };
+  const int states[] = {PHOTOFRAME_PLAIN, PHOTOFRAME_SELECTED, PHOTOFRAME_CURRENT, -1, 3};
+  for (const Case &c : sizes)
+    for (const int state : states) {
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " state " + std::to_string(state));
+      // The picture's place in virtual coordinates (the buffer scrolled).
+      const int x = 61, y = kScrolled + 45;
+      const auto [cheap, toolkit] = BothRoutes(7, [&](ThumbCellPainter &painter) {
+        painter.FramedPicture(*c.image, x, y, c.width, c.height, state);
+      });
+      // The outlines' corners in buffer pixels, with their colours.
+      const PhotoFrameOutlines outlines = PhotoFrameOutlinesOf(x, y - kScrolled, c.width, c.height, state);
+      const wxRect picture(x, y - kScrolled, c.width, c.height);
+      std::set<std::pair<int, int>> corners;
+      int wrongCorners = 0;
+      for (int d = 0; d < outlines.count; ++d) {
+        const wxRect o(outlines.bounds.x + d, outlines.bounds.y + d, outlines.bounds.width - 2 * d,
+                       outlines.bounds.height - 2 * d);
+        for (const wxPoint &p : {o.GetTopLeft(), o.GetTopRight(), o.GetBottomLeft(), o.GetBottomRight()}) {
+          if (picture.Contains(p))
+            continue;
+          corners.insert({p.x, p.y});
+          wrongCorners += At(cheap, p.x, p.y) != ColourOf(outlines.colours[d]);
+        }
+      }
+      EXPECT_EQ(wrongCorners, 0) << "corners not in their outline's colour";
+      int differing = 0, ground = 0;
+      for (int py = 0; py < kHeight; ++py)
+        for (int px = 0; px < kWidth; ++px) {
+          if (!corners.count({px, py}))
+            differing += At(cheap, px, py) != At(toolkit, px, py);
+          ground += outlines.bounds.Contains(px, py) && At(cheap, px, py) == wxColour(211, 211, 211);
+        }
+      EXPECT_EQ(differing, 0) << "pixels unlike the toolkit's away from the corners";
+      EXPECT_EQ(ground, 0) << "the frame and the picture leave ground inside their bounds";
+    }
+}
+
+TEST(ThumbCellPainter, WhatCannotBeScaledGetsItsFrameAlone)
+{
+  wxImage alpha = Noise(240, 180, 3);
+  alpha.SetAlpha();
+  const wxImage invalid;
+  const wxImage plain = Noise(240, 180, 4);
+  struct Case {
+    const char *what;
+    const wxImage &image;
+    int width, height;
+  } const cases[] = {
+      {"an invalid image", invalid, 100, 75},
+      {"width 0", plain, 0, 75},
+      {"height 0", plain, 100, 0},
+      {"alpha (the toolkit's route)", alpha, 100, 75},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [cheap, toolkit] = BothRoutes(7, [&](ThumbCellPainter &painter) {
+      painter.FramedPicture(c.image, 50, kScrolled + 40, c.width, c.height, PHOTOFRAME_SELECTED);
+    });
+    int differing = 0;
+    for (int py = 0; py < kHeight; ++py)
+      for (int px = 0; px < kWidth; ++px)
+        differing += At(cheap, px, py) != At(toolkit, px, py);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST(ThumbCellPainter, CaptionsAndTextsAreTheToolkitsPixels)
+{
+  const wxString texts[] = {"", "%", "p000123.jpg", "Places/ Films", wxString::FromUTF8("Ärger Öl ÿ ß"),
+                            "gjpqy WW ff fi"};
+  const struct {
+    const char *what;
+    int angle; // -1: the plain text of the placeholder
+  } kinds[] = {{"caption", 0}, {"turned caption", 90}, {"placeholder text", -1}};
+  for (const int points : {2, 7, 10})
+    for (const wxString &text : texts)
+      for (const auto &kind : kinds) {
+        SCOPED_TRACE(std::string(kind.what) + " \"" + text.utf8_string() + "\" at " + std::to_string(points) +
+                     " points");
+        const int x = 90, y = kScrolled + 150;
+        const auto [cheap, toolkit] = BothRoutes(points, [&](ThumbCellPainter &painter) {
+          if (kind.angle < 0)
+            painter.Text(text, x, y, *wxBLACK);
+          else
+            painter.ShadowText(text, x, y, *wxBLACK, kind.angle);
+        });
+        int differing = 0, drawn = 0;
+        for (int py = 0; py < kHeight; ++py)
+          for (int px = 0; px < kWidth; ++px) {
+            differing += At(cheap, px, py) != At(toolkit, px, py);
+            drawn += At(cheap, px, py) != wxColour(211, 211, 211);
+          }
+        EXPECT_EQ(differing, 0);
+        if (!text.empty() && points >= 7) {
+          EXPECT_GT(drawn, 0) << "nothing drawn";
+        }
+      }
+}
+
+TEST(ThumbCellPainter, ExtentsAreTheToolkitsAndLayoutsAreReused)
+{
+  Buffer buffer(7);
+  ThumbCellPainter painter(buffer.dc);
+  ASSERT_TRUE(painter.Cheap());
+  // More texts than the painter keeps laid out, each asked twice over.
+  const wxString texts[] = {"",        "%",  "p000123.jpg", "Places/ Films", wxString::FromUTF8("Ärger Öl"),
+                            "gjpqy WW", "Lost", "Modified",   "New",           "Loading..."};
+  for (int round = 0; round < 2; ++round)
+    for (const wxString &text : texts) {
+      SCOPED_TRACE(text.utf8_string());
+      wxCoord w = -1, h = -1;
+      buffer.dc.GetTextExtent(text, &w, &h);
+      EXPECT_EQ(painter.TextExtent(text), wxSize(w, h));
+    }
+}
+
+TEST(ThumbCellPainter, AScaledContextGoesTheToolkitsWay)
+{
+  Buffer buffer(7);
+  buffer.dc.SetUserScale(2, 2);
+  ThumbCellPainter painter(buffer.dc);
+  EXPECT_FALSE(painter.Cheap());
+}
+
+} // namespace
+} // namespace kivora::test

@@ -1,0 +1,121 @@
+// The drawing of one cell of the thumbnail grid: the framed picture (or the
+// placeholder of a photo still loading), the CD icon, the status labels and
+// the two captions.  The paint hands every cell it draws the same
+// ThumbCellPainter, which draws the frames, pictures and captions the
+// cheapest way that gives the toolkit's pixels (thumbview_cellpainter.h).
+#include "views/thumbview.h"
+
+#include <wx/dc.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+
+#include <algorithm>
+
+#include "catalogue/kivora.h"
+#include "imaging/photoframe.h"
+#include "views/thumbview_cellpainter.h"
+
+namespace {
+
+// Thumbnail images are made for this many pixels on their longer side.
+constexpr int kThumbnailEdge = 240;
+
+// Whether `photo` itself carries `category` (looked up by identity; an empty
+// slot is carried by nobody).
+bool Carries(const MyKivoraItem *photo, const MyCategory *category)
+{
+  return category && std::find(photo->m_categories.begin(), photo->m_categories.end(), category) !=
+                         photo->m_categories.end();
+}
+
+// A status label of the picture's top edge: its text and colours.
+struct StatusLabel {
+  const char *text;
+  wxColour background;
+  wxColour foreground;
+};
+
+} // namespace
+
+void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString &upLeft, const wxString &lowRight)
+{
+  wxDC &dc = painter.Dc();
+  MyKivora &kivora = *m_kivora;
+  MyKivoraItem *photo = kivora.m_shownPhotos[static_cast<size_t>(index)];
+  const int x = (index % m_columns) * m_cellWidth;
+  const int y = (index / m_columns) * m_cellHeight;
+  const wxImage *thumbnail = photo->m_thumbnail;
+
+  int w = m_thumbSize;
+  int h = m_thumbSize * 3 / 4;
+  if (thumbnail) {
+    w = static_cast<int>(static_cast<long long>(thumbnail->GetWidth()) * m_thumbSize / kThumbnailEdge);
+    h = static_cast<int>(static_cast<long long>(thumbnail->GetHeight()) * m_thumbSize / kThumbnailEdge);
+  }
+  const int state = index == kivora.m_currentPhoto               ? PHOTOFRAME_CURRENT
+                    : kivora.m_selectedPhotos.IndexOfPointer(photo) >= 0 ? PHOTOFRAME_SELECTED
+                                                                         : PHOTOFRAME_PLAIN;
+  const int dx = (m_cellWidth - w) / 2;
+  const int dy = (m_cellHeight - h) / 2;
+  const int x0 = x + dx;
+  const int y0 = y + dy;
+
+  if (thumbnail) {
+    // A picture too small to show at this size (scaling to 0 pixels raises
+    // the toolkit's assertion) is left out, its frame and marks still
+    // drawn.  The toolkit's nearest-neighbour pixels, scaled at every paint;
+    // no scaled picture is kept.
+    painter.FramedPicture(*thumbnail, x0, y0, w, h, state);
+  } else if (state != PHOTOFRAME_PLAIN) {
+    DrawPhotoFrame(dc, x0, y0, w, h, state);
+  }
+
+  int r = x0 + w;
+  if (photo->m_flags & (ITEM_READONLY | ITEM_CDRECORD)) {
+    r -= 12;
+    if (m_cdIcon.IsOk())
+      dc.DrawIcon(m_cdIcon, r, y0 - 4);
+  }
+  static const StatusLabel labels[] = {
+      {wxTRANSLATE("Lost"), wxColour(255, 64, 64), wxColour(255, 255, 0)},
+      {wxTRANSLATE("Modified"), wxColour(255, 160, 0), wxColour(255, 255, 128)},
+      {wxTRANSLATE("New"), wxColour(0, 160, 128), wxColour(255, 255, 0)},
+  };
+  const bool carries[] = {Carries(photo, kivora.m_specialCategories[SPECIAL_LOST]),
+                          Carries(photo, kivora.m_specialCategories[SPECIAL_MODIFIED]),
+                          Carries(photo, kivora.m_specialCategories[SPECIAL_NEW])};
+  for (size_t k = 0; k < 3; ++k) {
+    if (!carries[k])
+      continue;
+    const wxString text = wxGetTranslation(labels[k].text);
+    r -= painter.TextExtent(text).x + 1;
+    dc.SetTextBackground(labels[k].background);
+    dc.SetTextForeground(labels[k].foreground);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    dc.DrawText(text, r, y0);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  }
+
+  if (!thumbnail) {
+    const wxString text = _("Loading...");
+    const wxSize extent = painter.TextExtent(text);
+    painter.Text(text, x0 + w / 2 - extent.x / 2, y0 + h / 2 - extent.y / 2, *wxBLACK);
+  }
+
+  if (m_cellHeight <= 70)
+    return;
+  // The placeholder counts as landscape.
+  const bool portrait = thumbnail && w < h;
+  const wxString upper = photo->ExpandCaption(upLeft);
+  wxSize extent = painter.TextExtent(upper);
+  if (portrait)
+    painter.ShadowText(upper, x0 - extent.y - 1, y + m_cellHeight, *wxBLACK, 90);
+  else
+    painter.ShadowText(upper, x, y0 - extent.y, *wxBLACK, 0);
+  const wxString lower = photo->ExpandCaption(lowRight);
+  extent = painter.TextExtent(lower);
+  if (portrait)
+    painter.ShadowText(lower, x + m_cellWidth - dx, y + extent.x, *wxBLACK, 90);
+  else
+    painter.ShadowText(lower, x + m_cellWidth - extent.x, y + m_cellHeight - dy, *wxBLACK, 0);
+}

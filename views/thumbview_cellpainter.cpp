@@ -1,0 +1,236 @@
+// ThumbCellPainter: the grid's frames, pictures and captions on the back
+// buffer's cairo context, pixel for pixel what the device context draws.
+//
+// The device context (wxGCDC on cairo) draws a text by making a pango layout
+// on its cairo context under the current matrix, giving it the font's
+// description and attributes, moving to the text's corner and showing the
+// layout; a turned text is shown the same way under the matrix translated
+// to its corner and turned.  A layout made here the same way and shown at
+// the same places gives the same glyphs; the tests compare the two routes
+// pixel for pixel.
+#include "views/thumbview_cellpainter.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <wx/dc.h>
+#include <wx/fontutil.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/photoframe.h"
+#include "imaging/scaledbitmap.h"
+
+namespace {
+
+// The grey of the captions' shadows, as DrawShadowText has it.
+constexpr double kShadowGrey = 160 / 255.0;
+
+// Whether `cairo` draws logical pixels on device pixels one to one, moved by
+// whole pixels: what writing an image's pixels and pixel-aligned rectangles
+// needs to land exactly where the context's own calls would put them.
+bool WholePixels(cairo_t *cairo)
+{
+  cairo_matrix_t m;
+  cairo_get_matrix(cairo, &m);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cairo), &sx, &sy);
+  return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) &&
+         m.y0 == std::floor(m.y0) && sx == 1 && sy == 1;
+}
+
+// Writes the frame's pixels of `outlines` (those outside the picture at
+// (left, top) of `width` by `height` within the bounds) into rows of words
+// `stride` words apart; the picture's own pixels are left to its scaling.
+void WriteFrame(const PhotoFrameOutlines &outlines, int left, int top, int width, int height, uint32_t *pixels,
+                int stride)
+{
+  const int bw = outlines.bounds.width, bh = outlines.bounds.height;
+  const int last = outlines.count - 1;
+  for (int j = 0; j < bh; ++j) {
+    uint32_t *row = pixels + static_cast<size_t>(j) * static_cast<size_t>(stride);
+    const int r = std::min(j, bh - 1 - j); // the distance to the top or bottom edge
+    // A pixel's outline is its least distance to an edge of the bounds.
+    auto colour = [&](int i) { return outlines.colours[std::min({i, bw - 1 - i, r, last})]; };
+    if (j >= top && j < top + height) {
+      for (int i = 0; i < left; ++i)
+        row[i] = colour(i);
+      for (int i = left + width; i < bw; ++i)
+        row[i] = colour(i);
+      continue;
+    }
+    // Above or below the picture: a ramp from each side, constant between.
+    const int ramp = std::min(r, bw / 2);
+    for (int i = 0; i < ramp; ++i)
+      row[i] = colour(i);
+    std::fill(row + ramp, row + std::max(ramp, bw - ramp), outlines.colours[std::min(r, last)]);
+    for (int i = std::max(ramp, bw - ramp); i < bw; ++i)
+      row[i] = colour(i);
+  }
+}
+
+} // namespace
+
+ThumbCellPainter::ThumbCellPainter(wxDC &dc, Route route) : m_dc(dc), m_font(dc.GetFont())
+{
+  if (route != Route::Cheapest || !m_font.IsOk() || !m_font.GetNativeFontInfo() ||
+      !m_font.GetNativeFontInfo()->description)
+    return;
+  wxGraphicsContext *graphics = dc.GetGraphicsContext();
+  cairo_t *cairo = graphics ? static_cast<cairo_t *>(graphics->GetNativeContext()) : nullptr;
+  if (cairo && cairo_status(cairo) == CAIRO_STATUS_SUCCESS && WholePixels(cairo))
+    m_cairo = cairo;
+}
+
+ThumbCellPainter::~ThumbCellPainter()
+{
+  for (Layout &slot : m_layouts)
+    if (slot.layout)
+      g_object_unref(slot.layout);
+  if (m_scratch)
+    cairo_surface_destroy(m_scratch);
+}
+
+cairo_surface_t *ThumbCellPainter::Scratch(int width, int height)
+{
+  if (m_scratch && cairo_image_surface_get_width(m_scratch) >= width &&
+      cairo_image_surface_get_height(m_scratch) >= height)
+    return m_scratch;
+  const int w = std::max(width, m_scratch ? cairo_image_surface_get_width(m_scratch) : 0);
+  const int h = std::max(height, m_scratch ? cairo_image_surface_get_height(m_scratch) : 0);
+  if (m_scratch)
+    cairo_surface_destroy(m_scratch);
+  m_scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  if (cairo_surface_status(m_scratch) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(m_scratch);
+    m_scratch = nullptr;
+  }
+  return m_scratch;
+}
+
+void ThumbCellPainter::FramedPicture(const wxImage &image, int x, int y, int width, int height, int state)
+{
+  const bool drawable = width > 0 && height > 0 && image.IsOk();
+  if (m_cairo && drawable && !image.HasAlpha() && !image.HasMask()) {
+    const PhotoFrameOutlines outlines = PhotoFrameOutlinesOf(x, y, width, height, state);
+    const wxRect &b = outlines.bounds;
+    cairo_surface_t *scratch = Scratch(b.width, b.height);
+    if (scratch) {
+      cairo_surface_flush(scratch);
+      auto *pixels = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(scratch));
+      const int stride = cairo_image_surface_get_stride(scratch) / 4;
+      const int left = x - b.x, top = y - b.y;
+      WriteFrame(outlines, left, top, width, height, pixels, stride);
+      PixelWords words;
+      words.data = cairo_image_surface_get_data(scratch);
+      words.width = cairo_image_surface_get_width(scratch);
+      words.height = cairo_image_surface_get_height(scratch);
+      words.stride = cairo_image_surface_get_stride(scratch);
+      const wxRect picture(left, top, width, height);
+      const bool scaled = ScalePartInto(image, wxRect(image.GetSize()), width, height, words, picture.GetPosition(),
+                                        picture) == picture;
+      cairo_surface_mark_dirty(scratch);
+      if (scaled) {
+        cairo_save(m_cairo);
+        cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
+        cairo_set_source_surface(m_cairo, scratch, b.x, b.y);
+        cairo_rectangle(m_cairo, b.x, b.y, b.width, b.height);
+        cairo_fill(m_cairo);
+        cairo_restore(m_cairo);
+        return;
+      }
+    }
+  }
+  // The device context's own way.
+  DrawPhotoFrame(m_dc, x, y, width, height, state);
+  if (drawable) {
+    const wxBitmap bitmap = ScaleToBitmap(image, width, height);
+    if (bitmap.IsOk())
+      m_dc.DrawBitmap(bitmap, x, y, false);
+  }
+}
+
+PangoLayout *ThumbCellPainter::LayoutOf(const wxString &text, bool turned)
+{
+  ++m_uses;
+  Layout *oldest = &m_layouts[0];
+  for (Layout &slot : m_layouts) {
+    if (slot.layout && slot.turned == turned && slot.text == text) {
+      slot.lastUse = m_uses;
+      return slot.layout;
+    }
+    if (!slot.layout || (oldest->layout && slot.lastUse < oldest->lastUse))
+      oldest = &slot;
+  }
+  if (oldest->layout)
+    g_object_unref(oldest->layout);
+  // As the context lays a text out: its font's description and attributes.
+  PangoLayout *layout = pango_cairo_create_layout(m_cairo);
+  pango_layout_set_font_description(layout, m_font.GetNativeFontInfo()->description);
+  const wxScopedCharBuffer utf8 = text.utf8_str();
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
+  m_font.GTKSetPangoAttrs(layout);
+  oldest->text = text;
+  oldest->layout = layout;
+  oldest->turned = turned;
+  oldest->lastUse = m_uses;
+  return layout;
+}
+
+void ThumbCellPainter::Show(PangoLayout *layout, int x, int y, double red, double green, double blue, int angle)
+{
+  cairo_save(m_cairo);
+  cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
+  cairo_set_source_rgba(m_cairo, red, green, blue, 1.0);
+  if (angle != 0) {
+    // The context's turned text: translated to its corner, turned, and
+    // laid out under that matrix.
+    cairo_translate(m_cairo, x, y);
+    cairo_rotate(m_cairo, -(angle * M_PI / 180.0));
+    pango_cairo_update_layout(m_cairo, layout);
+    cairo_move_to(m_cairo, 0, 0);
+  } else {
+    cairo_move_to(m_cairo, x, y);
+  }
+  pango_cairo_show_layout(m_cairo, layout);
+  cairo_restore(m_cairo);
+}
+
+wxSize ThumbCellPainter::TextExtent(const wxString &text)
+{
+  if (!m_cairo || text.empty()) {
+    wxCoord w = 0, h = 0;
+    m_dc.GetTextExtent(text, &w, &h);
+    return wxSize(w, h);
+  }
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(LayoutOf(text, false), &w, &h);
+  return wxSize(w, h);
+}
+
+void ThumbCellPainter::Text(const wxString &text, int x, int y, const wxColour &colour)
+{
+  if (!m_cairo || text.empty() || m_dc.GetBackgroundMode() != wxBRUSHSTYLE_TRANSPARENT) {
+    m_dc.SetTextForeground(colour);
+    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    m_dc.DrawText(text, x, y);
+    return;
+  }
+  Show(LayoutOf(text, false), x, y, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, 0);
+}
+
+void ThumbCellPainter::ShadowText(const wxString &text, int x, int y, const wxColour &colour, int angle)
+{
+  if (!m_cairo || text.empty() || m_dc.GetBackgroundMode() != wxBRUSHSTYLE_TRANSPARENT) {
+    DrawShadowText(m_dc, text, x, y, colour, angle);
+    return;
+  }
+  PangoLayout *layout = LayoutOf(text, angle != 0);
+  Show(layout, x, y + 1, kShadowGrey, kShadowGrey, kShadowGrey, angle);
+  Show(layout, x + 1, y, kShadowGrey, kShadowGrey, kShadowGrey, angle);
+  Show(layout, x + 1, y + 1, kShadowGrey, kShadowGrey, kShadowGrey, angle);
+  Show(layout, x, y, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, angle);
+}
