@@ -153,14 +153,14 @@ void ThumbCellPainter::FramedPicture(const wxImage &image, int x, int y, int wid
   }
 }
 
-PangoLayout *ThumbCellPainter::LayoutOf(const wxString &text, bool turned)
+ThumbCellPainter::Layout &ThumbCellPainter::LayoutOf(const wxString &text, bool turned)
 {
   ++m_uses;
   Layout *oldest = &m_layouts[0];
   for (Layout &slot : m_layouts) {
     if (slot.layout && slot.turned == turned && slot.text == text) {
       slot.lastUse = m_uses;
-      return slot.layout;
+      return slot;
     }
     if (!slot.layout || (oldest->layout && slot.lastUse < oldest->lastUse))
       oldest = &slot;
@@ -173,11 +173,16 @@ PangoLayout *ThumbCellPainter::LayoutOf(const wxString &text, bool turned)
   const wxScopedCharBuffer utf8 = text.utf8_str();
   pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
   m_font.GTKSetPangoAttrs(layout);
+  // A text of spaces (the upper caption of a photo without places or
+  // films is one) shows no pixel: it need not be shown at all.
+  PangoRectangle ink;
+  pango_layout_get_pixel_extents(layout, &ink, nullptr);
   oldest->text = text;
   oldest->layout = layout;
   oldest->turned = turned;
+  oldest->inked = ink.width > 0 && ink.height > 0;
   oldest->lastUse = m_uses;
-  return layout;
+  return *oldest;
 }
 
 void ThumbCellPainter::Show(PangoLayout *layout, int x, int y, double red, double green, double blue, int angle)
@@ -207,7 +212,7 @@ wxSize ThumbCellPainter::TextExtent(const wxString &text)
     return wxSize(w, h);
   }
   int w = 0, h = 0;
-  pango_layout_get_pixel_size(LayoutOf(text, false), &w, &h);
+  pango_layout_get_pixel_size(LayoutOf(text, false).layout, &w, &h);
   return wxSize(w, h);
 }
 
@@ -219,7 +224,9 @@ void ThumbCellPainter::Text(const wxString &text, int x, int y, const wxColour &
     m_dc.DrawText(text, x, y);
     return;
   }
-  Show(LayoutOf(text, false), x, y, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, 0);
+  const Layout &laid = LayoutOf(text, false);
+  if (laid.inked)
+    Show(laid.layout, x, y, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, 0);
 }
 
 void ThumbCellPainter::ShadowText(const wxString &text, int x, int y, const wxColour &colour, int angle)
@@ -228,7 +235,10 @@ void ThumbCellPainter::ShadowText(const wxString &text, int x, int y, const wxCo
     DrawShadowText(m_dc, text, x, y, colour, angle);
     return;
   }
-  PangoLayout *layout = LayoutOf(text, angle != 0);
+  const Layout &laid = LayoutOf(text, angle != 0);
+  if (!laid.inked)
+    return;
+  PangoLayout *layout = laid.layout;
   Show(layout, x, y + 1, kShadowGrey, kShadowGrey, kShadowGrey, angle);
   Show(layout, x + 1, y, kShadowGrey, kShadowGrey, kShadowGrey, angle);
   Show(layout, x + 1, y + 1, kShadowGrey, kShadowGrey, kShadowGrey, angle);

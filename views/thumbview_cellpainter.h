@@ -83,11 +83,12 @@ class ThumbCellPainter {
     wxString text;
     PangoLayout *layout = nullptr;
     bool turned = false;   // laid out under a turned matrix (updated at each use)
+    bool inked = true;     // whether any glyph of it leaves ink (a space leaves none)
     unsigned lastUse = 0;
   };
   // The layout of `text` (horizontal, or for drawing turned), made or
   // reused; the least recently used one gives way.
-  PangoLayout *LayoutOf(const wxString &text, bool turned);
+  Layout &LayoutOf(const wxString &text, bool turned);
   // Shows `layout` with its top-left corner at (x, y), turned by `angle`.
   void Show(PangoLayout *layout, int x, int y, double red, double green, double blue, int angle);
   // The image of at least `width` by `height` pixels the framed pictures

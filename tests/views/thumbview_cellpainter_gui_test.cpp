@@ -168,8 +168,9 @@ TEST(ThumbCellPainter, WhatCannotBeScaledGetsItsFrameAlone)
 
 TEST(ThumbCellPainter, CaptionsAndTextsAreTheToolkitsPixels)
 {
-  const wxString texts[] = {"", "%", "p000123.jpg", "Places/ Films", wxString::FromUTF8("Ärger Öl ÿ ß"),
-                            "gjpqy WW ff fi"};
+  // " " is the upper caption of a photo without places or films: no ink.
+  const wxString texts[] = {"",  " ", "   ", " x", "%", "p000123.jpg", "Places/ Films",
+                            wxString::FromUTF8("Ärger Öl ÿ ß"), "gjpqy WW ff fi"};
   const struct {
     const char *what;
     int angle; // -1: the plain text of the placeholder
@@ -193,7 +194,7 @@ TEST(ThumbCellPainter, CaptionsAndTextsAreTheToolkitsPixels)
             drawn += At(cheap, px, py) != wxColour(211, 211, 211);
           }
         EXPECT_EQ(differing, 0);
-        if (!text.empty() && points >= 7) {
+        if (!text.Strip(wxString::both).empty() && points >= 7) {
           EXPECT_GT(drawn, 0) << "nothing drawn";
         }
       }
@@ -205,8 +206,8 @@ TEST(ThumbCellPainter, ExtentsAreTheToolkitsAndLayoutsAreReused)
   ThumbCellPainter painter(buffer.dc);
   ASSERT_TRUE(painter.Cheap());
   // More texts than the painter keeps laid out, each asked twice over.
-  const wxString texts[] = {"",        "%",  "p000123.jpg", "Places/ Films", wxString::FromUTF8("Ärger Öl"),
-                            "gjpqy WW", "Lost", "Modified",   "New",           "Loading..."};
+  const wxString texts[] = {"",         " ",    "%",        "p000123.jpg", "Places/ Films", wxString::FromUTF8("Ärger Öl"),
+                            "gjpqy WW", "Lost", "Modified", "New",         "Loading..."};
   for (int round = 0; round < 2; ++round)
     for (const wxString &text : texts) {
       SCOPED_TRACE(text.utf8_string());
