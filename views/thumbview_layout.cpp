@@ -93,7 +93,9 @@ void MyThumbView::OnSize(wxSizeEvent &)
   if (sameCells) {
     RefreshChangedCells();
   } else {
+    // The buffer shows the old cells: nothing of it is copied again.
     ForgetLooks();
+    m_bufferValid.Clear();
     m_window->Refresh(false);
   }
 }

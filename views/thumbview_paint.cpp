@@ -125,8 +125,13 @@ void MyThumbView::OnPaint(wxPaintEvent &)
   // asked for are drawn; the rest of the box is copied from the buffer as
   // it stands.  Otherwise (a refresh from elsewhere, a scroll, a new buffer)
   // every cell that meets the update area is drawn.
+  // A box of the whole client area is taken as a refresh of everything
+  // (a click, a command, another window's refresh) unless the grid's own
+  // refreshes cover it all.
   wxRegion drawArea = update;
-  if (!m_pendingArea.IsEmpty() && m_bufferValid.Contains(update.GetBox()) == wxInRegion) {
+  const wxRect whole(client);
+  if (!m_pendingArea.IsEmpty() && m_bufferValid.Contains(update.GetBox()) == wxInRegion &&
+      (update.GetBox() != whole || m_pendingArea.Contains(whole) == wxInRegion)) {
     wxRegion outside(update);
     outside.Subtract(m_pendingArea.GetBox());
     if (outside.IsEmpty()) {

@@ -487,11 +487,13 @@ TEST_F(ThumbGridTest, APaintDrawsOnlyTheCellsThatChanged)
     const char *what;
     std::vector<int> loaded; // thumbnails the idle steps load before the paint
     int refreshedFromElsewhere; // a cell refreshed by another window, or -1
+    bool wholeFromElsewhere;    // the whole window refreshed by another
   } cases[] = {
-      {"one loaded thumbnail", {7}, -1},
-      {"two loaded thumbnails far apart", {0, 13}, -1},
-      {"three loaded thumbnails in a row and a column", {1, 3, 11}, -1},
-      {"a part of one cell refreshed from elsewhere", {}, 12},
+      {"one loaded thumbnail", {7}, -1, false},
+      {"two loaded thumbnails far apart", {0, 13}, -1, false},
+      {"three loaded thumbnails in a row and a column", {1, 3, 11}, -1, false},
+      {"a part of one cell refreshed from elsewhere", {}, 12, false},
+      {"two loaded thumbnails and the whole window refreshed from elsewhere", {0, 19}, -1, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -512,6 +514,8 @@ TEST_F(ThumbGridTest, APaintDrawsOnlyTheCellsThatChanged)
       const wxRect picture = Picture(c.refreshedFromElsewhere, 100, 75);
       m_window->RefreshRect(wxRect(picture.x + 45, picture.y + 32, 10, 10), false);
     }
+    if (c.wholeFromElsewhere)
+      m_window->Refresh(false);
     ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > before; })) << "no paint";
     Settle();
     const wxImage buffer = Buffer();
@@ -521,9 +525,9 @@ TEST_F(ThumbGridTest, APaintDrawsOnlyTheCellsThatChanged)
         continue;
       const wxColour centre = At(buffer, picture.x + 50, picture.y + 37);
       const bool loaded = std::find(c.loaded.begin(), c.loaded.end(), i) != c.loaded.end();
-      const wxColour wanted = loaded                          ? PhotoColour(i)
-                              : i == c.refreshedFromElsewhere ? later
-                                                              : earlier;
+      const wxColour wanted = loaded                                                  ? PhotoColour(i)
+                              : i == c.refreshedFromElsewhere || c.wholeFromElsewhere ? later
+                                                                                      : earlier;
       EXPECT_LE(std::abs(centre.Red() - wanted.Red()) + std::abs(centre.Green() - wanted.Green()) +
                     std::abs(centre.Blue() - wanted.Blue()),
                 loaded ? 24 : 0)
