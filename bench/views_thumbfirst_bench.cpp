@@ -18,7 +18,10 @@
 // Counted: the idle steps that loaded the image of a photo that was not on
 // screen before the screen was complete (goal 0), from the images held
 // afterwards by photos outside the screen (every one was dropped before).
-// Goal for the time: within 1.3x of the floor.
+// Goal for the time: within 1.3x of the floor.  Both are timed on the wall
+// clock and in the process's processor time: the grid's wall time also
+// waits for the X server, which on a loaded machine the process does not
+// control.
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -258,7 +261,7 @@ int main(int argc, char **argv)
   const long long middle = static_cast<long long>(grid->m_rows / 2) * grid->m_cellHeight;
 
   struct Figures {
-    std::vector<double> grid, gridCpu, loop, stray, paints;
+    std::vector<double> grid, gridCpu, loop, loopCpu, stray, paints;
     long long cells = 0;
   } figures[2];
   const char *const labels[2] = {"middle, from ApplyFilter", "a page further down"};
@@ -286,7 +289,9 @@ int main(int argc, char **argv)
       const double tookCpu = CpuMilliseconds() - cpu;
       const long long stray = waiter.m_offScreen - loadedBefore;
       const int paints = spy.Paints() - paintsBefore;
+      const double loopCpu = CpuMilliseconds();
       const double floor = LoadLoop(*kivora, first, end);
+      const double floorCpu = CpuMilliseconds() - loopCpu;
       if (took < 0)
         std::fprintf(stderr, "round %d, %s: the screen was not complete after 20 s\n", round, labels[phase]);
       if (round == 0)
@@ -295,6 +300,7 @@ int main(int argc, char **argv)
       f.grid.push_back(took);
       f.gridCpu.push_back(tookCpu);
       f.loop.push_back(floor);
+      f.loopCpu.push_back(floorCpu);
       f.stray.push_back(static_cast<double>(stray));
       f.paints.push_back(paints);
       f.cells = end - first;
@@ -303,15 +309,17 @@ int main(int argc, char **argv)
 
   std::printf("%d shown photos, %d x %d grid at thumbnail size %d, %d rounds, median (min-max)\n", kPhotos,
               kClientWidth, kClientHeight, kThumbSize, rounds);
-  std::printf("| screen | cells | loads off the screen | paints | grid ms (cpu ms) | loop of loads ms | grid / loop |\n"
-              "|---|---|---|---|---|---|---|\n");
+  std::printf("| screen | cells | loads off the screen | paints | grid ms (cpu ms) | loop of loads ms (cpu ms) | "
+              "grid / loop | grid cpu / loop cpu |\n"
+              "|---|---|---|---|---|---|---|---|\n");
   for (int phase = 0; phase < 2; ++phase) {
     const Figures &f = figures[phase];
-    std::printf("| %s | %lld | %s | %s | %s (%s) | %s | %s |\n", labels[phase], f.cells,
+    std::printf("| %s | %lld | %s | %s | %s (%s) | %s (%s) | %s | %s |\n", labels[phase], f.cells,
                 FormatSpread(Summarize(f.stray)).c_str(), FormatSpread(Summarize(f.paints)).c_str(),
                 FormatSpread(Summarize(f.grid)).c_str(), FormatSpread(Summarize(f.gridCpu)).c_str(),
-                FormatSpread(Summarize(f.loop)).c_str(),
-                FormatSpread(CompareSamples(f.grid, f.loop, Ratio::OursOverPeer)).c_str());
+                FormatSpread(Summarize(f.loop)).c_str(), FormatSpread(Summarize(f.loopCpu)).c_str(),
+                FormatSpread(CompareSamples(f.grid, f.loop, Ratio::OursOverPeer)).c_str(),
+                FormatSpread(CompareSamples(f.gridCpu, f.loopCpu, Ratio::OursOverPeer)).c_str());
   }
 
   spy.Detach();
