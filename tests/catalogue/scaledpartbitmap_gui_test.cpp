@@ -15,37 +15,16 @@
 #include <vector>
 
 #include "imaging/scaledbitmap.h"
+#include "support/pictures.h"
 
 namespace {
 
-// A picture of noise, so that any pixel taken from the wrong place shows.
-wxImage Noise(int width, int height, unsigned seed)
-{
-  wxImage image(width, height, false);
-  std::mt19937 random(seed);
-  unsigned char *data = image.GetData();
-  for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height) * 3; ++i)
-    data[i] = static_cast<unsigned char>(random());
-  return image;
-}
-
-// The first pixel where two images differ, "" when they are the same.
-std::string FirstDifference(const wxImage &a, const wxImage &b)
-{
-  if (a.GetSize() != b.GetSize())
-    return "size " + std::to_string(a.GetWidth()) + "x" + std::to_string(a.GetHeight()) + " against " +
-           std::to_string(b.GetWidth()) + "x" + std::to_string(b.GetHeight());
-  for (int y = 0; y < a.GetHeight(); ++y)
-    for (int x = 0; x < a.GetWidth(); ++x)
-      if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
-          a.GetBlue(x, y) != b.GetBlue(x, y))
-        return "pixel " + std::to_string(x) + "," + std::to_string(y);
-  return "";
-}
+using kivora::test::FirstPixelDifference;
+using kivora::test::NoiseImage;
 
 TEST(ScaledPartBitmap, GivesTheToolkitsPixelsForEveryRatio)
 {
-  const wxImage image = Noise(640, 480, 7);
+  const wxImage image = NoiseImage(640, 480, 7);
   const struct {
     const char *what;
     wxRect part;
@@ -76,13 +55,13 @@ TEST(ScaledPartBitmap, GivesTheToolkitsPixelsForEveryRatio)
     ASSERT_TRUE(bitmap.IsOk());
     EXPECT_EQ(bitmap.GetDepth(), wxBitmap(1, 1).GetDepth());
     EXPECT_FALSE(bitmap.GetMask());
-    EXPECT_EQ(FirstDifference(bitmap.ConvertToImage(), expected), "");
+    EXPECT_EQ(FirstPixelDifference(bitmap.ConvertToImage(), expected), "");
   }
 }
 
 TEST(ScaledPartBitmap, NothingForAnEmptyOrOutlyingPartOrSize)
 {
-  const wxImage image = Noise(64, 48, 3);
+  const wxImage image = NoiseImage(64, 48, 3);
   const struct {
     const char *what;
     wxRect part;
@@ -122,7 +101,7 @@ struct Words {
 
 TEST(ScalePartInto, WritesTheBitmapsPixelsWherePlacedAndNothingElse)
 {
-  const wxImage image = Noise(640, 480, 11);
+  const wxImage image = NoiseImage(640, 480, 11);
   const struct {
     const char *what;
     wxRect part;
@@ -185,7 +164,7 @@ TEST(ScalePartInto, WritesTheBitmapsPixelsWherePlacedAndNothingElse)
 
 TEST(ScalePartInto, NothingForWhatTheBitmapRefusesOrATargetWithoutPixels)
 {
-  const wxImage image = Noise(64, 48, 5);
+  const wxImage image = NoiseImage(64, 48, 5);
   Words words(40, 30, 0);
   PixelWords none;
   PixelWords narrow = words.target;

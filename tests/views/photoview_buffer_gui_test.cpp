@@ -14,32 +14,14 @@
 #include <string>
 
 #include "views/photoview_buffer.h"
+#include "support/pictures.h"
 
 namespace {
 
+using kivora::test::FirstPixelDifference;
+using kivora::test::NoiseImage;
+
 const wxColour kGround(211, 211, 211);
-
-wxImage Noise(int width, int height, unsigned seed)
-{
-  wxImage image(width, height, false);
-  std::mt19937 random(seed);
-  unsigned char *data = image.GetData();
-  for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height) * 3; ++i)
-    data[i] = static_cast<unsigned char>(random());
-  return image;
-}
-
-std::string FirstDifference(const wxImage &a, const wxImage &b)
-{
-  if (a.GetSize() != b.GetSize())
-    return "sizes differ";
-  for (int y = 0; y < a.GetHeight(); ++y)
-    for (int x = 0; x < a.GetWidth(); ++x)
-      if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
-          a.GetBlue(x, y) != b.GetBlue(x, y))
-        return "pixel " + std::to_string(x) + "," + std::to_string(y);
-  return "";
-}
 
 // A buffer of `size` with the grey ground, as the page's paint leaves it
 // before the picture.
@@ -70,7 +52,7 @@ TEST(PhotoViewBuffer, TheBackBufferOfAMemoryDCIsASurfaceOfWords)
 
 TEST(PhotoViewBuffer, StraightIntoTheSurfaceLeavesTheBitmapsPixels)
 {
-  const wxImage image = Noise(900, 700, 3);
+  const wxImage image = NoiseImage(900, 700, 3);
   const wxSize buffer(400, 300);
   const struct {
     const char *what;
@@ -100,13 +82,13 @@ TEST(PhotoViewBuffer, StraightIntoTheSurfaceLeavesTheBitmapsPixels)
       memory.DrawBitmap(ScaledPartBitmap(image, row.part, row.size.x, row.size.y), row.at.x, row.at.y, false);
       memory.SelectObject(wxNullBitmap);
     }
-    EXPECT_EQ(FirstDifference(ours.ConvertToImage(), theirs.ConvertToImage()), "");
+    EXPECT_EQ(FirstPixelDifference(ours.ConvertToImage(), theirs.ConvertToImage()), "");
   }
 }
 
 TEST(PhotoViewBuffer, AClippedDCGetsTheBitmapClipped)
 {
-  const wxImage image = Noise(300, 200, 5);
+  const wxImage image = NoiseImage(300, 200, 5);
   const wxRect clip(40, 30, 100, 50);
   wxBitmap ours = Ground(wxSize(200, 150));
   {
@@ -126,12 +108,12 @@ TEST(PhotoViewBuffer, AClippedDCGetsTheBitmapClipped)
     memory.DrawBitmap(ScaledPartBitmap(image, wxRect(0, 0, 300, 200), 150, 100), 10, 10, false);
     memory.SelectObject(wxNullBitmap);
   }
-  EXPECT_EQ(FirstDifference(ours.ConvertToImage(), theirs.ConvertToImage()), "");
+  EXPECT_EQ(FirstPixelDifference(ours.ConvertToImage(), theirs.ConvertToImage()), "");
 }
 
 TEST(PhotoViewBuffer, NothingToDrawLeavesTheBuffer)
 {
-  const wxImage image = Noise(64, 48, 9);
+  const wxImage image = NoiseImage(64, 48, 9);
   const struct {
     const char *what;
     wxRect part;
@@ -149,7 +131,7 @@ TEST(PhotoViewBuffer, NothingToDrawLeavesTheBuffer)
       DrawScaledPart(memory, image, row.part, row.size.x, row.size.y, wxPoint(0, 0));
       memory.SelectObject(wxNullBitmap);
     }
-    EXPECT_EQ(FirstDifference(buffer.ConvertToImage(), Ground(wxSize(80, 60)).ConvertToImage()), "");
+    EXPECT_EQ(FirstPixelDifference(buffer.ConvertToImage(), Ground(wxSize(80, 60)).ConvertToImage()), "");
   }
 }
 

@@ -250,8 +250,9 @@ TEST_F(PhotoCommandTest, PagingByCommandAndKeyAndZoomSteps)
     Command(view, row.command);
     EXPECT_EQ(view->m_index, row.index) << row.title;
     EXPECT_EQ(Title(view), row.title);
-    if (row.index >= 0)
+    if (row.index >= 0) {
       EXPECT_EQ(view->m_zoom, fit) << "paging fits";
+    }
     EXPECT_TRUE(Consistent(view));
   }
 }

@@ -21,23 +21,13 @@
 #include <utility>
 
 #include "imaging/photoframe.h"
+#include "support/pictures.h"
 
 namespace kivora::test {
 namespace {
 
 constexpr int kWidth = 420, kHeight = 330;
 constexpr int kScrolled = 37; // the buffer shows the virtual area from this y on
-
-// A picture of noise, so that a pixel taken from the wrong place shows.
-wxImage Noise(int width, int height, unsigned seed)
-{
-  wxImage image(width, height, false);
-  std::mt19937 random(seed);
-  unsigned char *data = image.GetData();
-  for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height) * 3; ++i)
-    data[i] = static_cast<unsigned char>(random());
-  return image;
-}
 
 // The font of the grid's captions at `points`.
 wxFont GridFont(int points)
@@ -91,7 +81,7 @@ wxColour ColourOf(uint32_t word) { return wxColour(word >> 16 & 0xff, word >> 8 
 
 TEST(ThumbCellPainter, FramedPicturesAreTheToolkitsPixelsWithExactCorners)
 {
-  const wxImage landscape = Noise(240, 180, 1), portrait = Noise(180, 240, 2);
+  const wxImage landscape = NoiseImage(240, 180, 1), portrait = NoiseImage(180, 240, 2);
   struct Case {
     const wxImage *image;
     int width, height;
@@ -139,10 +129,10 @@ TEST(ThumbCellPainter, FramedPicturesAreTheToolkitsPixelsWithExactCorners)
 
 TEST(ThumbCellPainter, WhatCannotBeScaledGetsItsFrameAlone)
 {
-  wxImage alpha = Noise(240, 180, 3);
+  wxImage alpha = NoiseImage(240, 180, 3);
   alpha.SetAlpha();
   const wxImage invalid;
-  const wxImage plain = Noise(240, 180, 4);
+  const wxImage plain = NoiseImage(240, 180, 4);
   struct Case {
     const char *what;
     const wxImage &image;
