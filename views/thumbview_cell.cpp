@@ -14,19 +14,12 @@
 #include "catalogue/kivora.h"
 #include "imaging/photoframe.h"
 #include "views/thumbview_cellpainter.h"
+#include "views/thumbview_look.h"
 
 namespace {
 
 // Thumbnail images are made for this many pixels on their longer side.
 constexpr int kThumbnailEdge = 240;
-
-// Whether `photo` itself carries `category` (looked up by identity; an empty
-// slot is carried by nobody).
-bool Carries(const MyKivoraItem *photo, const MyCategory *category)
-{
-  return category && std::find(photo->m_categories.begin(), photo->m_categories.end(), category) !=
-                         photo->m_categories.end();
-}
 
 // A status label of the picture's top edge: its text and colours.
 struct StatusLabel {
@@ -81,9 +74,9 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
       {wxTRANSLATE("Modified"), wxColour(255, 160, 0), wxColour(255, 255, 128)},
       {wxTRANSLATE("New"), wxColour(0, 160, 128), wxColour(255, 255, 0)},
   };
-  const bool carries[] = {Carries(photo, kivora.m_specialCategories[SPECIAL_LOST]),
-                          Carries(photo, kivora.m_specialCategories[SPECIAL_MODIFIED]),
-                          Carries(photo, kivora.m_specialCategories[SPECIAL_NEW])};
+  const bool carries[] = {ThumbPhotoCarries(photo, kivora.m_specialCategories[SPECIAL_LOST]),
+                          ThumbPhotoCarries(photo, kivora.m_specialCategories[SPECIAL_MODIFIED]),
+                          ThumbPhotoCarries(photo, kivora.m_specialCategories[SPECIAL_NEW])};
   for (size_t k = 0; k < 3; ++k) {
     if (!carries[k])
       continue;

@@ -23,17 +23,7 @@
 #include "imaging/photoframe.h"
 #include "settings/settings.h"
 #include "views/thumbview_cellpainter.h"
-
-namespace {
-
-// A caption template from the settings, or its default without any.
-wxString CaptionTemplate(const settings::StringKey &key)
-{
-  const wxConfigBase *config = wxConfigBase::Get(false);
-  return config ? settings::Read(*config, key) : settings::DefaultOf(key);
-}
-
-} // namespace
+#include "views/thumbview_look.h"
 
 void MyThumbView::OnEraseBackground(wxEraseEvent &)
 {
@@ -99,8 +89,8 @@ void MyThumbView::OnPaint(wxPaintEvent &)
   wxPaintDC dc(m_window);
   const int outerHeight = m_window->GetSize().y;
   const wxSize client = m_window->GetClientSize();
-  const wxString upLeft = CaptionTemplate(settings::kThumbViewUpLeft);
-  const wxString lowRight = CaptionTemplate(settings::kThumbViewLowRight);
+  const wxString upLeft = ThumbCaptionTemplate(settings::kThumbViewUpLeft);
+  const wxString lowRight = ThumbCaptionTemplate(settings::kThumbViewLowRight);
 
   // A paint before the first size event finds the 1-by-1 buffer; the
   // update area must lie inside the buffer to be copied from it.

@@ -35,21 +35,9 @@
 #include "catalogue/kivora.h"
 #include "imaging/photoframe.h"
 #include "settings/settings.h"
+#include "views/thumbview_look.h"
 
 namespace {
-
-// A caption template from the settings, or its default without any.
-wxString Template(const settings::StringKey &key)
-{
-  const wxConfigBase *config = wxConfigBase::Get(false);
-  return config ? settings::Read(*config, key) : settings::DefaultOf(key);
-}
-
-bool Carries(const MyKivoraItem *photo, const MyCategory *category)
-{
-  return category && std::find(photo->m_categories.begin(), photo->m_categories.end(), category) !=
-                         photo->m_categories.end();
-}
 
 // The parts of a look without its captions.
 bool SameWithoutCaptions(const ThumbCellLook &a, const ThumbCellLook &b)
@@ -109,11 +97,11 @@ ThumbCellLook MyThumbView::LookOf(long long index, const wxString &upLeft, const
   look.fileSize = photo->m_fileSize;
   if (photo->m_flags & (ITEM_READONLY | ITEM_CDRECORD))
     look.marks |= kMarkCd;
-  if (Carries(photo, kivora.m_specialCategories[SPECIAL_LOST]))
+  if (ThumbPhotoCarries(photo, kivora.m_specialCategories[SPECIAL_LOST]))
     look.marks |= kMarkLost;
-  if (Carries(photo, kivora.m_specialCategories[SPECIAL_MODIFIED]))
+  if (ThumbPhotoCarries(photo, kivora.m_specialCategories[SPECIAL_MODIFIED]))
     look.marks |= kMarkModified;
-  if (Carries(photo, kivora.m_specialCategories[SPECIAL_NEW]))
+  if (ThumbPhotoCarries(photo, kivora.m_specialCategories[SPECIAL_NEW]))
     look.marks |= kMarkNew;
   look.state = index == kivora.m_currentPhoto ? PHOTOFRAME_CURRENT
                : kivora.m_selectedPhotos.IndexOfPointer(const_cast<MyKivoraItem *>(photo)) >= 0
@@ -171,8 +159,8 @@ void MyThumbView::RefreshChangedCells()
 {
   long long first = 0, end = 0;
   ScreenSlots(&first, &end);
-  const wxString upLeft = Template(settings::kThumbViewUpLeft);
-  const wxString lowRight = Template(settings::kThumbViewLowRight);
+  const wxString upLeft = ThumbCaptionTemplate(settings::kThumbViewUpLeft);
+  const wxString lowRight = ThumbCaptionTemplate(settings::kThumbViewLowRight);
   const bool captionsMayHaveMoved = m_kivora->m_dataVersion != m_looksDataVersion ||
                                     m_kivora->m_filterVersion != m_looksFilterVersion ||
                                     upLeft != m_looksUpLeft || lowRight != m_looksLowRight;
