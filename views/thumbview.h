@@ -291,13 +291,9 @@ class MyThumbView : public wxEvtHandler {
   // The geometry the looks were noted in: a layout that changes any of it
   // repaints the whole window.
   int m_laidOutThumbSize = 0;
-  int m_laidOutCellWidth = 0;
-  int m_laidOutCellHeight = 0;
-  int m_laidOutColumns = 0;
   int m_laidOutClientWidth = -1;
   int m_laidOutClientHeight = -1;
   int m_laidOutVirtualHeight = -1; // what the last layout gave SetVirtualSize
-  int m_laidOutScrollUnit = 0;     // and SetScrollRate
 
   wxDECLARE_EVENT_TABLE();
 };

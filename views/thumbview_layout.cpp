@@ -53,15 +53,12 @@ void MyThumbView::OnSize(wxSizeEvent &)
 
   const int shown = static_cast<int>(std::min<size_t>(m_kivora->m_shownPhotos.GetCount(), INT_MAX));
   const ThumbGridGeometry g = ComputeThumbGridGeometry(m_thumbSize, width, shown);
-  // The cells stay where they were when the thumbnail size, the cell sizes,
-  // the columns and the client size stay; only the rows may differ.
-  const bool sameCells = m_thumbSize == m_laidOutThumbSize && g.cellHeight == m_laidOutCellHeight &&
-                         g.cellWidth == m_laidOutCellWidth && g.columns == m_laidOutColumns &&
-                         width == m_laidOutClientWidth && height == m_laidOutClientHeight;
+  // The cells stay where they were when the thumbnail size and the client
+  // size stay (the cell sizes, the columns and the scroll unit follow from
+  // those two); only the rows may differ.
+  const bool sameCells =
+      m_thumbSize == m_laidOutThumbSize && width == m_laidOutClientWidth && height == m_laidOutClientHeight;
   m_laidOutThumbSize = m_thumbSize;
-  m_laidOutCellHeight = g.cellHeight;
-  m_laidOutCellWidth = g.cellWidth;
-  m_laidOutColumns = g.columns;
   m_laidOutClientWidth = width;
   m_laidOutClientHeight = height;
   m_cellHeight = g.cellHeight;
@@ -80,10 +77,8 @@ void MyThumbView::OnSize(wxSizeEvent &)
   // every call, so an unchanged rate or height is not set again while the
   // client size stays too (the grid takes the window's size events, so
   // after a resize these calls are what fits the scroll bars to it).
-  if (!sameCells || g.scrollUnit != m_laidOutScrollUnit) {
+  if (!sameCells)
     m_window->SetScrollRate(0, g.scrollUnit);
-    m_laidOutScrollUnit = g.scrollUnit;
-  }
   if (!sameCells || g.virtualHeight != m_laidOutVirtualHeight) {
     m_window->SetVirtualSize(-1, g.virtualHeight);
     m_laidOutVirtualHeight = g.virtualHeight;
