@@ -62,6 +62,12 @@ struct ThumbGridGeometry {
 // assertions away: a scroll rate of 0 and a font of 0 points each raise one.
 ThumbGridGeometry ComputeThumbGridGeometry(int thumbSize, int clientWidth, int count);
 
+// The point size of the grid's font for cells `cellHeight` pixels high:
+// cellHeight / 14, but 10 above 139 pixels, and at least 1 (the toolkit
+// refuses a font of 0 points with an assertion).  The geometry's fontPoints
+// and the paint's font both come from here.
+int ThumbGridFontPoints(int cellHeight);
+
 // What one cell of the grid shows, as far as the paint takes it from the
 // catalogue: the photo of the slot (none past the end of the shown list),
 // its thumbnail image (by identity, size and the times and size the
@@ -240,8 +246,11 @@ class MyThumbView : public wxEvtHandler {
   size_t m_queuedShown = 0;
   // Draws cell `index` with `painter` (on the back buffer, prepared for
   // virtual coordinates) and the caption templates `upLeft` and `lowRight`
-  // (thumbview_cell.cpp).
-  void DrawCell(ThumbCellPainter &painter, int index, const wxString &upLeft, const wxString &lowRight);
+  // (thumbview_cell.cpp), and writes the two captions as drawn to `upper`
+  // and `lower` (both emptied in cells too small for captions), so that
+  // the note of drawn cells need not expand them again.
+  void DrawCell(ThumbCellPainter &painter, int index, const wxString &upLeft, const wxString &lowRight,
+                wxString *upper, wxString *lower);
 
   // What the screen shows (thumbview_repaint.cpp).  The paint notes the look
   // of every cell it drew; a layout that keeps the cells' geometry then
@@ -251,16 +260,22 @@ class MyThumbView : public wxEvtHandler {
   // The cell slots [first, end) of the rows that meet the client area (the
   // slots past the shown list included); empty without a client area.
   void ScreenSlots(long long *first, long long *end) const;
-  // The look of slot `index` now.  The captions are expanded from the
-  // templates only when `captions` is set; otherwise they are left empty
-  // and the look is compared without them (SameLook).
-  ThumbCellLook LookOf(long long index, const wxString &upLeft, const wxString &lowRight, bool captions) const;
-  // Called by the paint for the cells `drawn` (slot indices) with the
-  // update region `update` in client coordinates: a cell whose part on
-  // screen the region covers wholly now shows its present look; a cell
-  // painted in part shows a mix, unless its look did not change.  Slots
-  // that left the screen are forgotten.
-  void NoteDrawnCells(const std::vector<long long> &drawn, const wxRegion &update, const wxString &upLeft,
+  // The look of slot `index` now, without its captions (left empty): the
+  // paint hands over the captions it drew, and the check of changed cells
+  // expands them only when something they are made of moved.
+  ThumbCellLook LookOf(long long index) const;
+  // A slot the paint drew, with the captions it drew there (empty for an
+  // empty slot and in cells too small for captions).
+  struct DrawnCell {
+    long long index = 0;
+    wxString upper, lower;
+  };
+  // Called by the paint for the cells `drawn` with the update region
+  // `update` in client coordinates and the caption templates it drew with:
+  // a cell whose part on screen the region covers wholly now shows its
+  // present look; a cell painted in part shows a mix, unless its look did
+  // not change.  Slots that left the screen are forgotten.
+  void NoteDrawnCells(const std::vector<DrawnCell> &drawn, const wxRegion &update, const wxString &upLeft,
                       const wxString &lowRight);
   // Refreshes (without erasing) the rectangle of each cell on screen whose
   // present look differs from the noted one or is not known; nothing when

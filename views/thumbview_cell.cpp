@@ -30,8 +30,11 @@ struct StatusLabel {
 
 } // namespace
 
-void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString &upLeft, const wxString &lowRight)
+void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString &upLeft, const wxString &lowRight,
+                           wxString *upper, wxString *lower)
 {
+  upper->clear();
+  lower->clear();
   wxDC &dc = painter.Dc();
   MyKivora &kivora = *m_kivora;
   MyKivoraItem *photo = kivora.m_shownPhotos[static_cast<size_t>(index)];
@@ -45,9 +48,7 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
     w = static_cast<int>(static_cast<long long>(thumbnail->GetWidth()) * m_thumbSize / kThumbnailEdge);
     h = static_cast<int>(static_cast<long long>(thumbnail->GetHeight()) * m_thumbSize / kThumbnailEdge);
   }
-  const int state = index == kivora.m_currentPhoto               ? PHOTOFRAME_CURRENT
-                    : kivora.m_selectedPhotos.IndexOfPointer(photo) >= 0 ? PHOTOFRAME_SELECTED
-                                                                         : PHOTOFRAME_PLAIN;
+  const int state = ThumbFrameState(kivora, index, photo);
   const int dx = (m_cellWidth - w) / 2;
   const int dy = (m_cellHeight - h) / 2;
   const int x0 = x + dx;
@@ -95,20 +96,20 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
     painter.Text(text, x0 + w / 2 - extent.x / 2, y0 + h / 2 - extent.y / 2, *wxBLACK);
   }
 
-  if (m_cellHeight <= 70)
+  if (!ThumbCellsShowCaptions(m_cellHeight))
     return;
   // The placeholder counts as landscape.
   const bool portrait = thumbnail && w < h;
-  const wxString upper = photo->ExpandCaption(upLeft);
-  wxSize extent = painter.TextExtent(upper);
+  *upper = photo->ExpandCaption(upLeft);
+  wxSize extent = painter.TextExtent(*upper);
   if (portrait)
-    painter.ShadowText(upper, x0 - extent.y - 1, y + m_cellHeight, *wxBLACK, 90);
+    painter.ShadowText(*upper, x0 - extent.y - 1, y + m_cellHeight, *wxBLACK, 90);
   else
-    painter.ShadowText(upper, x, y0 - extent.y, *wxBLACK, 0);
-  const wxString lower = photo->ExpandCaption(lowRight);
-  extent = painter.TextExtent(lower);
+    painter.ShadowText(*upper, x, y0 - extent.y, *wxBLACK, 0);
+  *lower = photo->ExpandCaption(lowRight);
+  extent = painter.TextExtent(*lower);
   if (portrait)
-    painter.ShadowText(lower, x + m_cellWidth - dx, y + extent.x, *wxBLACK, 90);
+    painter.ShadowText(*lower, x + m_cellWidth - dx, y + extent.x, *wxBLACK, 90);
   else
-    painter.ShadowText(lower, x + m_cellWidth - extent.x, y + m_cellHeight - dy, *wxBLACK, 0);
+    painter.ShadowText(*lower, x + m_cellWidth - extent.x, y + m_cellHeight - dy, *wxBLACK, 0);
 }

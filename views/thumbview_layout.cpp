@@ -10,6 +10,11 @@
 
 #include "catalogue/kivora.h"
 
+int ThumbGridFontPoints(int cellHeight)
+{
+  return cellHeight > 139 ? 10 : std::max(cellHeight / 14, 1);
+}
+
 ThumbGridGeometry ComputeThumbGridGeometry(int thumbSize, int clientWidth, int count)
 {
   thumbSize = std::max(thumbSize, 1);
@@ -25,8 +30,7 @@ ThumbGridGeometry ComputeThumbGridGeometry(int thumbSize, int clientWidth, int c
   // A scroll rate of 0 raises the toolkit's assertion (sizes below 8).
   const long long unit = static_cast<long long>(thumbSize) * 11 / 80;
   g.scrollUnit = static_cast<int>(std::clamp<long long>(unit, 1, INT_MAX));
-  // So is a font of 0 points (cells below 14 pixels).
-  g.fontPoints = g.cellHeight > 139 ? 10 : std::max(g.cellHeight / 14, 1);
+  g.fontPoints = ThumbGridFontPoints(g.cellHeight);
   // From the whole product, not from the cell height: for sizes that are not
   // multiples of 10 the virtual height may exceed rows * cellHeight by a few
   // pixels.  The toolkit's int caps it.

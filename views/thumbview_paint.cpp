@@ -156,10 +156,7 @@ void MyThumbView::OnPaint(wxPaintEvent &)
   // cells that are not drawn again.
   memory.SetDeviceClippingRegion(drawArea);
 
-  // Cells below 14 pixels would ask for a font of 0 points, which the
-  // toolkit refuses with an assertion.
-  const int points = m_cellHeight > 139 ? 10 : std::max(m_cellHeight / 14, 1);
-  const wxFont font(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Tahoma",
+  const wxFont font(ThumbGridFontPoints(m_cellHeight), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Tahoma",
                     wxFONTENCODING_DEFAULT);
   memory.SetFont(font);
 
@@ -189,10 +186,13 @@ void MyThumbView::OnPaint(wxPaintEvent &)
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
   }
+  std::vector<DrawnCell> drawn(cells.size());
   {
     ThumbCellPainter painter(memory);
-    for (const long long i : cells)
-      DrawCell(painter, static_cast<int>(i), upLeft, lowRight);
+    for (size_t k = 0; k < cells.size(); ++k) {
+      drawn[k].index = cells[k];
+      DrawCell(painter, static_cast<int>(cells[k]), upLeft, lowRight, &drawn[k].upper, &drawn[k].lower);
+    }
   }
 
   memory.DestroyClippingRegion();
@@ -210,7 +210,9 @@ void MyThumbView::OnPaint(wxPaintEvent &)
   // the area were painted as ground.
   long long first = 0, end = 0;
   ScreenSlots(&first, &end);
-  for (long long i = std::max(first, shown); i < end; ++i)
-    cells.push_back(i);
-  NoteDrawnCells(cells, drawArea, upLeft, lowRight);
+  for (long long i = std::max(first, shown); i < end; ++i) {
+    drawn.emplace_back();
+    drawn.back().index = i;
+  }
+  NoteDrawnCells(drawn, drawArea, upLeft, lowRight);
 }

@@ -77,8 +77,7 @@ void MyThumbView::ScreenSlots(long long *first, long long *end) const
   *end = ((bottom - 1) / m_cellHeight + 1) * m_columns;
 }
 
-ThumbCellLook MyThumbView::LookOf(long long index, const wxString &upLeft, const wxString &lowRight,
-                                  bool captions) const
+ThumbCellLook MyThumbView::LookOf(long long index) const
 {
   ThumbCellLook look;
   look.known = true;
@@ -103,19 +102,11 @@ ThumbCellLook MyThumbView::LookOf(long long index, const wxString &upLeft, const
     look.marks |= kMarkModified;
   if (ThumbPhotoCarries(photo, kivora.m_specialCategories[SPECIAL_NEW]))
     look.marks |= kMarkNew;
-  look.state = index == kivora.m_currentPhoto ? PHOTOFRAME_CURRENT
-               : kivora.m_selectedPhotos.IndexOfPointer(const_cast<MyKivoraItem *>(photo)) >= 0
-                   ? PHOTOFRAME_SELECTED
-                   : PHOTOFRAME_PLAIN;
+  look.state = ThumbFrameState(kivora, index, photo);
   size_t hash = wxStringHash()(photo->m_name);
   for (const MyCategory *category : photo->m_categories)
     hash = hash * 1000003u ^ std::hash<const MyCategory *>()(category);
   look.categories = hash;
-  // Cells of 70 pixels and less show no captions.
-  if (captions && m_cellHeight > 70) {
-    look.upper = photo->ExpandCaption(upLeft);
-    look.lower = photo->ExpandCaption(lowRight);
-  }
   return look;
 }
 
@@ -131,18 +122,22 @@ void MyThumbView::KeepLooksOf(long long first, long long end)
   m_looksFirst = first;
 }
 
-void MyThumbView::NoteDrawnCells(const std::vector<long long> &drawn, const wxRegion &update,
+void MyThumbView::NoteDrawnCells(const std::vector<DrawnCell> &drawn, const wxRegion &update,
                                  const wxString &upLeft, const wxString &lowRight)
 {
   long long first = 0, end = 0;
   ScreenSlots(&first, &end);
   KeepLooksOf(first, end);
   const wxRect client(m_window->GetClientSize());
-  for (const long long i : drawn) {
+  for (const DrawnCell &cell : drawn) {
+    const long long i = cell.index;
     if (i < first || i >= end)
       continue;
     ThumbCellLook &noted = m_looks[static_cast<size_t>(i - first)];
-    ThumbCellLook now = LookOf(i, upLeft, lowRight, true);
+    // The captions as the paint drew them.
+    ThumbCellLook now = LookOf(i);
+    now.upper = cell.upper;
+    now.lower = cell.lower;
     const wxRect onScreen = CellClientRect(static_cast<int>(i)).Intersect(client);
     if (update.Contains(onScreen) == wxInRegion)
       noted = std::move(now);
@@ -169,9 +164,9 @@ void MyThumbView::RefreshChangedCells()
     ThumbCellLook &was = m_looks[static_cast<size_t>(i - first)];
     bool changed = !was.known;
     if (!changed) {
-      const ThumbCellLook now = LookOf(i, upLeft, lowRight, false);
+      const ThumbCellLook now = LookOf(i);
       changed = !SameWithoutCaptions(now, was);
-      if (!changed && captionsMayHaveMoved && now.photo && m_cellHeight > 70)
+      if (!changed && captionsMayHaveMoved && now.photo && ThumbCellsShowCaptions(m_cellHeight))
         changed = now.photo->ExpandCaption(upLeft) != was.upper || now.photo->ExpandCaption(lowRight) != was.lower;
     }
     if (changed) {

@@ -44,6 +44,8 @@ TEST(ThumbGridGeometry, FollowsTheThumbnailSizeClientWidthAndCount)
     EXPECT_EQ(g.rows, c.rows);
     EXPECT_EQ(g.scrollUnit, c.scrollUnit);
     EXPECT_EQ(g.fontPoints, c.fontPoints);
+    // The paint's font comes from the same rule.
+    EXPECT_EQ(ThumbGridFontPoints(g.cellHeight), c.fontPoints);
     EXPECT_EQ(g.virtualHeight, c.virtualHeight);
     // The remainder of the client width stays empty at the right.
     EXPECT_LE(g.columns * g.cellWidth, c.clientWidth < 0 ? 0 : c.clientWidth);
