@@ -23,16 +23,12 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/bmpbuttn.h>
 #include <wx/frame.h>
-#include <wx/notebook.h>
-#include <wx/panel.h>
-#include <wx/textctrl.h>
 
 #include "bench/support/ratio.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
-#include "views/frameids.h"
+#include "tests/support/treepanel.h"
 #include "views/treecat.h"
 #include "views/treecat_ctrl.h"
 
@@ -62,19 +58,13 @@ class TreeBench {
   TreeBench(int count, bool deep) : m_deep(deep)
   {
     m_frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(400, 700));
-    m_panel = new wxPanel(m_frame, MyFrameIds::ID_PANELTREECAT);
-    new wxTextCtrl(m_panel, MyFrameIds::ID_TEXTCTRLQFIND);
-    new wxBitmapButton(m_panel, MyFrameIds::ID_BITMAPBUTTONASSIGN, wxBitmap(16, 16));
-    new wxBitmapButton(m_panel, MyFrameIds::ID_BITMAPBUTTONUNASSIGN, wxBitmap(16, 16));
-    auto *notebook = new wxNotebook(m_panel, MyFrameIds::ID_NOTEBOOKCAT, wxPoint(0, 40), wxSize(380, 600));
-    m_tree = new MyTreeCtrlCat(notebook, MyFrameIds::ID_TREECTRLCAT, wxDefaultPosition, wxDefaultSize,
-                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxTR_EDIT_LABELS |
-                                   wxTR_HIDE_ROOT,
-                               wxDefaultValidator, "ID_TREECTRLCAT");
-    notebook->AddPage(m_tree, "Photo");
+    // Not pushed: the idle pass is timed with and without the handler.
+    const kivora::test::TreePanel built =
+        kivora::test::BuildTreePanel(m_frame, &m_kivora, wxSize(380, 600), false);
+    m_panel = built.panel;
+    m_tree = built.tree;
+    m_treeCat = built.treeCat;
     m_frame->Show();
-    m_treeCat = new MyTreeCat(&m_kivora, m_panel);
-    m_tree->AddRoot("Root");
 
     // The categories, with names in no order.
     std::vector<wxString> paths;

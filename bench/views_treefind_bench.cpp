@@ -20,16 +20,14 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/bmpbuttn.h>
 #include <wx/frame.h>
-#include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
 #include "bench/support/ratio.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
-#include "views/frameids.h"
+#include "tests/support/treepanel.h"
 #include "views/treecat.h"
 #include "views/treecat_ctrl.h"
 
@@ -49,20 +47,14 @@ class Fixture {
   Fixture(int count, bool deep)
   {
     m_frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(400, 700));
-    auto *panel = new wxPanel(m_frame, MyFrameIds::ID_PANELTREECAT);
-    m_box = new wxTextCtrl(panel, MyFrameIds::ID_TEXTCTRLQFIND, wxString(), wxPoint(0, 0), wxSize(200, 30),
-                           wxTE_PROCESS_ENTER);
-    new wxBitmapButton(panel, MyFrameIds::ID_BITMAPBUTTONASSIGN, wxBitmap(16, 16), wxPoint(200, 0));
-    new wxBitmapButton(panel, MyFrameIds::ID_BITMAPBUTTONUNASSIGN, wxBitmap(16, 16), wxPoint(240, 0));
-    auto *notebook = new wxNotebook(panel, MyFrameIds::ID_NOTEBOOKCAT, wxPoint(0, 40), wxSize(380, 600));
-    m_tree = new MyTreeCtrlCat(notebook, MyFrameIds::ID_TREECTRLCAT, wxDefaultPosition, wxDefaultSize,
-                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxTR_EDIT_LABELS |
-                                   wxTR_HIDE_ROOT,
-                               wxDefaultValidator, "ID_TREECTRLCAT");
-    notebook->AddPage(m_tree, "Photo");
+    // Pushed once the categories are in (below).
+    const kivora::test::TreePanel built =
+        kivora::test::BuildTreePanel(m_frame, &m_kivora, wxSize(380, 600), false);
+    wxPanel *panel = built.panel;
+    m_box = built.find;
+    m_tree = built.tree;
+    m_treeCat = built.treeCat;
     m_frame->Show();
-    m_treeCat = new MyTreeCat(&m_kivora, panel);
-    m_tree->AddRoot("Root");
 
     // Names in no order, "c" and a number below 100,003: a first digit
     // matches about a third of them, two digits a few percent.

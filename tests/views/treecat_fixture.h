@@ -1,12 +1,13 @@
 // The category tree's tests: a real catalogue over a program folder of its
 // own, the panel of the main window with the controls the tree handler looks
-// up (the category tree control the main window makes, inside a notebook),
-// the handler pushed onto the panel as the main window pushes it, and the
-// tree/list invariant that every test checks after each command and idle
-// pass.
+// up (the category tree control the main window makes, inside a notebook)
+// and the handler pushed onto the panel as the main window pushes it, both
+// built by support/treepanel.h, and the tree/list invariant that every test
+// checks after each command and idle pass.
 #pragma once
 
 #include "support/gui.h"
+#include "support/treepanel.h"
 
 #include <set>
 #include <vector>
@@ -126,22 +127,13 @@ class TreeCatTest : public ::testing::Test {
       m_kivora->m_styles[i].m_bold = i % 2 == 0;
     }
     m_frame = new wxFrame(nullptr, wxID_ANY, "tree", wxDefaultPosition, wxSize(400, 600));
-    const wxBitmap bitmap(16, 16);
-    m_panel = new wxPanel(m_frame, MyFrameIds::ID_PANELTREECAT);
-    // It reports its Enter key, as the main window's find box does.
-    m_qfind = new wxTextCtrl(m_panel, MyFrameIds::ID_TEXTCTRLQFIND, wxString(), wxPoint(0, 0), wxSize(200, 30),
-                             wxTE_PROCESS_ENTER);
-    m_assign = new wxBitmapButton(m_panel, MyFrameIds::ID_BITMAPBUTTONASSIGN, bitmap, wxPoint(200, 0));
-    m_unassign = new wxBitmapButton(m_panel, MyFrameIds::ID_BITMAPBUTTONUNASSIGN, bitmap, wxPoint(240, 0));
-    auto *notebook = new wxNotebook(m_panel, MyFrameIds::ID_NOTEBOOKCAT, wxPoint(0, 40), wxSize(380, 500));
-    m_tree = new MyTreeCtrlCat(notebook, MyFrameIds::ID_TREECTRLCAT, wxDefaultPosition, wxDefaultSize,
-                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxTR_EDIT_LABELS |
-                                   wxTR_HIDE_ROOT,
-                               wxDefaultValidator, "ID_TREECTRLCAT");
-    notebook->AddPage(m_tree, "Photo");
-    m_treeCat = new MyTreeCat(m_kivora.get(), m_panel);
-    m_panel->PushEventHandler(m_treeCat);
-    m_tree->AddRoot("Root");
+    const TreePanel built = BuildTreePanel(m_frame, m_kivora.get());
+    m_panel = built.panel;
+    m_qfind = built.find;
+    m_assign = built.assign;
+    m_unassign = built.unassign;
+    m_tree = built.tree;
+    m_treeCat = built.treeCat;
   }
 
   void TearDown() override
