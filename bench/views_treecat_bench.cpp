@@ -12,7 +12,10 @@
 // name (the k-th round of one figure against the k-th of the other).
 //
 // --only flat|deep COUNT full|incremental|relabel ROUNDS: one shape and size,
-// the named figure taken ROUNDS times, for a profiler.
+// the named figure taken ROUNDS times, for a profiler.  --made-by-level before
+// either form makes the records in the order this bench used to make them
+// (the deep tree level by level, the flat children in the order of their
+// numbers) instead of the order a category file gives them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -55,7 +58,7 @@ double TimeOnce(const std::function<void()> &prepare, const std::function<void()
 // full one finds the list in the tree's order, as after the first).
 class TreeBench {
  public:
-  TreeBench(int count, bool deep) : m_deep(deep)
+  TreeBench(int count, bool deep, bool byLevel) : m_deep(deep)
   {
     m_frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(400, 700));
     // Not pushed: the idle pass is timed with and without the handler.
@@ -66,15 +69,42 @@ class TreeBench {
     m_treeCat = built.treeCat;
     m_frame->Show();
 
-    // The categories, with names in no order.
+    // The categories, with names in no order, made in the order a catalogue
+    // read from its category file makes them: the file lists the tree in
+    // pre-order with sorted children in their order (LoadCategories, one key
+    // after the other), so the records lie in memory in the order the walks
+    // visit them.  With --made-by-level they are made as before: the deep
+    // tree level by level, the flat children in the order of their numbers.
     std::vector<wxString> paths;
     if (deep) {
-      paths.push_back("Deep");
+      // Category i is the parent of 4i + 1 .. 4i + 4.
+      std::vector<wxString> path(static_cast<size_t>(count));
+      path[0] = "Deep";
       for (int i = 1; i < count; ++i)
-        paths.push_back(paths[static_cast<size_t>((i - 1) / 4)] + wxString::Format("/c%d", (i * 7919) % 100003));
+        path[static_cast<size_t>(i)] =
+            path[static_cast<size_t>((i - 1) / 4)] + wxString::Format("/c%d", (i * 7919) % 100003);
+      if (byLevel) {
+        paths = path;
+      } else {
+        std::vector<int> open{0};
+        while (!open.empty()) {
+          const int i = open.back();
+          open.pop_back();
+          paths.push_back(path[static_cast<size_t>(i)]);
+          for (int child = std::min(4 * i + 4, count - 1); child >= 4 * i + 1; --child)
+            open.push_back(child);
+        }
+      }
     } else {
+      std::vector<wxString> names;
       for (int i = 0; i < count; ++i)
-        paths.push_back(wxString::Format("Flat/c%d", (i * 7919) % 100003));
+        names.push_back(wxString::Format("c%d", (i * 7919) % 100003));
+      if (!byLevel)
+        std::sort(names.begin(), names.end(), [](const wxString &a, const wxString &b) {
+          return MyTreeCtrlCat::CompareLabels(a + " []", b + " []") < 0;
+        });
+      for (const wxString &name : names)
+        paths.push_back("Flat/" + name);
     }
     for (const wxString &path : paths)
       m_kivora.FindOrAddCategory(path, false, nullptr);
@@ -191,11 +221,19 @@ int main(int argc, char **argv)
   wxTheApp->CallOnInit();
   SetCatalogueProgramDir("/nonexistent-kivora-bench");
 
+  // --made-by-level first: the records made in the bench's earlier order.
+  const bool byLevel = argc > 1 && std::string(argv[1]) == "--made-by-level";
+  if (byLevel) {
+    --argc;
+    ++argv;
+  }
   std::printf("%s\n", kivora::bench::Conditions().c_str());
+  std::printf("records made %s\n", byLevel ? "level by level (deep), in number order (flat)"
+                                           : "as a category file makes them (pre-order, sorted children)");
   if (argc == 6 && std::string(argv[1]) == "--only") {
     const bool deep = std::string(argv[2]) == "deep";
     std::vector<std::unique_ptr<TreeBench>> benches;
-    benches.push_back(std::make_unique<TreeBench>(std::atoi(argv[3]), deep));
+    benches.push_back(std::make_unique<TreeBench>(std::atoi(argv[3]), deep, byLevel));
     const std::vector<Samples> samples = Measure(benches, std::atoi(argv[5]), argv[4]);
     std::printf("%s %s: full %s, incremental %s, relabel %s ms\n", argv[2], argv[3], Ms(samples[0].full).c_str(),
                 Ms(samples[0].incremental).c_str(), Ms(samples[0].relabel).c_str());
@@ -210,14 +248,14 @@ int main(int argc, char **argv)
                 deep ? "deep (every category the parent of four)" : "flat under one sorted parent", rounds);
     std::vector<std::unique_ptr<TreeBench>> benches;
     for (int count : counts)
-      benches.push_back(std::make_unique<TreeBench>(count, deep));
+      benches.push_back(std::make_unique<TreeBench>(count, deep, byLevel));
     const std::vector<Samples> at = Measure(benches, rounds, "");
     benches.clear();
     std::printf("%8s %-26s %-26s %-26s %10s %10s\n", "count", "full", "incremental", "relabel", "idle us",
                 "idle bare");
     for (size_t i = 0; i < at.size(); ++i) {
       // The idle pass with one window, as the program has it.
-      TreeBench alone(counts[i], deep);
+      TreeBench alone(counts[i], deep, byLevel);
       const double idleBare = alone.Idle(false, 9), idle = alone.Idle(true, 9);
       std::printf("%8d %-26s %-26s %-26s %10.2f %10.2f\n", counts[i], Ms(at[i].full).c_str(),
                   Ms(at[i].incremental).c_str(), Ms(at[i].relabel).c_str(), idle * 1000, idleBare * 1000);
