@@ -18,7 +18,10 @@
 //   their images;
 // - rest: until the idle work has nothing left; alone: DoIdleWork until it
 //   returns -1; with the heap held (glibc's in-use bytes) and, for the frame,
-//   the resident size of the process;
+//   the resident size of the process; the time spent in the catalogue's steps
+//   (the frame: in the grid's idle handler, the step and the grid's answer to
+//   it), and the main thread's processor time and page faults, which tell
+//   more work from the same work waited for;
 // - scroll: the grid scrolled through page by page, each page waited for
 //   until its cells have their images and are painted; the longest pause
 //   between two paints of the grid and the longest idle step; alone: each
@@ -35,6 +38,10 @@
 //   every database and the category file written; until the frame is gone;
 //   alone: SaveDatabases and SaveCategories, then the catalogue deleted.
 //
+// Each round, the frame's and the catalogue's alike, begins with the heap's
+// free pages given back to the system, so that both grow their heaps as a
+// program just started does (GiveBackFreeHeap).
+//
 // Goals: the views add at most 30% to the catalogue's own time (ratio at most
 // 1.3); no pause between two paints longer than one thumbnail's work plus
 // 20 ms.  KIVORA_SCALE_DATA=<folder> keeps the generated tree between runs
@@ -46,6 +53,7 @@
 // in about three minutes, for a quick look.
 #include <malloc.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +96,41 @@ GeneratedCatalogue g_tree;
 wxString g_program; // the program folder: kivora.ini
 
 double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// Gives the heap's free pages back to the system before a round.  Without
+// it the rounds meet unlike heaps: the first round of the process grows its
+// heap into fresh pages, and the round after it reuses the pages the first
+// one freed.  A first touch of a fresh page is a page fault, about 120 us on
+// this machine's virtual processors (against about 1 us for a page written
+// again), and holding the thumbnails' memory budget takes some 64,000 pages:
+// the frame, always first, paid seconds that the catalogue alone did not.
+// Given back, each round grows its heap as a program just started does.
+void GiveBackFreeHeap() { malloc_trim(0); }
+
+// The main thread's processor time and minor page faults so far, so that a
+// round tells whether it did more work or waited (the machine is shared).
+struct ThreadUsage {
+  double cpu = 0; // ms, user and system
+  long faults = 0;
+  static ThreadUsage Now()
+  {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    ThreadUsage now;
+    now.cpu = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) /
+              1000;
+    now.faults = usage.ru_minflt;
+    return now;
+  }
+  ThreadUsage Since(const ThreadUsage &before) const
+  {
+    ThreadUsage spent;
+    spent.cpu = cpu - before.cpu;
+    spent.faults = faults - before.faults;
+    return spent;
+  }
+};
 
 wxString CategoryFile() { return g_program + "/kivora.ini"; }
 
@@ -255,6 +298,8 @@ void ChangeOnePhoto(MyKivora &kivora)
 // What one round measured, in ms and MB.
 struct Figures {
   double start = 0, firstScreen = 0, rest = 0, heap = 0, resident = 0;
+  double steps = 0;      // ms in the catalogue's steps to rest (the frame: the grid's idle handler)
+  ThreadUsage restUsage; // processor time and page faults to rest
   double scroll = 0, longestGap = 0, longestStep = 0;
   double filter = 0, exclude = 0, key = 0, close = 0;
   bool closeWithChanges = false;
@@ -265,7 +310,7 @@ struct Figures {
 };
 
 struct Samples {
-  std::vector<double> start, firstScreen, rest, heap, scroll, longestGap, longestStep, filter, exclude, key,
+  std::vector<double> start, firstScreen, rest, steps, cpu, faults, heap, scroll, longestGap, longestStep, filter, exclude, key,
       closeWith, closeWithout;
 };
 
@@ -292,7 +337,9 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
 {
   Figures figures;
   figures.closeWithChanges = closeWithChanges;
+  GiveBackFreeHeap();
   const double heapBefore = HeapMegabytes();
+  const ThreadUsage usageBefore = ThreadUsage::Now();
   const Clock::time_point start = Clock::now();
   auto *frame = new MyFrame(nullptr);
   auto *paints = new PaintClock(frame->ScrollWinThumbs);
@@ -312,6 +359,8 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
   if (!PumpUntil([&] { return idle->m_atRest; }, 1800))
     Fail(figures, "the idle work never came to rest");
   figures.rest = MillisecondsSince(start);
+  figures.restUsage = ThreadUsage::Now().Since(usageBefore);
+  figures.steps = idle->m_stepsTime;
   Progress("frame", "at rest", start);
   std::fprintf(stderr, "    %ld idle steps of the grid, %.0f ms in them; longest %.1f ms (%s)\n", idle->m_steps,
                idle->m_stepsTime, idle->m_longestStep, idle->m_longestWhat.c_str());
@@ -448,7 +497,9 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
 Figures CatalogueRound(bool closeWithChanges, const std::vector<Page> &pages, const Page &firstScreen)
 {
   Figures figures;
+  GiveBackFreeHeap();
   const double heapBefore = HeapMegabytes();
+  const ThreadUsage usageBefore = ThreadUsage::Now();
   const Clock::time_point start = Clock::now();
   auto kivora = std::make_unique<MyKivora>();
   kivora->LoadCategories(CategoryFile());
@@ -458,17 +509,26 @@ Figures CatalogueRound(bool closeWithChanges, const std::vector<Page> &pages, co
   figures.start = MillisecondsSince(start);
   int result = 0;
   long steps = 0;
-  while (!Loaded(*kivora, firstScreen) && (result = kivora->DoIdleWork()) != IDLE_NOTHING_LEFT)
+  while (!Loaded(*kivora, firstScreen)) {
+    const Clock::time_point at = Clock::now();
+    result = kivora->DoIdleWork();
+    figures.steps += MillisecondsSince(at);
+    if (result == IDLE_NOTHING_LEFT)
+      break;
     ++steps;
+  }
   figures.firstScreen = MillisecondsSince(start);
   double longest = 0;
   while (result != IDLE_NOTHING_LEFT) {
     const Clock::time_point at = Clock::now();
     result = kivora->DoIdleWork();
-    longest = std::max(longest, MillisecondsSince(at));
+    const double took = MillisecondsSince(at);
+    figures.steps += took;
+    longest = std::max(longest, took);
     ++steps;
   }
   figures.rest = MillisecondsSince(start);
+  figures.restUsage = ThreadUsage::Now().Since(usageBefore);
   Progress("alone", "at rest", start);
   std::fprintf(stderr, "    %ld idle steps, longest after the first screen %.1f ms\n", steps, longest);
   figures.heap = HeapMegabytes() - heapBefore;
@@ -631,21 +691,25 @@ int main(int argc, char **argv)
     const Figures c = CatalogueRound(withChanges, pages, first);
     ok = ok && f.ok && c.ok;
     std::printf("round %d: frame start %.0f, first screen %.0f, rest %.0f ms, heap %.0f MB, resident %.0f MB, "
-                "%zu categories, %zu shown, modified at rest %d; scroll of %zu pages %.0f ms, longest gap %.1f ms, "
+                "%zu categories, %zu shown, modified at rest %d; steps to rest %.0f ms, processor %.0f ms, %ld page faults; scroll of %zu pages %.0f ms, longest gap %.1f ms, "
                 "longest step %.1f ms; filter %.1f, exclude %.1f, key %.1f ms; close %s %.0f ms (%d questions)\n",
                 round + 1, f.start, f.firstScreen, f.rest, f.heap, f.resident, f.categories, f.shown, f.modifiedAtRest,
-                f.pages, f.scroll, f.longestGap, f.longestStep, f.filter, f.exclude, f.key,
+                f.steps, f.restUsage.cpu, f.restUsage.faults, f.pages, f.scroll, f.longestGap, f.longestStep, f.filter, f.exclude, f.key,
                 withChanges ? "with changes" : "without changes", f.close, f.questions);
     std::printf("round %d: alone start %.1f, first screen %.0f, rest %.0f ms, heap %.0f MB, %zu categories, "
-                "modified at rest %d; scroll %.0f ms, longest step %.1f ms; filter %.1f, exclude %.1f, "
+                "modified at rest %d; steps to rest %.0f ms, processor %.0f ms, %ld page faults; scroll %.0f ms, longest step %.1f ms; filter %.1f, exclude %.1f, "
                 "key floor %.2f ms; close %.0f ms\n",
-                round + 1, c.start, c.firstScreen, c.rest, c.heap, c.categories, c.modifiedAtRest, c.scroll,
+                round + 1, c.start, c.firstScreen, c.rest, c.heap, c.categories, c.modifiedAtRest, c.steps, c.restUsage.cpu,
+                c.restUsage.faults, c.scroll,
                 c.longestStep, c.filter, c.exclude, c.key, c.close);
     std::fflush(stdout);
     for (auto [samples, figures] : {std::pair<Samples *, const Figures *>{&frame, &f}, {&alone, &c}}) {
       samples->start.push_back(figures->start);
       samples->firstScreen.push_back(figures->firstScreen);
       samples->rest.push_back(figures->rest);
+      samples->steps.push_back(figures->steps);
+      samples->cpu.push_back(figures->restUsage.cpu);
+      samples->faults.push_back(static_cast<double>(figures->restUsage.faults));
       samples->heap.push_back(figures->heap);
       samples->scroll.push_back(figures->scroll);
       samples->longestGap.push_back(figures->longestGap);
@@ -664,6 +728,9 @@ int main(int argc, char **argv)
   Row("start to window shown / category file read", frame.start, alone.start);
   Row("to the first screen of thumbnails", frame.firstScreen, alone.firstScreen);
   Row("to the idle work at rest", frame.rest, alone.rest);
+  Row("in the catalogue's steps to rest (frame: the grid's idle handler)", frame.steps, alone.steps);
+  Row("processor time of the main thread to rest", frame.cpu, alone.cpu);
+  Row("page faults to rest", frame.faults, alone.faults, "");
   Row("heap held at rest", frame.heap, alone.heap, "MB");
   Row("scroll through the grid, page by page", frame.scroll, alone.scroll);
   Row("filter by one category, to the grid repainted", frame.filter, alone.filter);
