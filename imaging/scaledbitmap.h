@@ -57,6 +57,14 @@ struct PixelWords {
 wxRect ScalePartInto(const wxImage &image, const wxRect &part, int width, int height, const PixelWords &target,
                      const wxPoint &at, const wxRect &clip);
 
+// Asks the processor to bring into its caches the first source bytes that
+// scaling `part` of `image` to `width` by `height` reads (ScalePartInto,
+// ScaledPartBitmap), so that they arrive while the caller does other work:
+// the grid asks for the next cell's picture before it draws the current
+// one.  A hint only: nothing is read, written or reported, and arguments the
+// scalers refuse do nothing.
+void PrefetchScaledPart(const wxImage &image, const wxRect &part, int width, int height);
+
 // The bitmap of the whole of `image` scaled to `width` by `height`, pixel for
 // pixel what wxBitmap(image.Scale(width, height, wxIMAGE_QUALITY_NORMAL))
 // holds.  An image of RGB pixels alone goes through ScaledPartBitmap; one

@@ -13,6 +13,7 @@
 
 #include "catalogue/kivora.h"
 #include "imaging/photoframe.h"
+#include "imaging/scaledbitmap.h"
 #include "views/thumbview_cellpainter.h"
 #include "views/thumbview_look.h"
 
@@ -27,6 +28,13 @@ struct StatusLabel {
   wxColour background;
   wxColour foreground;
 };
+
+// The size a thumbnail image is drawn at for the grid's thumbnail size.
+wxSize PictureSize(const wxImage &thumbnail, int thumbSize)
+{
+  return wxSize(static_cast<int>(static_cast<long long>(thumbnail.GetWidth()) * thumbSize / kThumbnailEdge),
+                static_cast<int>(static_cast<long long>(thumbnail.GetHeight()) * thumbSize / kThumbnailEdge));
+}
 
 } // namespace
 
@@ -45,8 +53,20 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
   int w = m_thumbSize;
   int h = m_thumbSize * 3 / 4;
   if (thumbnail) {
-    w = static_cast<int>(static_cast<long long>(thumbnail->GetWidth()) * m_thumbSize / kThumbnailEdge);
-    h = static_cast<int>(static_cast<long long>(thumbnail->GetHeight()) * m_thumbSize / kThumbnailEdge);
+    const wxSize size = PictureSize(*thumbnail, m_thumbSize);
+    w = size.x;
+    h = size.y;
+  }
+  // The paint draws the cells in order: the next one's picture is asked
+  // for now, so that its first rows arrive from memory while this cell is
+  // drawn (a full repaint's thousand thumbnails are far more than the
+  // caches hold, and scaling one waits mostly on its first reads).
+  if (static_cast<size_t>(index) + 1 < kivora.m_shownPhotos.GetCount()) {
+    const wxImage *next = kivora.m_shownPhotos[static_cast<size_t>(index) + 1]->m_thumbnail;
+    if (next) {
+      const wxSize size = PictureSize(*next, m_thumbSize);
+      PrefetchScaledPart(*next, wxRect(next->GetSize()), size.x, size.y);
+    }
   }
   const int state = ThumbFrameState(kivora, index, photo);
   const int dx = (m_cellWidth - w) / 2;

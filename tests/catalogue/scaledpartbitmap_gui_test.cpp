@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "imaging/scaledbitmap.h"
@@ -45,6 +46,19 @@ TEST(ScaledPartBitmap, GivesTheToolkitsPixelsForEveryRatio)
       {"an enlargement by 2.5", wxRect(10, 10, 40, 30), wxSize(100, 75)},
       {"a column", wxRect(20, 0, 1, 480), wxSize(1, 160)},
       {"a row shrunk and stretched", wxRect(0, 20, 640, 1), wxSize(100, 4)},
+      {"odd sizes (nearest)", wxRect(3, 1, 241, 181), wxSize(37, 29)},
+      {"odd sizes, blocks of 7 by 5", wxRect(1, 2, 259, 185), wxSize(37, 37)},
+      {"the whole picture to one pixel (one block)", wxRect(0, 0, 640, 480), wxSize(1, 1)},
+      {"an odd part to one pixel (one block)", wxRect(17, 9, 611, 463), wxSize(1, 1)},
+      {"one row of the result (blocks of 1 by 480)", wxRect(0, 0, 640, 480), wxSize(640, 1)},
+      {"one column of the result, nearest", wxRect(0, 0, 640, 480), wxSize(1, 7)},
+      {"a large factor, blocks of 160", wxRect(0, 0, 640, 480), wxSize(4, 3)},
+      {"a large factor, nearest", wxRect(0, 0, 640, 479), wxSize(3, 2)},
+      {"a portrait part, nearest at 2.4", wxRect(100, 0, 180, 240), wxSize(75, 100)},
+      {"a portrait part, nearest at 8 by 8.2", wxRect(100, 0, 180, 240), wxSize(22, 30)},
+      {"a portrait part, blocks of 3", wxRect(100, 0, 180, 240), wxSize(60, 80)},
+      {"the picture's last pixel enlarged", wxRect(639, 479, 1, 1), wxSize(7, 3)},
+      {"an enlargement at the lower right corner", wxRect(600, 440, 40, 40), wxSize(60, 60)},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.what);
@@ -132,10 +146,36 @@ TEST(ScalePartInto, WritesTheBitmapsPixelsWherePlacedAndNothingElse)
        wxRect()},
       {"wholly outside the surface", wxRect(0, 0, 100, 100), wxSize(50, 50), wxPoint(400, 0),
        wxRect(0, 0, 800, 300), wxRect()},
+      {"odd sizes, nearest", wxRect(3, 1, 241, 181), wxSize(37, 29), wxPoint(11, 13), wxRect(0, 0, 400, 300),
+       wxRect(11, 13, 37, 29)},
+      {"odd sizes, blocks of 7 by 5", wxRect(1, 2, 259, 185), wxSize(37, 37), wxPoint(3, 4), wxRect(0, 0, 400, 300),
+       wxRect(3, 4, 37, 37)},
+      {"the whole picture to one pixel", wxRect(0, 0, 640, 480), wxSize(1, 1), wxPoint(399, 299),
+       wxRect(0, 0, 400, 300), wxRect(399, 299, 1, 1)},
+      {"one column, nearest", wxRect(0, 0, 640, 480), wxSize(1, 7), wxPoint(0, 0), wxRect(0, 0, 400, 300),
+       wxRect(0, 0, 1, 7)},
+      {"a large factor, blocks of 160", wxRect(0, 0, 640, 480), wxSize(4, 3), wxPoint(9, 9), wxRect(0, 0, 400, 300),
+       wxRect(9, 9, 4, 3)},
+      {"a large factor, nearest", wxRect(0, 0, 640, 479), wxSize(3, 2), wxPoint(9, 9), wxRect(0, 0, 400, 300),
+       wxRect(9, 9, 3, 2)},
+      {"a portrait part, nearest", wxRect(100, 0, 180, 240), wxSize(75, 100), wxPoint(20, 30),
+       wxRect(0, 0, 400, 300), wxRect(20, 30, 75, 100)},
+      {"a portrait part, blocks of 3, clipped", wxRect(100, 0, 180, 240), wxSize(60, 80), wxPoint(20, 30),
+       wxRect(25, 33, 50, 60), wxRect(25, 33, 50, 60)},
+      {"the picture's last pixel enlarged", wxRect(639, 479, 1, 1), wxSize(7, 3), wxPoint(2, 2),
+       wxRect(0, 0, 400, 300), wxRect(2, 2, 7, 3)},
+      {"an enlargement at the lower right corner", wxRect(600, 440, 40, 40), wxSize(60, 60), wxPoint(300, 200),
+       wxRect(0, 0, 400, 300), wxRect(300, 200, 60, 60)},
+      {"nearest up to the lower right corner", wxRect(330, 180, 310, 300), wxSize(310, 299), wxPoint(0, 0),
+       wxRect(0, 0, 400, 300), wxRect(0, 0, 310, 299)},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.what);
-    const wxImage expected = ScaledPartBitmap(image, row.part, row.size.x, row.size.y).ConvertToImage();
+    // The toolkit's own route, not ScaledPartBitmap: the words are made by
+    // a loop of their own.
+    const wxImage expected =
+        wxBitmap(image.GetSubImage(row.part).Scale(row.size.x, row.size.y, wxIMAGE_QUALITY_NORMAL))
+            .ConvertToImage();
     ASSERT_TRUE(expected.IsOk());
     Words words(400, 300, 3);
     const wxRect written = ScalePartInto(image, row.part, row.size.x, row.size.y, words.target, row.at, row.clip);
@@ -160,6 +200,72 @@ TEST(ScalePartInto, WritesTheBitmapsPixelsWherePlacedAndNothingElse)
       for (int pad = 0; pad < 3; ++pad)
         ASSERT_EQ(words.words[static_cast<size_t>(y) * (400 + 3) + 400 + pad], Words::kMark);
   }
+}
+
+// The grid's own case: whole thumbnails as the catalogue makes them (the
+// longer side 240, landscape and portrait, and odd ones of a picture of
+// another shape) at every thumbnail size the main window offers, each
+// image alone in its memory so that its last pixel is the last byte there.
+TEST(ScalePartInto, GivesTheToolkitsPixelsForThumbnailsAtEveryGridSize)
+{
+  const wxSize thumbnails[] = {wxSize(240, 180), wxSize(180, 240), wxSize(240, 161), wxSize(97, 240),
+                               wxSize(240, 240)};
+  const int sizes[] = {30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 140, 160, 180, 200, 220, 240};
+  unsigned seed = 40;
+  for (const wxSize &thumbnail : thumbnails) {
+    const wxImage image = NoiseImage(thumbnail.x, thumbnail.y, ++seed);
+    for (const int size : sizes) {
+      const int w = thumbnail.x * size / 240, h = thumbnail.y * size / 240;
+      SCOPED_TRACE(std::to_string(thumbnail.x) + "x" + std::to_string(thumbnail.y) + " at " +
+                   std::to_string(size));
+      const wxImage expected = wxBitmap(image.Scale(w, h, wxIMAGE_QUALITY_NORMAL)).ConvertToImage();
+      Words words(w + 4, h + 4, 1);
+      const wxRect picture(2, 2, w, h);
+      ASSERT_EQ(ScalePartInto(image, wxRect(image.GetSize()), w, h, words.target, picture.GetPosition(), picture),
+                picture);
+      int wrong = 0;
+      for (int y = 0; y < h + 4; ++y)
+        for (int x = 0; x < w + 4; ++x) {
+          const uint32_t word = words.At(x, y);
+          if (!picture.Contains(x, y)) {
+            wrong += word != Words::kMark;
+            continue;
+          }
+          const uint32_t want = 0xff000000u | static_cast<uint32_t>(expected.GetRed(x - 2, y - 2)) << 16 |
+                                static_cast<uint32_t>(expected.GetGreen(x - 2, y - 2)) << 8 |
+                                expected.GetBlue(x - 2, y - 2);
+          if (word != want && wrong++ == 0)
+            ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+// Asking for a scale's source rows in advance changes nothing, whatever the
+// arguments (those the scalers refuse included).
+TEST(PrefetchScaledPart, ChangesNothingForAnyArguments)
+{
+  const wxImage image = NoiseImage(64, 48, 9);
+  const wxImage copy = image.Copy();
+  const struct {
+    const char *what;
+    wxRect part;
+    wxSize size;
+  } rows[] = {
+      {"the whole, nearest", wxRect(0, 0, 64, 48), wxSize(30, 22)},
+      {"the whole, blocks", wxRect(0, 0, 64, 48), wxSize(32, 24)},
+      {"the last pixel", wxRect(63, 47, 1, 1), wxSize(5, 5)},
+      {"past the lower edge", wxRect(0, 40, 10, 9), wxSize(5, 5)},
+      {"left of the picture", wxRect(-1, 0, 10, 10), wxSize(5, 5)},
+      {"no width asked", wxRect(0, 0, 10, 10), wxSize(0, 5)},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    PrefetchScaledPart(image, row.part, row.size.x, row.size.y);
+    EXPECT_EQ(FirstPixelDifference(image, copy), "");
+  }
+  PrefetchScaledPart(wxImage(), wxRect(0, 0, 1, 1), 1, 1);
 }
 
 TEST(ScalePartInto, NothingForWhatTheBitmapRefusesOrATargetWithoutPixels)
