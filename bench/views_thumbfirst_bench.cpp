@@ -1,15 +1,17 @@
 // Views benchmark of the thumbnail grid's first screen (needs a display:
 // tests/support/on-display.sh taskset -c N build/bench/views_thumbfirst_bench
-// [rounds]).
+// [rounds] [--only filter|page]).  --only runs one of the two screens alone
+// in every round, for a profiler (the page screen then scrolls from the
+// middle, as it does after the filter's).
 //
 // 10,000 photos in one folder, each with its thumbnail file made by the
 // catalogue (UpdateThumbnail, so the files and the records are exactly what
 // a catalogued folder has), shown in a real 1200 x 900 grid at thumbnail
 // size 100 and scrolled to the middle of the list.  One round:
-//   first screen: every loaded image dropped, MyKivora::ApplyFilter, then
-//     the toolkit's own event loop runs (the grid's idle handler drives the
-//     catalogue, the paints refill the visible queue) until every cell on
-//     screen has its image;
+//   first screen: every loaded image dropped, then, timed from here,
+//     MyKivora::ApplyFilter and the toolkit's own event loop (the grid's
+//     idle handler drives the catalogue, the paints refill the visible
+//     queue) until every cell on screen has its image;
 //   next page: the grid scrolled down by its client height, and the loop
 //     run again until every cell then on screen has its image;
 //   the floor: the same number of thumbnail loads as cells on screen, by
@@ -130,10 +132,12 @@ class ScreenWaiter : public wxEvtHandler {
   }
   ~ScreenWaiter() override { m_window->RemoveEventHandler(this); }
 
-  double Run()
+  // Runs the loop; the time is taken from `start`, so that what the round
+  // did before the loop (the filter) counts too.
+  double Run(Clock::time_point start)
   {
     m_loop = std::make_unique<wxGUIEventLoop>();
-    m_start = Clock::now();
+    m_start = start;
     m_took = -1;
     m_done = false;
     // What the user's action that applied the filter would bring: the
@@ -226,6 +230,16 @@ int main(int argc, char **argv)
   wxStringInputStream empty(wxString{});
   delete wxConfigBase::Set(new wxFileConfig(empty, wxConvUTF8));
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
+  // -1: both screens; else the one phase to run.
+  int onlyPhase = -1;
+  if (argc > 3 && std::string(argv[2]) == "--only") {
+    const std::string which = argv[3];
+    if (which != "filter" && which != "page") {
+      std::fprintf(stderr, "--only takes filter or page\n");
+      return 2;
+    }
+    onlyPhase = which == "filter" ? 0 : 1;
+  }
   std::printf("%s\n", Conditions().c_str());
 
   char pattern[] = "/tmp/kivora-firstscreen-XXXXXX";
@@ -265,13 +279,29 @@ int main(int argc, char **argv)
     long long cells = 0;
   } figures[2];
   const char *const labels[2] = {"middle, from ApplyFilter", "a page further down"};
+  std::vector<double> filterMs; // ApplyFilter's own share of the first screen's time
   for (int round = 0; round < rounds + 1; ++round) {
+    if (onlyPhase == 1) {
+      // The page screen alone starts from the middle each round, its images
+      // dropped as the filter's round leaves them.
+      ScrollToRow(window, middle);
+      Pump();
+      DropImages(*kivora);
+    }
     for (int phase = 0; phase < 2; ++phase) {
+      if (onlyPhase >= 0 && phase != onlyPhase)
+        continue;
+      // The round's time and processor time are taken from the filter on.
+      Clock::time_point start = Clock::now();
+      double cpu = CpuMilliseconds();
       if (phase == 0) {
         ScrollToRow(window, middle);
         Pump();
         DropImages(*kivora);
+        start = Clock::now();
+        cpu = CpuMilliseconds();
         kivora->ApplyFilter();
+        filterMs.push_back(MillisecondsSince(start));
       } else {
         const int before = window->GetViewStart().y;
         window->ScrollPages(1);
@@ -284,8 +314,11 @@ int main(int argc, char **argv)
       const long long loadedBefore = LoadedOffScreen(*kivora, first, end);
       const int paintsBefore = spy.Paints();
       ScreenWaiter waiter(window, grid, kivora.get());
-      const double cpu = CpuMilliseconds();
-      const double took = waiter.Run();
+      if (phase == 1) {
+        start = Clock::now();
+        cpu = CpuMilliseconds();
+      }
+      const double took = waiter.Run(start);
       const double tookCpu = CpuMilliseconds() - cpu;
       const long long stray = waiter.m_offScreen - loadedBefore;
       const int paints = spy.Paints() - paintsBefore;
@@ -313,6 +346,8 @@ int main(int argc, char **argv)
               "grid / loop | grid cpu / loop cpu |\n"
               "|---|---|---|---|---|---|---|---|\n");
   for (int phase = 0; phase < 2; ++phase) {
+    if (onlyPhase >= 0 && phase != onlyPhase)
+      continue;
     const Figures &f = figures[phase];
     std::printf("| %s | %lld | %s | %s | %s (%s) | %s (%s) | %s | %s |\n", labels[phase], f.cells,
                 FormatSpread(Summarize(f.stray)).c_str(), FormatSpread(Summarize(f.paints)).c_str(),
@@ -321,6 +356,10 @@ int main(int argc, char **argv)
                 FormatSpread(CompareSamples(f.grid, f.loop, Ratio::OursOverPeer)).c_str(),
                 FormatSpread(CompareSamples(f.gridCpu, f.loopCpu, Ratio::OursOverPeer)).c_str());
   }
+
+  if (!filterMs.empty())
+    std::printf("of it ApplyFilter itself (its rebuild of %d shown photos): %s ms, every round\n", kPhotos,
+                FormatSpread(Summarize(filterMs)).c_str());
 
   spy.Detach();
   window->RemoveEventHandler(grid);
