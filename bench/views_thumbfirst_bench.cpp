@@ -1,8 +1,13 @@
 // Views benchmark of the thumbnail grid's first screen (needs a display:
 // tests/support/on-display.sh taskset -c N build/bench/views_thumbfirst_bench
-// [rounds] [--only filter|page]).  --only runs one of the two screens alone
-// in every round, for a profiler (the page screen then scrolls from the
-// middle, as it does after the filter's).
+// [rounds] [--only filter|page] [--frame-font]).  --only runs one of the two
+// screens alone in every round, for a profiler (the page screen then scrolls
+// from the middle, as it does after the filter's).  --frame-font gives the
+// frame around the grid its own font and colours (the ones it has anyway):
+// every paint of the grid also has the toolkit draw the frame beneath it,
+// whose erase makes a device context that asks the frame for its font and
+// colours, and a top-level window without its own looks them up in the
+// theme at every call (about 0.3 ms each here).
 //
 // 10,000 photos in one folder, each with its thumbnail file made by the
 // catalogue (UpdateThumbnail, so the files and the records are exactly what
@@ -232,15 +237,22 @@ int main(int argc, char **argv)
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
   // -1: both screens; else the one phase to run.
   int onlyPhase = -1;
-  if (argc > 3 && std::string(argv[2]) == "--only") {
-    const std::string which = argv[3];
-    if (which != "filter" && which != "page") {
-      std::fprintf(stderr, "--only takes filter or page\n");
+  bool frameFont = false;
+  for (int a = 2; a < argc; ++a) {
+    const std::string option = argv[a];
+    if (option == "--only" && a + 1 < argc &&
+        (std::string(argv[a + 1]) == "filter" || std::string(argv[a + 1]) == "page")) {
+      onlyPhase = std::string(argv[++a]) == "filter" ? 0 : 1;
+    } else if (option == "--frame-font") {
+      frameFont = true;
+    } else {
+      std::fprintf(stderr,
+                   "usage: views_thumbfirst_bench [rounds] [--only filter|page] [--frame-font]\n");
       return 2;
     }
-    onlyPhase = which == "filter" ? 0 : 1;
   }
-  std::printf("%s\n", Conditions().c_str());
+  std::printf("%s%s\n", Conditions().c_str(),
+              frameFont ? "; the frame with its own font and colours" : "");
 
   char pattern[] = "/tmp/kivora-firstscreen-XXXXXX";
   if (!mkdtemp(pattern))
@@ -268,6 +280,11 @@ int main(int argc, char **argv)
   PumpUntil([&] { return window->GetClientSize() == wxSize(kClientWidth, kClientHeight); }, 3);
   auto *grid = new MyThumbView(kivora.get(), window, nullptr);
   window->PushEventHandler(grid);
+  if (frameFont) {
+    frame->SetOwnFont(frame->GetFont());
+    frame->SetOwnForegroundColour(frame->GetForegroundColour());
+    frame->SetOwnBackgroundColour(frame->GetBackgroundColour());
+  }
   grid->Relayout(kThumbSize);
   Pump();
   window->SetExtraStyle(window->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
