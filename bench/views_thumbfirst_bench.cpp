@@ -205,6 +205,41 @@ double CpuMilliseconds()
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Where a round's time goes: pushed right above the grid, it hands each
+// idle and paint event on to the grid itself and adds up the wall and
+// processor time the grid's handlers took.  What the round took besides is
+// the toolkit's (its frames: the frame beneath the grid drawn, the window's
+// surface made and sent to the X server; its main loop between events) and
+// the bench's own check at every idle event.
+class HandlerClock : public wxEvtHandler {
+ public:
+  explicit HandlerClock(wxWindow *window) : m_window(window)
+  {
+    Bind(wxEVT_IDLE, [this](wxIdleEvent &event) { Time(event, m_idle, m_idleCpu); });
+    Bind(wxEVT_PAINT, [this](wxPaintEvent &event) { Time(event, m_paint, m_paintCpu); });
+    window->PushEventHandler(this);
+  }
+  void Detach() { m_window->RemoveEventHandler(this); }
+  void Reset() { m_idle = m_idleCpu = m_paint = m_paintCpu = 0; }
+
+  double m_idle = 0, m_idleCpu = 0, m_paint = 0, m_paintCpu = 0; // ms
+
+ private:
+  // The grid's handler for `event`, timed; not skipped, so the event goes
+  // no further than the grid took it.
+  void Time(wxEvent &event, double &wall, double &cpu)
+  {
+    const Clock::time_point start = Clock::now();
+    const double startCpu = CpuMilliseconds();
+    if (GetNextHandler())
+      GetNextHandler()->ProcessEvent(event);
+    wall += MillisecondsSince(start);
+    cpu += CpuMilliseconds() - startCpu;
+  }
+
+  wxWindow *m_window;
+};
+
 // The floor: the catalogue's loads of cells [first, end) in a loop, their
 // images dropped first; milliseconds.
 double LoadLoop(MyKivora &kivora, long long first, long long end)
@@ -280,6 +315,7 @@ int main(int argc, char **argv)
   PumpUntil([&] { return window->GetClientSize() == wxSize(kClientWidth, kClientHeight); }, 3);
   auto *grid = new MyThumbView(kivora.get(), window, nullptr);
   window->PushEventHandler(grid);
+  HandlerClock handlers(window);
   if (frameFont) {
     frame->SetOwnFont(frame->GetFont());
     frame->SetOwnForegroundColour(frame->GetForegroundColour());
@@ -293,6 +329,8 @@ int main(int argc, char **argv)
 
   struct Figures {
     std::vector<double> grid, gridCpu, loop, loopCpu, stray, paints;
+    // The grid's idle steps and paints within the round, and the rest.
+    std::vector<double> idle, idleCpu, paint, paintCpu, rest, restCpu;
     long long cells = 0;
   } figures[2];
   const char *const labels[2] = {"middle, from ApplyFilter", "a page further down"};
@@ -335,6 +373,7 @@ int main(int argc, char **argv)
         start = Clock::now();
         cpu = CpuMilliseconds();
       }
+      handlers.Reset();
       const double took = waiter.Run(start);
       const double tookCpu = CpuMilliseconds() - cpu;
       const long long stray = waiter.m_offScreen - loadedBefore;
@@ -353,6 +392,12 @@ int main(int argc, char **argv)
       f.loopCpu.push_back(floorCpu);
       f.stray.push_back(static_cast<double>(stray));
       f.paints.push_back(paints);
+      f.idle.push_back(handlers.m_idle);
+      f.idleCpu.push_back(handlers.m_idleCpu);
+      f.paint.push_back(handlers.m_paint);
+      f.paintCpu.push_back(handlers.m_paintCpu);
+      f.rest.push_back(took - handlers.m_idle - handlers.m_paint);
+      f.restCpu.push_back(tookCpu - handlers.m_idleCpu - handlers.m_paintCpu);
       f.cells = end - first;
     }
   }
@@ -374,11 +419,24 @@ int main(int argc, char **argv)
                 FormatSpread(CompareSamples(f.gridCpu, f.loopCpu, Ratio::OursOverPeer)).c_str());
   }
 
+  std::printf("\nwhere the grid's time went, ms (cpu ms), median (min-max)\n"
+              "| screen | the grid's idle steps (the loads and its follow-up) | its paints | the rest: the toolkit "
+              "between them |\n|---|---|---|---|\n");
+  for (int phase = 0; phase < 2; ++phase) {
+    if (onlyPhase >= 0 && phase != onlyPhase)
+      continue;
+    const Figures &f = figures[phase];
+    std::printf("| %s | %s (%s) | %s (%s) | %s (%s) |\n", labels[phase], FormatSpread(Summarize(f.idle)).c_str(),
+                FormatSpread(Summarize(f.idleCpu)).c_str(), FormatSpread(Summarize(f.paint)).c_str(),
+                FormatSpread(Summarize(f.paintCpu)).c_str(), FormatSpread(Summarize(f.rest)).c_str(),
+                FormatSpread(Summarize(f.restCpu)).c_str());
+  }
   if (!filterMs.empty())
     std::printf("of it ApplyFilter itself (its rebuild of %d shown photos): %s ms, every round\n", kPhotos,
                 FormatSpread(Summarize(filterMs)).c_str());
 
   spy.Detach();
+  handlers.Detach();
   window->RemoveEventHandler(grid);
   frame->Destroy();
   Pump();
