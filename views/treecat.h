@@ -77,7 +77,11 @@ class MyTreeCat : public wxEvtHandler {
   // record (the hidden root, an invalid id) is left alone.
   void UpdateItem(const wxTreeItemId &item);
   // UpdateItem on every item of the subtree of `item` (the whole tree when the
-  // id is invalid), children before their parent, in child order.
+  // id is invalid), children before their parent, in child order.  The whole
+  // tree of the category tree control is refreshed in the order of
+  // m_categories instead (the records in memory order, the items not read
+  // unless something changed), with the tree walked as well only when that
+  // did not meet every item.
   void UpdateAllItems(const wxTreeItemId &item);
   // The item of `category`, made when it has none (with the items of its
   // missing ancestors, from the top down; a root item "Root" is added when
@@ -286,8 +290,10 @@ class MyTreeCat : public wxEvtHandler {
   bool RemoveOldMedium(const wxString &path, const wxString &drive);
   // Makes the missing items of the subtree of `record` (all categories for
   // null), walking m_categories from `start`, and with `refresh` refreshes
-  // the items that exist; the index after the walk.
-  size_t MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible, bool refresh);
+  // the items that exist; the index after the walk.  With `sorted`, the
+  // positions of the sorted categories walked are appended to it.
+  size_t MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible, bool refresh,
+                          std::vector<size_t> *sorted = nullptr);
   // A child as the order check of a sorted parent sees it: its item, its
   // record, and whether the item shows that record's label (ShowsItsLabel).
   struct Sibling {
@@ -309,6 +315,17 @@ class MyTreeCat : public wxEvtHandler {
   // missing ones made (the caller, a synchronisation over the whole list,
   // has just done both).
   int Rebuild(const wxTreeItemId &item, int index, bool refresh);
+  // UpdateItem on every item of the subtree of `item` (a valid id), walking
+  // the tree: children before their parent, in child order.
+  void UpdateSubtreeItems(const wxTreeItemId &item);
+  // UpdateItem on the item of every record of the catalogue's list that has
+  // one, in the list's order; true when that met every item below the
+  // root (the tree control counts its items), false when the tree must be
+  // walked as well (or the control does not count).
+  bool RefreshListedItems();
+  // Asks the memory for what the walk over the list will read some steps
+  // after position `i`.
+  void PrefetchListed(size_t i);
   // UpdateItem on `item`, whose record is `category` (its own item); with
   // `fresh` the item was just made by AddCategoryItems (label name + " []",
   // the record's icon, no colours, not bold), so it is not read.

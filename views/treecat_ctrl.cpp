@@ -1,6 +1,8 @@
 // The category tree control's order of labels.
 #include "views/treecat_ctrl.h"
 
+#include <algorithm>
+
 #include <wx/wxcrt.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(MyTreeCtrlCat, wxTreeCtrl);
@@ -126,20 +128,67 @@ void MyTreeCtrlCat::SetItemFont(const wxTreeItemId &item, const wxFont &font)
   wxTreeCtrl::SetItemFont(item, font);
 }
 
+size_t MyTreeCtrlCat::SubtreeItems(const wxTreeItemId &item) const
+{
+  return item.IsOk() ? 1 + GetChildrenCount(item, true) : 0;
+}
+
 void MyTreeCtrlCat::Delete(const wxTreeItemId &item)
 {
   ++m_itemWrites;
+  const size_t gone = SubtreeItems(item);
   wxTreeCtrl::Delete(item);
+  m_items -= std::min(gone, m_items);
 }
 
 void MyTreeCtrlCat::DeleteChildren(const wxTreeItemId &item)
 {
   ++m_itemWrites;
+  const size_t gone = item.IsOk() ? GetChildrenCount(item, true) : 0;
   wxTreeCtrl::DeleteChildren(item);
+  m_items -= std::min(gone, m_items);
 }
 
 void MyTreeCtrlCat::DeleteAllItems()
 {
   ++m_itemWrites;
   wxTreeCtrl::DeleteAllItems();
+  m_items = 0;
+}
+
+wxTreeItemId MyTreeCtrlCat::AddRoot(const wxString &text, int image, int selImage, wxTreeItemData *data)
+{
+  ++m_itemWrites; // a new item, with data perhaps
+  // The generic tree refuses a second root: then the count stays.
+  const size_t before = SubtreeItems(GetRootItem());
+  ++m_inserting;
+  const wxTreeItemId root = wxTreeCtrl::AddRoot(text, image, selImage, data);
+  --m_inserting;
+  if (m_inserting == 0) {
+    m_items -= std::min(before, m_items);
+    m_items += SubtreeItems(GetRootItem());
+  }
+  return root;
+}
+
+wxTreeItemId MyTreeCtrlCat::DoInsertItem(const wxTreeItemId &parent, size_t previous, const wxString &text,
+                                         int image, int selectedImage, wxTreeItemData *data)
+{
+  ++m_inserting;
+  const wxTreeItemId item = wxTreeCtrl::DoInsertItem(parent, previous, text, image, selectedImage, data);
+  --m_inserting;
+  if (m_inserting == 0 && item.IsOk())
+    ++m_items;
+  return item;
+}
+
+wxTreeItemId MyTreeCtrlCat::DoInsertAfter(const wxTreeItemId &parent, const wxTreeItemId &idPrevious,
+                                          const wxString &text, int image, int selImage, wxTreeItemData *data)
+{
+  ++m_inserting;
+  const wxTreeItemId item = wxTreeCtrl::DoInsertAfter(parent, idPrevious, text, image, selImage, data);
+  --m_inserting;
+  if (m_inserting == 0 && item.IsOk())
+    ++m_items;
+  return item;
 }

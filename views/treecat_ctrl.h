@@ -55,6 +55,14 @@ class MyTreeCtrlCat : public wxTreeCtrl {
   void DeleteChildren(const wxTreeItemId &item) override;
   void DeleteAllItems() override;
 
+  // The number of items the control holds, the root counted (0 without a
+  // root): items made by AddRoot, AppendItem, PrependItem and InsertItem,
+  // less those deleted.  Kept by the control, so a caller can tell without
+  // a walk over every item whether it has met all of them.
+  size_t GetItemCount() const { return m_items; }
+  wxTreeItemId AddRoot(const wxString &text, int image = -1, int selImage = -1,
+                       wxTreeItemData *data = nullptr) override;
+
   // The order of two labels as described above: negative, 0 or positive.
   // 0 only for identical labels.
   static int CompareLabels(const wxString &a, const wxString &b);
@@ -63,6 +71,10 @@ class MyTreeCtrlCat : public wxTreeCtrl {
 
  protected:
   int OnCompareItems(const wxTreeItemId &a, const wxTreeItemId &b) override;
+  wxTreeItemId DoInsertItem(const wxTreeItemId &parent, size_t previous, const wxString &text, int image,
+                            int selectedImage, wxTreeItemData *data) override;
+  wxTreeItemId DoInsertAfter(const wxTreeItemId &parent, const wxTreeItemId &idPrevious, const wxString &text,
+                             int image = -1, int selImage = -1, wxTreeItemData *data = nullptr) override;
 
  private:
   // Binds the events that count as selection changes (each skipped, so it
@@ -70,8 +82,15 @@ class MyTreeCtrlCat : public wxTreeCtrl {
   void CountSelectionChanges();
   void OnSelectionMayChange(wxTreeEvent &event);
 
+  // The items of the subtree of `item`, the item counted.
+  size_t SubtreeItems(const wxTreeItemId &item) const;
+
   unsigned m_selectionChanges = 1;
   unsigned m_itemWrites = 1;
+  size_t m_items = 0;
+  // Insertions under way: the generic tree's insertions may call one
+  // another, and an item is counted once, by the outermost.
+  int m_inserting = 0;
 
   wxDECLARE_DYNAMIC_CLASS(MyTreeCtrlCat);
 };

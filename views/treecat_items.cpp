@@ -226,14 +226,72 @@ void MyTreeCat::UpdateAllItems(const wxTreeItemId &item)
 {
   if (!m_treeCtrlCat)
     return;
-  const wxTreeItemId from = item.IsOk() ? item : m_treeCtrlCat->GetRootItem();
+  const wxTreeItemId root = m_treeCtrlCat->GetRootItem();
+  const wxTreeItemId from = item.IsOk() ? item : root;
   if (!from.IsOk())
     return;
+  if (from == root && RefreshListedItems())
+    return;
+  UpdateSubtreeItems(from);
+}
+
+void MyTreeCat::UpdateSubtreeItems(const wxTreeItemId &item)
+{
   wxTreeItemIdValue cookie;
-  for (wxTreeItemId child = m_treeCtrlCat->GetFirstChild(from, cookie); child.IsOk();
-       child = m_treeCtrlCat->GetNextChild(from, cookie))
-    UpdateAllItems(child);
-  UpdateItem(from);
+  for (wxTreeItemId child = m_treeCtrlCat->GetFirstChild(item, cookie); child.IsOk();
+       child = m_treeCtrlCat->GetNextChild(item, cookie))
+    UpdateSubtreeItems(child);
+  UpdateItem(item);
+}
+
+void MyTreeCat::PrefetchListed(size_t i)
+{
+  // Three steps ahead of the walk at i: the record (its first line holds the
+  // item id, flags and counts, its name lies further in) and its index slot;
+  // the name's characters once the record has arrived; the remembered entry
+  // once its slot has.  A category file's records lie in memory in the
+  // list's order, but their names, the entries and the slots do not.
+  constexpr size_t kRecord = 16, kName = 8, kEntry = 4;
+  const MyCategoryArray &list = m_kivora->m_categories;
+  const size_t n = list.size();
+  if (i + kRecord < n) {
+    const MyCategory *ahead = list[i + kRecord];
+    __builtin_prefetch(ahead);
+    __builtin_prefetch(&ahead->m_name);
+    m_shown.Prefetch(ahead, false);
+  }
+  if (i + kName < n)
+    __builtin_prefetch(list[i + kName]->m_name.wx_str());
+  if (i + kEntry < n)
+    m_shown.Prefetch(list[i + kEntry], true);
+}
+
+bool MyTreeCat::RefreshListedItems()
+{
+  // The list holds every record the tree can show, and each record knows its
+  // item: refreshing the records with an item, in the list's order, refreshes
+  // every item when as many were met as the control holds below its root.
+  // The list is read in memory order and asked for ahead of the walk, where
+  // the tree's walk would read each item and its child array first.  When
+  // the count differs (an item whose record is not in the list), the caller
+  // walks the tree as well; the items refreshed here cost it a look each.
+  MyTreeCtrlCat *counting = CountingTree();
+  if (!counting)
+    return false;
+  const wxTreeItemId root = m_treeCtrlCat->GetRootItem();
+  const MyCategoryArray &list = m_kivora->m_categories;
+  size_t met = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    PrefetchListed(i);
+    MyCategory *category = list[i];
+    const wxTreeItemId id = category->GetId();
+    if (!id.IsOk())
+      continue;
+    if (id != root)
+      ++met;
+    Refresh(category, id);
+  }
+  return met + 1 == counting->GetItemCount();
 }
 
 wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
@@ -330,12 +388,16 @@ long MyTreeCat::SortedPlace(const wxTreeItemId &parent, const MyCategory &catego
   return static_cast<long>(low);
 }
 
-size_t MyTreeCat::MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible, bool refresh)
+size_t MyTreeCat::MakeSubtreeItems(MyCategory *record, size_t start, bool ensureVisible, bool refresh,
+                                   std::vector<size_t> *sorted)
 {
   const size_t n = m_kivora->m_categories.size();
   size_t i = start;
   for (; i < n; ++i) {
+    PrefetchListed(i);
     MyCategory *category = m_kivora->m_categories[i];
+    if (sorted && (category->m_flags & CAT_SORTED))
+      sorted->push_back(i);
     // The list is in pre-order: the first category not below the record
     // ends its subtree.
     if (record && !IsBelow(category, record))
@@ -381,20 +443,24 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
   } pass(m_pass, m_passes);
   if (CountingTree())
     m_shown.Reserve(n);
-  const size_t reached = MakeSubtreeItems(record, start, ensureVisible, true);
+  // The walk notes where the sorted categories stand, so the records need
+  // not be read a second time to find them.
+  std::vector<size_t> sorted;
+  const size_t reached = MakeSubtreeItems(record, start, ensureVisible, true, &sorted);
   m_placing = nullptr;
   if (reached < n)
     return; // the subtree ended before the list: nothing is sorted
   // Every item was made and refreshed just now: the rebuilds need not do it
   // again.  A rebuild sorts the sorted categories of its whole subtree and
-  // writes the subtree back, so the walk goes on after it.
-  for (size_t j = start; j < m_kivora->m_categories.size(); ++j) {
+  // writes the subtree back (the same records in the same span), so the
+  // walk goes on after it; the places outside the spans do not move.
+  size_t after = start;
+  for (const size_t j : sorted) {
+    if (j < after || j >= m_kivora->m_categories.size())
+      continue;
     MyCategory *category = m_kivora->m_categories[j];
-    if (category->m_flags & CAT_SORTED) {
-      const int end = Rebuild(category->GetId(), static_cast<int>(j), false);
-      if (end > static_cast<int>(j) + 1)
-        j = static_cast<size_t>(end) - 1;
-    }
+    const int end = Rebuild(category->GetId(), static_cast<int>(j), false);
+    after = std::max(j + 1, static_cast<size_t>(std::max(end, 0)));
   }
 }
 

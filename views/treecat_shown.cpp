@@ -65,6 +65,22 @@ TreeCatShownTable::Entry &TreeCatShownTable::FindOrAdd(const MyCategory *record)
   }
 }
 
+void TreeCatShownTable::Prefetch(const MyCategory *record, bool entry) const
+{
+  if (m_index.empty())
+    return;
+  const size_t slot = Slot(record);
+  if (!entry) {
+    __builtin_prefetch(&m_index[slot]);
+    return;
+  }
+  const uint32_t at = m_index[slot];
+  if (at != kFree && at < m_entries.size()) {
+    __builtin_prefetch(&m_entries[at]);
+    __builtin_prefetch(reinterpret_cast<const char *>(&m_entries[at]) + 64);
+  }
+}
+
 void TreeCatShownTable::Clear()
 {
   m_entries.clear();

@@ -66,6 +66,10 @@ class TreeCatShownTable {
   Entry *Find(const MyCategory *record);
   // The entry of `record`, made empty (epoch 0) when it had none.
   Entry &FindOrAdd(const MyCategory *record);
+  // Asks the memory for what Find(record) will read: the index slot, and
+  // with `entry` the entry it names (the slot must have been asked for a
+  // while before, or this reads it from memory).  Reads nothing of `record`.
+  void Prefetch(const MyCategory *record, bool entry) const;
   // Forgets every entry.
   void Clear();
   // Makes room for `records` entries, so that as many FindOrAdd calls do
