@@ -327,8 +327,8 @@ class MyTreeCat : public wxEvtHandler {
   // after position `i`.
   void PrefetchListed(size_t i);
   // UpdateItem on `item`, whose record is `category` (its own item); with
-  // `fresh` the item was just made by AddCategoryItems (label name + " []",
-  // the record's icon, no colours, not bold), so it is not read.
+  // `fresh` the item was just made by AddCategoryItems (the record's label
+  // and icon, no colours, not bold), so it is not read.
   void Refresh(MyCategory *category, const wxTreeItemId &item, bool fresh = false);
   // Whether `item`, the item of `category`, shows what Refresh last set on it
   // (the label TreeCatLabel of the record's name and of its values then):
@@ -337,13 +337,12 @@ class MyTreeCat : public wxEvtHandler {
   // The category tree control when m_treeCtrlCat is one (it counts the
   // writes to its items), else null.
   MyTreeCtrlCat *CountingTree();
-  // The child index of `parent` at which a new item of `category` (by the
-  // label it is about to get, made here only when it is placed) keeps the
+  // The child index of `parent` at which a new item with `label` keeps the
   // children of a sorted parent in the control's order, for a
   // synchronisation pass (m_placing); -1: append it (no pass, a plain tree
   // control, or enough items placed under this parent in this pass that one
   // sort at the end costs less than placing each).
-  long SortedPlace(const wxTreeItemId &parent, const MyCategory &category);
+  long SortedPlace(const wxTreeItemId &parent, const wxString &label);
   // SyncItems while a find text is set, over the list from `start` within
   // the subtree of `record` (all categories for null): the narrowed tree's
   // rule (treecat_find.cpp).

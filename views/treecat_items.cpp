@@ -176,7 +176,7 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
   }
 
   // A fresh item has no colours, is not bold and has the record's icon and
-  // the label name + " []": the same comparisons without reading the item
+  // label (TreeCatLabel): the same comparisons without reading the item
   // (reading a colour gives the generic tree's item its attributes).
   if (fresh) {
     if (style.m_foreground.IsOk())
@@ -185,10 +185,6 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
       m_treeCtrlCat->SetItemBackgroundColour(item, style.m_background);
     if (style.m_bold)
       m_treeCtrlCat->SetItemBold(item, true);
-    if (category->m_count != 0 || category->m_subCount != 0) { // else it shows name + " []" already
-      m_treeCtrlCat->SetItemText(item, TreeCatLabel(*category));
-      ++m_labelWrites;
-    }
   } else {
     const wxString label = TreeCatLabel(*category);
     if (m_treeCtrlCat->GetItemTextColour(item) != style.m_foreground)
@@ -322,10 +318,14 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
   // category does not re-sort all its siblings.  Otherwise it is appended.
   // AppendItem and InsertItem with data attach the record and give it the
   // item's id.
+  // The item is made with its whole label: written afterwards, the generic
+  // tree would measure the new text at once with a device context of its
+  // own (it measures a label made with the item only when it lays out, all
+  // items with one context).
+  const wxString label = TreeCatLabel(*category);
   const long place = category->m_parent && (category->m_parent->m_flags & CAT_SORTED)
-                         ? SortedPlace(parent, *category)
+                         ? SortedPlace(parent, label)
                          : -1;
-  const wxString label = category->m_name + wxS(" []");
   const wxTreeItemId item =
       place < 0 ? m_treeCtrlCat->AppendItem(parent, label, category->m_icon, -1, category)
                 : m_treeCtrlCat->InsertItem(parent, static_cast<size_t>(place), label, category->m_icon, -1, category);
@@ -350,7 +350,7 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
   return item;
 }
 
-long MyTreeCat::SortedPlace(const wxTreeItemId &parent, const MyCategory &category)
+long MyTreeCat::SortedPlace(const wxTreeItemId &parent, const wxString &label)
 {
   // Each placement copies the parent's child list (the toolkit's and the
   // one kept here); past this many in one pass a single sort costs less.
@@ -373,7 +373,6 @@ long MyTreeCat::SortedPlace(const wxTreeItemId &parent, const MyCategory &catego
     return -1;
   }
   ++placed.placed;
-  const wxString label = TreeCatLabel(category);
   // The first child that sorts after the new label.  Children out of order
   // (a label that changed) make the place merely plausible; the sort at the
   // end of the pass puts it right.

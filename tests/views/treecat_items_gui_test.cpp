@@ -397,6 +397,10 @@ TEST_F(TreeCatTest, SyncRelabelsWhatChangedAndWhatSomeoneElseWroteOnAnItem)
        },
        true},
       {"another icon", [](MyCategory *c) { c->m_icon = 0; }, false},
+      {"another icon, then the filter applied", [](MyCategory *c) { c->m_icon = 0; }, true},
+      {"renamed, then the filter applied", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Lyon"); }, true},
+      {"its text written by another, then the filter applied",
+       [this](MyCategory *c) { m_tree->SetItemText(c->GetId(), "x"); }, true},
       {"on the show list", [](MyCategory *c) { c->m_flags |= CAT_FILTER; }, true},
       {"the style's colour",
        [this](MyCategory *) { m_kivora->m_styles[STYLE_NORMAL].m_foreground = wxColour(1, 2, 3); }, true},
@@ -438,6 +442,67 @@ TEST_F(TreeCatTest, SyncRelabelsWhatChangedAndWhatSomeoneElseWroteOnAnItem)
     Idle();
     ASSERT_TRUE(Consistent());
   }
+}
+
+TEST_F(TreeCatTest, TreeControlCountsItsItemsHoweverTheyAreMadeOrDeleted)
+{
+  // The relabelling trusts the count to tell whether the list met every
+  // item: after each step it must be what a walk over the tree counts.
+  const auto walked = [this] {
+    const wxTreeItemId root = m_tree->GetRootItem();
+    return root.IsOk() ? 1 + m_tree->GetChildrenCount(root, true) : size_t{0};
+  };
+  wxTreeItemId a, b, c;
+  const struct {
+    const char *what;
+    std::function<void()> step;
+    size_t items;
+  } rows[] = {
+      {"the fixture's root deleted", [&] { m_tree->DeleteAllItems(); }, 0},
+      {"a root", [&] { m_tree->AddRoot("Root"); }, 1},
+      {"appended", [&] { a = m_tree->AppendItem(m_tree->GetRootItem(), "a []"); }, 2},
+      {"prepended", [&] { b = m_tree->PrependItem(m_tree->GetRootItem(), "b []"); }, 3},
+      {"inserted at an index", [&] { c = m_tree->InsertItem(a, 0, "c []"); }, 4},
+      {"inserted after a sibling", [&] { m_tree->InsertItem(a, c, "d []"); }, 5},
+      {"appended below", [&] { m_tree->AppendItem(c, "e []"); }, 6},
+      {"a leaf deleted", [&] { m_tree->Delete(b); }, 5},
+      {"the children of an item deleted", [&] { m_tree->DeleteChildren(c); }, 4},
+      {"a subtree deleted", [&] { m_tree->Delete(a); }, 1},
+      {"made again", [&] { a = m_tree->AppendItem(m_tree->GetRootItem(), "a []"); m_tree->AppendItem(a, "b []"); }, 3},
+      {"everything deleted", [&] { m_tree->DeleteAllItems(); }, 0},
+      {"a root again", [&] { m_tree->AddRoot("Root"); }, 1},
+  };
+  ASSERT_EQ(m_tree->GetItemCount(), walked());
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    row.step();
+    EXPECT_EQ(m_tree->GetItemCount(), row.items);
+    EXPECT_EQ(m_tree->GetItemCount(), walked());
+  }
+}
+
+TEST_F(TreeCatTest, RelabellingReachesAnItemWhoseRecordIsNotInTheList)
+{
+  // Refreshing the whole tree goes through the list; an item carrying a
+  // record the list does not hold is met by the walk over the tree.
+  MyCategory *paris = Add("Places/Paris");
+  ASSERT_NE(paris, nullptr);
+  Idle();
+  ASSERT_TRUE(Consistent());
+  MyCategory stray("Stray", nullptr);
+  stray.m_count = 5;
+  const wxTreeItemId item = m_tree->AppendItem(m_tree->GetRootItem(), "x", -1, -1, &stray);
+  paris->m_icon = 0;
+  m_kivora->ApplyFilter();
+  Idle();
+  EXPECT_EQ(m_tree->GetItemText(item), "Stray [5]");
+  EXPECT_EQ(m_tree->GetItemImage(paris->GetId()), 0);
+  m_treeCat->ClearItems(item); // the record must outlive no item that holds it
+  m_tree->Delete(item);
+  EXPECT_FALSE(stray.GetId().IsOk());
+  m_kivora->ApplyFilter();
+  Idle();
+  EXPECT_TRUE(Consistent());
 }
 
 TEST_F(TreeCatTest, FirstSyncOpensOnlyTheBranchesOfListedCategories)
