@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -582,4 +583,12 @@ class MyKivora {
   // UpdateThumbnail and RemakeThumbnail: with `remake` the thumbnail counts
   // as stale whatever its times, and no copy is taken from the medium.
   int RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake);
+
+  // The day categories FileIntoDateCategory found, by root and date
+  // (kivora_autocategories.cpp).  They hold for the contents of
+  // m_sortedCategories they were found in: the cache is that list's note, so
+  // the list's next change (a category made, removed, renamed or moved)
+  // drops it.  Null before the first filing.
+  struct DayCategoryCache;
+  std::shared_ptr<DayCategoryCache> m_dayCategories;
 };

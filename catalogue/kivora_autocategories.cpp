@@ -14,7 +14,9 @@
 #include <strings.h>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -192,6 +194,45 @@ int MyKivora::ApplyAutoSettings()
   return 1;
 }
 
+// What FileIntoDateCategory found for a root and a date, so that the photos
+// of one day find it without building its key and searching the sorted list.
+// An entry speaks for the lookup only while that would find the same
+// category and change nothing about it:
+// - the list is unchanged since (the cache is its note, dropped by the next
+//   change: a category made, removed, renamed or moved, each of which goes
+//   through the list), so the year and the day are still there and nothing
+//   else of that name came in before them;
+// - the root's flags are those the entry was found with: they give the kind
+//   of the key ("auto", the sort sign), whose "auto" makes the lookup give a
+//   plain day its flags back;
+// - the day still carries CAT_AUTO (switching the kind off clears it without
+//   changing the list; the lookup then gives it back, so such a day takes
+//   the lookup) and is no folder.
+// The month names are the translations of the language set at the start,
+// which stays for the whole run.
+struct MyKivora::DayCategoryCache {
+  struct Entry {
+    uint32_t rootFlags;
+    MyCategory *day;
+  };
+  std::map<std::pair<const MyCategory *, long>, Entry> days;
+
+  // The cache of `kivora`'s present sorted list: an empty one, attached as
+  // the list's note, when the list changed since the last.
+  static DayCategoryCache &Of(MyKivora &kivora)
+  {
+    MyCategorySortedArray &list = kivora.m_sortedCategories;
+    if (!kivora.m_dayCategories || list.Note() != kivora.m_dayCategories) {
+      kivora.m_dayCategories = std::make_shared<DayCategoryCache>();
+      list.SetNote(kivora.m_dayCategories);
+    }
+    return *kivora.m_dayCategories;
+  }
+
+  // One number per date: the day in five bits, the month in four.
+  static long DateOf(long day, long month, long year) { return (year * 16 + month) * 32 + day; }
+};
+
 // The year is made without the sort sign, so its months keep the calendar
 // order in which they are made here; the months are made with it, so their
 // days are sorted.  A date that does not exist files nothing: it would give a
@@ -200,6 +241,15 @@ int MyKivora::FileIntoDateCategory(MyCategory *parent, long day, long month, lon
 {
   if (!parent || !photo || !IsValidDate(day, month, year))
     return 0;
+  const std::pair<const MyCategory *, long> date(parent, DayCategoryCache::DateOf(day, month, year));
+  {
+    const DayCategoryCache &cache = DayCategoryCache::Of(*this);
+    const auto found = cache.days.find(date);
+    if (found != cache.days.end() && found->second.rootFlags == parent->m_flags &&
+        (found->second.day->m_flags & (CAT_AUTO | CAT_FOLDER)) == CAT_AUTO)
+      return PutIntoCategory(parent, found->second.day, photo) == -1 ? 1 : 0;
+  }
+  const uint32_t rootFlags = parent->m_flags;
   // The roots carry the sort sign ("%auto||Date"); a root read back from a
   // file without it still gives an "auto" key.
   wxString yearKey = parent->GetKey(false);
@@ -220,7 +270,11 @@ int MyKivora::FileIntoDateCategory(MyCategory *parent, long day, long month, lon
   const int index = FindOrAddCategory(dayKey, false, nullptr);
   if (index < 0)
     return 0;
-  return PutIntoCategory(parent, m_sortedCategories[index], photo) == -1 ? 1 : 0;
+  MyCategory *dayCategory = m_sortedCategories[index];
+  // Kept for the list as it is now, after whatever the lookups made.
+  if (parent->m_flags == rootFlags)
+    DayCategoryCache::Of(*this).days[date] = {rootFlags, dayCategory};
+  return PutIntoCategory(parent, dayCategory, photo) == -1 ? 1 : 0;
 }
 
 namespace {

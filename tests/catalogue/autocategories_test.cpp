@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -238,6 +239,102 @@ TEST_F(AutoTest, DatesThatDoNotExistFileNothing)
   // The leap day exists in 2012.
   EXPECT_EQ(kivora.FileIntoDateCategory(root, 29, 1, 2012, photo), 1);
   EXPECT_EQ(Below(photo, "Date"), Paths{"Date/2012/February/29"});
+}
+
+// The day a date was filed under is found again without its lookup only while
+// that lookup would give the same category and change nothing: whatever the
+// tree went through between two photos of one day, the second lands where a
+// first filing would put it.
+struct RefileCase {
+  const char *name;
+  std::function<void(MyKivora &, MyCategory *root)> change;
+  const char *day;       // where the second photo lands
+  int sameDay;           // 1: the category the first photo got; 0: another;
+                         // -1: that one was deleted (the first photo lost it)
+  uint32_t dayFlags;     // of the second photo's day
+};
+
+TEST_F(AutoTest, ADayFoundAgainIsTheOneItsLookupWouldFind)
+{
+  const auto category = [](MyKivora &tree, const char *path) {
+    MyCategory probe(wxString("||") + path, nullptr);
+    const int index = tree.m_sortedCategories.Index(&probe);
+    return index >= 0 ? tree.m_sortedCategories[static_cast<size_t>(index)] : nullptr;
+  };
+  const RefileCase rows[] = {
+      {"nothing changed", [](MyKivora &, MyCategory *) {}, "Date/2010/March/05", 1, kAutoBits},
+      {"the root filtered", [](MyKivora &, MyCategory *root) { root->m_flags |= CAT_FILTER; },
+       "Date/2010/March/05", 1, kAutoBits},
+      {"another day made in between",
+       [](MyKivora &tree, MyCategory *root) {
+         MyKivoraItem *other = new MyKivoraItem("/p", "other.jpg");
+         tree.m_photos.Add(other);
+         tree.FileIntoDateCategory(root, 6, 2, 2010, other);
+       },
+       "Date/2010/March/05", 1, kAutoBits},
+      // Switching the kind off makes the tree ordinary without changing the
+      // list; the lookup makes the day automatic again.
+      {"the day demoted",
+       [category](MyKivora &tree, MyCategory *) {
+         MyCategory *day = category(tree, "Date/2010/March/05");
+         day->m_flags &= ~kAutoBits;
+       },
+       "Date/2010/March/05", 1, kAutoBits},
+      {"the day removed",
+       [category](MyKivora &tree, MyCategory *) {
+         tree.RemoveCategory(category(tree, "Date/2010/March/05"), true);
+       },
+       "Date/2010/March/05", -1, kAutoBits},
+      {"the day renamed",
+       [category](MyKivora &tree, MyCategory *) {
+         tree.RenameCategory(category(tree, "Date/2010/March/05"), "Fifth");
+       },
+       "Date/2010/March/05", 0, kAutoBits},
+      {"the month renamed",
+       [category](MyKivora &tree, MyCategory *) {
+         tree.RenameCategory(category(tree, "Date/2010/March"), "Mars");
+       },
+       "Date/2010/March/05", 0, kAutoBits},
+      {"the year removed",
+       [category](MyKivora &tree, MyCategory *) {
+         tree.RemoveCategory(category(tree, "Date/2010"), true);
+       },
+       "Date/2010/March/05", -1, kAutoBits},
+  };
+  for (const RefileCase &row : rows) {
+    MyKivora catalogue;
+    ASSERT_EQ(catalogue.ApplyAutoSettings(), 1) << row.name;
+    MyCategory *root = catalogue.GetSpecialCategory(SPECIAL_DATE);
+    ASSERT_NE(root, nullptr) << row.name;
+    auto *first = new MyKivoraItem("/p", "a.jpg");
+    auto *second = new MyKivoraItem("/p", "b.jpg");
+    catalogue.m_photos.Add(first);
+    catalogue.m_photos.Add(second);
+    EXPECT_EQ(catalogue.FileIntoDateCategory(root, 5, 2, 2010, first), 1) << row.name;
+    const auto dayOf = [](const MyKivoraItem *photo) -> const MyCategory * {
+      for (const MyCategory *held : photo->m_categories)
+        if (held->GetPath().StartsWith("Date/"))
+          return held;
+      return nullptr;
+    };
+    const MyCategory *firstDay = dayOf(first);
+    row.change(catalogue, root);
+    EXPECT_EQ(catalogue.FileIntoDateCategory(root, 5, 2, 2010, second), 1) << row.name;
+    ASSERT_EQ(Below(second, "Date").size(), 1u) << row.name;
+    const MyCategory *day = dayOf(second);
+    ASSERT_NE(day, nullptr) << row.name;
+    EXPECT_EQ(std::string(day->GetPath().utf8_str()), row.day) << row.name;
+    if (row.sameDay >= 0)
+      EXPECT_EQ(day == firstDay, row.sameDay == 1) << row.name;
+    else
+      EXPECT_TRUE(Below(first, "Date").empty()) << row.name;
+    EXPECT_EQ(day->m_flags & (kAutoBits | CAT_FOLDER), row.dayFlags) << row.name;
+    EXPECT_EQ(category(catalogue, row.day), day) << row.name;
+    // Its month and year are automatic as a first filing makes them.
+    EXPECT_EQ(day->m_parent->m_flags & kAutoBits, kAutoBits) << row.name;
+    EXPECT_EQ(day->m_parent->m_parent->m_flags & kAutoBits, kAutoBits) << row.name;
+    EXPECT_TRUE(CatalogueIsConsistent(catalogue)) << row.name;
+  }
 }
 
 // ---------------------------------------------------------------------------
