@@ -75,8 +75,7 @@ void FileUnderSpecial(MyKivora &kivora, int slot, MyKivoraItem *photo, bool quie
 // Queues `photo` for automatic filing unless it waits there already.
 void QueueForFiling(MyKivora &kivora, MyKivoraItem *photo)
 {
-  if (kivora.m_autoQueue.IndexOfPointer(photo) < 0)
-    kivora.m_autoQueue.Add(photo);
+  kivora.m_autoQueue.AddUnlessHeld(photo);
 }
 
 // The index of `photo` in the shown list, -1 when it is not shown.

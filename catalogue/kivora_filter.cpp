@@ -244,10 +244,11 @@ bool MyKivora::FilterItem(MyKivoraItem *photo)
   if (!lists.Passes(photo, m_showAll, m_excludeAll))
     return false;
   // A photo stands in the shown list once, however often it is tested.
-  if (m_shownPhotos.IndexOfPointer(photo) < 0)
-    KeepCurrentPhoto(static_cast<int>(m_shownPhotos.Add(photo)), true);
-  if (NeedsThumbnail(photo) && m_thumbQueue.IndexOfPointer(photo) < 0)
-    m_thumbQueue.Add(photo);
+  const long shown = m_shownPhotos.AddUnlessHeld(photo);
+  if (shown >= 0)
+    KeepCurrentPhoto(static_cast<int>(shown), true);
+  if (NeedsThumbnail(photo))
+    m_thumbQueue.AddUnlessHeld(photo);
   return true;
 }
 

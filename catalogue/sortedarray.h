@@ -39,6 +39,22 @@ class SortedPtrArray {
     return static_cast<size_t>(inserted - m_items.begin());
   }
 
+  // Add unless this very pointer is held already: one search where
+  // IndexOfPointer and Add take two.  The index of the inserted item (after
+  // every item that compares equal, as Add puts it), or -1 when the pointer
+  // was held; then nothing changes and the note stays.
+  long AddUnlessHeld(T *item)
+  {
+    auto at = LowerBound(item);
+    // The equal items stand together: past them is where Add inserts.
+    for (; at != m_items.end() && m_compare(*at, item) == 0; ++at)
+      if (*at == item)
+        return -1;
+    m_note.reset();
+    const auto inserted = m_items.insert(at, item);
+    return static_cast<long>(inserted - m_items.begin());
+  }
+
   // Index of the first item that compares equal to `key`, or -1.
   int Index(T *key) const
   {
@@ -102,8 +118,8 @@ class SortedPtrArray {
   const std::vector<T *> &Items() const { return m_items; }
 
   // Attaches `note` to the present contents (shared, never changed through
-  // the array); it is dropped by the next Add, Remove, RemoveAt, PopLast,
-  // Empty or AssignSorted.
+  // the array); it is dropped by the next Add, AddUnlessHeld that adds,
+  // Remove, RemoveAt, PopLast, Empty or AssignSorted.
   void SetNote(std::shared_ptr<const void> note) { m_note = std::move(note); }
   // The note attached to the present contents, or null.
   const std::shared_ptr<const void> &Note() const { return m_note; }

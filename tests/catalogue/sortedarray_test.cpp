@@ -30,6 +30,8 @@ TEST(SortedPtrArray, ChangesOfTheContentsDropTheNote)
 {
   const std::vector<NoteCase> cases = {
       {"Add", [](Array &a, Entry *e) { a.Add(e); }, false},
+      {"AddUnlessHeld of a new item", [](Array &a, Entry *e) { EXPECT_GE(a.AddUnlessHeld(e), 0); }, false},
+      {"AddUnlessHeld of a held item", [](Array &a, Entry *) { EXPECT_EQ(a.AddUnlessHeld(a[1]), -1); }, true},
       {"Remove of a held item", [](Array &a, Entry *) { a.Remove(a[0]); }, false},
       {"Remove of another item", [](Array &a, Entry *e) { EXPECT_FALSE(a.Remove(e)); }, true},
       {"RemoveAt", [](Array &a, Entry *) { a.RemoveAt(1); }, false},
@@ -55,6 +57,51 @@ TEST(SortedPtrArray, ChangesOfTheContentsDropTheNote)
     ASSERT_EQ(array.Note(), note);
     c.run(array, &extra);
     EXPECT_EQ(array.Note() != nullptr, c.keepsNote);
+  }
+}
+
+// AddUnlessHeld gives what IndexOfPointer followed by Add gives: the same
+// contents in the same order and the index Add returns, or -1 and nothing
+// added for a pointer that is held.
+struct AddCase {
+  const char *name;
+  std::vector<int> keys;  // the contents, one entry each
+  int key;                // of the item offered
+  int held;               // index of the entry offered itself, or -1 for a new one
+};
+
+TEST(SortedPtrArray, AddUnlessHeldAddsWhereAddWouldAndOnlyOnce)
+{
+  const AddCase cases[] = {
+      {"into nothing", {}, 5, -1},
+      {"first", {2, 4}, 1, -1},
+      {"last", {2, 4}, 9, -1},
+      {"between", {2, 4, 6}, 5, -1},
+      {"after its equals", {2, 4, 4, 4, 6}, 4, -1},
+      {"held alone", {2, 4, 6}, 4, 1},
+      {"held first of its equals", {4, 4, 4}, 4, 0},
+      {"held among its equals", {2, 4, 4, 4, 6}, 4, 2},
+      {"held last of its equals", {2, 4, 4, 4}, 4, 3},
+  };
+  for (const AddCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Entry> entries;
+    for (int key : c.keys)
+      entries.push_back(Entry{key});
+    Entry offered{c.key};
+    Entry *item = c.held >= 0 ? &entries[static_cast<size_t>(c.held)] : &offered;
+    std::vector<Entry *> sorted;
+    for (Entry &entry : entries)
+      sorted.push_back(&entry);
+    Array ours(CompareEntries), peer(CompareEntries);
+    ours.AssignSorted(sorted);
+    peer.AssignSorted(sorted);
+    const long index = ours.AddUnlessHeld(item);
+    const long expected = peer.IndexOfPointer(item) < 0 ? static_cast<long>(peer.Add(item)) : -1;
+    EXPECT_EQ(index, expected);
+    EXPECT_EQ(ours.Items(), peer.Items());
+    EXPECT_EQ(ours.AddUnlessHeld(item), -1);
+    EXPECT_EQ(ours.Items(), peer.Items());
   }
 }
 
