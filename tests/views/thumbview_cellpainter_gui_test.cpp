@@ -13,6 +13,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/region.h>
 
 #include <memory>
 #include <random>
@@ -204,6 +205,55 @@ TEST(ThumbCellPainter, ExtentsAreTheToolkitsAndLayoutsAreReused)
       wxCoord w = -1, h = -1;
       buffer.dc.GetTextExtent(text, &w, &h);
       EXPECT_EQ(painter.TextExtent(text), wxSize(w, h));
+    }
+}
+
+// Under the device clipping region the grid's paint sets (the cells to
+// draw, several rectangles at once), a framed picture changes the pixels
+// of the region alone: there they are those it gives unclipped, elsewhere
+// the buffer stays as it was; also for cells that reach past the buffer's edges.
+TEST(ThumbCellPainter, FramedPicturesKeepToTheClipAndTheBuffer)
+{
+  const wxImage landscape = NoiseImage(240, 180, 5), portrait = NoiseImage(180, 240, 6);
+  const struct {
+    const char *what;
+    const wxImage *image;
+    wxRect picture; // in virtual coordinates (the buffer is scrolled)
+  } cases[] = {
+      {"inside the buffer", &landscape, wxRect(61, kScrolled + 45, 100, 75)},
+      {"past the top edge", &portrait, wxRect(200, kScrolled - 30, 75, 100)},
+      {"past the lower right corner", &landscape, wxRect(kWidth - 40, kScrolled + kHeight - 20, 100, 75)},
+      {"past the left edge, small", &landscape, wxRect(-10, kScrolled + 150, 30, 22)},
+  };
+  wxRegion clip(wxRect(0, 0, 150, 90));
+  clip.Union(wxRect(180, 0, 100, 60));
+  clip.Union(wxRect(0, 120, kWidth, 60));
+  clip.Union(wxRect(kWidth - 30, kHeight - 15, 30, 15));
+  const wxImage blank = Buffer(7).Pixels();
+  for (const auto &c : cases)
+    for (const int state : {PHOTOFRAME_PLAIN, PHOTOFRAME_CURRENT}) {
+      SCOPED_TRACE(std::string(c.what) + " state " + std::to_string(state));
+      Buffer whole(7), clipped(7);
+      clipped.dc.SetDeviceClippingRegion(clip);
+      {
+        ThumbCellPainter a(whole.dc), b(clipped.dc);
+        ASSERT_TRUE(b.Cheap());
+        a.FramedPicture(*c.image, c.picture.x, c.picture.y, c.picture.width, c.picture.height, state);
+        b.FramedPicture(*c.image, c.picture.x, c.picture.y, c.picture.width, c.picture.height, state);
+      }
+      clipped.dc.DestroyClippingRegion();
+      const wxImage all = whole.Pixels(), some = clipped.Pixels();
+      int wrong = 0, drawn = 0;
+      for (int py = 0; py < kHeight; ++py)
+        for (int px = 0; px < kWidth; ++px) {
+          const bool inside = clip.Contains(px, py) == wxInRegion;
+          const wxColour want = inside ? At(all, px, py) : At(blank, px, py);
+          if (At(some, px, py) != want && wrong++ < 3)
+            ADD_FAILURE() << "pixel " << px << "," << py << (inside ? " inside" : " outside");
+          drawn += inside && At(all, px, py) != At(blank, px, py);
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(drawn, 0) << "the case draws nothing inside the clip";
     }
 }
 
