@@ -10,7 +10,8 @@
 // words already scaled (what the grid's floor draws from), so the ratio is
 // what scaling at every paint costs over drawing ready pixels.  Subject and
 // peer alternate within each round.  Sizes 30, 100 and 240 (1,044, 100 and
-// 16 cells).
+// 16 cells), then 60 and 120 (252 and 63 cells), whose pictures are block
+// means.
 #include <wx/image.h>
 #include <wx/init.h>
 
@@ -133,5 +134,8 @@ int main(int argc, char **argv)
   Run(30, 1044, rounds);
   Run(100, 100, rounds);
   Run(240, 16, rounds);
+  // Whole factors of 240 x 180: block means (4 and 2).
+  Run(60, 252, rounds);
+  Run(120, 63, rounds);
   return 0;
 }

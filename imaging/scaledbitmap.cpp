@@ -6,6 +6,10 @@
 #include <wx/image.h>
 #include <wx/rawbmp.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -200,6 +204,33 @@ class Divider {
   bool m_usable = false;
 };
 
+// sums[b] = bytes[b] (Add false) or sums[b] += bytes[b] for b below n: 16
+// bytes at a time widened to words in SSE2 registers (the x86-64 baseline;
+// the compiler does not vectorise this loop by itself at -O2), the rest and
+// other processors one by one.
+template <bool Add>
+inline void SumBytes(uint32_t *sums, const unsigned char *bytes, size_t n)
+{
+  size_t b = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; b + 16 <= n; b += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + b));
+    const __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
+    __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                        _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+    auto *to = reinterpret_cast<__m128i *>(sums + b);
+    for (int q = 0; q < 4; ++q) {
+      if (Add)
+        words[q] = _mm_add_epi32(words[q], _mm_loadu_si128(to + q));
+      _mm_storeu_si128(to + q, words[q]);
+    }
+  }
+#endif
+  for (; b < n; ++b)
+    sums[b] = (Add ? sums[b] : 0) + bytes[b];
+}
+
 // Averages of xFactor by yFactor blocks, truncated, as wxImage::ShrinkBy
 // gives them for a picture without mask or alpha; blocks of one pixel (a
 // part already at the size it is shown) are copied.  Only the output pixels
@@ -257,12 +288,10 @@ void Blocks(const unsigned char *source, int stride, const wxRect &part, int wid
   for (int j = wanted.y; j < wanted.y + wanted.height; ++j) {
     const unsigned char *line = source + static_cast<size_t>(part.y + j * yFactor) * static_cast<size_t>(stride) +
                                 3 * static_cast<size_t>(part.x + wanted.x * xFactor);
-    for (size_t b = 0; b < bytes; ++b)
-      columns[b] = line[b];
+    SumBytes<false>(columns, line, bytes);
     for (int k = 1; k < yFactor; ++k) {
       line += stride;
-      for (size_t b = 0; b < bytes; ++b)
-        columns[b] += line[b];
+      SumBytes<true>(columns, line, bytes);
     }
     typename Sink::Row out = sink.Start(wanted.x, j);
     const uint32_t *column = columns;
