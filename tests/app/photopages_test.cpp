@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
+#include <wx/scrolwin.h>
 #include <wx/weakref.h>
 
 #include <vector>
@@ -14,7 +15,9 @@
 #include "app/frame.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
+#include "imaging/photoframe.h"
 #include "views/photoview.h"
+#include "views/thumbview.h"
 
 namespace {
 
@@ -151,6 +154,63 @@ TEST_F(PhotoPagesTest, APageAsksTheMainWindowToCloseIt)
     EXPECT_TRUE(PumpUntil([&] { return Titles() == row.left; }));
     Send(MyFrame::ID_CLOSEALL);
   }
+}
+
+// Esc on a page opened from the grid's current photo: the thumbnail page
+// comes back with no current photo (the information pane's preview is then
+// empty) and the grid repaints the photo without the current frame; the
+// photo stays selected, so it shows the selected frame (yellow, with an
+// orange ring) instead.
+TEST_F(PhotoPagesTest, ClosingAPageLeavesTheGridWithoutACurrentPhotoAndKeepsTheSelection)
+{
+  MyKivora &kivora = *m_frame->m_kivora;
+  MyThumbView &grid = *m_frame->m_thumbView;
+  wxScrolledWindow *window = m_frame->ScrollWinThumbs;
+  MyKivoraItem *photo = kivora.m_shownPhotos[1];
+  ASSERT_NE(photo->m_thumbnail, nullptr);
+  // Whether the grid shows photo 1 with the frame of `state`: the outermost
+  // ring's left edge, half way down, in that frame's colour.
+  const auto frameShown = [&](int state) {
+    const int w = photo->m_thumbnail->GetWidth() * grid.m_thumbSize / 240;
+    const int h = photo->m_thumbnail->GetHeight() * grid.m_thumbSize / 240;
+    const wxRect cell = grid.CellClientRect(1);
+    const int x0 = cell.x + (grid.m_cellWidth - w) / 2;
+    const int y0 = cell.y + (grid.m_cellHeight - h) / 2;
+    const PhotoFrameOutlines rings = PhotoFrameOutlinesOf(x0, y0, w, h, state);
+    const wxString path = kivora::test::SaveScreenshot(window, "photopages_grid");
+    wxImage shot;
+    if (path.empty() || !shot.LoadFile(path, wxBITMAP_TYPE_PNG))
+      return false;
+    const wxPoint at(rings.bounds.x, rings.bounds.y + rings.bounds.height / 2);
+    const uint32_t rgb = (static_cast<uint32_t>(shot.GetRed(at.x, at.y)) << 16) |
+                         (static_cast<uint32_t>(shot.GetGreen(at.x, at.y)) << 8) | shot.GetBlue(at.x, at.y);
+    return rgb == rings.colours[0];
+  };
+
+  // A click made photo 1 selected and current; its double click opened its
+  // page.
+  kivora.m_selectedPhotos.Add(photo);
+  kivora.m_currentPhoto = 1;
+  ++kivora.m_viewVersion;
+  window->Refresh(false);
+  ASSERT_TRUE(PumpUntil([&] { return frameShown(PHOTOFRAME_CURRENT); }))
+      << "the grid does not show the current frame to begin with";
+  wxWeakRef<wxWindow> page(grid.OpenPhotoPage(1));
+  ASSERT_TRUE(page);
+  ASSERT_EQ(m_frame->NotebookThumbs->GetSelection(), 1);
+  kivora::test::PumpFor(kivora::test::milliseconds(100));
+  EXPECT_EQ(kivora.m_currentPhoto, 1);
+
+  wxKeyEvent key(wxEVT_KEY_DOWN);
+  key.m_keyCode = WXK_ESCAPE;
+  page->GetEventHandler()->ProcessEvent(key);
+  ASSERT_TRUE(PumpUntil([&] { return !page; }));
+  EXPECT_EQ(m_frame->NotebookThumbs->GetSelection(), 0);
+  EXPECT_EQ(kivora.m_currentPhoto, -1);
+  EXPECT_EQ(kivora.m_selectedPhotos.IndexOfPointer(photo), 0);
+  EXPECT_TRUE(PumpUntil([&] { return frameShown(PHOTOFRAME_SELECTED); }, kivora::test::milliseconds(5000)))
+      << "the grid does not show photo 1 as selected only";
+  EXPECT_FALSE(frameShown(PHOTOFRAME_CURRENT)) << "the grid still shows photo 1 as the current photo";
 }
 
 TEST_F(PhotoPagesTest, DestroyingTheWindowClosesTheOpenPagesFirst)
