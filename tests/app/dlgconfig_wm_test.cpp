@@ -86,9 +86,12 @@ TEST_F(DlgConfigUnderWindowManager, EveryPageShowsItsControlsWhenItsEntryIsClick
         simulator.MouseMove(list->ClientToScreen(item.GetPosition() + item.GetSize() / 2));
         PumpFor(milliseconds(50));
         simulator.MouseClick();
-        ASSERT_TRUE(PumpUntil([&] { return book->GetSelection() == page; }));
-        PumpFor(milliseconds(200));
+        ASSERT_TRUE(PumpUntil([&] { return book->GetSelection() == page; }, milliseconds(20000)));
         wxWindow *current = book->GetPage(page);
+        // The page is shown and painted some time after its selection (later
+        // still on a loaded machine); the checks below take it once it has
+        // colours, or as it is after the deadline.
+        PumpUntil([&] { return current->IsShownOnScreen() && DistinctColours(current) > 8; }, milliseconds(20000));
         EXPECT_TRUE(current->IsShownOnScreen());
         EXPECT_EQ(current->GetSize(), book->GetPage(0)->GetSize());
         ExpectControlsLaidOut(current);
@@ -100,7 +103,7 @@ TEST_F(DlgConfigUnderWindowManager, EveryPageShowsItsControlsWhenItsEntryIsClick
       EXPECT_TRUE(WaitForSteadySize(&shown));
       EXPECT_EQ(shown.GetSize(), dialogSize);
       ClickOn(shown.FindWindow(wxID_CANCEL));
-    });
+    }, milliseconds(120000)); // the opening's steps take their time on a loaded machine
   }
 }
 

@@ -92,7 +92,9 @@ TEST(DropJourney, ADroppedFolderIsCataloguedWithItsThumbnailsAndAutomaticCategor
   // The folder is read, its photos filed.
   // The grid's idle handler drives the catalogue's work (and repaints the
   // cell of each new thumbnail), so the test only waits.
-  ASSERT_TRUE(PumpUntil([&] { return kivora.m_shownPhotos.GetCount() == 3; }, milliseconds(20000)))
+  // Deadlines for a loaded machine; each wait ends as soon as its
+  // condition holds.
+  ASSERT_TRUE(PumpUntil([&] { return kivora.m_shownPhotos.GetCount() == 3; }, milliseconds(60000)))
       << kivora.m_shownPhotos.GetCount() << " photos shown";
   const auto labels = [&] { return Labels(frame->TreeCtrlCat); };
   const std::set<std::string> wanted = {"trip", "Date", "2019", "2021", "File", "Camera", "Canon", "Nikon"};
@@ -103,7 +105,7 @@ TEST(DropJourney, ADroppedFolderIsCataloguedWithItsThumbnailsAndAutomaticCategor
         return false;
     return true;
   };
-  EXPECT_TRUE(PumpUntil(allThere, milliseconds(10000)));
+  EXPECT_TRUE(PumpUntil(allThere, milliseconds(30000)));
   for (const std::string &label : wanted)
     EXPECT_TRUE(labels().count(label)) << "no tree item \"" << label << "\"";
 

@@ -94,7 +94,9 @@ TEST(PhotoPageJourney, OpenedZoomedPagedRotatedAndClosedWithEsc)
   // Alt+R: the file turned as jpegtran turns it, and the page shows it
   // upright, narrower than wide (more ground beside it).
   journey.Key('R', wxMOD_ALT);
-  ASSERT_TRUE(kivora::test::PumpUntil([&] { return SameJpegPixels(second, expected); }, milliseconds(15000)))
+  // The turn replaces the file durably (its data flushed to the disk), which
+  // a busy disk can hold up for a while.
+  ASSERT_TRUE(kivora::test::PumpUntil([&] { return SameJpegPixels(second, expected); }, milliseconds(60000)))
       << "the second photo's pixels are not jpegtran's turn of them";
   screen = journey.ShotWhen("rotated", [&](const wxImage &shot) {
     return CountPixels(shot, beside, IsGridGround) == beside.width * beside.height;
@@ -109,13 +111,21 @@ TEST(PhotoPageJourney, OpenedZoomedPagedRotatedAndClosedWithEsc)
     const wxRect cell = OnScreen(frame, MainLayout::CellPicture(0));
     return ShowsManyColours(shot, cell, 50);
   };
-  screen = journey.ShotWhen("closed", gridBack);
-  ASSERT_TRUE(gridBack(screen)) << "Esc did not bring the grid back";
   // The upright thumbnail leaves ground at the left and right of its cell.
   const wxPoint cell = frame.At(MainLayout::Cell(1).x, MainLayout::Cell(1).y);
-  EXPECT_TRUE(ShowsManyColours(screen, wxRect(cell.x - 10, cell.y - 40, 20, 80), 20));
-  EXPECT_EQ(CountPixels(screen, wxRect(cell.x - 52, cell.y - 10, 8, 20), IsGridGround), 8 * 20)
-      << "the second thumbnail is not upright";
+  const wxRect uprightMiddle(cell.x - 10, cell.y - 40, 20, 80);
+  const wxRect besideUpright(cell.x - 52, cell.y - 10, 8, 20);
+  const auto secondUpright = [&](const wxImage &shot) {
+    return ShowsManyColours(shot, uprightMiddle, 20) &&
+           CountPixels(shot, besideUpright, IsGridGround) == besideUpright.width * besideUpright.height;
+  };
+  // The turned photo's thumbnail is made again at the grid's idle time,
+  // which may come after the grid is back with the other cells: the shot
+  // waits for both.
+  screen = journey.ShotWhen("closed", [&](const wxImage &shot) { return gridBack(shot) && secondUpright(shot); });
+  ASSERT_TRUE(gridBack(screen)) << "Esc did not bring the grid back";
+  EXPECT_TRUE(ShowsManyColours(screen, uprightMiddle, 20));
+  EXPECT_EQ(CountPixels(screen, besideUpright, IsGridGround), 8 * 20) << "the second thumbnail is not upright";
 
   ASSERT_TRUE(journey.CloseSaying(frame, "close-question")) << journey.Log();
   EXPECT_EQ(journey.ExitStatus(), 0);

@@ -160,9 +160,15 @@ bool UnderWindowManager()
 
 bool WaitForSteadySize(wxWindow *window, milliseconds quiet, milliseconds timeout)
 {
+  // Quiet means `quiet` of time in which this process kept looking: on a
+  // loaded machine the process may lose the processor for longer than
+  // that, and time it did not run in is no proof that no resize came, so
+  // a number of rounds of event processing must also have found none.
+  constexpr int kQuietRounds = 20;
   const Clock::time_point end = Clock::now() + timeout;
   wxSize last = window->GetSize();
   Clock::time_point since = Clock::now();
+  int rounds = 0;
   while (Clock::now() < end) {
     if (!PumpOnce())
       wxMilliSleep(2);
@@ -170,7 +176,8 @@ bool WaitForSteadySize(wxWindow *window, milliseconds quiet, milliseconds timeou
     if (now != last) {
       last = now;
       since = Clock::now();
-    } else if (Clock::now() - since >= quiet) {
+      rounds = 0;
+    } else if (++rounds >= kQuietRounds && Clock::now() - since >= quiet) {
       return true;
     }
   }

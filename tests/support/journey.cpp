@@ -106,6 +106,20 @@ class Pointer {
     Button(button, true);
     Button(button, false);
   }
+  // Two clicks sent to the server in one flush: the toolkit takes two
+  // presses as a double click only when the server stamps them close
+  // together, and a test process that loses the processor between two
+  // flushes on a loaded machine would have them stamped too far apart.
+  void DoubleClick(unsigned button)
+  {
+    if (!m_display)
+      return;
+    for (int i = 0; i < 2; ++i) {
+      XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+      XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+    }
+    XFlush(m_display);
+  }
 
  private:
   Display *m_display;
@@ -161,9 +175,18 @@ wxImage CaptureScreen()
   const wxString path = dir.File("screen.png");
   const std::string command = "import -window root " + Quoted(path) + " 2>/dev/null";
   wxImage image;
-  if (std::system(command.c_str()) == 0) {
-    wxLogNull quiet;
-    image.LoadFile(path, wxBITMAP_TYPE_PNG);
+  // A capture can fail for a passing reason (the root window's image read
+  // while the server is busy with a window that comes or goes, a child
+  // that could not be started on a loaded machine): a few attempts before
+  // the test fails.
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts && !image.IsOk(); ++attempt) {
+    if (attempt > 0)
+      PumpFor(milliseconds(200));
+    if (std::system(command.c_str()) == 0) {
+      wxLogNull quiet;
+      image.LoadFile(path, wxBITMAP_TYPE_PNG);
+    }
   }
   if (!image.IsOk())
     ADD_FAILURE() << "the screen could not be captured (ImageMagick's import)";
@@ -613,8 +636,7 @@ void Journey::Drag(wxPoint from, wxPoint to)
 void Journey::DoubleClick(wxPoint at)
 {
   MoveTo(at);
-  ThePointer().Click(1);
-  ThePointer().Click(1);
+  ThePointer().DoubleClick(1);
   PumpFor(milliseconds(300));
 }
 

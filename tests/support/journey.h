@@ -252,9 +252,10 @@ class Journey {
   bool SaveStep(const std::string &step, const wxImage &picture);
   // Shot() once `ready` holds for its picture, or the last picture after
   // `timeout` (for repaints that come when the program's idle work gets to
-  // them).
+  // them; a loaded machine gets to them late, and a condition that holds
+  // ends the wait at once).
   wxImage ShotWhen(const std::string &step, const std::function<bool(const wxImage &)> &ready,
-                   std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+                   std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
   // Real input (root coordinates), with time afterwards for the program to
   // take it.
