@@ -573,3 +573,22 @@ TEST_F(FaultTest, UnmountedMediumKeepsItsDatabaseAndItsMountPointStaysBare)
 }
 
 } // namespace
+
+// A settle whose thumbnails and databases cannot be written comes to rest
+// (the failures are not retried step after step), and makes them once there
+// is room again.
+TEST_F(FaultTest, SettleOnAFullDiskComesToRest)
+{
+  NewCatalogue();
+  const wxString folder = Folder("photos");
+  for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+    WritePicture(folder + "/" + name);
+  {
+    FileSizeLimit full(64);
+    ASSERT_TRUE(full.Active());
+    AddLocation(folder);
+    Settle();
+  }
+  Settle();
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}

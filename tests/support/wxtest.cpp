@@ -4,23 +4,33 @@
 #include <wx/log.h>
 #include <wx/time.h>
 
+#include <errno.h>
 #include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace kivora::test {
 
 TempDir::TempDir()
 {
   char pattern[] = "/tmp/kivora-test-XXXXXX";
-  const char *made = mkdtemp(pattern);
-  EXPECT_NE(made, nullptr);
-  m_path = wxString::FromUTF8(made ? made : "/tmp");
+  // Without a folder of its own (a full disk, /tmp not writable) a test
+  // would write its catalogue into /tmp itself, where every later test's
+  // folder below /tmp would find it: the whole test program stops instead.
+  if (!mkdtemp(pattern)) {
+    std::fprintf(stderr, "no temporary folder %s: %s\n", pattern, std::strerror(errno));
+    std::abort();
+  }
+  m_path = wxString::FromUTF8(pattern);
 }
 
 TempDir::~TempDir()
 {
-  std::string command = "rm -rf '" + std::string(m_path.utf8_str()) + "'";
-  if (m_path.StartsWith("/tmp/kivora-test-"))
-    (void)!system(command.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(NativePath(m_path), ignored);
 }
 
 wxString TempDir::File(const wxString &name) const { return m_path + "/" + name; }

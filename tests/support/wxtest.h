@@ -16,8 +16,10 @@
 
 namespace kivora::test {
 
-// A fresh temporary folder below /tmp, removed with everything in it when
-// destroyed.
+// A fresh temporary folder below /tmp ("/tmp/kivora-test-XXXXXX"), removed
+// with everything in it when destroyed.  When none can be made the test
+// program stops with the reason (abort), so that no test writes into /tmp
+// itself.
 class TempDir {
  public:
   TempDir();
