@@ -156,8 +156,8 @@ void MyThumbView::OnPaint(wxPaintEvent &)
   // cells that are not drawn again.
   memory.SetDeviceClippingRegion(drawArea);
 
-  const wxFont font(ThumbGridFontPoints(m_cellHeight), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Tahoma",
-                    wxFONTENCODING_DEFAULT);
+  const wxFont font(ThumbGridFontPoints(m_cellHeight), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
+                    wxFONTWEIGHT_NORMAL, false, "Tahoma", wxFONTENCODING_DEFAULT);
   memory.SetFont(font);
 
   // The cells that meet a rectangle to draw: those whose inside shares a

@@ -17,6 +17,15 @@ size_t NameLength(const wxString &label)
   return blank == wxString::npos ? label.length() : blank;
 }
 
+// `c` in lower case: ASCII folds by itself, the locale's folding only for
+// the rest.
+wxChar FoldCase(wxChar c)
+{
+  if (c >= 0x80)
+    return static_cast<wxChar>(wxTolower(c));
+  return c >= 'A' && c <= 'Z' ? static_cast<wxChar>(c + ('a' - 'A')) : c;
+}
+
 // Compares the first `na` characters of `a` with the first `nb` of `b`
 // without regard to case, character by character (no copies: the sort of a
 // parent with thousands of children calls this n log n times).  Equal
@@ -31,9 +40,8 @@ int CompareNoCase(const wxString &a, size_t na, const wxString &b, size_t nb)
     wxChar cb = static_cast<wxChar>(*ib);
     if (ca == cb)
       continue;
-    // ASCII folds by itself; the locale's folding only for the rest.
-    ca = ca < 0x80 ? (ca >= 'A' && ca <= 'Z' ? static_cast<wxChar>(ca + ('a' - 'A')) : ca) : static_cast<wxChar>(wxTolower(ca));
-    cb = cb < 0x80 ? (cb >= 'A' && cb <= 'Z' ? static_cast<wxChar>(cb + ('a' - 'A')) : cb) : static_cast<wxChar>(wxTolower(cb));
+    ca = FoldCase(ca);
+    cb = FoldCase(cb);
     if (ca != cb)
       return ca < cb ? -1 : 1;
   }

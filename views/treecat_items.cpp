@@ -479,7 +479,9 @@ bool MyTreeCat::InOrder(const Sibling &previous, const Sibling &child)
   // items that show their own records' labels are ordered by the names
   // alone, without reading the labels.  Equal names and items whose labels
   // someone else set compare by their labels.
-  int order = previous.own && child.own ? MyTreeCtrlCat::CompareNames(previous.record->m_name, child.record->m_name) : 0;
+  int order = previous.own && child.own
+                  ? MyTreeCtrlCat::CompareNames(previous.record->m_name, child.record->m_name)
+                  : 0;
   if (order == 0)
     order = MyTreeCtrlCat::CompareLabels(m_treeCtrlCat->GetItemText(previous.item),
                                          m_treeCtrlCat->GetItemText(child.item));
