@@ -395,12 +395,12 @@ size_t MyTreeCat::MakeSubtreeItems(MyCategory *record, size_t start, bool ensure
   for (; i < n; ++i) {
     PrefetchListed(i);
     MyCategory *category = m_kivora->m_categories[i];
-    if (sorted && (category->m_flags & CAT_SORTED))
-      sorted->push_back(i);
     // The list is in pre-order: the first category not below the record
     // ends its subtree.
     if (record && !IsBelow(category, record))
       break;
+    if (sorted && (category->m_flags & CAT_SORTED))
+      sorted->push_back(i);
     if (!refresh && category->GetId().IsOk())
       continue;
     const wxTreeItemId id = AddCategoryItems(category);
