@@ -1,5 +1,6 @@
 // Views benchmark of the thumbnail grid in a real window (needs a display:
-// tests/support/on-display.sh build/bench/views_thumbgrid_bench [rounds]).
+// tests/support/on-display.sh build/bench/views_thumbgrid_bench [rounds]
+// [paint|memory] [thumb size]; a thumb size runs the paint at that size alone).
 //
 // Paint: one full repaint of a 1200 x 900 grid scrolled to the middle, at
 // thumbnail sizes 30, 100 and 240, with 1,000, 10,000 and 100,000 shown
@@ -147,10 +148,13 @@ GridWindow MakeWindow()
   return w;
 }
 
-void PaintBenchmark(int rounds)
+// `onlySize` 0: every size; else that size alone (for a profiler).
+void PaintBenchmark(int rounds, int onlySize)
 {
   const int counts[] = {1000, 10000, 100000};
-  const int sizes[] = {30, 100, 240};
+  std::vector<int> sizes = {30, 100, 240};
+  if (onlySize > 0)
+    sizes = {onlySize};
   std::printf("Full repaint of a %d x %d grid scrolled to the middle, %d rounds, median (min-max)\n",
               kClientWidth, kClientHeight, rounds);
   std::printf("| thumb size | photos | grid | floor | grid / floor |\n|---|---|---|---|---|\n");
@@ -272,8 +276,9 @@ int main(int argc, char **argv)
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
   std::printf("%s\n", Conditions().c_str());
   const std::string only = argc > 2 ? argv[2] : "";
+  const int onlySize = argc > 3 ? std::atoi(argv[3]) : 0;
   if (only.empty() || only == "paint")
-    PaintBenchmark(rounds);
+    PaintBenchmark(rounds, onlySize);
   if (only.empty() || only == "memory")
     MemoryBenchmark();
   return 0;

@@ -18,6 +18,8 @@
 #include <wx/graphics.h>
 #include <wx/image.h>
 
+#include <wx/wxcrt.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -92,6 +94,8 @@ ThumbCellPainter::~ThumbCellPainter()
       g_object_unref(slot.layout);
   if (m_scratch)
     cairo_surface_destroy(m_scratch);
+  if (m_context)
+    g_object_unref(m_context);
 }
 
 cairo_surface_t *ThumbCellPainter::Scratch(int width, int height)
@@ -168,25 +172,139 @@ ThumbCellPainter::Layout &ThumbCellPainter::LayoutOf(const wxString &text, bool 
   if (oldest->layout)
     g_object_unref(oldest->layout);
   // As the context lays a text out: its font's description and attributes.
-  PangoLayout *layout = pango_cairo_create_layout(m_cairo);
+  // The context makes a pango context of its own for every text; the one
+  // made here for the first plain text is the same (the cairo context's
+  // matrix and font options do not change while the painter draws) and
+  // serves every plain text of the paint.  A turned text updates its
+  // layout's context to the turned matrix at each show: it keeps its own.
+  PangoLayout *layout = nullptr;
+  if (turned) {
+    layout = pango_cairo_create_layout(m_cairo);
+  } else {
+    if (!m_context)
+      m_context = pango_cairo_create_context(m_cairo);
+    layout = pango_layout_new(m_context);
+  }
+  ++m_texts.layouts;
   pango_layout_set_font_description(layout, m_font.GetNativeFontInfo()->description);
   const wxScopedCharBuffer utf8 = text.utf8_str();
   pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
   m_font.GTKSetPangoAttrs(layout);
-  // A text of spaces (the upper caption of a photo without places or
-  // films is one) shows no pixel: it need not be shown at all.
-  PangoRectangle ink;
-  pango_layout_get_pixel_extents(layout, &ink, nullptr);
   oldest->text = text;
   oldest->layout = layout;
   oldest->turned = turned;
-  oldest->inked = ink.width > 0 && ink.height > 0;
+  // A text of spaces (the upper caption of a photo without places or
+  // films is one) shows no pixel: it need not be shown at all.  Any other
+  // text is shown (one whose glyphs leave no ink shows nothing either), so
+  // its ink need not be measured.
+  oldest->inked = std::any_of(text.begin(), text.end(), [](wxUniChar c) { return !wxIsspace(c); });
+  if (!oldest->inked) {
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(layout, &ink, nullptr);
+    oldest->inked = ink.width > 0 && ink.height > 0;
+  }
+  oldest->glyphsReady = false;
+  oldest->runs.clear();
+  if (!turned && oldest->inked)
+    TakeGlyphs(*oldest);
   oldest->lastUse = m_uses;
   return *oldest;
 }
 
+void ThumbCellPainter::TakeGlyphs(Layout &laid)
+{
+  // What pango's renderer does for a layout shown at the current point:
+  // each line at its logical left end and baseline, each run from the end
+  // of the one before, each glyph at the run's origin plus the widths of
+  // the glyphs before it and its own offsets, in the font the run was
+  // shaped with.  Whatever else it may draw (attributes: colours, lines,
+  // shapes, rises; boxes for unknown characters; vertical text; several
+  // lines) is left to pango.
+  PangoLayout *layout = laid.layout;
+  laid.glyphsReady = false;
+  laid.runs.clear();
+  if (pango_layout_get_line_count(layout) != 1)
+    return;
+  if (PangoAttrList *attrs = pango_layout_get_attributes(layout)) {
+    GSList *list = pango_attr_list_get_attributes(attrs);
+    const bool any = list != nullptr;
+    g_slist_free_full(list, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
+    if (any)
+      return;
+  }
+  PangoLayoutIter *iter = pango_layout_get_iter(layout);
+  PangoRectangle logical;
+  pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+  const int baseline = pango_layout_iter_get_baseline(iter);
+  PangoLayoutLine *line = pango_layout_iter_get_line_readonly(iter);
+  pango_layout_iter_free(iter);
+  std::vector<GlyphRun> runs;
+  int xOff = 0;
+  for (GSList *l = line ? line->runs : nullptr; l; l = l->next) {
+    const PangoGlyphItem *run = static_cast<const PangoGlyphItem *>(l->data);
+    const PangoAnalysis &analysis = run->item->analysis;
+    if ((analysis.flags & PANGO_ANALYSIS_FLAG_CENTERED_BASELINE) || !analysis.font ||
+        !PANGO_IS_CAIRO_FONT(analysis.font))
+      return;
+    cairo_scaled_font_t *font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(analysis.font));
+    if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS)
+      return;
+    xOff += run->start_x_offset;
+    GlyphRun out;
+    out.font = font;
+    out.x = logical.x + xOff;
+    out.y = baseline - run->y_offset;
+    int position = 0;
+    PangoGlyphString *glyphs = run->glyphs;
+    for (int g = 0; g < glyphs->num_glyphs; ++g) {
+      const PangoGlyphInfo &info = glyphs->glyphs[g];
+      if (info.glyph != PANGO_GLYPH_EMPTY) {
+        if (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+          if (info.glyph != (0x20 | PANGO_GLYPH_UNKNOWN_FLAG)) // a space shows no box
+            return;
+        } else {
+          out.glyphs.push_back({info.glyph, position + info.geometry.x_offset, info.geometry.y_offset});
+        }
+      }
+      position += info.geometry.width;
+    }
+    xOff += pango_glyph_string_get_width(glyphs) + run->end_x_offset;
+    runs.push_back(std::move(out));
+  }
+  laid.runs = std::move(runs);
+  laid.glyphsReady = true;
+}
+
+void ThumbCellPainter::ShowGlyphs(const Layout &laid, int x, int y)
+{
+  // The renderer's arithmetic, term for term: the run's base from the
+  // current point, then each glyph's offset from the base.
+  static std::vector<cairo_glyph_t> placed;
+  ++m_texts.glyphShows;
+  cairo_scaled_font_t *current = nullptr;
+  for (const GlyphRun &run : laid.runs) {
+    if (run.glyphs.empty())
+      continue;
+    const double baseX = x + static_cast<double>(run.x) / PANGO_SCALE;
+    const double baseY = y + static_cast<double>(run.y) / PANGO_SCALE;
+    placed.resize(run.glyphs.size());
+    for (size_t g = 0; g < run.glyphs.size(); ++g) {
+      const GlyphAt &at = run.glyphs[g];
+      placed[g].index = at.index;
+      placed[g].x = baseX + static_cast<double>(at.x) / PANGO_SCALE;
+      placed[g].y = at.y == 0 ? baseY : baseY + static_cast<double>(at.y) / PANGO_SCALE;
+    }
+    if (run.font != current) {
+      cairo_set_scaled_font(m_cairo, run.font);
+      current = run.font;
+    }
+    cairo_show_glyphs(m_cairo, placed.data(), static_cast<int>(placed.size()));
+  }
+}
+
 void ThumbCellPainter::Show(PangoLayout *layout, int x, int y, double red, double green, double blue, int angle)
 {
+  ++m_texts.pangoShows;
   cairo_save(m_cairo);
   cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
   cairo_set_source_rgba(m_cairo, red, green, blue, 1.0);
@@ -225,8 +343,17 @@ void ThumbCellPainter::Text(const wxString &text, int x, int y, const wxColour &
     return;
   }
   const Layout &laid = LayoutOf(text, false);
-  if (laid.inked)
-    Show(laid.layout, x, y, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, 0);
+  if (!laid.inked)
+    return;
+  if (laid.glyphsReady) {
+    cairo_save(m_cairo);
+    cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(m_cairo, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, 1.0);
+    ShowGlyphs(laid, x, y);
+    cairo_restore(m_cairo);
+    return;
+  }
+  Show(laid.layout, x, y, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, 0);
 }
 
 void ThumbCellPainter::ShadowText(const wxString &text, int x, int y, const wxColour &colour, int angle)
@@ -238,9 +365,24 @@ void ThumbCellPainter::ShadowText(const wxString &text, int x, int y, const wxCo
   const Layout &laid = LayoutOf(text, angle != 0);
   if (!laid.inked)
     return;
+  const double red = colour.Red() / 255.0, green = colour.Green() / 255.0, blue = colour.Blue() / 255.0;
+  if (angle == 0 && laid.glyphsReady) {
+    // The four copies as pango shows them, in one cairo state: the font
+    // set once, the colour once for the three shadows.
+    cairo_save(m_cairo);
+    cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(m_cairo, kShadowGrey, kShadowGrey, kShadowGrey, 1.0);
+    ShowGlyphs(laid, x, y + 1);
+    ShowGlyphs(laid, x + 1, y);
+    ShowGlyphs(laid, x + 1, y + 1);
+    cairo_set_source_rgba(m_cairo, red, green, blue, 1.0);
+    ShowGlyphs(laid, x, y);
+    cairo_restore(m_cairo);
+    return;
+  }
   PangoLayout *layout = laid.layout;
   Show(layout, x, y + 1, kShadowGrey, kShadowGrey, kShadowGrey, angle);
   Show(layout, x + 1, y, kShadowGrey, kShadowGrey, kShadowGrey, angle);
   Show(layout, x + 1, y + 1, kShadowGrey, kShadowGrey, kShadowGrey, angle);
-  Show(layout, x, y, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, angle);
+  Show(layout, x, y, red, green, blue, angle);
 }

@@ -38,6 +38,8 @@ class wxImage;
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoContext PangoContext;
+typedef struct _cairo_scaled_font cairo_scaled_font_t;
 
 class ThumbCellPainter {
  public:
@@ -56,7 +58,15 @@ class ThumbCellPainter {
   ThumbCellPainter(const ThumbCellPainter &) = delete;
   ThumbCellPainter &operator=(const ThumbCellPainter &) = delete;
 
+  // What the painter has drawn of texts so far, by route.
+  struct TextCounts {
+    int layouts = 0;    // texts laid out
+    int glyphShows = 0; // copies shown from the glyphs taken from their layout
+    int pangoShows = 0; // copies shown by pango's renderer
+  };
+
   wxDC &Dc() { return m_dc; }
+  const TextCounts &Texts() const { return m_texts; }
   // Whether this painter draws through cairo (false: through the context).
   bool Cheap() const { return m_cairo != nullptr; }
 
@@ -78,12 +88,27 @@ class ThumbCellPainter {
   void ShadowText(const wxString &text, int x, int y, const wxColour &colour, int angle);
 
  private:
+  // The glyphs of one run of a laid-out line in one font, placed as pango's
+  // cairo renderer places them (in pango units, from the layout's corner).
+  struct GlyphAt {
+    unsigned long index; // in the font
+    int x, y;            // offset from the run's origin
+  };
+  struct GlyphRun {
+    cairo_scaled_font_t *font = nullptr; // the run's font's, owned by it (the layout keeps the font)
+    int x = 0, y = 0;                    // the run's origin: its left end on the baseline
+    std::vector<GlyphAt> glyphs;
+  };
   // One laid-out text; a paint shows the same captions in many cells.
   struct Layout {
     wxString text;
     PangoLayout *layout = nullptr;
     bool turned = false;   // laid out under a turned matrix (updated at each use)
     bool inked = true;     // whether any glyph of it leaves ink (a space leaves none)
+    // Whether `runs` holds every glyph the layout shows, so that showing it
+    // is showing those glyphs (false: shown through pango).
+    bool glyphsReady = false;
+    std::vector<GlyphRun> runs;
     unsigned lastUse = 0;
   };
   // The layout of `text` (horizontal, or for drawing turned), made or
@@ -91,6 +116,12 @@ class ThumbCellPainter {
   Layout &LayoutOf(const wxString &text, bool turned);
   // Shows `layout` with its top-left corner at (x, y), turned by `angle`.
   void Show(PangoLayout *layout, int x, int y, double red, double green, double blue, int angle);
+  // Shows the glyphs of `laid` (glyphsReady) with the layout's top-left
+  // corner at (x, y) in the source colour of the cairo state as it stands.
+  void ShowGlyphs(const Layout &laid, int x, int y);
+  // Fills `laid.runs` from its layout when every glyph it shows can be
+  // shown as a plain glyph of its run's font; else leaves glyphsReady false.
+  static void TakeGlyphs(Layout &laid);
   // The image of at least `width` by `height` pixels the framed pictures
   // are written into; null when cairo cannot make it.
   cairo_surface_t *Scratch(int width, int height);
@@ -98,7 +129,9 @@ class ThumbCellPainter {
   wxDC &m_dc;
   cairo_t *m_cairo = nullptr; // the context's cairo, when the cheap route is open
   wxFont m_font;
+  PangoContext *m_context = nullptr; // of the plain layouts, made at the first
   Layout m_layouts[4];
   unsigned m_uses = 0;
   cairo_surface_t *m_scratch = nullptr;
+  TextCounts m_texts;
 };

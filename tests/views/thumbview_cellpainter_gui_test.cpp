@@ -160,8 +160,25 @@ TEST(ThumbCellPainter, WhatCannotBeScaledGetsItsFrameAlone)
 TEST(ThumbCellPainter, CaptionsAndTextsAreTheToolkitsPixels)
 {
   // " " is the upper caption of a photo without places or films: no ink.
-  const wxString texts[] = {"",  " ", "   ", " x", "%", "p000123.jpg", "Places/ Films",
-                            wxString::FromUTF8("Ärger Öl ÿ ß"), "gjpqy WW ff fi"};
+  const wxString texts[] = {"",
+                            " ",
+                            "   ",
+                            " x",
+                            "%",
+                            "p000123.jpg",
+                            "Places/ Films",
+                            wxString::FromUTF8("Ärger Öl ÿ ß"),
+                            "gjpqy WW ff fi",
+                            "AVAVA To Ty LT",                              // kerning pairs
+                            wxString::FromUTF8("é äo"),     // combining accents
+                            wxString::FromUTF8("Ελλάδα Мир"), // Greek, Cyrillic
+                            wxString::FromUTF8("日本 写真.jpg"), // another font's glyphs
+                            wxString::FromUTF8("שלום abc"), // right to left, then left to right
+                            wxString::FromUTF8("a\xe2\x80\x8b" "\xe2\x80\x8d" "b"),   // zero-width space and joiner
+                            wxString::FromUTF8("x\xee\x80\x80" "y\xf4\x8f\xbf\xbd"), // characters no font has
+                            "tab\there",
+                            "two\nlines",
+                            "IMG_20240101_123456_very_long_name_of_a_photo_that_runs_past_its_cell.jpeg"};
   const struct {
     const char *what;
     int angle; // -1: the plain text of the placeholder
@@ -189,6 +206,47 @@ TEST(ThumbCellPainter, CaptionsAndTextsAreTheToolkitsPixels)
           EXPECT_GT(drawn, 0) << "nothing drawn";
         }
       }
+}
+
+// A paint shows many captions through one painter, plain and turned, in
+// several colours, each text laid out once for its cell: the same pixels as
+// the toolkit's calls, and plain captions of ordinary characters are shown
+// from their glyphs, four copies each.
+TEST(ThumbCellPainter, ManyCaptionsInOnePaintAreTheToolkitsPixels)
+{
+  const struct {
+    const char *text;
+    int angle;
+    wxColour colour;
+  } captions[] = {
+      {"p000001.jpg", 0, *wxBLACK},       {" ", 0, *wxBLACK},           {"p000002.jpg", 90, *wxBLACK},
+      {"p000003.jpg", 0, wxColour(255, 255, 0)}, {"Places/ Films", 0, *wxBLACK}, {"p000004.jpg", 90, wxColour(0, 160, 128)},
+      {"p000005.jpg", 0, *wxBLACK},       {"p000001.jpg", 0, *wxRED},   {"two\nlines", 0, *wxBLACK},
+      {"p000006.jpg", 0, *wxBLACK},       {"p000007.jpg", 0, *wxBLACK}, {"p000008.jpg", 0, *wxBLACK},
+  };
+  for (const int points : {2, 7, 10}) {
+    SCOPED_TRACE(std::to_string(points) + " points");
+    ThumbCellPainter::TextCounts counts;
+    const auto [cheap, toolkit] = BothRoutes(points, [&](ThumbCellPainter &painter) {
+      int k = 0;
+      for (const auto &c : captions) {
+        const int x = 10 + k % 3 * 130, y = kScrolled + 30 + k / 3 * 70;
+        painter.ShadowText(c.text, x, y, c.colour, c.angle);
+        ++k;
+      }
+      if (painter.Cheap())
+        counts = painter.Texts();
+    });
+    int differing = 0;
+    for (int py = 0; py < kHeight; ++py)
+      for (int px = 0; px < kWidth; ++px)
+        differing += At(cheap, px, py) != At(toolkit, px, py);
+    EXPECT_EQ(differing, 0);
+    // Nine plain captions with ink, one of them of two lines (pango's), and
+    // two turned ones (pango's).
+    EXPECT_EQ(counts.glyphShows, 8 * 4);
+    EXPECT_EQ(counts.pangoShows, 3 * 4);
+  }
 }
 
 TEST(ThumbCellPainter, ExtentsAreTheToolkitsAndLayoutsAreReused)
