@@ -7,8 +7,9 @@
 // photos whose visible cells have their images in memory (240 x 180, as the
 // catalogue makes them); against the floor, the same window's repaint by a
 // painter that draws the same cells from bitmaps scaled beforehand through
-// the same kind of back buffer.  Subject and floor alternate within each
-// round.  Goals: the 100,000 figure within 1.2x of the 1,000 figure, and the
+// the same kind of back buffer (two floors: the pictures alone, and the
+// cells with their frames and captions as the grid draws them; see
+// FloorPainter).  Subject and floors alternate within each round.  Goals: the 100,000 figure within 1.2x of the 1,000 figure, and the
 // grid within 2x of the floor.
 //
 // Memory: the resident size of the process with 100,000 shown photos, after
@@ -20,6 +21,7 @@
 // files: the bound and the model are what is measured, not the decoder.
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/font.h>
 #include <wx/fileconf.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
@@ -34,7 +36,11 @@
 #include "bench/views_gui_bench.h"
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
+#include "imaging/photoframe.h"
+#include "settings/settings.h"
 #include "views/thumbview.h"
+#include "views/thumbview_cellpainter.h"
+#include "views/thumbview_look.h"
 
 namespace {
 
@@ -65,11 +71,22 @@ wxImage *MakeThumbnail(int n)
   return image;
 }
 
-// The floor: draws the same cells as the grid from bitmaps already scaled,
-// through a back buffer of the client size, ground first, only the update
-// area copied.  While enabled it takes the window's paints from the grid.
+// The floors: the same window's repaint by a painter that draws the grid's
+// cells from bitmaps already scaled, through a back buffer of the client
+// size, ground first, only the update area copied.  While enabled it takes
+// the window's paints from the grid.
+//
+// Pictures: the cells' pictures alone (no frames, no captions).  Cells:
+// what the grid draws of them, its frames and captions too: each cell's
+// framed picture made beforehand (a bitmap of the frame's bounds, as the
+// grid's painter writes it), its captions' texts expanded beforehand and
+// drawn at each paint the way the grid draws them (ThumbCellPainter on the
+// buffer's context, the grid's font and places).  The photos here carry
+// no status marks and are on no CD, so there is nothing else to draw.
 class FloorPainter : public wxEvtHandler {
  public:
+  enum class Kind { Pictures, Cells };
+
   FloorPainter(wxScrolledWindow *window, const MyThumbView *grid) : m_window(window), m_grid(grid)
   {
     Bind(wxEVT_PAINT, &FloorPainter::OnPaint, this);
@@ -78,17 +95,44 @@ class FloorPainter : public wxEvtHandler {
   void Prepare(const MyKivora &kivora, long long first, long long end)
   {
     m_first = first;
-    m_bitmaps.clear();
+    m_cells.clear();
+    const wxString upLeft = ThumbCaptionTemplate(settings::kThumbViewUpLeft);
+    const wxString lowRight = ThumbCaptionTemplate(settings::kThumbViewLowRight);
     for (long long i = first; i < end; ++i) {
-      const wxImage *image = kivora.m_shownPhotos[static_cast<size_t>(i)]->m_thumbnail;
+      const MyKivoraItem *photo = kivora.m_shownPhotos[static_cast<size_t>(i)];
+      const wxImage *image = photo->m_thumbnail;
       const int w = image->GetWidth() * m_grid->m_thumbSize / kThumbnailEdge;
       const int h = image->GetHeight() * m_grid->m_thumbSize / kThumbnailEdge;
-      m_bitmaps.emplace_back(image->Scale(w, h, wxIMAGE_QUALITY_NORMAL));
+      Cell cell;
+      cell.picture = wxBitmap(image->Scale(w, h, wxIMAGE_QUALITY_NORMAL));
+      const int state = ThumbFrameState(kivora, i, photo);
+      const wxRect bounds = PhotoFrameOutlinesOf(0, 0, w, h, state).bounds;
+      cell.framed = wxBitmap(bounds.GetSize(), 24);
+      {
+        wxMemoryDC dc(cell.framed);
+        dc.SetDeviceOrigin(-bounds.x, -bounds.y);
+        ThumbCellPainter painter(dc);
+        painter.FramedPicture(*image, 0, 0, w, h, state);
+      }
+      cell.frameOffset = bounds.GetPosition();
+      cell.upper = photo->ExpandCaption(upLeft);
+      cell.lower = photo->ExpandCaption(lowRight);
+      m_cells.push_back(std::move(cell));
     }
   }
+  // The pixels of the floor's back buffer after its last paint.
+  wxImage Pixels() const { return m_buffer.ConvertToImage(); }
   bool m_enabled = false;
+  Kind m_kind = Kind::Pictures;
 
  private:
+  struct Cell {
+    wxBitmap picture;  // the scaled picture
+    wxBitmap framed;   // the picture in its frame
+    wxPoint frameOffset; // of the frame's bounds from the picture's corner
+    wxString upper, lower;
+  };
+
   void OnPaint(wxPaintEvent &event)
   {
     if (!m_enabled) {
@@ -104,15 +148,48 @@ class FloorPainter : public wxEvtHandler {
     memory.SetPen(wxPen(wxColour(211, 211, 211)));
     memory.SetBrush(wxBrush(wxColour(211, 211, 211)));
     memory.DrawRectangle(update);
+    memory.SetBrush(*wxTRANSPARENT_BRUSH);
     m_window->PrepareDC(memory);
-    for (size_t k = 0; k < m_bitmaps.size(); ++k) {
-      const long long i = m_first + static_cast<long long>(k);
-      const int x = static_cast<int>(i % m_grid->m_columns) * m_grid->m_cellWidth;
-      const int y = static_cast<int>(i / m_grid->m_columns) * m_grid->m_cellHeight;
-      const wxBitmap &bitmap = m_bitmaps[k];
-      memory.DrawBitmap(bitmap, x + (m_grid->m_cellWidth - bitmap.GetWidth()) / 2,
-                        y + (m_grid->m_cellHeight - bitmap.GetHeight()) / 2, false);
+    const int cw = m_grid->m_cellWidth, ch = m_grid->m_cellHeight;
+    if (m_kind == Kind::Pictures) {
+      for (size_t k = 0; k < m_cells.size(); ++k) {
+        const long long i = m_first + static_cast<long long>(k);
+        const int x = static_cast<int>(i % m_grid->m_columns) * cw;
+        const int y = static_cast<int>(i / m_grid->m_columns) * ch;
+        const wxBitmap &bitmap = m_cells[k].picture;
+        memory.DrawBitmap(bitmap, x + (cw - bitmap.GetWidth()) / 2, y + (ch - bitmap.GetHeight()) / 2, false);
+      }
+    } else {
+      const wxFont font(ThumbGridFontPoints(ch), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                        false, "Tahoma", wxFONTENCODING_DEFAULT);
+      memory.SetFont(font);
+      ThumbCellPainter painter(memory);
+      for (size_t k = 0; k < m_cells.size(); ++k) {
+        const long long i = m_first + static_cast<long long>(k);
+        const int x = static_cast<int>(i % m_grid->m_columns) * cw;
+        const int y = static_cast<int>(i / m_grid->m_columns) * ch;
+        const Cell &cell = m_cells[k];
+        const int w = cell.picture.GetWidth(), h = cell.picture.GetHeight();
+        const int dx = (cw - w) / 2, dy = (ch - h) / 2;
+        const int x0 = x + dx, y0 = y + dy;
+        memory.DrawBitmap(cell.framed, x0 + cell.frameOffset.x, y0 + cell.frameOffset.y, false);
+        if (!ThumbCellsShowCaptions(ch))
+          continue;
+        // The grid's places for the captions (landscape and portrait).
+        const bool portrait = w < h;
+        wxSize extent = painter.TextExtent(cell.upper);
+        if (portrait)
+          painter.ShadowText(cell.upper, x0 - extent.y - 1, y + ch, *wxBLACK, 90);
+        else
+          painter.ShadowText(cell.upper, x, y0 - extent.y, *wxBLACK, 0);
+        extent = painter.TextExtent(cell.lower);
+        if (portrait)
+          painter.ShadowText(cell.lower, x + cw - dx, y + extent.x, *wxBLACK, 90);
+        else
+          painter.ShadowText(cell.lower, x + cw - extent.x, y + ch - dy, *wxBLACK, 0);
+      }
     }
+    memory.SetFont(wxNullFont);
     memory.SetDeviceOrigin(0, 0);
     dc.Blit(update.x, update.y, update.width, update.height, &memory, update.x, update.y, wxCOPY, false);
     memory.SelectObject(wxNullBitmap);
@@ -122,7 +199,7 @@ class FloorPainter : public wxEvtHandler {
   const MyThumbView *m_grid;
   wxBitmap m_buffer;
   long long m_first = 0;
-  std::vector<wxBitmap> m_bitmaps;
+  std::vector<Cell> m_cells;
 };
 
 // A top-level window whose client area is the grid's scrolled window.
@@ -157,7 +234,8 @@ void PaintBenchmark(int rounds, int onlySize)
     sizes = {onlySize};
   std::printf("Full repaint of a %d x %d grid scrolled to the middle, %d rounds, median (min-max)\n",
               kClientWidth, kClientHeight, rounds);
-  std::printf("| thumb size | photos | grid | floor | grid / floor |\n|---|---|---|---|---|\n");
+  std::printf("| thumb size | photos | grid | floor: pictures | grid / pictures | floor: cells | grid / cells |\n"
+              "|---|---|---|---|---|---|---|\n");
   for (const int size : sizes) {
     double firstMedian = 0;
     for (const int count : counts) {
@@ -181,32 +259,56 @@ void PaintBenchmark(int rounds, int onlySize)
       for (long long i = first; i < end; ++i)
         kivora->m_shownPhotos[static_cast<size_t>(i)]->m_thumbnail = MakeThumbnail(static_cast<int>(i));
       floor->Prepare(*kivora, first, end);
-      std::vector<double> ours, peer;
+      // One repaint by the floor of `kind`, timed.
+      auto byFloor = [&](FloorPainter::Kind kind) {
+        floor->m_kind = kind;
+        floor->m_enabled = true;
+        const Clock::time_point start = Clock::now();
+        if (!RepaintNow(w.window, *spy))
+          std::fprintf(stderr, "no paint\n");
+        const double ms = MillisecondsSince(start);
+        floor->m_enabled = false;
+        return ms;
+      };
+      std::vector<double> ours, pictures, cells;
       for (int warm = 0; warm < 2; ++warm) {
         RepaintNow(w.window, *spy);
-        floor->m_enabled = true;
-        RepaintNow(w.window, *spy);
-        floor->m_enabled = false;
+        byFloor(FloorPainter::Kind::Pictures);
+        byFloor(FloorPainter::Kind::Cells);
+      }
+      // The cells floor draws what the grid draws: their buffers after a
+      // full repaint each, pixel for pixel.
+      RepaintNow(w.window, *spy);
+      const wxImage gridPixels = grid->m_buffer.ConvertToImage();
+      byFloor(FloorPainter::Kind::Cells);
+      const wxImage floorPixels = floor->Pixels();
+      long long differing = 0;
+      if (gridPixels.GetSize() != floorPixels.GetSize()) {
+        differing = -1;
+      } else {
+        const unsigned char *a = gridPixels.GetData(), *b = floorPixels.GetData();
+        for (long long p = 0; p < static_cast<long long>(gridPixels.GetWidth()) * gridPixels.GetHeight(); ++p)
+          differing += a[3 * p] != b[3 * p] || a[3 * p + 1] != b[3 * p + 1] || a[3 * p + 2] != b[3 * p + 2];
       }
       for (int round = 0; round < rounds; ++round) {
-        Clock::time_point start = Clock::now();
+        const Clock::time_point start = Clock::now();
         if (!RepaintNow(w.window, *spy))
           std::fprintf(stderr, "no paint\n");
         ours.push_back(MillisecondsSince(start));
-        floor->m_enabled = true;
-        start = Clock::now();
-        if (!RepaintNow(w.window, *spy))
-          std::fprintf(stderr, "no paint\n");
-        peer.push_back(MillisecondsSince(start));
-        floor->m_enabled = false;
+        pictures.push_back(byFloor(FloorPainter::Kind::Pictures));
+        cells.push_back(byFloor(FloorPainter::Kind::Cells));
       }
       if (count == counts[0])
         firstMedian = Summarize(ours).median;
-      std::printf("| %d | %d | %s | %s | %s |", size, count, FormatSpread(Summarize(ours)).c_str(), FormatSpread(Summarize(peer)).c_str(),
-                  FormatSpread(CompareSamples(ours, peer, Ratio::OursOverPeer)).c_str());
+      std::printf("| %d | %d | %s | %s | %s | %s | %s |", size, count, FormatSpread(Summarize(ours)).c_str(),
+                  FormatSpread(Summarize(pictures)).c_str(),
+                  FormatSpread(CompareSamples(ours, pictures, Ratio::OursOverPeer)).c_str(),
+                  FormatSpread(Summarize(cells)).c_str(),
+                  FormatSpread(CompareSamples(ours, cells, Ratio::OursOverPeer)).c_str());
       if (count != counts[0])
         std::printf(" %.2fx of the %d figure", Summarize(ours).median / firstMedian, counts[0]);
-      std::printf("  (%lld cells)\n", end - first);
+      std::printf("  (%lld cells; the cells floor's pixels differ from the grid's in %lld)\n", end - first,
+                  differing);
       std::fflush(stdout);
       spy->Detach();
       w.window->RemoveEventHandler(floor);
