@@ -2,14 +2,15 @@
 // tests/support/on-display.sh build/bench/views_treecat_bench) over a
 // catalogue of 1,000, 5,000 and 20,000 categories, flat under one sorted
 // parent and deep (every category the parent of four, no sorting).  Times
-// the full synchronisation, an incremental one after one new category,
-// UpdateAllItems after a filter change, and one idle pass of the whole
-// window with nothing to do, with and without the tree handler pushed.  The
-// three sizes of a shape live side by side and are measured in turns, round
-// by round, so that a change of the machine's load meets all of them (the
-// idle pass then with each size alone, one window as in the program); prints
-// the medians with the lowest and highest round and the ratios the goals
-// name (the k-th round of one figure against the k-th of the other).
+// the full synchronisation (and the clear of the whole tree before it), an
+// incremental one after one new category, UpdateAllItems after a filter
+// change, and one idle pass of the whole window with nothing to do, with and
+// without the tree handler pushed.  The three sizes of a shape live side by
+// side and are measured in turns, round by round, so that a change of the
+// machine's load meets all of them (the idle pass then with each size alone,
+// one window as in the program); prints the medians with the lowest and
+// highest round and the ratios the goals name (the k-th round of one figure
+// against the k-th of the other).
 //
 // --only flat|deep COUNT full|incremental|relabel ROUNDS: one shape and size,
 // the named figure taken ROUNDS times, for a profiler.  --made-by-level before
@@ -123,9 +124,12 @@ class TreeBench {
     wxTheApp->ProcessIdle();
   }
 
-  double Full()
+  // The full synchronisation; `clear` gets the time of the ClearItems over
+  // the whole tree before it (untimed in the figure: the program's full
+  // rebuild pays both, one after the other).
+  double Full(double &clear)
   {
-    return TimeOnce([&] { m_treeCat->ClearItems(m_tree->GetRootItem()); },
+    return TimeOnce([&] { clear = TimeOnce([] {}, [&] { m_treeCat->ClearItems(m_tree->GetRootItem()); }); },
                     [&] { m_treeCat->SyncItems(wxTreeItemId(), false); });
   }
 
@@ -184,7 +188,7 @@ class TreeBench {
 };
 
 struct Samples {
-  std::vector<double> full, incremental, relabel;
+  std::vector<double> full, clear, incremental, relabel;
 };
 
 // `rounds` rounds over the benches, each figure of each bench once a round,
@@ -194,8 +198,11 @@ std::vector<Samples> Measure(std::vector<std::unique_ptr<TreeBench>> &benches, i
   std::vector<Samples> samples(benches.size());
   for (int r = 0; r < rounds; ++r)
     for (size_t b = 0; b < benches.size(); ++b) {
-      if (only.empty() || only == "full")
-        samples[b].full.push_back(benches[b]->Full());
+      if (only.empty() || only == "full") {
+        double clear = 0;
+        samples[b].full.push_back(benches[b]->Full(clear));
+        samples[b].clear.push_back(clear);
+      }
       if (only.empty() || only == "incremental")
         samples[b].incremental.push_back(benches[b]->Incremental());
       if (only.empty() || only == "relabel")
@@ -235,8 +242,9 @@ int main(int argc, char **argv)
     std::vector<std::unique_ptr<TreeBench>> benches;
     benches.push_back(std::make_unique<TreeBench>(std::atoi(argv[3]), deep, byLevel));
     const std::vector<Samples> samples = Measure(benches, std::atoi(argv[5]), argv[4]);
-    std::printf("%s %s: full %s, incremental %s, relabel %s ms\n", argv[2], argv[3], Ms(samples[0].full).c_str(),
-                Ms(samples[0].incremental).c_str(), Ms(samples[0].relabel).c_str());
+    std::printf("%s %s: full %s (clear before it %s), incremental %s, relabel %s ms\n", argv[2], argv[3],
+                Ms(samples[0].full).c_str(), Ms(samples[0].clear).c_str(), Ms(samples[0].incremental).c_str(),
+                Ms(samples[0].relabel).c_str());
     benches.clear();
     wxEntryCleanup();
     return 0;
@@ -251,19 +259,21 @@ int main(int argc, char **argv)
       benches.push_back(std::make_unique<TreeBench>(count, deep, byLevel));
     const std::vector<Samples> at = Measure(benches, rounds, "");
     benches.clear();
-    std::printf("%8s %-26s %-26s %-26s %10s %10s\n", "count", "full", "incremental", "relabel", "idle us",
-                "idle bare");
+    std::printf("%8s %-26s %-26s %-26s %-26s %10s %10s\n", "count", "full", "clear", "incremental", "relabel",
+                "idle us", "idle bare");
     for (size_t i = 0; i < at.size(); ++i) {
       // The idle pass with one window, as the program has it.
       TreeBench alone(counts[i], deep, byLevel);
       const double idleBare = alone.Idle(false, 9), idle = alone.Idle(true, 9);
-      std::printf("%8d %-26s %-26s %-26s %10.2f %10.2f\n", counts[i], Ms(at[i].full).c_str(),
-                  Ms(at[i].incremental).c_str(), Ms(at[i].relabel).c_str(), idle * 1000, idleBare * 1000);
+      std::printf("%8d %-26s %-26s %-26s %-26s %10.2f %10.2f\n", counts[i], Ms(at[i].full).c_str(),
+                  Ms(at[i].clear).c_str(), Ms(at[i].incremental).c_str(), Ms(at[i].relabel).c_str(), idle * 1000,
+                  idleBare * 1000);
     }
     std::printf("incremental / full at 5,000: %s (goal <= 0.2)\n",
                 FormatSpread(CompareSamples(at[1].incremental, at[1].full, Ratio::OursOverPeer), 3).c_str());
-    std::printf("growth 1,000 -> 20,000 (goal <= 25x): full %s, incremental %s, relabel %s\n",
+    std::printf("growth 1,000 -> 20,000 (goal <= 25x): full %s (clear %s), incremental %s, relabel %s\n",
                 Times(CompareSamples(at[2].full, at[0].full, Ratio::OursOverPeer)).c_str(),
+                Times(CompareSamples(at[2].clear, at[0].clear, Ratio::OursOverPeer)).c_str(),
                 Times(CompareSamples(at[2].incremental, at[0].incremental, Ratio::OursOverPeer)).c_str(),
                 Times(CompareSamples(at[2].relabel, at[0].relabel, Ratio::OursOverPeer)).c_str());
     std::printf("growth 5,000 -> 20,000 (linear: 4x): full %s, incremental %s, relabel %s\n",

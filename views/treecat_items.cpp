@@ -101,6 +101,43 @@ void DetachRecords(wxTreeCtrl *tree, const wxTreeItemId &item)
   }
 }
 
+// Deletes the items below `item`, which stays without children: last made
+// first, that is the children of each item from the last to the first, each
+// after its own subtree.  The generic tree's DeleteChildren frees a
+// subtree's items in post-order, the first child's subtree first, and the
+// allocator hands that memory to the next synchronisation, which makes the
+// items in pre-order: at 20,000 categories the allocator's reads of its free
+// lists and the walk of the new tree then jumped over the whole heap and
+// missed the caches at nearly every item.  Freed last made first, the memory
+// comes back in the order it was first handed out.
+//
+// One Delete takes the item out of its parent's child array by a search from
+// the front, so past kOneByOne children a parent's children go together, by
+// DeleteChildren (first to last; their subtrees still last made first):
+// a parent of thousands costs no square.  With `keepChildren` only the
+// children's subtrees go and the children stay.  `scratch` holds the
+// children of the items on the way down; it is left as it was found.
+void DeleteBelow(wxTreeCtrl *tree, const wxTreeItemId &item, bool keepChildren, std::vector<wxTreeItemId> &scratch)
+{
+  constexpr size_t kOneByOne = 64;
+  const size_t mark = scratch.size();
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk(); child = tree->GetNextChild(item, cookie))
+    scratch.push_back(child);
+  const size_t count = scratch.size() - mark;
+  const bool oneByOne = !keepChildren && count <= kOneByOne;
+  for (size_t k = mark + count; k > mark; --k) {
+    const wxTreeItemId child = scratch[k - 1];
+    if (tree->ItemHasChildren(child))
+      DeleteBelow(tree, child, false, scratch);
+    if (oneByOne)
+      tree->Delete(child);
+  }
+  scratch.resize(mark);
+  if (count != 0 && !oneByOne && !keepChildren)
+    tree->DeleteChildren(item);
+}
+
 } // namespace
 
 void MyTreeCat::ClearItems(const wxTreeItemId &item)
@@ -108,6 +145,11 @@ void MyTreeCat::ClearItems(const wxTreeItemId &item)
   if (!m_treeCtrlCat || !item.IsOk())
     return;
   DetachRecords(m_treeCtrlCat, item);
+  // The item's own children go by DeleteChildren, so that the selection
+  // moves as it always did: to the item at the next idle time when it lay
+  // below.
+  std::vector<wxTreeItemId> scratch;
+  DeleteBelow(m_treeCtrlCat, item, true, scratch);
   m_treeCtrlCat->DeleteChildren(item);
 }
 

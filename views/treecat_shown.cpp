@@ -35,6 +35,13 @@ size_t TreeCatShownTable::Slot(const MyCategory *record) const
 
 TreeCatShownTable::Entry *TreeCatShownTable::Find(const MyCategory *record)
 {
+  if (m_next >= m_entries.size())
+    m_next = 0; // a walk begins again at the start
+  if (m_next < m_entries.size() && m_entries[m_next].record == record) {
+    m_inStep = true;
+    return &m_entries[m_next++];
+  }
+  m_inStep = false;
   if (m_index.empty())
     return nullptr;
   const size_t mask = m_index.size() - 1;
@@ -42,13 +49,22 @@ TreeCatShownTable::Entry *TreeCatShownTable::Find(const MyCategory *record)
     const uint32_t at = m_index[slot];
     if (at == kFree)
       return nullptr; // never full: at most half the slots are used
-    if (m_entries[at].record == record)
+    if (m_entries[at].record == record) {
+      m_next = at + 1;
       return &m_entries[at];
+    }
   }
 }
 
 TreeCatShownTable::Entry &TreeCatShownTable::FindOrAdd(const MyCategory *record)
 {
+  if (m_next >= m_entries.size())
+    m_next = 0;
+  if (m_next < m_entries.size() && m_entries[m_next].record == record) {
+    m_inStep = true;
+    return m_entries[m_next++];
+  }
+  m_inStep = false;
   if (2 * (m_entries.size() + 1) > m_index.size())
     Reserve(m_entries.size() + 1);
   const size_t mask = m_index.size() - 1;
@@ -58,16 +74,19 @@ TreeCatShownTable::Entry &TreeCatShownTable::FindOrAdd(const MyCategory *record)
       m_index[slot] = static_cast<uint32_t>(m_entries.size());
       m_entries.emplace_back();
       m_entries.back().record = record;
+      m_next = m_entries.size();
       return m_entries.back();
     }
-    if (m_entries[at].record == record)
+    if (m_entries[at].record == record) {
+      m_next = at + 1;
       return m_entries[at];
+    }
   }
 }
 
 void TreeCatShownTable::Prefetch(const MyCategory *record, bool entry) const
 {
-  if (m_index.empty())
+  if (m_index.empty() || m_inStep)
     return;
   const size_t slot = Slot(record);
   if (!entry) {
@@ -84,6 +103,8 @@ void TreeCatShownTable::Prefetch(const MyCategory *record, bool entry) const
 void TreeCatShownTable::Clear()
 {
   m_entries.clear();
+  m_next = 0;
+  m_inStep = false;
   std::fill(m_index.begin(), m_index.end(), kFree);
 }
 

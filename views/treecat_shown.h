@@ -11,6 +11,14 @@
 // chase on an incremental one.  Names up to kInlineName characters are kept
 // inside the entry, so remembering a short name allocates nothing either.
 //
+// A walk that asks for the records in the order their entries were made (a
+// synchronisation after a full one, the relabelling over the list) finds
+// each next entry beside the last one found: the table tries the entry after
+// the last one it returned (after the last entry: the first) before it asks
+// the index, so such a walk reads the entries in memory order and no index
+// slot at all (at 20,000 categories the slots, spread over a quarter of a
+// megabyte by the hash, missed the caches nearly every time).
+//
 // Entries are never removed one by one: the owner clears the table when it
 // holds many more records than the catalogue (records deleted since).  The
 // addresses of entries move when the table grows: a pointer returned by
@@ -69,7 +77,11 @@ class TreeCatShownTable {
   // Asks the memory for what Find(record) will read: the index slot, and
   // with `entry` the entry it names (the slot must have been asked for a
   // while before, or this reads it from memory).  Reads nothing of `record`.
+  // Asks for nothing while the look-ups follow the entries' order (InStep).
   void Prefetch(const MyCategory *record, bool entry) const;
+  // Whether the last look-up found its entry right after the one found
+  // before it, without the index.
+  bool InStep() const { return m_inStep; }
   // Forgets every entry.
   void Clear();
   // Makes room for `records` entries, so that as many FindOrAdd calls do
@@ -87,4 +99,6 @@ class TreeCatShownTable {
   std::vector<Entry> m_entries;  // dense, in the order they were made
   std::vector<uint32_t> m_index; // position in m_entries, kFree; a power of two, or empty
   unsigned m_shift = 64;         // 64 - log2(m_index.size())
+  size_t m_next = 0;             // the entry after the one found last
+  bool m_inStep = false;
 };

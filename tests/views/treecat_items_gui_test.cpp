@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <wx/app.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -809,6 +810,96 @@ TEST_F(TreeCatTest, AddCategoryItemsMakesTheAncestorsFromTheTopAndARootWhenMissi
   EXPECT_EQ(m_treeCat->AddCategoryItems(paris), item); // found, not made again
   Idle();
   ASSERT_TRUE(Consistent());
+}
+
+TEST_F(TreeCatTest, ClearingDeletesTheItemsBelowLastMadeFirstAndKeepsTheRest)
+{
+  // The items below the cleared one go last made first (so that the memory
+  // they free comes back in the order it was first handed out), except the
+  // cleared item's own children, which go together, and the children of a
+  // parent of more than 64, which go together after their subtrees.  The
+  // order is read from the tree's delete events, names without counts.
+  std::vector<wxString> deleted;
+  const auto onDelete = [&](wxTreeEvent &event) {
+    const wxString label = m_tree->GetItemText(event.GetItem());
+    deleted.push_back(label.BeforeLast(' '));
+    event.Skip();
+  };
+  m_tree->Bind(wxEVT_TREE_DELETE_ITEM, onDelete);
+  std::vector<wxString> wideKeys{"W/w", "W/w/c00", "W/w/c00/g"}, wideOrder{"g"};
+  for (int i = 1; i <= 64; ++i)
+    wideKeys.push_back(wxString::Format("W/w/c%02d", i));
+  for (int i = 0; i <= 64; ++i)
+    wideOrder.push_back(wxString::Format("c%02d", i));
+  wideOrder.push_back("w");
+  const struct {
+    const char *what;
+    std::vector<wxString> keys; // made in this order
+    const char *cleared;        // "" for the hidden root
+    const char *selected;       // "" for none
+    std::vector<wxString> order;
+  } rows[] = {
+      {"the whole tree", {"A/p", "B"}, "", "A/p", {"p", "A", "B"}},
+      {"a leaf", {"L", "L/a"}, "L/a", "L/a", {}},
+      {"a chain", {"C/a/b/c"}, "C", "C/a/b/c", {"c", "b", "a"}},
+      {"two levels", {"T/a/x", "T/a/y", "T/b/z"}, "T", "T/a/y", {"z", "y", "x", "a", "b"}},
+      {"a parent of four below", {"F/p/a", "F/p/b", "F/p/c", "F/p/d"}, "F", "", {"d", "c", "b", "a", "p"}},
+      {"a parent of 65 below", wideKeys, "W", "W/w/c40", wideOrder},
+  };
+  ASSERT_TRUE(m_kivora->m_categories.empty());
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const wxString &key : row.keys)
+      ASSERT_NE(Add(key), nullptr) << key;
+    Idle();
+    ASSERT_TRUE(Consistent());
+    const wxString cleared = row.cleared;
+    MyCategory *record = cleared.empty() ? nullptr : Find(cleared);
+    const wxTreeItemId item = record ? record->GetId() : m_tree->GetRootItem();
+    ASSERT_TRUE(item.IsOk());
+    m_tree->UnselectAll();
+    if (*row.selected)
+      m_tree->SelectItem(Find(row.selected)->GetId(), true);
+    std::vector<MyCategory *> kept;
+    for (MyCategory *category : m_kivora->m_categories)
+      if (category != record && !(record && category->GetPath().StartsWith(record->GetPath() + "/")) &&
+          !cleared.empty())
+        kept.push_back(category);
+    const size_t before = m_tree->GetItemCount();
+    const size_t below = m_tree->GetChildrenCount(item, true);
+
+    deleted.clear();
+    m_treeCat->ClearItems(item);
+    EXPECT_EQ(deleted, row.order);
+    EXPECT_EQ(m_tree->GetChildrenCount(item, true), 0u);
+    EXPECT_EQ(m_tree->GetItemCount(), before - below);
+    EXPECT_EQ(m_tree->GetItemCount(), 1 + m_tree->GetChildrenCount(m_tree->GetRootItem(), true));
+    EXPECT_EQ(m_tree->GetItemData(item), nullptr);
+    for (MyCategory *category : m_kivora->m_categories) {
+      const bool keeps = std::find(kept.begin(), kept.end(), category) != kept.end();
+      EXPECT_EQ(category->GetId().IsOk(), keeps) << category->GetPath();
+    }
+    wxArrayTreeItemIds selections;
+    m_tree->GetSelections(selections);
+    for (const wxTreeItemId selected : selections)
+      EXPECT_TRUE(selected == item || static_cast<MyCategory *>(m_tree->GetItemData(selected)) != nullptr);
+    // The next synchronisation makes the items again.
+    if (record)
+      m_tree->SetItemData(item, record);
+    m_kivora->m_dataVersion++;
+    Idle();
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(Consistent());
+    // The next row on categories of its own (their items gone first, as
+    // the commands that remove categories do).
+    m_treeCat->ClearItems(m_tree->GetRootItem());
+    while (!m_kivora->m_categories.empty())
+      m_kivora->RemoveCategory(m_kivora->m_categories.front(), true);
+    m_kivora->m_dataVersion++;
+    Idle();
+    ASSERT_TRUE(Consistent());
+  }
+  m_tree->Unbind(wxEVT_TREE_DELETE_ITEM, onDelete);
 }
 
 TEST_F(TreeCatTest, DestroyingTheHandlerLeavesEveryRecordWithoutAnItem)

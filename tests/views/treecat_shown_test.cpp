@@ -98,4 +98,87 @@ TEST(TreeCatShownTable, FindsEveryEntryAgainAfterGrowingAndForgetsOnClear)
   EXPECT_EQ(table.Size(), 1u);
 }
 
+TEST(TreeCatShownTable, WalksInTheEntriesOrderFindTheRightEntryWithoutTheIndex)
+{
+  // Entries made for records 0..99 in order; each walk asks for the listed
+  // records in turn and must find each one's own entry (or none), and tells
+  // which look-ups followed the one before without the index.
+  std::vector<long> records(102);
+  const auto record = [&](size_t i) { return reinterpret_cast<const MyCategory *>(&records[i]); };
+  const struct {
+    const char *what;
+    std::vector<size_t> asked;
+    std::vector<bool> inStep;
+  } cases[] = {
+      {"in order from the first", {0, 1, 2, 3}, {true, true, true, true}},
+      {"in order from the middle", {50, 51, 52}, {false, true, true}},
+      {"one left out", {10, 11, 13, 14}, {false, true, false, true}},
+      {"backwards", {5, 4, 3}, {false, false, false}},
+      {"the same twice", {20, 20, 21}, {false, false, true}},
+      {"a record without an entry between", {30, 31, 100, 32, 33}, {false, true, false, true, true}},
+      {"the last and on past the end", {98, 99, 101}, {false, true, false}},
+      {"the first after the last", {99, 0, 1}, {false, true, true}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TreeCatShownTable table;
+    for (size_t i = 0; i < 100; ++i)
+      table.FindOrAdd(record(i)).count = static_cast<int>(i);
+    table.Find(record(99)); // the walk before ended at the last entry
+    for (size_t k = 0; k < c.asked.size(); ++k) {
+      SCOPED_TRACE(k);
+      const size_t i = c.asked[k];
+      TreeCatShownTable::Entry *entry = table.Find(record(i));
+      if (i < 100) {
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->record, record(i));
+        EXPECT_EQ(entry->count, static_cast<int>(i));
+      } else {
+        EXPECT_EQ(entry, nullptr);
+      }
+      EXPECT_EQ(table.InStep(), c.inStep[k]);
+    }
+    EXPECT_EQ(table.Size(), 100u);
+  }
+}
+
+TEST(TreeCatShownTable, OneRecordAddedInTheMiddleOfAWalkLeavesTheRestInStep)
+{
+  // The list after one new category: 0..49, the new one, 50..99; its entry
+  // is made at the end of the table.
+  std::vector<long> records(101);
+  const auto record = [&](size_t i) { return reinterpret_cast<const MyCategory *>(&records[i]); };
+  TreeCatShownTable table;
+  for (size_t i = 0; i < 100; ++i)
+    table.FindOrAdd(record(i)).count = static_cast<int>(i);
+  std::vector<size_t> walk;
+  for (size_t i = 0; i < 50; ++i)
+    walk.push_back(i);
+  walk.push_back(100);
+  for (size_t i = 50; i < 100; ++i)
+    walk.push_back(i);
+  size_t outOfStep = 0;
+  for (const size_t i : walk) {
+    TreeCatShownTable::Entry &entry = table.FindOrAdd(record(i));
+    EXPECT_EQ(entry.record, record(i)) << i;
+    if (i == 100)
+      EXPECT_EQ(entry.epoch, 0u); // made just now
+    else
+      EXPECT_EQ(entry.count, static_cast<int>(i)) << i;
+    if (!table.InStep())
+      ++outOfStep;
+  }
+  EXPECT_EQ(table.Size(), 101u);
+  EXPECT_EQ(outOfStep, 2u); // the new one, the one after it
+  // The next walk in the new order: the table's order differs at two places,
+  // and the walk before ended in the middle.
+  outOfStep = 0;
+  for (const size_t i : walk) {
+    EXPECT_EQ(table.Find(record(i))->record, record(i)) << i;
+    if (!table.InStep())
+      ++outOfStep;
+  }
+  EXPECT_EQ(outOfStep, 3u);
+}
+
 } // namespace
