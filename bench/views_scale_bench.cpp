@@ -29,7 +29,10 @@
 //   the queue is empty, its longest step being one thumbnail's work;
 // - filter: one subject category shown alone (the tree's double click: its
 //   activation event) to the grid's next paint; its exclusion (the tree's
-//   "exclude" command) likewise; alone: the flag set and ApplyFilter;
+//   "exclude" command) likewise, each also as the time in the command's
+//   handler and the main thread's processor time to the paint; alone: the
+//   flag set and ApplyFilter; each change comes to rest before the next in
+//   both rounds (the exclusion drops the thumbnails the rest loaded);
 // - quick find: one keystroke in the tree's find box to the painted tree
 //   (as views_treefind_bench times it); alone: the walk over the categories'
 //   names that any find makes (a floor, not the same work);
@@ -54,6 +57,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,7 +67,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/eventfilter.h>
 #include <wx/fileconf.h>
+#include <wx/fswatcher.h>
 #include <wx/filename.h>
 #include <wx/modalhook.h>
 #include <wx/scrolwin.h>
@@ -109,6 +115,8 @@ void GiveBackFreeHeap() { malloc_trim(0); }
 
 // The main thread's processor time and minor page faults so far, so that a
 // round tells whether it did more work or waited (the machine is shared).
+// The time from the thread's clock: getrusage's counts in whole ticks here
+// (4 ms), too coarse for a filter of a few milliseconds.
 struct ThreadUsage {
   double cpu = 0; // ms, user and system
   long faults = 0;
@@ -116,10 +124,10 @@ struct ThreadUsage {
   {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
+    timespec clock{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &clock);
     ThreadUsage now;
-    now.cpu = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) /
-              1000;
+    now.cpu = static_cast<double>(clock.tv_sec) * 1e3 + static_cast<double>(clock.tv_nsec) / 1e6;
     now.faults = usage.ru_minflt;
     return now;
   }
@@ -145,6 +153,26 @@ bool WriteCategoryFile()
   out.close();
   return static_cast<bool>(out);
 }
+
+// Counts the file system notifications that reach the frame's watcher.  The
+// catalogue watches each location's folder, and the folders above the
+// generated tree are locations too (their categories lead to it): /tmp is
+// one, where the other programs of a shared machine make and delete their
+// files.  Only the frame dispatches these notifications (the catalogue alone
+// runs no event loop), so they are work of the frame's round that the
+// catalogue's round never sees.
+class NotificationCount : public wxEventFilter {
+ public:
+  NotificationCount() { wxEvtHandler::AddFilter(this); }
+  ~NotificationCount() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent &event) override
+  {
+    if (event.GetEventType() == wxEVT_FSWATCHER)
+      ++m_count;
+    return Event_Skip;
+  }
+  long m_count = 0;
+};
 
 // Answers every modal dialog with Yes without showing it, and counts them.
 class AnswerYes : public wxModalDialogHook {
@@ -302,15 +330,23 @@ struct Figures {
   ThreadUsage restUsage; // processor time and page faults to rest
   double scroll = 0, longestGap = 0, longestStep = 0;
   double filter = 0, exclude = 0, key = 0, close = 0;
+  // The filter's and the exclusion's parts: the time in the command's own
+  // handler (alone: ApplyFilter, the whole of it) and the main thread's
+  // processor time to the grid's paint (alone: in ApplyFilter).  What the
+  // frame's time holds beyond the two is waiting: for the toolkit's next
+  // frame, or for the processor that other programs had.
+  double filterHandler = 0, excludeHandler = 0, filterCpu = 0, excludeCpu = 0;
   bool closeWithChanges = false;
   int questions = 0;
+  long notifications = 0; // the frame's watcher's, to rest
   size_t categories = 0, shown = 0, pages = 0;
   bool modifiedAtRest = false;
   bool ok = true;
 };
 
 struct Samples {
-  std::vector<double> start, firstScreen, rest, steps, cpu, faults, heap, scroll, longestGap, longestStep, filter, exclude, key,
+  std::vector<double> start, firstScreen, rest, steps, cpu, faults, heap, scroll, longestGap, longestStep, filter, exclude,
+      filterHandler, excludeHandler, filterCpu, excludeCpu, key,
       closeWith, closeWithout;
 };
 
@@ -338,6 +374,7 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
   Figures figures;
   figures.closeWithChanges = closeWithChanges;
   GiveBackFreeHeap();
+  NotificationCount notifications;
   const double heapBefore = HeapMegabytes();
   const ThreadUsage usageBefore = ThreadUsage::Now();
   const Clock::time_point start = Clock::now();
@@ -361,9 +398,11 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
   figures.rest = MillisecondsSince(start);
   figures.restUsage = ThreadUsage::Now().Since(usageBefore);
   figures.steps = idle->m_stepsTime;
+  figures.notifications = notifications.m_count;
   Progress("frame", "at rest", start);
   std::fprintf(stderr, "    %ld idle steps of the grid, %.0f ms in them; longest %.1f ms (%s)\n", idle->m_steps,
                idle->m_stepsTime, idle->m_longestStep, idle->m_longestWhat.c_str());
+  std::fprintf(stderr, "    %ld notifications of the watcher to rest\n", figures.notifications);
   std::fprintf(stderr, "    %d paints of the grid, %.0f screens of pixels\n", paints->m_paints,
                paints->m_area / (static_cast<double>(frame->ScrollWinThumbs->GetClientSize().x) *
                                  frame->ScrollWinThumbs->GetClientSize().y));
@@ -415,12 +454,15 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
     Fail(figures, "the find selected no category");
   {
     const int before = paints->m_paints;
+    const ThreadUsage usage = ThreadUsage::Now();
     const Clock::time_point at = Clock::now();
     wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, frame->TreeCtrlCat, selected.empty() ? wxTreeItemId() : selected[0]);
     frame->TreeCtrlCat->GetEventHandler()->ProcessEvent(activated);
+    figures.filterHandler = MillisecondsSince(at);
     if (!WaitForPaint(*paints, before))
       Fail(figures, "the grid was not painted after the filter");
     figures.filter = MillisecondsSince(at);
+    figures.filterCpu = ThreadUsage::Now().Since(usage).cpu;
   }
   if (kivora.m_shownPhotos.GetCount() * static_cast<size_t>(kSubjects) >
       static_cast<size_t>(kFolders * kPhotosPerFolder) + kSubjects + kSubjects)
@@ -437,13 +479,16 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
   Pump();
   {
     const int before = paints->m_paints;
+    const ThreadUsage usage = ThreadUsage::Now();
     const Clock::time_point at = Clock::now();
     wxCommandEvent exclude(wxEVT_MENU, MyTreeCat::ID_EXCLUDE);
     exclude.SetInt(1);
     frame->PanelTreeCat->GetEventHandler()->ProcessEvent(exclude);
+    figures.excludeHandler = MillisecondsSince(at);
     if (!WaitForPaint(*paints, before))
       Fail(figures, "the grid was not painted after the exclusion");
     figures.exclude = MillisecondsSince(at);
+    figures.excludeCpu = ThreadUsage::Now().Since(usage).cpu;
   }
   if (kivora.m_shownPhotos.GetCount() + 40 * static_cast<size_t>(kFolders) / 100 <
       static_cast<size_t>(kFolders * kPhotosPerFolder))
@@ -491,6 +536,7 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
   figures.close = MillisecondsSince(closing);
   figures.questions = answers.m_asked - asked;
   Progress("frame", "closed", start);
+  std::fprintf(stderr, "    %ld notifications of the watcher in the round\n", notifications.m_count);
   return figures;
 }
 
@@ -566,16 +612,30 @@ Figures CatalogueRound(bool closeWithChanges, const std::vector<Page> &pages, co
     Fail(figures, "no subject category");
     return figures;
   }
+  // Each change comes to rest before the next, as the frame's do: the
+  // filter's photos get their thumbnails, and so do all photos again (as
+  // many as the memory budget holds) before the exclusion, whose
+  // ApplyFilter then drops them as the frame's does.
+  ThreadUsage usage = ThreadUsage::Now();
   Clock::time_point at = Clock::now();
   subject->m_flags |= CAT_FILTER;
   kivora->ApplyFilter();
-  figures.filter = MillisecondsSince(at);
+  figures.filter = figures.filterHandler = MillisecondsSince(at);
+  figures.filterCpu = ThreadUsage::Now().Since(usage).cpu;
+  while (kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
   subject->m_flags &= ~CAT_FILTER;
   kivora->ApplyFilter();
+  while (kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+  usage = ThreadUsage::Now();
   at = Clock::now();
   subject->m_flags |= CAT_EXCLUDE;
   kivora->ApplyFilter();
-  figures.exclude = MillisecondsSince(at);
+  figures.exclude = figures.excludeHandler = MillisecondsSince(at);
+  figures.excludeCpu = ThreadUsage::Now().Since(usage).cpu;
+  while (kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
   subject->m_flags &= ~CAT_EXCLUDE;
   kivora->ApplyFilter();
 
@@ -691,17 +751,18 @@ int main(int argc, char **argv)
     const Figures c = CatalogueRound(withChanges, pages, first);
     ok = ok && f.ok && c.ok;
     std::printf("round %d: frame start %.0f, first screen %.0f, rest %.0f ms, heap %.0f MB, resident %.0f MB, "
-                "%zu categories, %zu shown, modified at rest %d; steps to rest %.0f ms, processor %.0f ms, %ld page faults; scroll of %zu pages %.0f ms, longest gap %.1f ms, "
-                "longest step %.1f ms; filter %.1f, exclude %.1f, key %.1f ms; close %s %.0f ms (%d questions)\n",
-                round + 1, f.start, f.firstScreen, f.rest, f.heap, f.resident, f.categories, f.shown, f.modifiedAtRest,
-                f.steps, f.restUsage.cpu, f.restUsage.faults, f.pages, f.scroll, f.longestGap, f.longestStep, f.filter, f.exclude, f.key,
+                "%zu categories, %zu shown, modified at rest %d, %ld notifications to rest; steps to rest %.0f ms, processor %.0f ms, %ld page faults; scroll of %zu pages %.0f ms, longest gap %.1f ms, "
+                "longest step %.1f ms; filter %.1f (handler %.1f, processor %.1f), exclude %.1f (handler %.1f, processor %.1f), key %.1f ms; close %s %.0f ms (%d questions)\n",
+                round + 1, f.start, f.firstScreen, f.rest, f.heap, f.resident, f.categories, f.shown, f.modifiedAtRest, f.notifications,
+                f.steps, f.restUsage.cpu, f.restUsage.faults, f.pages, f.scroll, f.longestGap, f.longestStep, f.filter,
+                f.filterHandler, f.filterCpu, f.exclude, f.excludeHandler, f.excludeCpu, f.key,
                 withChanges ? "with changes" : "without changes", f.close, f.questions);
     std::printf("round %d: alone start %.1f, first screen %.0f, rest %.0f ms, heap %.0f MB, %zu categories, "
-                "modified at rest %d; steps to rest %.0f ms, processor %.0f ms, %ld page faults; scroll %.0f ms, longest step %.1f ms; filter %.1f, exclude %.1f, "
+                "modified at rest %d; steps to rest %.0f ms, processor %.0f ms, %ld page faults; scroll %.0f ms, longest step %.1f ms; filter %.1f (processor %.1f), exclude %.1f (processor %.1f), "
                 "key floor %.2f ms; close %.0f ms\n",
                 round + 1, c.start, c.firstScreen, c.rest, c.heap, c.categories, c.modifiedAtRest, c.steps, c.restUsage.cpu,
                 c.restUsage.faults, c.scroll,
-                c.longestStep, c.filter, c.exclude, c.key, c.close);
+                c.longestStep, c.filter, c.filterCpu, c.exclude, c.excludeCpu, c.key, c.close);
     std::fflush(stdout);
     for (auto [samples, figures] : {std::pair<Samples *, const Figures *>{&frame, &f}, {&alone, &c}}) {
       samples->start.push_back(figures->start);
@@ -716,6 +777,10 @@ int main(int argc, char **argv)
       samples->longestStep.push_back(figures->longestStep);
       samples->filter.push_back(figures->filter);
       samples->exclude.push_back(figures->exclude);
+      samples->filterHandler.push_back(figures->filterHandler);
+      samples->excludeHandler.push_back(figures->excludeHandler);
+      samples->filterCpu.push_back(figures->filterCpu);
+      samples->excludeCpu.push_back(figures->excludeCpu);
       samples->key.push_back(figures->key);
       (withChanges ? samples->closeWith : samples->closeWithout).push_back(figures->close);
     }
@@ -734,7 +799,11 @@ int main(int argc, char **argv)
   Row("heap held at rest", frame.heap, alone.heap, "MB");
   Row("scroll through the grid, page by page", frame.scroll, alone.scroll);
   Row("filter by one category, to the grid repainted", frame.filter, alone.filter);
+  Row("  in the command's handler (alone: ApplyFilter)", frame.filterHandler, alone.filterHandler);
+  Row("  processor time to the paint (alone: of ApplyFilter)", frame.filterCpu, alone.filterCpu);
   Row("its exclusion, to the grid repainted", frame.exclude, alone.exclude);
+  Row("  in the command's handler (alone: ApplyFilter)", frame.excludeHandler, alone.excludeHandler);
+  Row("  processor time to the paint (alone: of ApplyFilter)", frame.excludeCpu, alone.excludeCpu);
   Row("one keystroke in the quick find (alone: the names' walk)", frame.key, alone.key);
   Row("close without changes", frame.closeWithout, alone.closeWithout);
   Row("close with changes (Yes: everything saved)", frame.closeWith, alone.closeWith);
