@@ -81,7 +81,8 @@ wxImage *MakeThumbnail(int n)
 // framed picture made beforehand (a bitmap of the frame's bounds, as the
 // grid's painter writes it), its captions' texts expanded beforehand and
 // drawn at each paint the way the grid draws them (ThumbCellPainter on the
-// buffer's context, the grid's font and places).  The photos here carry
+// buffer's context, the grid's font and places, their glyphs kept from one
+// paint to the next as the grid keeps them).  The photos here carry
 // no status marks and are on no CD, so there is nothing else to draw.
 class FloorPainter : public wxEvtHandler {
  public:
@@ -163,7 +164,7 @@ class FloorPainter : public wxEvtHandler {
       const wxFont font(ThumbGridFontPoints(ch), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                         false, "Tahoma", wxFONTENCODING_DEFAULT);
       memory.SetFont(font);
-      ThumbCellPainter painter(memory);
+      ThumbCellPainter painter(memory, ThumbCellPainter::Route::Cheapest, &m_kept);
       for (size_t k = 0; k < m_cells.size(); ++k) {
         const long long i = m_first + static_cast<long long>(k);
         const int x = static_cast<int>(i % m_grid->m_columns) * cw;
@@ -200,6 +201,7 @@ class FloorPainter : public wxEvtHandler {
   wxBitmap m_buffer;
   long long m_first = 0;
   std::vector<Cell> m_cells;
+  ThumbTextCache m_kept; // the captions' glyphs, kept from paint to paint as the grid keeps them
 };
 
 // A top-level window whose client area is the grid's scrolled window.

@@ -8,6 +8,7 @@
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
 #include "views/photofiles.h"
+#include "views/thumbview_cellpainter.h"
 
 // Allocated in this order so that the values ascend from ID_OPEN to
 // ID_SLIDESHOW: the grid's menu events are caught as one identifier range.

@@ -23,6 +23,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class MyKivora;
@@ -30,6 +31,7 @@ class MyKivoraItem;
 class wxImage;
 class wxRect;
 class ThumbCellPainter;
+class ThumbTextCache;
 struct TransformMenuIds;
 class wxCommandEvent;
 class wxDC;
@@ -222,6 +224,10 @@ class MyThumbView : public wxEvtHandler {
   void VisibleRange(int outerHeight, long long *first, long long *end) const;
 
  private:
+  // The captions' glyphs kept from one paint to the next (made at the
+  // first paint that draws a cell).
+  std::unique_ptr<ThumbTextCache> m_keptTexts;
+
   // Follows a shown list that grew by the one photo at `index` since the
   // last layout without the catalogue asking for a new one (its idle step
   // reports a photo that appeared in a watched folder by the photo's cell

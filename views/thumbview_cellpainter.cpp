@@ -18,10 +18,14 @@
 #include <wx/graphics.h>
 #include <wx/image.h>
 
+#include <wx/hashmap.h>
 #include <wx/wxcrt.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
 
 #include "imaging/photoframe.h"
 #include "imaging/scaledbitmap.h"
@@ -76,15 +80,38 @@ void WriteFrame(const PhotoFrameOutlines &outlines, int left, int top, int width
 
 } // namespace
 
-ThumbCellPainter::ThumbCellPainter(wxDC &dc, Route route) : m_dc(dc), m_font(dc.GetFont())
+ThumbCellPainter::ThumbCellPainter(wxDC &dc, Route route) : ThumbCellPainter(dc, route, nullptr) {}
+
+ThumbCellPainter::ThumbCellPainter(wxDC &dc, Route route, ThumbTextCache *kept) : m_dc(dc), m_font(dc.GetFont())
 {
   if (route != Route::Cheapest || !m_font.IsOk() || !m_font.GetNativeFontInfo() ||
       !m_font.GetNativeFontInfo()->description)
     return;
   wxGraphicsContext *graphics = dc.GetGraphicsContext();
   cairo_t *cairo = graphics ? static_cast<cairo_t *>(graphics->GetNativeContext()) : nullptr;
-  if (cairo && cairo_status(cairo) == CAIRO_STATUS_SUCCESS && WholePixels(cairo))
-    m_cairo = cairo;
+  if (!cairo || cairo_status(cairo) != CAIRO_STATUS_SUCCESS || !WholePixels(cairo))
+    return;
+  m_cairo = cairo;
+  if (kept) {
+    // What the glyphs of a plain text depend on besides the text: the
+    // font, the font map's fonts and resolution, the font options of the
+    // target and of the context (the matrix is the identity, moved by whole
+    // pixels, whatever the scroll position).
+    m_kept = kept;
+    char *description = pango_font_description_to_string(m_font.GetNativeFontInfo()->description);
+    std::string signature = description ? description : "";
+    g_free(description);
+    PangoFontMap *map = pango_cairo_font_map_get_default();
+    signature += "|" + std::to_string(pango_font_map_get_serial(map));
+    signature += "|" + std::to_string(pango_cairo_font_map_get_resolution(PANGO_CAIRO_FONT_MAP(map)));
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cairo), options);
+    signature += "|" + std::to_string(cairo_font_options_hash(options));
+    cairo_get_font_options(cairo, options);
+    signature += "|" + std::to_string(cairo_font_options_hash(options));
+    cairo_font_options_destroy(options);
+    m_kept->Follow(signature);
+  }
 }
 
 ThumbCellPainter::~ThumbCellPainter()
@@ -238,7 +265,7 @@ void ThumbCellPainter::TakeGlyphs(Layout &laid)
   const int baseline = pango_layout_iter_get_baseline(iter);
   PangoLayoutLine *line = pango_layout_iter_get_line_readonly(iter);
   pango_layout_iter_free(iter);
-  std::vector<GlyphRun> runs;
+  std::vector<ThumbGlyphRun> runs;
   int xOff = 0;
   for (GSList *l = line ? line->runs : nullptr; l; l = l->next) {
     const PangoGlyphItem *run = static_cast<const PangoGlyphItem *>(l->data);
@@ -250,8 +277,9 @@ void ThumbCellPainter::TakeGlyphs(Layout &laid)
     if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS)
       return;
     xOff += run->start_x_offset;
-    GlyphRun out;
-    out.font = font;
+    ThumbGlyphRun out;
+    out.font = analysis.font;
+    out.scaledFont = font;
     out.x = logical.x + xOff;
     out.y = baseline - run->y_offset;
     int position = 0;
@@ -275,28 +303,28 @@ void ThumbCellPainter::TakeGlyphs(Layout &laid)
   laid.glyphsReady = true;
 }
 
-void ThumbCellPainter::ShowGlyphs(const Layout &laid, int x, int y)
+void ThumbCellPainter::ShowGlyphs(const std::vector<ThumbGlyphRun> &runs, int x, int y)
 {
   // The renderer's arithmetic, term for term: the run's base from the
   // current point, then each glyph's offset from the base.
   static std::vector<cairo_glyph_t> placed;
   ++m_texts.glyphShows;
   cairo_scaled_font_t *current = nullptr;
-  for (const GlyphRun &run : laid.runs) {
+  for (const ThumbGlyphRun &run : runs) {
     if (run.glyphs.empty())
       continue;
     const double baseX = x + static_cast<double>(run.x) / PANGO_SCALE;
     const double baseY = y + static_cast<double>(run.y) / PANGO_SCALE;
     placed.resize(run.glyphs.size());
     for (size_t g = 0; g < run.glyphs.size(); ++g) {
-      const GlyphAt &at = run.glyphs[g];
+      const ThumbGlyphRun::Glyph &at = run.glyphs[g];
       placed[g].index = at.index;
       placed[g].x = baseX + static_cast<double>(at.x) / PANGO_SCALE;
       placed[g].y = at.y == 0 ? baseY : baseY + static_cast<double>(at.y) / PANGO_SCALE;
     }
-    if (run.font != current) {
-      cairo_set_scaled_font(m_cairo, run.font);
-      current = run.font;
+    if (run.scaledFont != current) {
+      cairo_set_scaled_font(m_cairo, run.scaledFont);
+      current = run.scaledFont;
     }
     cairo_show_glyphs(m_cairo, placed.data(), static_cast<int>(placed.size()));
   }
@@ -322,6 +350,32 @@ void ThumbCellPainter::Show(PangoLayout *layout, int x, int y, double red, doubl
   cairo_restore(m_cairo);
 }
 
+bool ThumbCellPainter::PlainGlyphs(const wxString &text, wxSize *extent, const std::vector<ThumbGlyphRun> **runs)
+{
+  if (!m_cairo || text.empty())
+    return false;
+  if (m_kept) {
+    if (const ThumbTextCache::Entry *entry = m_kept->Find(text)) {
+      ++m_texts.keptTexts;
+      *extent = entry->extent;
+      *runs = entry->inked ? &entry->runs : nullptr;
+      return true;
+    }
+  }
+  const Layout &laid = LayoutOf(text, false);
+  if (laid.inked && !laid.glyphsReady)
+    return false;
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(laid.layout, &w, &h);
+  *extent = wxSize(w, h);
+  const std::vector<ThumbGlyphRun> none;
+  const std::vector<ThumbGlyphRun> &taken = laid.inked ? laid.runs : none;
+  *runs = m_kept ? &m_kept->Add(text, *extent, laid.inked, taken)->runs : &laid.runs;
+  if (!laid.inked)
+    *runs = nullptr;
+  return true;
+}
+
 wxSize ThumbCellPainter::TextExtent(const wxString &text)
 {
   if (!m_cairo || text.empty()) {
@@ -329,6 +383,10 @@ wxSize ThumbCellPainter::TextExtent(const wxString &text)
     m_dc.GetTextExtent(text, &w, &h);
     return wxSize(w, h);
   }
+  wxSize extent;
+  const std::vector<ThumbGlyphRun> *runs = nullptr;
+  if (PlainGlyphs(text, &extent, &runs))
+    return extent;
   int w = 0, h = 0;
   pango_layout_get_pixel_size(LayoutOf(text, false).layout, &w, &h);
   return wxSize(w, h);
@@ -342,18 +400,21 @@ void ThumbCellPainter::Text(const wxString &text, int x, int y, const wxColour &
     m_dc.DrawText(text, x, y);
     return;
   }
-  const Layout &laid = LayoutOf(text, false);
-  if (!laid.inked)
-    return;
-  if (laid.glyphsReady) {
+  wxSize extent;
+  const std::vector<ThumbGlyphRun> *runs = nullptr;
+  if (PlainGlyphs(text, &extent, &runs)) {
+    if (!runs)
+      return;
     cairo_save(m_cairo);
     cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
     cairo_set_source_rgba(m_cairo, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, 1.0);
-    ShowGlyphs(laid, x, y);
+    ShowGlyphs(*runs, x, y);
     cairo_restore(m_cairo);
     return;
   }
-  Show(laid.layout, x, y, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, 0);
+  const Layout &laid = LayoutOf(text, false);
+  if (laid.inked)
+    Show(laid.layout, x, y, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0, 0);
 }
 
 void ThumbCellPainter::ShadowText(const wxString &text, int x, int y, const wxColour &colour, int angle)
@@ -362,27 +423,119 @@ void ThumbCellPainter::ShadowText(const wxString &text, int x, int y, const wxCo
     DrawShadowText(m_dc, text, x, y, colour, angle);
     return;
   }
-  const Layout &laid = LayoutOf(text, angle != 0);
-  if (!laid.inked)
-    return;
   const double red = colour.Red() / 255.0, green = colour.Green() / 255.0, blue = colour.Blue() / 255.0;
-  if (angle == 0 && laid.glyphsReady) {
+  wxSize extent;
+  const std::vector<ThumbGlyphRun> *runs = nullptr;
+  if (angle == 0 && PlainGlyphs(text, &extent, &runs)) {
+    if (!runs)
+      return;
     // The four copies as pango shows them, in one cairo state: the font
     // set once, the colour once for the three shadows.
     cairo_save(m_cairo);
     cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
     cairo_set_source_rgba(m_cairo, kShadowGrey, kShadowGrey, kShadowGrey, 1.0);
-    ShowGlyphs(laid, x, y + 1);
-    ShowGlyphs(laid, x + 1, y);
-    ShowGlyphs(laid, x + 1, y + 1);
+    ShowGlyphs(*runs, x, y + 1);
+    ShowGlyphs(*runs, x + 1, y);
+    ShowGlyphs(*runs, x + 1, y + 1);
     cairo_set_source_rgba(m_cairo, red, green, blue, 1.0);
-    ShowGlyphs(laid, x, y);
+    ShowGlyphs(*runs, x, y);
     cairo_restore(m_cairo);
     return;
   }
+  const Layout &laid = LayoutOf(text, angle != 0);
+  if (!laid.inked)
+    return;
   PangoLayout *layout = laid.layout;
   Show(layout, x, y + 1, kShadowGrey, kShadowGrey, kShadowGrey, angle);
   Show(layout, x + 1, y, kShadowGrey, kShadowGrey, kShadowGrey, angle);
   Show(layout, x + 1, y + 1, kShadowGrey, kShadowGrey, kShadowGrey, angle);
   Show(layout, x, y, red, green, blue, angle);
+}
+
+// ThumbTextCache
+
+struct ThumbTextCache::Table {
+  std::unordered_map<wxString, Entry, wxStringHash, wxStringEqual> entries;
+};
+
+namespace {
+
+void Release(std::vector<ThumbGlyphRun> &runs)
+{
+  for (ThumbGlyphRun &run : runs) {
+    cairo_scaled_font_destroy(run.scaledFont);
+    g_object_unref(run.font);
+  }
+  runs.clear();
+}
+
+} // namespace
+
+ThumbTextCache::ThumbTextCache(size_t capacity) : m_table(new Table), m_capacity(std::max<size_t>(capacity, 2)) {}
+
+ThumbTextCache::~ThumbTextCache()
+{
+  Clear();
+  delete m_table;
+}
+
+size_t ThumbTextCache::Size() const { return m_table->entries.size(); }
+
+void ThumbTextCache::Clear()
+{
+  for (auto &entry : m_table->entries)
+    Release(entry.second.runs);
+  m_table->entries.clear();
+}
+
+void ThumbTextCache::Follow(const std::string &signature)
+{
+  if (signature == m_signature)
+    return;
+  Clear();
+  m_signature = signature;
+}
+
+const ThumbTextCache::Entry *ThumbTextCache::Find(const wxString &text)
+{
+  const auto found = m_table->entries.find(text);
+  if (found == m_table->entries.end())
+    return nullptr;
+  found->second.lastUse = ++m_uses;
+  return &found->second;
+}
+
+const ThumbTextCache::Entry *ThumbTextCache::Add(const wxString &text, wxSize extent, bool inked,
+                                                 const std::vector<ThumbGlyphRun> &runs)
+{
+  auto &entries = m_table->entries;
+  if (entries.size() >= m_capacity && entries.find(text) == entries.end()) {
+    // The half used least recently goes.
+    std::vector<unsigned long> uses;
+    uses.reserve(entries.size());
+    for (const auto &entry : entries)
+      uses.push_back(entry.second.lastUse);
+    auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
+    std::nth_element(uses.begin(), middle, uses.end());
+    const unsigned long cut = *middle;
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (it->second.lastUse < cut) {
+        Release(it->second.runs);
+        it = entries.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  Entry &entry = entries[text];
+  Release(entry.runs);
+  entry.extent = extent;
+  entry.inked = inked;
+  entry.runs = runs;
+  for (ThumbGlyphRun &run : entry.runs) {
+    g_object_ref(run.font);
+    cairo_scaled_font_reference(run.scaledFont);
+  }
+  entry.lastUse = ++m_uses;
+  return &entry;
 }

@@ -31,6 +31,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class wxDC;
@@ -40,6 +41,61 @@ typedef struct _cairo_surface cairo_surface_t;
 typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoContext PangoContext;
 typedef struct _cairo_scaled_font cairo_scaled_font_t;
+typedef struct _PangoFont PangoFont;
+
+// The glyphs of one run of a laid-out line in one font, placed as pango's
+// cairo renderer places them (in pango units, from the layout's corner).
+struct ThumbGlyphRun {
+  struct Glyph {
+    unsigned long index; // in the font
+    int x, y;            // offset from the run's origin
+  };
+  PangoFont *font = nullptr;                  // the run's font; kept by the layout or the cache
+  cairo_scaled_font_t *scaledFont = nullptr;  // the font's, owned by it
+  int x = 0, y = 0;                           // the run's origin: its left end on the baseline
+  std::vector<Glyph> glyphs;
+};
+
+// The plain texts a painter has laid out and taken the glyphs of, kept from
+// one paint to the next: a full repaint shows the captions of the paint
+// before.  An entry holds a text's extent and glyph runs (and a reference
+// to each font of its runs); the texts are those of one font, one font map
+// generation and one set of font options: a painter that draws with others
+// empties the cache first.  At most `capacity` texts are kept; when full,
+// the half used least recently is dropped.  GUI thread only.
+class ThumbTextCache {
+ public:
+  explicit ThumbTextCache(size_t capacity = 1024);
+  // Releases the fonts.
+  ~ThumbTextCache();
+  ThumbTextCache(const ThumbTextCache &) = delete;
+  ThumbTextCache &operator=(const ThumbTextCache &) = delete;
+
+  size_t Size() const;
+
+ private:
+  friend class ThumbCellPainter;
+  struct Entry {
+    wxSize extent;
+    bool inked = true; // false: a text of spaces, shown as nothing
+    std::vector<ThumbGlyphRun> runs;
+    unsigned long lastUse = 0;
+  };
+  // The entry of `text`, or null.
+  const Entry *Find(const wxString &text);
+  // Keeps `text` with a copy of `runs` (referencing their fonts) and gives
+  // its entry, valid until the next Add, Follow or Clear.
+  const Entry *Add(const wxString &text, wxSize extent, bool inked, const std::vector<ThumbGlyphRun> &runs);
+  // Drops every entry unless they were made under `signature`.
+  void Follow(const std::string &signature);
+  void Clear();
+
+  struct Table;
+  Table *m_table;
+  std::string m_signature;
+  unsigned long m_uses = 0;
+  size_t m_capacity;
+};
 
 class ThumbCellPainter {
  public:
@@ -53,6 +109,9 @@ class ThumbCellPainter {
   // its brush transparent.  The context must outlive the painter, and keep
   // its font and origin while the painter draws.
   explicit ThumbCellPainter(wxDC &dc, Route route = Route::Cheapest);
+  // The same, keeping the plain texts it lays out in `kept` (not owned, may
+  // be null) and taking those kept there before instead of laying them out.
+  ThumbCellPainter(wxDC &dc, Route route, ThumbTextCache *kept);
   // Releases the layouts and the image.  Leaves the context as it is.
   ~ThumbCellPainter();
   ThumbCellPainter(const ThumbCellPainter &) = delete;
@@ -61,6 +120,7 @@ class ThumbCellPainter {
   // What the painter has drawn of texts so far, by route.
   struct TextCounts {
     int layouts = 0;    // texts laid out
+    int keptTexts = 0;  // texts taken from the cache instead
     int glyphShows = 0; // copies shown from the glyphs taken from their layout
     int pangoShows = 0; // copies shown by pango's renderer
   };
@@ -88,17 +148,6 @@ class ThumbCellPainter {
   void ShadowText(const wxString &text, int x, int y, const wxColour &colour, int angle);
 
  private:
-  // The glyphs of one run of a laid-out line in one font, placed as pango's
-  // cairo renderer places them (in pango units, from the layout's corner).
-  struct GlyphAt {
-    unsigned long index; // in the font
-    int x, y;            // offset from the run's origin
-  };
-  struct GlyphRun {
-    cairo_scaled_font_t *font = nullptr; // the run's font's, owned by it (the layout keeps the font)
-    int x = 0, y = 0;                    // the run's origin: its left end on the baseline
-    std::vector<GlyphAt> glyphs;
-  };
   // One laid-out text; a paint shows the same captions in many cells.
   struct Layout {
     wxString text;
@@ -108,7 +157,7 @@ class ThumbCellPainter {
     // Whether `runs` holds every glyph the layout shows, so that showing it
     // is showing those glyphs (false: shown through pango).
     bool glyphsReady = false;
-    std::vector<GlyphRun> runs;
+    std::vector<ThumbGlyphRun> runs;
     unsigned lastUse = 0;
   };
   // The layout of `text` (horizontal, or for drawing turned), made or
@@ -116,9 +165,15 @@ class ThumbCellPainter {
   Layout &LayoutOf(const wxString &text, bool turned);
   // Shows `layout` with its top-left corner at (x, y), turned by `angle`.
   void Show(PangoLayout *layout, int x, int y, double red, double green, double blue, int angle);
-  // Shows the glyphs of `laid` (glyphsReady) with the layout's top-left
-  // corner at (x, y) in the source colour of the cairo state as it stands.
-  void ShowGlyphs(const Layout &laid, int x, int y);
+  // The extent and glyphs of a plain text that is shown from its glyphs:
+  // from the cache, or from a layout (then kept in the cache when there is
+  // one).  `*runs` is null for a text without ink (it shows nothing).  False
+  // when the text is not shown that way (no cheap route, an empty text, or
+  // glyphs pango must draw itself).
+  bool PlainGlyphs(const wxString &text, wxSize *extent, const std::vector<ThumbGlyphRun> **runs);
+  // Shows the glyphs of `runs` with the layout's top-left corner at (x, y)
+  // in the source colour of the cairo state as it stands.
+  void ShowGlyphs(const std::vector<ThumbGlyphRun> &runs, int x, int y);
   // Fills `laid.runs` from its layout when every glyph it shows can be
   // shown as a plain glyph of its run's font; else leaves glyphsReady false.
   static void TakeGlyphs(Layout &laid);
@@ -132,6 +187,7 @@ class ThumbCellPainter {
   PangoContext *m_context = nullptr; // of the plain layouts, made at the first
   Layout m_layouts[4];
   unsigned m_uses = 0;
+  ThumbTextCache *m_kept = nullptr; // when the cheap route is open
   cairo_surface_t *m_scratch = nullptr;
   TextCounts m_texts;
 };

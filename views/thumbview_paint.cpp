@@ -17,6 +17,7 @@
 #include <wx/scrolwin.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "catalogue/kivora.h"
@@ -187,8 +188,10 @@ void MyThumbView::OnPaint(wxPaintEvent &)
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
   }
   std::vector<DrawnCell> drawn(cells.size());
+  if (!cells.empty() && !m_keptTexts)
+    m_keptTexts = std::make_unique<ThumbTextCache>();
   {
-    ThumbCellPainter painter(memory);
+    ThumbCellPainter painter(memory, ThumbCellPainter::Route::Cheapest, m_keptTexts.get());
     for (size_t k = 0; k < cells.size(); ++k) {
       drawn[k].index = cells[k];
       DrawCell(painter, static_cast<int>(cells[k]), upLeft, lowRight, &drawn[k].upper, &drawn[k].lower);

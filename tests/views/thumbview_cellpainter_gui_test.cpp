@@ -249,6 +249,83 @@ TEST(ThumbCellPainter, ManyCaptionsInOnePaintAreTheToolkitsPixels)
   }
 }
 
+// The glyphs of plain texts kept from one paint to the next: a later paint
+// (a new buffer, another scroll position) takes them from the cache instead
+// of laying the texts out, with the toolkit's pixels; a new font, or a
+// cache that is full, lays them out again.
+TEST(ThumbCellPainter, TextsKeptBetweenPaintsAreTheToolkitsPixels)
+{
+  const wxString texts[] = {"p000001.jpg", " ", "Places/ Films", "two\nlines", wxString::FromUTF8("日本 写真.jpg"),
+                            "p000002.jpg", "Loading...", "p000003.jpg"};
+  // Draws every text as a caption, the placeholder's text and turned.
+  auto drawAll = [&](ThumbCellPainter &painter) {
+    int k = 0;
+    for (const wxString &text : texts) {
+      const int x = 10 + k % 3 * 130, y = kScrolled + 30 + k / 3 * 60;
+      const wxSize extent = painter.TextExtent(text);
+      painter.ShadowText(text, x, y, *wxBLACK, 0);
+      painter.Text(text, x, y + 20 + extent.y / 4, wxColour(0, 0, 160));
+      ++k;
+    }
+    painter.ShadowText(texts[0], 400, kScrolled + 300, *wxBLACK, 90);
+  };
+  auto differing = [](const wxImage &a, const wxImage &b) {
+    int n = 0;
+    for (int py = 0; py < kHeight; ++py)
+      for (int px = 0; px < kWidth; ++px)
+        n += At(a, px, py) != At(b, px, py);
+    return n;
+  };
+  const struct {
+    const char *what;
+    int firstPoints, laterPoints;
+    int laterScroll; // the later paint's buffer shows the virtual area from this y on
+    size_t capacity;
+    bool laidOutAgain;
+  } cases[] = {
+      {"the same font", 7, 7, kScrolled, 1024, false},
+      {"another scroll position", 7, 7, kScrolled + 13, 1024, false},
+      {"a larger font", 7, 10, kScrolled, 1024, true},
+      {"the smallest font", 10, 2, kScrolled, 1024, true},
+      {"a cache too small for the paint", 7, 7, kScrolled, 2, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ThumbTextCache cache(c.capacity);
+    {
+      Buffer first(c.firstPoints);
+      ThumbCellPainter painter(first.dc, ThumbCellPainter::Route::Cheapest, &cache);
+      ASSERT_TRUE(painter.Cheap());
+      drawAll(painter);
+      EXPECT_GT(painter.Texts().layouts, 0);
+    }
+    EXPECT_LE(cache.Size(), c.capacity);
+    Buffer later(c.laterPoints), toolkit(c.laterPoints);
+    later.dc.SetDeviceOrigin(0, -c.laterScroll);
+    toolkit.dc.SetDeviceOrigin(0, -c.laterScroll);
+    ThumbCellPainter::TextCounts counts;
+    {
+      ThumbCellPainter painter(later.dc, ThumbCellPainter::Route::Cheapest, &cache);
+      ThumbCellPainter reference(toolkit.dc, ThumbCellPainter::Route::Toolkit);
+      drawAll(painter);
+      drawAll(reference);
+      counts = painter.Texts();
+    }
+    EXPECT_EQ(differing(later.Pixels(), toolkit.Pixels()), 0);
+    if (c.laidOutAgain) {
+      // Every text of the paint is laid out again at least once.
+      EXPECT_GE(counts.layouts, 6);
+    } else {
+      // Only the texts pango draws itself: two lines, the turned caption, and
+      // the Japanese one where no font of the machine has its characters.
+      // The six of ordinary characters come from the cache, three uses each.
+      EXPECT_LE(counts.layouts, 3);
+      EXPECT_GE(counts.keptTexts, 6 * 3);
+    }
+    EXPECT_LE(cache.Size(), c.capacity);
+  }
+}
+
 TEST(ThumbCellPainter, ExtentsAreTheToolkitsAndLayoutsAreReused)
 {
   Buffer buffer(7);
