@@ -27,6 +27,9 @@ using kivora::test::ScreenWindow;
 using kivora::test::ShowsManyColours;
 using std::chrono::milliseconds;
 
+// The middle of `box`.
+wxPoint Middle(const wxRect &box) { return wxPoint(box.x + box.width / 2, box.y + box.height / 2); }
+
 // Whether a line of `text` (DOS line ends) is `key` behind the signs that
 // the category file puts in front of a key ("=" for an item, "+" and "-"
 // for the filter's lists, "%" for a sorted category).
@@ -50,7 +53,10 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
 {
   ASSERT_TRUE(kivora::test::UnderWindowManager());
   Journey journey("addfolder");
-  const wxString trip = journey.Scratch().File("trip");
+  // The folder's name is the only label of the tree that begins with its
+  // letter, by which the tree finds its row (FindTreeLabel).
+  const wxString trip = journey.Scratch().File("quarry");
+  const int initial = 'Q';
   ASSERT_TRUE(wxFileName::Mkdir(trip + "/beach", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
   ASSERT_TRUE(wxFileName::Mkdir(trip + "/hills", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
   const struct {
@@ -105,19 +111,31 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
 
   // The tree: "Locations" opened to the end ("*" on the selected item) shows
   // "CDs" and the folders of the path, one row and one step in each, down to
-  // the folder itself.
+  // the folder itself; the rows that the tree's pane has room for are
+  // checked (the path's length depends on where the tests' folders are).
   journey.Click(frame.At(MainLayout::TreeRow(4).x, MainLayout::TreeRow(4).y));
   journey.Key(WXK_NUMPAD_MULTIPLY);
   journey.Wait(milliseconds(600));
   screen = journey.Shot("locations-opened");
   const int depth = static_cast<int>(FolderToCategoryPath(trip).Freq('/')) + 1;
-  for (int level = 1; level <= depth; ++level)
-    EXPECT_TRUE(HoldsText(screen, OnScreen(frame, MainLayout::TreeLabel(5 + level, level))))
-        << "no folder row " << level << " of " << depth << " below Locations";
+  const wxRect pane = OnScreen(frame, MainLayout::TreeArea());
+  int checked = 0;
+  for (int level = 1; level <= depth; ++level) {
+    const wxRect label = OnScreen(frame, MainLayout::TreeLabel(5 + level, level));
+    if (!pane.Contains(label))
+      break;
+    EXPECT_TRUE(HoldsText(screen, label)) << "no folder row " << level << " of " << depth << " below Locations";
+    ++checked;
+  }
+  EXPECT_GE(checked, 2) << "the tree shows too few rows to check";
 
-  // The folder's row, by a right click: "Find folders &with photos" with
-  // the same dialog (it starts in the folder itself) adds the subfolders.
-  journey.RightClick(frame.At(MainLayout::TreeRow(5 + depth, depth).x, MainLayout::TreeRow(5 + depth).y));
+  // The folder's row, found by its label and scrolled into view, by a right
+  // click: "Find folders &with photos" with the same dialog (it starts in
+  // the folder itself) adds the subfolders.
+  const wxRect folderRow = journey.FindTreeLabel(frame, initial, "folder-found");
+  ASSERT_FALSE(folderRow.IsEmpty()) << "the tree selected no row for the folder's label";
+  EXPECT_GT(folderRow.y, OnScreen(frame, MainLayout::TreeLabel(4)).GetBottom()) << "the found row is no folder";
+  journey.RightClick(Middle(folderRow));
   journey.Wait(milliseconds(500));
   journey.Shot("folder-menu");
   journey.Key('W');
@@ -127,14 +145,17 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
   for (int i = 0; i < 5; ++i)
     EXPECT_NEAR(MeanBlue(screen, OnScreen(frame, MainLayout::CellPictureBelowMarks(i))), fixtures[i].blue, 25)
         << "cell " << i << " does not show " << fixtures[i].path;
-  // The folder's row opened: its first subfolder below it (the second is
-  // below the tree's lower edge; kivora.ini holds both, below).
-  journey.Click(frame.At(MainLayout::TreeRow(5 + depth, depth).x, MainLayout::TreeRow(5 + depth).y));
+  // The folder's row, found again (the new rows may have moved it) and
+  // opened: its first subfolder "beach" is the next item, which the tree
+  // finds by its label, one step further in than the folder.  kivora.ini
+  // holds both subfolders, below.
+  const wxRect folderAgain = journey.FindTreeLabel(frame, initial, "folder-found-again");
+  ASSERT_FALSE(folderAgain.IsEmpty()) << "the tree selected no row for the folder's label";
   journey.Key(WXK_NUMPAD_MULTIPLY);
-  const wxRect subfolder = OnScreen(frame, MainLayout::TreeLabel(6 + depth, depth + 1));
-  screen = journey.ShotWhen("subfolders-opened", [&](const wxImage &shot) { return HoldsText(shot, subfolder); },
-                            milliseconds(5000));
-  EXPECT_TRUE(HoldsText(screen, subfolder)) << "no subfolder row below the folder";
+  const wxRect beach = journey.FindTreeLabel(frame, 'B', "subfolder-found");
+  ASSERT_FALSE(beach.IsEmpty()) << "no subfolder row below the folder";
+  // The tree's indent is 15 pixels a step.
+  EXPECT_NEAR(beach.x - folderAgain.x, 15, 2) << "the row found is not one step further in than the folder's";
 
   // Closing asks (the folder dialog changed the filter settings, the new
   // photos the data); Yes writes the tree and the folders' databases.

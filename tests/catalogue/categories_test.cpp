@@ -686,7 +686,12 @@ TEST_F(CatalogueTest, RemovingAFolderLocationRemovesItsFoldersAndPhotos)
   MyCategory *root = Add(rootKey);
   MyCategory *sub = Add(rootKey + "/sub");
   MyCategory *ann = Add("||People/Ann");
-  ASSERT_EQ(kivora.m_folderQueue.size(), 3u); // Locations/tmp, the folder, sub
+  // The folder, sub and every folder above the folder (each exists, so
+  // each is a queued location too).
+  size_t above = 0;
+  for (wxString up = wxPathOnly(disk.Path()); !up.empty() && up != "/"; up = wxPathOnly(up))
+    ++above;
+  ASSERT_EQ(kivora.m_folderQueue.size(), above + 2);
   ASSERT_TRUE(kivora::test::WriteBytes(disk.File("a.jpg"), ""));
   MyKivoraItem *inRoot = AddPhoto(disk.Path(), "a.jpg", {root, ann});
   AddPhoto(disk.Path() + "/sub", "b.jpg", {sub});

@@ -134,8 +134,8 @@ class EndToEndTest : public kivora::test::ModelTest {
   }
 
   // Adding a folder makes every existing folder above it a location too, and
-  // queues it (/tmp, /tmp/kivora-test-...).  Those are shared with other
-  // processes; the test loads only its own folders.
+  // queues it (the folders of the build tree above the test's temporary
+  // folder); the test loads only its own folders.
   void KeepOnlyOwnFolders()
   {
     MyCategoryArray &queue = m_kivora->m_folderQueue;

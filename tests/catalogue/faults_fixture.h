@@ -166,8 +166,8 @@ class FaultTest : public kivora::test::ModelTest {
 
   // The folder location of `key`'s folder, queued for loading.  Adding a
   // folder makes every existing folder above it a location too and queues it
-  // (/tmp, ...); those are shared with other processes, so only the test's
-  // own folders stay queued.
+  // (the build tree's folders above the test's folder); those are shared
+  // with other tests, so only the test's own folders stay queued.
   MyCategory *AddLocationKey(const wxString &key)
   {
     const int index = m_kivora->FindOrAddCategory(key, false, nullptr);

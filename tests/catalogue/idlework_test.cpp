@@ -55,8 +55,8 @@ class IdleTest : public kivora::test::CatalogueTest {
   }
 
   // The folder location of `folder`.  Adding it made every existing parent
-  // folder (/tmp, ...) a queued location too; the tests load only what they
-  // queue themselves.
+  // folder (those of the build tree above the test's folder) a queued
+  // location too; the tests load only what they queue themselves.
   MyCategory *AddLocation(const wxString &folder, MyCategory *link = nullptr)
   {
     const int index = kivora.FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder), false, link);

@@ -10,6 +10,7 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 #include <wx/wfstream.h>
 
@@ -279,6 +280,49 @@ bool HoldsText(const wxImage &image, const wxRect &area)
   return CountPixels(image, area, [](unsigned char r, unsigned char g, unsigned char b) {
            return r + g + b < 3 * 200;
          }) > 0;
+}
+
+std::vector<wxRect> SelectedTreeLabels(const wxImage &screen, const ScreenWindow &frame)
+{
+  std::vector<wxRect> labels;
+  if (!screen.IsOk())
+    return labels;
+  // The generic tree fills a selected label's box with the system's
+  // highlight colour while it has the focus; the test process runs on the
+  // same display with the same theme, so it reads the same colour.
+  const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+  const auto isHighlight = [&](unsigned char r, unsigned char g, unsigned char b) {
+    return std::abs(r - highlight.Red()) < 24 && std::abs(g - highlight.Green()) < 24 &&
+           std::abs(b - highlight.Blue()) < 24;
+  };
+  const wxRect area = OnScreen(frame, MainLayout::TreeArea()).Intersect(wxRect(screen.GetSize()));
+  // Runs of pixel lines that cross a box of the colour (a label's box is
+  // some 20 lines high, the tree's lines and text leave it at most a few
+  // pixels wide elsewhere).
+  const auto boxLine = [&](int y) {
+    return CountPixels(screen, wxRect(area.x, y, area.width, 1), isHighlight) >= 12;
+  };
+  for (int y = area.y; y < area.GetBottom() + 1;) {
+    if (!boxLine(y)) {
+      ++y;
+      continue;
+    }
+    const int top = y;
+    while (y < area.GetBottom() + 1 && boxLine(y))
+      ++y;
+    if (y - top < 8)
+      continue;
+    const int middle = (top + y) / 2;
+    int left = -1, right = -1;
+    for (int x = area.x; x < area.GetRight() + 1; ++x)
+      if (isHighlight(screen.GetRed(x, middle), screen.GetGreen(x, middle), screen.GetBlue(x, middle))) {
+        if (left < 0)
+          left = x;
+        right = x;
+      }
+    labels.push_back(wxRect(left, top, right - left + 1, y - top));
+  }
+  return labels;
 }
 
 bool WritePhoto(const wxString &path, wxSize size, unsigned char blue, const ExifTags &exif)
@@ -662,5 +706,38 @@ void Journey::Type(const wxString &text)
 }
 
 void Journey::Wait(milliseconds duration) { PumpFor(duration); }
+
+wxRect Journey::FindTreeLabel(const ScreenWindow &frame, int initial, const std::string &step)
+{
+  Key(initial);
+  // The search leaves the items selected before; Up and Down leave the
+  // found item alone selected.  Neither scrolls the tree: the wheel over it
+  // does, down to its end and then up to its top, until the one selected
+  // label is in view.
+  Key(WXK_UP);
+  Key(WXK_DOWN);
+  const wxRect area = OnScreen(frame, MainLayout::TreeArea());
+  MoveTo(wxPoint(area.x + area.width / 2, area.y + area.height / 2));
+  wxImage last;
+  unsigned wheel = 5; // down
+  for (int notch = 0; notch < 80; ++notch) {
+    PumpFor(milliseconds(150));
+    const wxImage screen = CaptureScreen();
+    const std::vector<wxRect> labels = SelectedTreeLabels(screen, frame);
+    if (labels.size() == 1) {
+      SaveStep(step, screen);
+      return labels.front();
+    }
+    if (last.IsOk() && SameImage(last, screen)) {
+      if (wheel == 4)
+        break; // at the top as well
+      wheel = 4;
+    }
+    last = screen;
+    ThePointer().Click(wheel);
+  }
+  Shot(step);
+  return wxRect();
+}
 
 }  // namespace kivora::test

@@ -139,6 +139,9 @@ struct MainLayout {
   }
   // The category tree's rows (22 pixels high) and the x of the labels.
   static wxPoint TreeRow(int row, int indent = 0) { return wxPoint(75 + 20 * indent, 56 + 22 * row); }
+  // The category tree's lines on screen (below the find box, above its
+  // horizontal scroll bar), the labels' column.
+  static wxRect TreeArea() { return wxRect(4, 45, 196, 215); }
   // Where the label of an item of depth `indent` in that row has its
   // first letters.
   static wxRect TreeLabel(int row, int indent = 0)
@@ -147,6 +150,11 @@ struct MainLayout {
     return wxRect(at.x - 8, at.y - 5, 30, 10);
   }
 };
+// The selected labels of the category tree in `screen` (the tree
+// focused: the toolkit's selection colour), from the top: the box of each
+// label's highlight in root coordinates.  Empty when none is in view.
+std::vector<wxRect> SelectedTreeLabels(const wxImage &screen, const ScreenWindow &frame);
+
 // "kivora.cfg" text of that layout.
 std::string MainWindowSettings();
 
@@ -243,6 +251,16 @@ class Journey {
   // away, a shot saved as step "path-typed") and Return, which chooses it.
   // Whether the dialog came and went (a failure of the test when not).
   bool ChooseInFolderDialog(const wxString &title, const wxString &folder, bool leaveRecent);
+
+  // Finds the item of the category tree (which has the focus) by its label
+  // and scrolls it into view: `initial` (an upper-case letter, the key),
+  // typed, makes the tree select the next item whose label begins with it
+  // (the toolkit's tree finds items by the first letters of their labels),
+  // so no other label between the current item and the wanted one may begin
+  // with it; Up and Down then select that item alone and scroll it into
+  // view.  A shot is saved as `step`.  The box of the item's label in root
+  // coordinates, or an empty one when no label is selected in view.
+  wxRect FindTreeLabel(const ScreenWindow &frame, int initial, const std::string &step);
 
   // Saves what the screen shows as step <n>-<step>.png (numbered in the
   // order of the calls) and gives it back.

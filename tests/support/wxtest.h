@@ -16,10 +16,12 @@
 
 namespace kivora::test {
 
-// A fresh temporary folder below /tmp ("/tmp/kivora-test-XXXXXX"), removed
-// with everything in it when destroyed.  When none can be made the test
-// program stops with the reason (abort), so that no test writes into /tmp
-// itself.
+// A fresh temporary folder "kivora-test-XXXXXX", removed with everything in
+// it when destroyed.  It lies in the test program's own base folder in the
+// build tree ("test-tmp/run-<pid>-XXXXXX", removed when the program ends),
+// not in the shared /tmp, whose pictures a catalogued folder below it would
+// load (wxtest.cpp).  When none can be made the test program stops with the
+// reason (abort), so that no test writes into a shared folder.
 class TempDir {
  public:
   TempDir();
