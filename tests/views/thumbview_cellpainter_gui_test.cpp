@@ -328,18 +328,27 @@ TEST(ThumbCellPainter, TextsKeptBetweenPaintsAreTheToolkitsPixels)
 
 TEST(ThumbCellPainter, ExtentsAreTheToolkitsAndLayoutsAreReused)
 {
-  Buffer buffer(7);
-  ThumbCellPainter painter(buffer.dc);
-  ASSERT_TRUE(painter.Cheap());
-  // More texts than the painter keeps laid out, each asked twice over.
+  // More texts than the painter keeps laid out, each asked twice over;
+  // with kept texts, in two paints (the second takes them from the cache).
   const wxString texts[] = {"",         " ",    "%",        "p000123.jpg", "Places/ Films", wxString::FromUTF8("Ärger Öl"),
-                            "gjpqy WW", "Lost", "Modified", "New",         "Loading..."};
-  for (int round = 0; round < 2; ++round)
-    for (const wxString &text : texts) {
-      SCOPED_TRACE(text.utf8_string());
-      wxCoord w = -1, h = -1;
-      buffer.dc.GetTextExtent(text, &w, &h);
-      EXPECT_EQ(painter.TextExtent(text), wxSize(w, h));
+                            "gjpqy WW", "Lost", "Modified", "New",         "Loading...",  "two\nlines"};
+  ThumbTextCache cache;
+  for (const bool keeping : {false, true})
+    for (int paint = 0; paint < (keeping ? 2 : 1); ++paint) {
+      SCOPED_TRACE(keeping ? "kept texts, paint " + std::to_string(paint) : std::string("no kept texts"));
+      Buffer buffer(7);
+      ThumbCellPainter painter(buffer.dc, ThumbCellPainter::Route::Cheapest, keeping ? &cache : nullptr);
+      ASSERT_TRUE(painter.Cheap());
+      for (int round = 0; round < 2; ++round)
+        for (const wxString &text : texts) {
+          SCOPED_TRACE(text.utf8_string());
+          wxCoord w = -1, h = -1;
+          buffer.dc.GetTextExtent(text, &w, &h);
+          EXPECT_EQ(painter.TextExtent(text), wxSize(w, h));
+        }
+      if (keeping && paint == 1) {
+        EXPECT_GT(painter.Texts().keptTexts, 0);
+      }
     }
 }
 
