@@ -38,31 +38,94 @@ static void StoreWord(EStock *pool, size_t offset, uint32_t word)
   memcpy(EStockAt(pool, offset), &word, sizeof word);
 }
 
-/* The span record with the tree order `mode` (core/tree.h) around `offset`. */
-static size_t FindByOffset(const EStockIndex *index, size_t offset, int mode)
+/* The offset index (core/pool.h): two hash tables from span edges to span
+ * records, so that a freed block finds the span ending where it starts and
+ * the one starting where it ends with one probe each, where a tree over a
+ * quarter of a million spans took twenty dependent levels. */
+
+/* The slot an edge's probe starts at: the high half of a multiplicative hash,
+ * which spreads the nearby offsets of neighbouring blocks. */
+static inline size_t EdgeHome(const EStockEdges *edges, size_t edge)
 {
-  EStockSpan key = {(uint32_t)offset, 0};
-  return ETreeFind(index->byOffset, index->spans, &key, mode);
+  return (size_t)(((uint32_t)edge * UINT64_C(0x9E3779B97F4A7C15)) >> 32) & edges->mask;
 }
 
-/* The free spans around the block [start, ...): *right the first at or after
- * `start`, *left the last before it (E_NPOS for none), found in one walk down
- * the offset tree.  Offsets of free spans are distinct (spans never touch), so
- * the walk needs no tie on the record index. */
-static void SpansAround(const EStockIndex *index, size_t start, size_t *left, size_t *right)
+/* The slot holding `edge`, or E_NPOS. */
+static size_t EdgeSlot(const EStockEdges *edges, size_t edge)
 {
-  const uint32_t *tree = index->byOffset;
-  *left = *right = E_NPOS;
-  uint32_t node = ETreeLinkItem(tree[0]); /* the root link (core/tree.h) */
-  while (node != E_TREE_NONE) {
-    int after = index->spans[node].offset >= start;
-    if (after)
-      *right = node;
-    else
-      *left = node;
-    /* Link 2i + side of item i is word 2i + side + 2. */
-    node = ETreeLinkItem(tree[(size_t)node * 2 + 2 + (after ? 0 : 1)]);
+  if (edges->slots == NULL)
+    return E_NPOS;
+  for (size_t i = EdgeHome(edges, edge);; i = (i + 1) & edges->mask) {
+    uint64_t slot = edges->slots[i];
+    if ((uint32_t)slot == 0)
+      return E_NPOS;
+    if (slot >> 32 == edge)
+      return i;
   }
+}
+
+/* The record of the span with edge `edge`, or E_NPOS. */
+static size_t EdgeFind(const EStockEdges *edges, size_t edge)
+{
+  size_t i = EdgeSlot(edges, edge);
+  return i == E_NPOS ? E_NPOS : (size_t)(uint32_t)edges->slots[i] - 1;
+}
+
+/* Enters `edge` for record r; the table has room (EdgeReserve) and does not
+ * hold the edge. */
+static void EdgePut(EStockEdges *edges, size_t edge, size_t r)
+{
+  size_t i = EdgeHome(edges, edge);
+  while ((uint32_t)edges->slots[i] != 0)
+    i = (i + 1) & edges->mask;
+  edges->slots[i] = (uint64_t)edge << 32 | (uint32_t)(r + 1);
+  ++edges->used;
+}
+
+/* Takes `edge`, which the table holds, out of it, shifting the slots after it
+ * back so that every edge stays reachable from its home. */
+static void EdgeDrop(EStockEdges *edges, size_t edge)
+{
+  size_t i = EdgeSlot(edges, edge);
+  if (i == E_NPOS)
+    return;
+  for (size_t j = (i + 1) & edges->mask; (uint32_t)edges->slots[j] != 0; j = (j + 1) & edges->mask) {
+    size_t home = EdgeHome(edges, edges->slots[j] >> 32);
+    if (((j - home) & edges->mask) >= ((j - i) & edges->mask)) {
+      edges->slots[i] = edges->slots[j];
+      i = j;
+    }
+  }
+  edges->slots[i] = 0;
+  --edges->used;
+}
+
+/* Moves record r's entry from edge `from` to edge `to` (not in the table). */
+static void EdgeMove(EStockEdges *edges, size_t from, size_t to, size_t r)
+{
+  EdgeDrop(edges, from);
+  EdgePut(edges, to, r);
+}
+
+/* Makes sure the table can take one more edge below three quarters full,
+ * doubling it (or making it, 16 slots) when not.  Returns 0, or -4 (recorded)
+ * with the table as it was. */
+static int EdgeReserve(EStockEdges *edges)
+{
+  size_t slots = edges->slots != NULL ? edges->mask + 1 : 0;
+  if (edges->slots != NULL && (edges->used + 1) * 4 <= slots * 3)
+    return 0;
+  size_t grown = slots != 0 ? slots * 2 : 16;
+  uint64_t *made = grown <= ((size_t)1 << 33) ? ECoreCalloc(grown, sizeof *made) : NULL;
+  if (made == NULL)
+    return ESetError(E_NOMEM, "Out of memory for %zu bytes of a block pool's offset index.", grown * sizeof *made);
+  EStockEdges bigger = {made, grown - 1, 0};
+  for (size_t i = 0; i < slots; ++i)
+    if ((uint32_t)edges->slots[i] != 0)
+      EdgePut(&bigger, edges->slots[i] >> 32, (uint32_t)edges->slots[i] - 1);
+  ECoreFree(edges->slots);
+  *edges = bigger;
+  return 0;
 }
 
 /* The size index: bins by exact size below E_STOCK_BINS bytes, the size tree
@@ -199,8 +262,8 @@ static size_t SizeFind(const EStockIndex *index, size_t need)
 }
 
 /* Makes the structures indexed by record cover record r, just made and in no
- * index yet: binAt and the rooms of both trees, so that r can later enter and
- * leave any of them without allocating.  Returns 0, or -4 (recorded) with the
+ * index yet: binAt and the size tree's room, so that r can later enter and
+ * leave them without allocating.  Returns 0, or -4 (recorded) with the
  * indexes as they were. */
 static int CoverRecord(EStockIndex *index, size_t r)
 {
@@ -214,18 +277,16 @@ static int CoverRecord(EStockIndex *index, size_t r)
   }
   /* A tree grows when it first meets an index past its room; adding and
    * taking out the record again makes that happen now. */
-  uint32_t **trees[2] = {&index->byOffset, &index->bySize};
-  for (int i = 0; i < 2; ++i)
-    if (r + 1 >= EStoreHead(*trees[i])->room) {
-      int code = ETreeAdd(trees[i], index->spans, r);
-      if (code != 0)
-        return code;
-      ETreeRemove(trees[i], index->spans, r);
-    }
+  if (r + 1 >= EStoreHead(index->bySize)->room) {
+    int code = ETreeAdd(&index->bySize, index->spans, r);
+    if (code != 0)
+      return code;
+    ETreeRemove(&index->bySize, index->spans, r);
+  }
   return 0;
 }
 
-/* Makes a new span record {offset, size} in the offset tree and the size
+/* Makes a new span record {offset, size} in the offset index and the size
  * index.  Returns its index, or E_NPOS with everything undone (the failing
  * operation has recorded -4). */
 static size_t NewSpan(EStockIndex *index, uint32_t offset, uint32_t size)
@@ -235,19 +296,22 @@ static size_t NewSpan(EStockIndex *index, uint32_t offset, uint32_t size)
     return E_NPOS;
   index->spans[r].offset = offset;
   index->spans[r].size = size;
-  if (CoverRecord(index, r) != 0 || BinReserve(index, size) != 0 ||
-      ETreeAdd(&index->byOffset, index->spans, r) != 0) {
+  if (CoverRecord(index, r) != 0 || BinReserve(index, size) != 0 || EdgeReserve(&index->starts) != 0 ||
+      EdgeReserve(&index->ends) != 0) {
     EStoreDelete(&index->spans, r);
     return E_NPOS;
   }
+  EdgePut(&index->starts, offset, r);
+  EdgePut(&index->ends, (size_t)offset + size, r);
   SizeAdd(index, (uint32_t)r);
   return r;
 }
 
-/* Drops span record r, which is in byOffset only. */
+/* Drops span record r, which is in the offset index only. */
 static void DropSpan(EStockIndex *index, size_t r)
 {
-  ETreeRemove(&index->byOffset, index->spans, r);
+  EdgeDrop(&index->starts, index->spans[r].offset);
+  EdgeDrop(&index->ends, (size_t)index->spans[r].offset + index->spans[r].size);
   EStoreDelete(&index->spans, r);
 }
 
@@ -268,11 +332,9 @@ EStock *EStockInit(size_t size)
   index->bins = ECoreCalloc(E_STOCK_BINS, sizeof *index->bins);
   index->spans = EStoreInit(sizeof(EStockSpan), 0, 1);
   if (index->bins != NULL && index->spans != NULL) {
-    /* Both trees start empty; the one span then enters the index like any
-     * other, as record 0. */
-    index->byOffset = ETreeInit(index->spans, ECmpNat);
-    if (index->byOffset != NULL)
-      index->bySize = ETreeInit(index->spans, ECmpNat1);
+    /* The size tree and the offset index start empty; the one span then
+     * enters them like any other, as record 0. */
+    index->bySize = ETreeInit(index->spans, ECmpNat1);
   }
   if (index->bySize == NULL || NewSpan(index, (uint32_t)E_STOCK_FIRST, (uint32_t)size) == E_NPOS) {
     EStockFree(pool);
@@ -286,7 +348,8 @@ int EStockFree(EStock *pool)
   if (pool == NULL)
     return 0;
   EStockIndex *index = pool->index;
-  EStoreFree(index->byOffset);
+  ECoreFree(index->starts.slots);
+  ECoreFree(index->ends.slots);
   EStoreFree(index->bySize);
   EStoreFree(index->spans);
   if (index->bins != NULL)
@@ -300,8 +363,8 @@ int EStockFree(EStock *pool)
 }
 
 /* Grows the pool so that a free block of at least `need` bytes exists at its
- * end.  Returns the index of that span record, which is then in byOffset but
- * not in the size index, with room made in the size index for what remains of
+ * end.  Returns the index of that span record, which is then in the offset
+ * index but not in the size index, with room made in the size index for what remains of
  * it once `need` bytes are carved; or E_NPOS with the blocks unchanged.
  * *poolAddr may have moved even on failure (the spare bytes then lie past
  * `total`, unused). */
@@ -324,8 +387,8 @@ static size_t Grow(EStock **poolAddr, size_t need)
   /* The span that ends at the old total grows; without one a new span
    * follows it.  Either way the rest after carving is known now, and its bin
    * gets room before anything changes. */
-  size_t r = FindByOffset(index, old, -1);
-  int extend = r != E_NPOS && (size_t)index->spans[r].offset + index->spans[r].size == old;
+  size_t r = EdgeFind(&index->ends, old);
+  int extend = r != E_NPOS;
   size_t rest = (extend ? (size_t)index->spans[r].size + grown : grown) - need;
   if (rest != 0 && BinReserve(index, rest) != 0)
     return E_NPOS;
@@ -335,6 +398,7 @@ static size_t Grow(EStock **poolAddr, size_t need)
   *poolAddr = pool;
   if (extend) {
     SizeRemove(index, (uint32_t)r);
+    EdgeMove(&index->ends, old, total, r);
     index->spans[r].size += grown;
   } else {
     /* The new record is covered by every index; taking it out of the size
@@ -381,12 +445,12 @@ size_t EStockNew(void *poolAddr, const void *data, size_t length)
     index = pool->index;
   }
 
-  /* Carve the front of span r, which is in byOffset but not in the size
-   * index.  The rest keeps its place in byOffset: its offset stays below the
-   * next span. */
+  /* Carve the front of span r, which is in the offset index but not in the
+   * size index; the rest keeps its end. */
   EStockSpan *span = &index->spans[r];
   size_t start = span->offset;
   if (need < span->size) {
+    EdgeMove(&index->starts, start, start + need, r);
     span->offset += (uint32_t)need;
     span->size -= (uint32_t)need;
     SizeAdd(index, (uint32_t)r);
@@ -414,28 +478,18 @@ int EStockDelete(void *poolAddr, size_t offset)
     return ESetError(E_INVALID, NULL);
   size_t end = start + size;
 
-  /* right: the first span at or after start, a neighbour when it starts at end;
-   * left: the last span before start, a neighbour when it ends at start.  A
-   * span reaching into the block means the block is not in use. */
-  size_t left, right;
-  SpansAround(index, start, &left, &right);
-  if (right != E_NPOS) {
-    if (index->spans[right].offset < end)
-      return ESetError(E_INVALID, NULL);
-    if (index->spans[right].offset != end)
-      right = E_NPOS;
-  }
-  if (left != E_NPOS) {
-    size_t leftEnd = (size_t)index->spans[left].offset + index->spans[left].size;
-    if (leftEnd > start)
-      return ESetError(E_INVALID, NULL);
-    if (leftEnd != start)
-      left = E_NPOS;
-  }
+  /* The block's free neighbours: the span that starts where it ends and the
+   * one that ends where it starts.  A span starting at its start means it is
+   * free already. */
+  size_t right = EdgeFind(&index->starts, end);
+  size_t left = EdgeFind(&index->ends, start);
+  if (EdgeFind(&index->starts, start) != E_NPOS)
+    return ESetError(E_INVALID, NULL);
 
   if (left == E_NPOS && right == E_NPOS) {
     if (NewSpan(index, (uint32_t)start, (uint32_t)size) == E_NPOS)
       return EGetError(NULL);
+    StoreWord(pool, start, 0);
     return 0;
   }
   size_t keep = left != E_NPOS ? left : right;
@@ -447,13 +501,22 @@ int EStockDelete(void *poolAddr, size_t offset)
     return code;
   SizeRemove(index, (uint32_t)keep);
   if (left != E_NPOS && right != E_NPOS) {
+    /* left reaches over the block and right: right's end becomes left's. */
     SizeRemove(index, (uint32_t)right);
+    size_t rightEnd = end + index->spans[right].size;
     DropSpan(index, right);
+    EdgeMove(&index->ends, start, rightEnd, left);
   } else if (keep == right) {
-    index->spans[right].offset = (uint32_t)start; /* same place in byOffset */
+    EdgeMove(&index->starts, end, start, right);
+    index->spans[right].offset = (uint32_t)start;
+  } else {
+    EdgeMove(&index->ends, start, end, left);
   }
   index->spans[keep].size = (uint32_t)merged;
   SizeAdd(index, (uint32_t)keep);
+  /* A freed block's size word is cleared, so that freeing it again is
+   * refused for its size (until the space is handed out again). */
+  StoreWord(pool, start, 0);
   return 0;
 }
 
@@ -462,13 +525,14 @@ int EStockReserveFront(EStock *pool, size_t bytes)
   if (pool == NULL)
     return E_INVALID;
   EStockIndex *index = pool->index;
-  size_t r = FindByOffset(index, E_STOCK_FIRST, 0);
+  size_t r = EdgeFind(&index->starts, E_STOCK_FIRST);
   if (r == E_NPOS || index->spans[r].size < bytes)
     return E_INVALID;
   int code = BinReserve(index, index->spans[r].size - bytes);
   if (code != 0)
     return code;
   SizeRemove(index, (uint32_t)r);
+  EdgeMove(&index->starts, E_STOCK_FIRST, E_STOCK_FIRST + bytes, r);
   index->spans[r].offset += (uint32_t)bytes;
   index->spans[r].size -= (uint32_t)bytes;
   SizeAdd(index, (uint32_t)r);

@@ -17,9 +17,14 @@
  * the sizes give.
  *
  * Free space is a set of free blocks {offset, size} (EStockSpan records in a
- * storage, core/store.h) indexed twice: by offset in a balanced tree
- * (core/tree.h, ECmpNat), for merging a freed block with its free neighbours,
- * and by size, for the best fit.  The size index has two parts: spans below
+ * storage, core/store.h) indexed twice: by offset, for merging a freed block
+ * with its free neighbours, and by size, for the best fit.  The offset index
+ * is two hash tables (EStockEdges), one from each span's first offset and one
+ * from the offset just past it, so that a freed block finds the span that
+ * ends where it starts and the one that starts where it ends with one probe
+ * each: a freed block needs no other neighbour, and a tree ordered by offset
+ * cost some twenty dependent levels over a quarter of a million spans, most
+ * of them cache misses.  The size index has two parts: spans below
  * E_STOCK_BINS bytes sit in a bin of their exact size, a binary heap of record
  * indexes whose top is the bin's lowest record, with a bitmap of the bins that
  * are not empty; larger spans sit in a balanced tree ordered by size
@@ -27,14 +32,15 @@
  * usually joins a small span, so most frees move a span from one bin to
  * another, a few steps near the bottom of two heaps, where a tree of a few
  * hundred thousand spans costs a removal and an addition of twenty levels each.
- * The storage, the trees and the bins hang from the header's `index` record.
- * Free-space records live outside the payload: the payload holds nothing but
- * the callers' blocks.
+ * The storage, the tables, the size tree and the bins hang from the header's
+ * `index` record.  Free-space records live outside the payload: the payload
+ * holds nothing but the callers' blocks (and, in free space, the cleared size
+ * words of freed blocks).
  *
  * Invariants between calls: every byte from E_STOCK_FIRST to total - 1 lies in
  * exactly one used block or exactly one free block (a user of the pool may
  * reserve bytes at the front with EStockReserveFront; those then lie in
- * neither); every free block is in the offset tree and in exactly one place of
+ * neither); every free block is in both offset tables and in exactly one place of
  * the size index (the bin of its size, or the size tree from E_STOCK_BINS
  * bytes on); no free block ends where another begins.  Free blocks may have
  * size 0 (a pool made with size 0).
@@ -74,13 +80,28 @@ typedef struct EStockBin {
   uint32_t room;
 } EStockBin;
 
+/* One half of the offset index: an open-addressed hash table from an edge of
+ * each free span (its first offset, or the offset just past it) to the span's
+ * record.  A slot holds the edge in its high 32 bits and the record + 1 in its
+ * low ones (0: empty); linear probing over a power-of-two number of slots, at
+ * most three quarters full, and a removal shifts the following slots back, so
+ * no slot is ever marked deleted.  Edges of free spans are distinct (spans
+ * never touch, and a span of size 0 has nothing next to it), so each edge is
+ * in a table at most once. */
+typedef struct EStockEdges {
+  uint64_t *slots; /* mask + 1 slots; null before the first span */
+  size_t mask;
+  size_t used;
+} EStockEdges;
+
 /* The free-space index of a pool, kept in a small heap record of its own so
  * that the header stays 16 bytes and offsets start where callers expect. */
 typedef struct EStockIndex {
   EStockSpan *spans;  /* storage of EStockSpan records, with deleted items */
   uint32_t *bySize;   /* ETree over the spans of E_STOCK_BINS bytes or more,
                          ordered by size (ECmpNat1) */
-  uint32_t *byOffset; /* ETree over spans ordered by offset (ECmpNat) */
+  EStockEdges starts; /* every span by its first offset */
+  EStockEdges ends;   /* every span by its offset + size */
   EStockBin *bins;    /* E_STOCK_BINS bins: bin s holds the spans of s bytes */
   uint32_t *binAt;    /* for a record in a bin: its place in the bin's heap */
   size_t binAtRoom;   /* entries of binAt: more than every record index */
@@ -119,7 +140,7 @@ static inline void *EStockAt(const EStock *pool, size_t offset)
  * E_STOCK_MAX_TOTAL (then everything made so far is freed). */
 EStock *EStockInit(size_t size);
 
-/* Frees the pool, its free-block storage and both trees.  Null does nothing.
+/* Frees the pool, its free-block storage, its offset tables and size tree.  Null does nothing.
  * Every offset of the pool is meaningless afterwards.  Returns 0. */
 int EStockFree(EStock *pool);
 
@@ -138,19 +159,24 @@ int EStockFree(EStock *pool);
  * ends at the old total or adding a new one.  The pool may move: the old
  * handle is invalid after the call; use the one written back.  Offsets stay
  * valid.  Length 0, a null text, a length that cannot fit, a failed growth or
- * a failed free-record or bin allocation give E_NPOS with the blocks unchanged
- * (only the storage, tree and bin operations record -4). */
+ * a failed free-record, offset-table or bin allocation give E_NPOS with the
+ * blocks unchanged (only the storage, table, tree and bin operations record
+ * -4). */
 size_t EStockNew(void *poolAddr, const void *data, size_t length);
 
 /* Gives back the block whose data start at `offset`, merging it with a free
  * block that ends where it starts and one that starts where it ends.  The
  * pool never shrinks.  Does not move the pool (the address is taken for
- * symmetry with EStockNew).  Returns 0; -3 without a pool; -6 (recorded) for an
- * offset that does not lead to a plausible used block (outside the payload, a
- * size word that runs past the end, or a block overlapping free space, which
- * catches most double frees); when a new free record or room in a bin is
- * needed and cannot be had, the code recorded by that failure (-4), the block
- * staying used. */
+ * symmetry with EStockNew).  Clears the block's size word, so that a second
+ * free of it is refused until its space is handed out again.  Returns 0; -3
+ * without a pool; -6 (recorded) for an offset that does not lead to a
+ * plausible used block: outside the payload, a size word below 5 (a block
+ * freed before) or one that runs past the end, or a block where a free span
+ * starts; an offset into the middle of free space whose stale bytes read as a
+ * plausible size is not caught (the neighbours are found by their edges, not
+ * by an ordered search).  When a new free record, room in an offset table or
+ * in a bin is needed and cannot be had, the code recorded by that failure
+ * (-4), the block staying used. */
 int EStockDelete(void *poolAddr, size_t offset);
 
 /* For the pool's users: takes `bytes` from the front of the free block that

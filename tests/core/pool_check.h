@@ -1,6 +1,7 @@
 // Whole-structure validator of a block pool, shared by the pool and trie
-// tests: the blocks tile the payload, every free span is in the offset tree
-// (in its order) and in exactly one place of the size index (the bin of its
+// tests: the blocks tile the payload, every free span is in both tables of
+// the offset index (by its start and by its end, each reachable from its home
+// slot) and in exactly one place of the size index (the bin of its
 // size, a heap with the lowest record on top, or the size tree in its order),
 // no two free spans touch.
 #pragma once
@@ -59,6 +60,39 @@ inline bool TreeItems(const uint32_t *tree, size_t limit, std::vector<size_t> *o
   return true;
 }
 
+// The span records of one table of the offset index, checking that every
+// slot's edge is its record's start (`ends` false) or end (`ends` true) and
+// that a probe from the edge's home slot reaches it.  Returns "" or what is
+// wrong.
+inline std::string EdgeRecords(const EStockIndex *index, bool ends, std::vector<size_t> *out)
+{
+  const EStockEdges &edges = ends ? index->ends : index->starts;
+  if (edges.slots == nullptr)
+    return edges.used == 0 ? "" : "an offset table without slots holds edges";
+  size_t slots = edges.mask + 1, used = 0;
+  if ((slots & edges.mask) != 0 || edges.used * 4 > slots * 3)
+    return "an offset table is not a power of two or too full";
+  size_t room = EStoreHead(index->spans)->room;
+  for (size_t i = 0; i < slots; ++i) {
+    uint64_t slot = edges.slots[i];
+    if (static_cast<uint32_t>(slot) == 0)
+      continue;
+    ++used;
+    size_t r = static_cast<uint32_t>(slot) - 1, edge = slot >> 32;
+    if (r >= room)
+      return "an offset table names a record outside the storage";
+    const EStockSpan &span = index->spans[r];
+    if (edge != (ends ? static_cast<size_t>(span.offset) + span.size : span.offset))
+      return ends ? "an end in the offset index is not its span's" : "a start in the offset index is not its span's";
+    size_t home = static_cast<size_t>((static_cast<uint32_t>(edge) * UINT64_C(0x9E3779B97F4A7C15)) >> 32) & edges.mask;
+    for (size_t j = home; j != i; j = (j + 1) & edges.mask)
+      if (static_cast<uint32_t>(edges.slots[j]) == 0)
+        return "an edge of the offset index cannot be reached from its home slot";
+    out->push_back(r);
+  }
+  return used == edges.used ? "" : "an offset table's count is wrong";
+}
+
 // Checks the pool whose tiling starts at `first` (E_STOCK_FIRST, or later
 // when the pool's user reserved front bytes).  Returns "" or what is wrong;
 // fills `layout` when given.
@@ -69,9 +103,16 @@ inline std::string CheckPool(const EStock *pool, size_t first = E_STOCK_FIRST,
   const EStockIndex *index = pool->index;
   const EStockSpan *spans = index->spans;
   size_t live = EStoreHead(spans)->amount;
-  std::vector<size_t> byOffset, bySize;
-  if (!TreeItems(index->byOffset, live, &byOffset) || !TreeItems(index->bySize, live, &bySize))
+  std::vector<size_t> byOffset, byEnd, bySize;
+  if (!TreeItems(index->bySize, live, &bySize))
     return "a tree walk left the tree or met too many items";
+  for (bool ends : {false, true}) {
+    std::string wrong = EdgeRecords(index, ends, ends ? &byEnd : &byOffset);
+    if (!wrong.empty())
+      return wrong;
+  }
+  std::sort(byOffset.begin(), byOffset.end(),
+            [&](size_t a, size_t b) { return spans[a].offset < spans[b].offset; });
   for (size_t i = 0; i < bySize.size(); ++i) {
     const EStockSpan &b = spans[bySize[i]];
     if (b.size < E_STOCK_BINS)
@@ -116,20 +157,21 @@ inline std::string CheckPool(const EStock *pool, size_t first = E_STOCK_FIRST,
   for (size_t w = 0; w < E_STOCK_BINS / 64; ++w)
     if (((index->binWords >> w) & 1) != (index->binMap[w] != 0))
       return "the summary of the bin bitmap is wrong";
-  if (byOffset.size() != live || sizeIndex.size() != live) {
-    why << "records " << live << ", by offset " << byOffset.size() << ", by size " << sizeIndex.size();
+  if (byOffset.size() != live || byEnd.size() != live || sizeIndex.size() != live) {
+    why << "records " << live << ", by start " << byOffset.size() << ", by end " << byEnd.size() << ", by size "
+        << sizeIndex.size();
     return why.str();
   }
-  std::vector<size_t> a = byOffset, b = sizeIndex;
+  std::vector<size_t> a = byOffset, b = sizeIndex, c = byEnd;
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
-  if (a != b || std::adjacent_find(a.begin(), a.end()) != a.end())
-    return "the offset tree and the size index hold different records";
+  std::sort(c.begin(), c.end());
+  if (a != b || a != c || std::adjacent_find(a.begin(), a.end()) != a.end())
+    return "the offset index and the size index hold different records";
   for (size_t i = 1; i < live; ++i)
     if (spans[byOffset[i - 1]].offset >= spans[byOffset[i]].offset)
-      return "the offset tree is out of order";
-  // The spans in offset order (the offset tree's in-order walk), met one by
-  // one while walking the blocks.
+      return "two spans start at the same offset";
+  // The spans in offset order, met one by one while walking the blocks.
   PoolLayout out;
   out.total = pool->total;
   out.spans.reserve(live);

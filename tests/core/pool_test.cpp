@@ -267,7 +267,7 @@ TEST_F(PoolTest, EveryFailedAllocationLeavesThePoolAsItWas)
 size_t PredictBestFit(const EStock *pool, size_t need)
 {
   std::vector<size_t> records;
-  EXPECT_TRUE(TreeItems(pool->index->byOffset, EStoreHead(pool->index->spans)->amount, &records));
+  EXPECT_EQ(EdgeRecords(pool->index, false, &records), "");
   size_t best = E_NPOS;
   for (size_t r : records) {
     const EStockSpan &s = pool->index->spans[r];
