@@ -152,7 +152,58 @@ TEST_F(PoolTest, FreeingMergesWithFreeNeighbours)
     }
     EXPECT_EQ(EStockDelete(&pool, mid), 0);
     EXPECT_EQ(Layout().spans, c.after) << c.left << c.right;
+    // Freeing it again is refused whichever span took it in.
+    EXPECT_EQ(SizeWord(mid), 0u) << c.left << c.right;
+    EXPECT_EQ(EStockDelete(&pool, mid), E_INVALID) << c.left << c.right;
+    EXPECT_EQ(Layout().spans, c.after) << c.left << c.right;
   }
+}
+
+// Free space holds whatever bytes it held: a free of an offset at the start of
+// a free span is refused even when the bytes there read as a plausible size.
+TEST_F(PoolTest, FreeAtTheStartOfAFreeSpanIsRefused)
+{
+  struct Case {
+    bool grown;
+    const char *what;
+  } cases[] = {{false, "the span the pool was made with"}, {true, "the span growth added"}};
+  for (const Case &c : cases) {
+    EStockFree(pool);
+    pool = EStockInit(100);
+    size_t span = 16;
+    if (c.grown) {
+      ASSERT_EQ(EStockNew(&pool, nullptr, 96), 20u); // the whole span
+      ASSERT_EQ(EStockNew(&pool, nullptr, 10), 120u);
+      span = 130;
+    }
+    uint32_t plausible = 12;
+    std::memcpy(static_cast<char *>(EStockAt(pool, span)), &plausible, 4);
+    PoolLayout before = Layout();
+    EXPECT_EQ(EStockDelete(&pool, span + 4), E_INVALID) << c.what;
+    EXPECT_EQ(Layout(), before) << c.what;
+  }
+}
+
+// Many spans at once: the offset tables double several times while every
+// other block is freed, then shrink back in use as the rest merge them.
+TEST_F(PoolTest, ManySpansGrowTheOffsetTablesAndMergeBack)
+{
+  pool = EStockInit(0);
+  std::vector<size_t> blocks;
+  for (size_t i = 0; i < 400; ++i)
+    blocks.push_back(EStockNew(&pool, nullptr, 1 + i % 37));
+  for (size_t i = 0; i < blocks.size(); i += 2) {
+    ASSERT_EQ(EStockDelete(&pool, blocks[i]), 0);
+    ASSERT_EQ(CheckPool(pool), "") << "block " << i;
+  }
+  EXPECT_GE(pool->index->starts.mask + 1, 256u);
+  for (size_t i = 1; i < blocks.size(); i += 2) {
+    ASSERT_EQ(EStockDelete(&pool, blocks[i]), 0);
+    ASSERT_EQ(CheckPool(pool), "") << "block " << i;
+  }
+  EXPECT_EQ(Layout().spans, (Spans{{16, pool->total - 16}}));
+  EXPECT_EQ(pool->index->starts.used, 1u);
+  EXPECT_EQ(pool->index->ends.used, 1u);
 }
 
 TEST_F(PoolTest, BestFitTakesTheSmallestSpanThenTheLowestRecord)
