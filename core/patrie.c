@@ -15,20 +15,8 @@ static void SaveNodes(EPatrie *trie, EPatrieNode *nodes)
   trie->index->user = nodes;
 }
 
-/* A slot of the hash table (see core/patrie.h); node 0 marks it empty. */
-typedef struct Slot {
-  uint32_t hash;   /* the low 32 bits of the key's hash */
-  uint32_t node;   /* the key's node */
-  uint32_t key;    /* the node's key offset, so that a look-up need not load the node */
-  uint32_t length; /* the key's length */
-} Slot;
-
-/* The hash table: `mask` + 1 slots, `used` of them full. */
-typedef struct Table {
-  size_t mask;
-  size_t used;
-  Slot slots[];
-} Table;
+typedef EPatrieSlot Slot;
+typedef EPatrieTable Table;
 
 static Table *TableOf(const EPatrie *trie)
 {
@@ -126,11 +114,12 @@ static void TableDrop(Table *table, uint32_t n, uint64_t hash)
   --table->used;
 }
 
-/* The node holding `key`, or 0 when no node does.  A slot whose hash bits
- * match is confirmed against the key's bytes in the pool. */
-static uint32_t TableFind(const EPatrie *trie, const Table *table, const unsigned char *key, size_t length)
+/* The node holding `key`, whose hash is `hash`, or 0 when no node does.  A
+ * slot whose hash bits match is confirmed against the key's bytes in the
+ * pool. */
+static uint32_t TableFind(const EPatrie *trie, const Table *table, const unsigned char *key, size_t length,
+                          uint64_t hash)
 {
-  uint64_t hash = Hash(key, length);
   uint32_t tag = (uint32_t)hash;
   for (size_t i = (size_t)hash & table->mask;; i = (i + 1) & table->mask) {
     const Slot *slot = &table->slots[i];
@@ -201,6 +190,7 @@ EPatrie *EPatrieInit(size_t keyRoom)
   nodes[0].key = (uint32_t)root;
   nodes[0].refs = 0;
   nodes[0].parent = 0;
+  nodes[0].hash = 0;
   return trie;
 }
 
@@ -223,7 +213,7 @@ size_t EPatrieFind(const EPatrie *trie, const char *key, size_t length)
     return E_NPOS;
   const Table *table = TableOf(trie);
   if (table != NULL) {
-    uint32_t n = TableFind(trie, table, (const unsigned char *)key, length);
+    uint32_t n = TableFind(trie, table, (const unsigned char *)key, length, Hash((const unsigned char *)key, length));
     return n == 0 ? E_NPOS : (size_t)n - 1;
   }
   const EPatrieNode *nodes = EPatrieNodes(trie);
@@ -273,8 +263,9 @@ ptrdiff_t EPatrieAdd(void *trieAddr, const char *key, size_t lengthOrItem)
   if (length > E_PATRIE_MAX_KEY)
     return ESetError(E_INVALID, NULL);
   const unsigned char *k = (const unsigned char *)key;
+  uint32_t hash = (uint32_t)Hash(k, length);
   if (TableOf(trie) != NULL) {
-    uint32_t found = TableFind(trie, TableOf(trie), k, length);
+    uint32_t found = TableFind(trie, TableOf(trie), k, length, hash);
     if (found != 0)
       return AddReference(nodes, found);
   }
@@ -328,10 +319,11 @@ ptrdiff_t EPatrieAdd(void *trieAddr, const char *key, size_t lengthOrItem)
   nodes[n].key = (uint32_t)block;
   nodes[n].refs = 1;
   nodes[n].parent = p;
+  nodes[n].hash = hash;
   if (nodes[x].bit > d) /* a downward link, now n's */
     nodes[x].parent = (uint32_t)n;
   nodes[p].child[KeyBit(copy, length, nodes[p].bit)] = (uint32_t)n; /* the root: child 0 */
-  Slot slot = {(uint32_t)Hash(copy, length), (uint32_t)n, (uint32_t)block, (uint32_t)length};
+  Slot slot = {hash, (uint32_t)n, (uint32_t)block, (uint32_t)length};
   TablePut(TableOf(trie), slot);
   return (ptrdiff_t)n - 1;
 }
@@ -348,6 +340,12 @@ int EPatrieRemove(void *trieAddr, size_t item)
   uint32_t t = (uint32_t)item + 1;
   if (--nodes[t].refs != 0)
     return 0;
+  /* The hash slot and t's parent are known from t alone: their loads start
+   * now and overlap the key's and the walk's instead of following them. */
+  const Table *table = TableOf(trie);
+  if (table != NULL)
+    __builtin_prefetch(&table->slots[nodes[t].hash & table->mask], 1);
+  __builtin_prefetch(&nodes[nodes[t].parent], 1);
 
   /* Walk from t down along its own key to the upward link that reaches t
    * (t lies on its key's path, so the part above it need not be walked); p
@@ -367,7 +365,6 @@ int EPatrieRemove(void *trieAddr, size_t item)
   unsigned tpSide = nodes[tp].child[0] == t ? 0 : 1, ppSide = nodes[pp].child[0] == p ? 0 : 1;
   if (x != t || nodes[tp].child[tpSide] != t || nodes[pp].child[ppSide] != p)
     return ESetError(E_INVALID, "Lost patricia trie consistency.");
-  uint64_t hash = Hash(k, length); /* before the key's block is given back */
 
   /* Give the key block back first: it is the one step that can fail. */
   int code = EStockDelete(addr, nodes[t].key);
@@ -397,7 +394,7 @@ int EPatrieRemove(void *trieAddr, size_t item)
     if (nodes[moved].bit > nodes[pp].bit)
       nodes[moved].parent = pp;
   }
-  TableDrop(TableOf(*addr), t, hash);
+  TableDrop(TableOf(*addr), t, nodes[t].hash);
   nodes[t].refs = 0;
   nodes[t].parent = 0;
   code = EStoreDelete(&nodes, t);

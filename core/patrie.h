@@ -35,12 +35,16 @@
  * - the hash table (the pool side record's `user2` word; null until the first
  *   addition) finds a key's node without walking the trie, where a walk over
  *   a million keys misses the caches at nearly every one of its 20 to 30
- *   levels.  It is an open-addressed table of 64-bit slots, linear probing
- *   over a power-of-two number of them, at most three quarters full: a slot
- *   holds the node number in its low 32 bits (0: empty, the root is never in
- *   it) and the low 32 bits of the key's hash in its high ones, from which the
- *   slot a key starts at is taken again when the table doubles.  Removal
- *   shifts the following slots back, so no slot is ever marked deleted.  The
+ *   levels.  It is an open-addressed table of 16-byte slots (the low 32
+ *   bits of the key's hash, the node, the key's pool offset and its length,
+ *   so that a look-up compares the key without loading the node; node 0
+ *   marks an empty slot, the root is never in it), linear probing over a
+ *   power-of-two number of them, at most three quarters full; the slot a key
+ *   starts at is taken from the hash bits again when the table doubles.
+ *   Each node keeps the same hash bits, so that a removal finds the key's
+ *   slot without hashing the key again and starts loading it before the
+ *   key's bytes.  Removal shifts the following slots back, so no slot is
+ *   ever marked deleted.  The
  *   table belongs to the trie and is freed with it; it never shrinks.
  *
  * Invariants: every node holds one key and tests one bit; along any downward
@@ -73,7 +77,7 @@ extern "C" {
 /* The trie handle: the trie's block pool. */
 typedef EStock EPatrie;
 
-/* One node of the node storage: six 32-bit fields, 24 bytes. */
+/* One node of the node storage: seven 32-bit fields, 28 bytes. */
 typedef struct EPatrieNode {
   int32_t bit;       /* key bit tested here; -1 for the root */
   uint32_t child[2]; /* nodes followed when the tested bit is 0 and 1 */
@@ -82,7 +86,26 @@ typedef struct EPatrieNode {
                         deleted node */
   uint32_t parent;   /* the node whose downward link leads here; 0 for the
                         root and for a deleted node */
+  uint32_t hash;     /* the low 32 bits of the key's hash (its slot in the
+                        hash table); 0 for the root */
 } EPatrieNode;
+
+/* A slot of the hash table (see Layout); node 0 marks it empty. */
+typedef struct EPatrieSlot {
+  uint32_t hash;   /* the low 32 bits of the key's hash */
+  uint32_t node;   /* the key's node */
+  uint32_t key;    /* the node's key offset, so that a look-up need not load
+                      the node */
+  uint32_t length; /* the key's length */
+} EPatrieSlot;
+
+/* The hash table: `mask` + 1 slots, `used` of them full; a key's probe
+ * starts at slot hash & mask. */
+typedef struct EPatrieTable {
+  size_t mask;
+  size_t used;
+  EPatrieSlot slots[];
+} EPatrieTable;
 
 /* Pool offset of the reserved 32-bit word in front of the keys. */
 #define E_PATRIE_NODES E_STOCK_FIRST

@@ -1,8 +1,9 @@
 // Whole-structure validator of a patricia trie: every node's key reachable by
 // exactly one upward link and agreeing with the bits of its path, bits rising
 // on every downward path, every node's parent link naming the node that leads
-// down to it, counts equal to the model's, every key found, and the pool's
-// blocks being exactly the keys.
+// down to it, counts equal to the model's, every key found, the hash table
+// holding each key once with the node's hash bits, and the pool's blocks
+// being exactly the keys.
 #pragma once
 
 #include <map>
@@ -119,6 +120,42 @@ inline std::string CheckTrie(const EPatrie *trie, const std::map<std::string, ui
     return "the root is not reached by exactly one upward link";
   if (live != counts.size())
     return "keys are missing";
+
+  // The hash table: one slot per live node, reachable from its home slot, with
+  // the node's hash bits, key offset and length (a node whose hash bits were
+  // wrong would still be found by a look-up, which hashes the key, but its
+  // removal would search the whole table).
+  const auto *table = static_cast<const EPatrieTable *>(trie->index->user2);
+  if (table != nullptr) {
+    size_t used = 0;
+    std::vector<int> seen(slots, 0);
+    for (size_t i = 0; i <= table->mask; ++i) {
+      const EPatrieSlot &slot = table->slots[i];
+      if (slot.node == 0)
+        continue;
+      ++used;
+      if (slot.node >= slots || nodes[slot.node].refs == 0 || ++seen[slot.node] > 1) {
+        why << "hash slot " << i << " names node " << slot.node << ", which is not live or named twice";
+        return why.str();
+      }
+      const EPatrieNode &node = nodes[slot.node];
+      if (slot.hash != node.hash || slot.key != node.key || slot.length != EPatrieKeyLength(trie, node.key)) {
+        why << "hash slot " << i << " disagrees with node " << slot.node;
+        return why.str();
+      }
+      for (size_t j = slot.hash & table->mask; j != i; j = (j + 1) & table->mask)
+        if (table->slots[j].node == 0) {
+          why << "hash slot " << i << " cannot be reached from its home";
+          return why.str();
+        }
+    }
+    if (used != live || used != table->used || used * 4 > (table->mask + 1) * 3) {
+      why << "the hash table holds " << used << " of " << table->used << " slots for " << live << " keys";
+      return why.str();
+    }
+  } else if (live != 0) {
+    return "keys without a hash table";
+  }
 
   PoolLayout layout;
   std::string pool = CheckPool(trie, E_PATRIE_NODES + E_PATRIE_RESERVED, &layout);
