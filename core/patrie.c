@@ -125,7 +125,8 @@ static uint32_t TableFind(const EPatrie *trie, const Table *table, const unsigne
     const Slot *slot = &table->slots[i];
     if (slot->node == 0)
       return 0;
-    if (slot->hash == tag && slot->length == length && memcmp(EPatrieKeyBytes(trie, slot->key), key, length) == 0)
+    if (slot->hash == tag && EPatrieKeyLength(trie, slot->key) == length &&
+        memcmp(EPatrieKeyBytes(trie, slot->key), key, length) == 0)
       return slot->node;
   }
 }
@@ -323,7 +324,7 @@ ptrdiff_t EPatrieAdd(void *trieAddr, const char *key, size_t lengthOrItem)
   if (nodes[x].bit > d) /* a downward link, now n's */
     nodes[x].parent = (uint32_t)n;
   nodes[p].child[KeyBit(copy, length, nodes[p].bit)] = (uint32_t)n; /* the root: child 0 */
-  Slot slot = {hash, (uint32_t)n, (uint32_t)block, (uint32_t)length};
+  Slot slot = {hash, (uint32_t)n, (uint32_t)block};
   TablePut(TableOf(trie), slot);
   return (ptrdiff_t)n - 1;
 }

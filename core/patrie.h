@@ -35,9 +35,9 @@
  * - the hash table (the pool side record's `user2` word; null until the first
  *   addition) finds a key's node without walking the trie, where a walk over
  *   a million keys misses the caches at nearly every one of its 20 to 30
- *   levels.  It is an open-addressed table of 16-byte slots (the low 32
- *   bits of the key's hash, the node, the key's pool offset and its length,
- *   so that a look-up compares the key without loading the node; node 0
+ *   levels.  It is an open-addressed table of 12-byte slots (the low 32
+ *   bits of the key's hash, the node and the key's pool offset, so that a
+ *   look-up compares the key without loading the node; node 0
  *   marks an empty slot, the root is never in it), linear probing over a
  *   power-of-two number of them, at most three quarters full; the slot a key
  *   starts at is taken from the hash bits again when the table doubles.
@@ -95,8 +95,8 @@ typedef struct EPatrieSlot {
   uint32_t hash;   /* the low 32 bits of the key's hash */
   uint32_t node;   /* the key's node */
   uint32_t key;    /* the node's key offset, so that a look-up need not load
-                      the node */
-  uint32_t length; /* the key's length */
+                      the node (the key's length is its size word, in front
+                      of its bytes) */
 } EPatrieSlot;
 
 /* The hash table: `mask` + 1 slots, `used` of them full; a key's probe

@@ -122,7 +122,7 @@ inline std::string CheckTrie(const EPatrie *trie, const std::map<std::string, ui
     return "keys are missing";
 
   // The hash table: one slot per live node, reachable from its home slot, with
-  // the node's hash bits, key offset and length (a node whose hash bits were
+  // the node's hash bits and key offset (a node whose hash bits were
   // wrong would still be found by a look-up, which hashes the key, but its
   // removal would search the whole table).
   const auto *table = static_cast<const EPatrieTable *>(trie->index->user2);
@@ -139,7 +139,7 @@ inline std::string CheckTrie(const EPatrie *trie, const std::map<std::string, ui
         return why.str();
       }
       const EPatrieNode &node = nodes[slot.node];
-      if (slot.hash != node.hash || slot.key != node.key || slot.length != EPatrieKeyLength(trie, node.key)) {
+      if (slot.hash != node.hash || slot.key != node.key) {
         why << "hash slot " << i << " disagrees with node " << slot.node;
         return why.str();
       }
