@@ -99,6 +99,13 @@ MyFrame::MyFrame(wxWindow *parent, wxWindowID)
          "wxID_ANY");
   SetClientSize(wxSize(800, 600));
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  // Every paint of a view below the frame has the toolkit draw the frame
+  // beneath it, and the frame's erase asks the frame for its font; a
+  // top-level window without one of its own looks it up in the theme at
+  // every call (a third of a millisecond here, at every frame the grid
+  // paints while its thumbnails come).  The font it has anyway, kept as its
+  // own (not given on to the children, which keep theirs).
+  SetOwnFont(GetFont());
 
   BuildTree();
   Bind(wxEVT_BUTTON, &MyFrame::OnFileButton, this, ID_BITMAPBUTTONFILE);

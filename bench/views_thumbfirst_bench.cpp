@@ -1,13 +1,15 @@
 // Views benchmark of the thumbnail grid's first screen (needs a display:
 // tests/support/on-display.sh taskset -c N build/bench/views_thumbfirst_bench
-// [rounds] [--only filter|page] [--frame-font]).  --only runs one of the two
-// screens alone in every round, for a profiler (the page screen then scrolls
-// from the middle, as it does after the filter's).  --frame-font gives the
-// frame around the grid its own font and colours (the ones it has anyway):
-// every paint of the grid also has the toolkit draw the frame beneath it,
-// whose erase makes a device context that asks the frame for its font and
-// colours, and a top-level window without its own looks them up in the
-// theme at every call (about 0.3 ms each here).
+// [rounds] [--only filter|page] [--theme-frame]).  --only runs one of the
+// two screens alone in every round, for a profiler (the page screen then
+// scrolls from the middle, as it does after the filter's).  The frame around
+// the grid has what the program's main window gives itself: the button-face
+// background and the font it has anyway as its own.  Every paint of the grid
+// also has the toolkit draw the frame beneath it, whose erase makes a device
+// context that asks the frame for its font and colours, and a top-level
+// window without its own looks them up in the theme at every call (about
+// 0.3 ms each here); --theme-frame leaves the frame without either, as the
+// main window was before it kept its font.
 //
 // 10,000 photos in one folder, each with its thumbnail file made by the
 // catalogue (UpdateThumbnail, so the files and the records are exactly what
@@ -35,6 +37,7 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sstream.h>
 #include <wx/timer.h>
 
@@ -272,22 +275,23 @@ int main(int argc, char **argv)
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
   // -1: both screens; else the one phase to run.
   int onlyPhase = -1;
-  bool frameFont = false;
+  bool themeFrame = false;
   for (int a = 2; a < argc; ++a) {
     const std::string option = argv[a];
     if (option == "--only" && a + 1 < argc &&
         (std::string(argv[a + 1]) == "filter" || std::string(argv[a + 1]) == "page")) {
       onlyPhase = std::string(argv[++a]) == "filter" ? 0 : 1;
-    } else if (option == "--frame-font") {
-      frameFont = true;
+    } else if (option == "--theme-frame") {
+      themeFrame = true;
     } else {
       std::fprintf(stderr,
-                   "usage: views_thumbfirst_bench [rounds] [--only filter|page] [--frame-font]\n");
+                   "usage: views_thumbfirst_bench [rounds] [--only filter|page] [--theme-frame]\n");
       return 2;
     }
   }
   std::printf("%s%s\n", Conditions().c_str(),
-              frameFont ? "; the frame with its own font and colours" : "");
+              themeFrame ? "; the frame without its own font and background"
+                         : "; the frame with the main window's own font and background");
 
   char pattern[] = "/tmp/kivora-firstscreen-XXXXXX";
   if (!mkdtemp(pattern))
@@ -316,10 +320,9 @@ int main(int argc, char **argv)
   auto *grid = new MyThumbView(kivora.get(), window, nullptr);
   window->PushEventHandler(grid);
   HandlerClock handlers(window);
-  if (frameFont) {
+  if (!themeFrame) {
+    frame->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     frame->SetOwnFont(frame->GetFont());
-    frame->SetOwnForegroundColour(frame->GetForegroundColour());
-    frame->SetOwnBackgroundColour(frame->GetBackgroundColour());
   }
   grid->Relayout(kThumbSize);
   Pump();

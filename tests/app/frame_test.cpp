@@ -567,6 +567,21 @@ TEST_F(FrameTest, FullScreenStateWritesItsOwnSashKeysOnly)
   EXPECT_FALSE(Config().HasEntry("Frame/X"));
 }
 
+// The frame keeps the theme's font as its own, for the paints beneath the
+// views; nothing shows it: a plain frame has the same, and a window made
+// under either has the same font.
+TEST_F(FrameTest, TheFrameHasTheThemesFontAndItsChildrenKeepTheirs)
+{
+  MyFrame *frame = MakeFrame();
+  wxFrame *plain = new wxFrame(nullptr, wxID_ANY, "plain");
+  EXPECT_EQ(frame->GetFont(), plain->GetFont());
+  wxPanel *under = new wxPanel(frame), *underPlain = new wxPanel(plain);
+  EXPECT_EQ(under->GetFont(), underPlain->GetFont());
+  EXPECT_EQ(frame->m_statusBar->GetFont(), (new wxStatusBar(plain))->GetFont());
+  plain->Destroy();
+  under->Destroy();
+}
+
 TEST_F(FrameTest, ScreenshotAtDefaultSize)
 {
   MyFrame *frame = MakeFrame();
