@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <clocale>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -54,16 +53,25 @@ struct ExifLoaderFree {
   void operator()(ExifLoader *loader) const { exif_loader_unref(loader); }
 };
 
-// The pieces libexif's own file reader hands its loader: the loader is fed
-// pieces of exactly this size, only the last one shorter.
+// The pieces libexif's own file reader hands its loader: pieces of exactly
+// this size, only the last one shorter.
 constexpr size_t kLoaderPiece = 1024;
 
 // The EXIF data of the file `name`, as exif_data_new_from_file gives it: the
-// same loader is fed the same bytes in the same pieces.  Only the reading
-// differs: blocks of 32 KB straight from the file instead of stdio's, whose
-// buffer costs an allocation and a status call per file.  A read that fails
-// ends the file where it failed, as stdio's reader does.  Null when the file
-// cannot be opened or holds no EXIF data the loader takes.
+// same loader is fed the same bytes in pieces of the same size.  Only the
+// reading differs: blocks of 32 KB straight from the file instead of stdio's,
+// whose buffer costs an allocation and a status call per file, and one read
+// per block.  A read that gives less than asked feeds its last, shorter piece
+// at once: on a local file that read has met the file's end, so the pieces
+// are libexif's own, and a loader that has its whole block then stops the
+// reading without the read that would only find the end (a second system
+// call for every photo smaller than a block).  Where a read does stop short
+// of the end (some network file systems), the rest follows in later pieces;
+// the loader keeps its place across pieces of any size and gives the same
+// data (compared with libexif's reader for pieces of 1 to 33,000 bytes).
+// A read that fails ends the file where it failed, as stdio's reader does.
+// Null when the file cannot be opened or holds no EXIF data the loader
+// takes.
 ExifData *LoadExifData(const char *name)
 {
   const int fd = open(name, O_RDONLY | O_CLOEXEC);
@@ -75,35 +83,22 @@ ExifData *LoadExifData(const char *name)
     return nullptr;
   }
   unsigned char block[32 * kLoaderPiece];
-  size_t have = 0;  // bytes in `block`
-  bool end = false; // nothing more to read
   bool wanted = true;
   while (wanted) {
-    // Whole pieces unless the file ends: a short read is read on.
-    while (!end && have < sizeof block) {
-      const ssize_t got = read(fd, block + have, sizeof block - have);
-      if (got < 0 && errno == EINTR)
-        continue;
-      if (got <= 0) {
-        end = true;
-        break;
-      }
-      have += static_cast<size_t>(got);
-    }
-    if (have == 0)
+    ssize_t got = 0;
+    do
+      got = read(fd, block, sizeof block);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
       break;
-    size_t at = 0;
-    for (; at < have && (have - at >= kLoaderPiece || end); at += kLoaderPiece) {
+    const size_t have = static_cast<size_t>(got);
+    for (size_t at = 0; at < have; at += kLoaderPiece) {
       const size_t piece = have - at < kLoaderPiece ? have - at : kLoaderPiece;
       if (!exif_loader_write(loader.get(), block + at, static_cast<unsigned int>(piece))) {
         wanted = false;
         break;
       }
     }
-    if (end)
-      break;
-    std::memmove(block, block + at, have - at);
-    have -= at;
   }
   close(fd);
   return exif_loader_get_data(loader.get());

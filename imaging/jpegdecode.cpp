@@ -53,7 +53,7 @@ constexpr size_t kSourceBlock = 4096;
 // source does with its reads (a file that ends, or a read that fails, before
 // the stream's end gets an end marker and a warning; an empty one is an
 // error) but without stdio's buffer, an allocation and a status call for
-// every file.  The manager first, so the library's pointer to it is a
+// every file, and with one read per block the library asks for.  The manager first, so the library's pointer to it is a
 // pointer to the whole struct.
 struct FileSource {
   jpeg_source_mgr manager;
@@ -67,15 +67,19 @@ void InitSource(j_decompress_ptr cinfo) { reinterpret_cast<FileSource *>(cinfo->
 boolean FillSource(j_decompress_ptr cinfo)
 {
   FileSource *source = reinterpret_cast<FileSource *>(cinfo->src);
+  // What one read gives: the library takes a block of any length, and a
+  // short one is most often the file's end, which the stream's own end
+  // marker then comes before.  Reading on to fill the block, as fread does,
+  // cost a second read that gives nothing for every small thumbnail.  A
+  // file that does go on is read on at the library's next request.
   size_t have = 0;
-  // The whole block unless the file ends, as fread gives it.
-  while (have < kSourceBlock) {
-    const ssize_t got = read(source->fd, source->block + have, kSourceBlock - have);
+  for (;;) {
+    const ssize_t got = read(source->fd, source->block, kSourceBlock);
     if (got < 0 && errno == EINTR)
       continue;
-    if (got <= 0)
-      break;
-    have += static_cast<size_t>(got);
+    if (got > 0)
+      have = static_cast<size_t>(got);
+    break;
   }
   if (have == 0) {
     if (!source->started)
