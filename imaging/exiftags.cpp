@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,7 +74,12 @@ constexpr size_t kLoaderPiece = 1024;
 // A read that fails ends the file where it failed, as stdio's reader does.
 // Null when the file cannot be opened or holds no EXIF data the loader
 // takes.
-ExifData *LoadExifData(const char *name)
+//
+// With `fixed` false the data is parsed without libexif's specification
+// fix-ups (exif_data_fix, which exif_data_new_from_file runs): the caller
+// owes them to the entries it reads (FixedEntries below).  Otherwise the
+// same as the library's own exif_loader_get_data.
+ExifData *LoadExifData(const char *name, bool fixed)
 {
   const int fd = open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -101,7 +108,91 @@ ExifData *LoadExifData(const char *name)
     }
   }
   close(fd);
-  return exif_loader_get_data(loader.get());
+  if (fixed)
+    return exif_loader_get_data(loader.get());
+  // What exif_loader_get_data does, with the one option unset before the
+  // parse: no data when the loader found no EXIF block or none of its bytes.
+  const unsigned char *bytes = nullptr;
+  unsigned int size = 0;
+  exif_loader_get_buf(loader.get(), &bytes, &size);
+  if (!bytes || size == 0)
+    return nullptr;
+  ExifData *data = exif_data_new();
+  if (!data)
+    return nullptr;
+  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_load_data(data, bytes, size);
+  return data;
+}
+
+// The tags that are mandatory in `ifd` for data of type `type`, in the order
+// of libexif's tag table (the order its fix-ups add the missing ones in),
+// each once.  Worked out once per IFD and type: asking the table for a
+// tag's support level searches it, and the fix-ups ask for every tag of the
+// table in every IFD of every photo, a tenth of a filing run.
+const std::vector<ExifTag> &MandatoryTags(ExifIfd ifd, ExifDataType type)
+{
+  static std::vector<ExifTag> known[EXIF_IFD_COUNT][EXIF_DATA_TYPE_COUNT + 1];
+  static bool made[EXIF_IFD_COUNT][EXIF_DATA_TYPE_COUNT + 1] = {};
+  const unsigned kind = static_cast<unsigned>(type) < static_cast<unsigned>(EXIF_DATA_TYPE_COUNT)
+                            ? static_cast<unsigned>(type)
+                            : static_cast<unsigned>(EXIF_DATA_TYPE_COUNT);
+  std::vector<ExifTag> &tags = known[ifd][kind];
+  if (!made[ifd][kind]) {
+    made[ifd][kind] = true;
+    const unsigned int count = exif_tag_table_count();
+    for (unsigned int i = 0; i < count; ++i) {
+      const ExifTag tag = exif_tag_table_get_tag(i);
+      if (exif_tag_get_support_level_in_ifd(tag, ifd, type) == EXIF_SUPPORT_LEVEL_MANDATORY &&
+          std::find(tags.begin(), tags.end(), tag) == tags.end())
+        tags.push_back(tag);
+    }
+  }
+  return tags;
+}
+
+// The entries of `ifd` whose title `wanted` accepts, in their order, exactly
+// as libexif's fix-ups (exif_data_fix) leave them, with the fix-ups done for
+// those entries alone.  The fix-ups of one IFD: every entry's format and
+// value put right (exif_entry_fix), the entries the specification does not
+// record in that IFD removed, and the mandatory tags it lacks added after
+// the others with their default values, in table order; the thumbnail's IFD
+// of data without a thumbnail loses all its entries instead.  Each of those
+// steps touches one entry alone (or adds it), so doing them for the wanted
+// entries gives those the values and places they have after the whole run;
+// the others are left unfixed and unvisited.  The added entries go into the
+// data, which frees them.
+std::vector<ExifEntry *> FixedEntries(ExifData *data, ExifIfd ifd, const ExifTitleFilter &wanted)
+{
+  std::vector<ExifEntry *> entries;
+  ExifContent *content = data->ifd[ifd];
+  if (!content || (ifd == EXIF_IFD_1 && !data->data))
+    return entries;
+  const ExifDataType type = exif_data_get_data_type(data);
+  for (unsigned int i = 0; i < content->count; ++i) {
+    ExifEntry *entry = content->entries[i];
+    if (!entry)
+      continue;
+    const char *title = exif_tag_get_title_in_ifd(entry->tag, ifd);
+    if (!title || !wanted(title) ||
+        exif_tag_get_support_level_in_ifd(entry->tag, ifd, type) == EXIF_SUPPORT_LEVEL_NOT_RECORDED)
+      continue;
+    exif_entry_fix(entry);
+    entries.push_back(entry);
+  }
+  for (const ExifTag tag : MandatoryTags(ifd, type)) {
+    const char *title = exif_tag_get_title_in_ifd(tag, ifd);
+    if (!title || !wanted(title) || exif_content_get_entry(content, tag))
+      continue;
+    ExifEntry *added = exif_entry_new();
+    if (!added)
+      continue;
+    exif_content_add_entry(content, added);
+    exif_entry_initialize(added, tag);
+    exif_entry_unref(added);
+    entries.push_back(added);
+  }
+  return entries;
 }
 
 // The size of the buffer libexif prints a value into.
@@ -126,22 +217,23 @@ bool WalkInOrder(const wxString &path, const ExifIfd (&order)[N], const ExifRawV
   if (!name.data() || name.length() == 0)
     return false;
   const EnglishMessages english;
-  const std::unique_ptr<ExifData, ExifDataFree> data(LoadExifData(name.data()));
+  const std::unique_ptr<ExifData, ExifDataFree> data(LoadExifData(name.data(), wanted == nullptr));
   if (!data)
     return false;
   for (const ExifIfd ifd : order) {
-    const ExifContent *content = data->ifd[ifd];
-    if (!content)
-      continue;
-    for (unsigned int i = 0; i < content->count; ++i) {
-      ExifEntry *entry = content->entries[i];
-      if (!entry)
-        continue;
+    // A reader that wants a few tags gets them fixed up alone; printing a
+    // value is most of the rest of the walk's work, so the entries it does
+    // not want are passed over before that too.
+    std::vector<ExifEntry *> entries;
+    if (wanted) {
+      entries = FixedEntries(data.get(), ifd, *wanted);
+    } else if (const ExifContent *content = data->ifd[ifd]) {
+      for (unsigned int i = 0; i < content->count; ++i)
+        if (content->entries[i])
+          entries.push_back(content->entries[i]);
+    }
+    for (ExifEntry *entry : entries) {
       const char *title = exif_tag_get_title_in_ifd(entry->tag, ifd);
-      // Printing a value is most of the walk's work: an entry the reader
-      // does not want is passed over before it.
-      if (wanted && (!title || !(*wanted)(title)))
-        continue;
       char buffer[kValueBytes] = {};
       exif_entry_get_value(entry, buffer, sizeof buffer);
       buffer[kValueBytes - 1] = '\0';
