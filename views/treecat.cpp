@@ -1,6 +1,10 @@
 // The category tree: identifiers, event table, construction and destruction.
 #include "views/treecat.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <wx/accel.h>
 #include <wx/bmpbuttn.h>
 #include <wx/textctrl.h>
@@ -41,9 +45,36 @@ EVT_TREE_BEGIN_DRAG(wxID_ANY, MyTreeCat::OnBeginDrag)
 EVT_TREE_END_DRAG(wxID_ANY, MyTreeCat::OnEndDrag)
 wxEND_EVENT_TABLE()
 
+namespace {
+
+// Turns off glibc's fast bins for the whole process, once.  glibc keeps a
+// freed chunk of up to 128 bytes in a fast bin, unmerged with its free
+// neighbours and handed out again last freed first (the per-thread cache in
+// front of the bins, seven chunks of each size, stays).  Clearing the
+// category tree frees tens of thousands of such chunks (every item's label)
+// between the larger ones of the items themselves, which then cannot merge
+// either; the synchronisation that follows took the labels back from all
+// over the heap and cut the items from the scattered holes, so that at
+// 20,000 categories its allocations and the walk of the new tree missed the
+// caches at nearly every item (the full synchronisation of the deep tree in
+// the bench: about 8 to 9 ms, 3.2 to 5.9 ms without fast bins, 1,000
+// categories alike either way).  Without them freed chunks merge at once and
+// the new items are cut from whole runs of memory, in the order they are
+// made.  Elsewhere (no glibc) nothing happens.
+void KeepFreedSmallChunksMerged()
+{
+#if defined(__GLIBC__)
+  static const bool once = [] { return mallopt(M_MXFAST, 0) == 1; }();
+  (void)once;
+#endif
+}
+
+} // namespace
+
 MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel)
     : m_chooseFolder(ChooseFolderByDialog), m_kivora(kivora), m_volumeIdOf(GetVolumeId)
 {
+  KeepFreedSmallChunksMerged();
   m_textCtrlQFind = FindControl<wxTextCtrl>(panel, MyFrameIds::ID_TEXTCTRLQFIND);
   m_bitmapButtonAssign = FindControl<wxBitmapButton>(panel, MyFrameIds::ID_BITMAPBUTTONASSIGN);
   m_bitmapButtonUnassign = FindControl<wxBitmapButton>(panel, MyFrameIds::ID_BITMAPBUTTONUNASSIGN);

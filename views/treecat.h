@@ -36,7 +36,9 @@ class MyTreeCat : public wxEvtHandler {
   // assign and unassign buttons and the tree; gives the tree the tree's
   // accelerator table and the catalogue's image list (not owned by the tree).
   // Adds no item, does not push itself, reports no failure.  The four controls
-  // must exist below the panel; a missing one leaves its pointer null.
+  // must exist below the panel; a missing one leaves its pointer null.  With
+  // glibc, the first one turns off the allocator's fast bins for the whole
+  // process (treecat.cpp says why).
   MyTreeCat(MyKivora *kivora, wxWindow *panel);
   // Detaches every record from its tree item (ClearItems on the root item),
   // so that the tree control never deletes a category.  Writes into the

@@ -6,7 +6,12 @@
 #include "treecat_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <wx/app.h>
 #include <wx/uiaction.h>
@@ -901,6 +906,27 @@ TEST_F(TreeCatTest, ClearingDeletesTheItemsBelowLastMadeFirstAndKeepsTheRest)
   }
   m_tree->Unbind(wxEVT_TREE_DELETE_ITEM, onDelete);
 }
+
+#if defined(__GLIBC__)
+TEST_F(TreeCatTest, WithTheHandlerMadeFreedSmallChunksWaitInNoFastBin)
+{
+  // The fixture made the handler, which turned glibc's fast bins off: small
+  // chunks freed beyond the per-thread cache merge at once instead of
+  // waiting, unmerged, in a fast bin.  (Other threads' arenas may hold what
+  // they freed before: only the growth counts.)
+  const size_t sizes[] = {16, 40, 72, 100, 120};
+  for (const size_t size : sizes) {
+    SCOPED_TRACE(size);
+    const size_t before = mallinfo2().fsmblks;
+    std::vector<void *> chunks;
+    for (int i = 0; i < 64; ++i)
+      chunks.push_back(std::malloc(size));
+    for (void *chunk : chunks)
+      std::free(chunk);
+    EXPECT_EQ(mallinfo2().fsmblks, before);
+  }
+}
+#endif
 
 TEST_F(TreeCatTest, DestroyingTheHandlerLeavesEveryRecordWithoutAnItem)
 {
