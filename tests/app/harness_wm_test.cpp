@@ -43,8 +43,9 @@ TEST(HarnessUnderWindowManager, AShownFrameIsFramedAndKeepsItsSize)
   ASSERT_TRUE(ShowAndWait(frame));
   EXPECT_EQ(frame->GetClientSize(), wxSize(400, 300));
   // The manager's frame tells the toolkit of its borders: the outer size
-  // includes a title bar then.
-  EXPECT_TRUE(PumpUntil([frame] { return frame->GetSize().GetHeight() > 300; }, milliseconds(2000)))
+  // includes a title bar then.  The manager tells it when it gets to it,
+  // which on a loaded machine may be seconds after the size settled.
+  EXPECT_TRUE(PumpUntil([frame] { return frame->GetSize().GetHeight() > 300; }, milliseconds(15000)))
       << frame->GetSize().GetHeight();
 
   // A size request is carried out by the manager; the size is steady after.

@@ -503,9 +503,15 @@ std::string Journey::Log() const { return ReadBytes(m_scratch.File("program.log"
 
 ScreenWindow Journey::WaitForWindow(const wxString &title, wxSize minimum, milliseconds timeout)
 {
+  // Steady means half a second in which this process kept looking and a
+  // number of looks that all found the same place: on a loaded machine this
+  // process (or the manager) may not run for longer than that, and time in
+  // which nobody looked is no proof that the manager has placed the window.
+  constexpr int kSteadyLooks = 6;
   const Clock::time_point end = Clock::now() + timeout;
   ScreenWindow last;
   Clock::time_point steadySince = Clock::now();
+  int looks = 0;
   while (Clock::now() < end) {
     ScreenWindow now;
     for (const ScreenWindow &window : FindWindows(title))
@@ -513,10 +519,12 @@ ScreenWindow Journey::WaitForWindow(const wxString &title, wxSize minimum, milli
         now = window;
         break;
       }
-    if (!now.IsOk() || now.id != last.id || now.rect != last.rect)
+    if (!now.IsOk() || now.id != last.id || now.rect != last.rect) {
       steadySince = Clock::now();
-    else if (Clock::now() - steadySince >= milliseconds(500))
+      looks = 0;
+    } else if (++looks >= kSteadyLooks && Clock::now() - steadySince >= milliseconds(500)) {
       return now;
+    }
     last = now;
     PumpFor(milliseconds(50));
   }
