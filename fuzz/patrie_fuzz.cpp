@@ -12,17 +12,12 @@
 #include <vector>
 
 #include "core/patrie.h"
+#include "byte_stream.h"
 #include "tests/core/patrie_check.h"
 
 namespace {
 
-struct Reader {
-  const uint8_t *data;
-  size_t size;
-  size_t at = 0;
-  bool More() const { return at < size; }
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-};
+using kivora::fuzz::ByteStream;
 
 void Check(const EPatrie *trie, const std::map<std::string, uint32_t> &counts)
 {
@@ -37,7 +32,7 @@ void Check(const EPatrie *trie, const std::map<std::string, uint32_t> &counts)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  Reader in{data, size};
+  ByteStream in{data, size};
   EPatrie *trie = EPatrieInit(in.Byte() % 4 == 0 ? 0 : 16);
   if (trie == nullptr)
     abort();

@@ -13,17 +13,12 @@
 #include <vector>
 
 #include "core/pool.h"
+#include "byte_stream.h"
 #include "tests/core/pool_check.h"
 
 namespace {
 
-struct Reader {
-  const uint8_t *data;
-  size_t size;
-  size_t at = 0;
-  bool More() const { return at < size; }
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-};
+using kivora::fuzz::ByteStream;
 
 void Check(const EStock *pool, size_t blocks)
 {
@@ -39,7 +34,7 @@ void Check(const EStock *pool, size_t blocks)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  Reader in{data, size};
+  ByteStream in{data, size};
   EStock *pool = EStockInit(in.Byte());
   if (pool == nullptr)
     abort();

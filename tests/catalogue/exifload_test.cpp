@@ -76,7 +76,9 @@ std::vector<std::string> WithOurReader(const wxString &path, bool *read)
 // A segment of `bytes` filler bytes.
 kivora::test::JpegSegment Filler(int n, size_t bytes) { return AppSegment(n, std::string(bytes, 'x')); }
 
-TEST(ExifLoad, EveryEntryAsLibexifsOwnReaderGivesIt)
+// The tags of a camera's picture: make, model, date taken, exposure, ISO and
+// a turned orientation.
+ExifTags CameraTags()
 {
   ExifTags tags;
   tags.make = "Maker";
@@ -86,6 +88,12 @@ TEST(ExifLoad, EveryEntryAsLibexifsOwnReaderGivesIt)
   tags.exposureDenominator = 250;
   tags.iso = 400;
   tags.orientation = 6;
+  return tags;
+}
+
+TEST(ExifLoad, EveryEntryAsLibexifsOwnReaderGivesIt)
+{
+  ExifTags tags = CameraTags();
   ExifTags longTexts = tags;
   // Values that put the EXIF block across several of the loader's pieces.
   longTexts.make = std::string(1500, 'M');
@@ -250,14 +258,7 @@ TEST(ExifLoad, TitledWalkGivesTheWholeWalksEntriesOfThoseTitles)
   const kivora::test::Bytes thumbBytes = kivora::test::MakeJpeg(small);
   const std::string thumbnail(thumbBytes.begin(), thumbBytes.end());
 
-  ExifTags tags;
-  tags.make = "Maker";
-  tags.model = "Model 7";
-  tags.dateTimeOriginal = "2021:06:05 10:11:12";
-  tags.exposureNumerator = 1;
-  tags.exposureDenominator = 250;
-  tags.iso = 400;
-  tags.orientation = 6;
+  ExifTags tags = CameraTags();
 
   struct Case {
     const char *name;
