@@ -53,8 +53,8 @@ constexpr size_t kSourceBlock = 4096;
 // source does with its reads (a file that ends, or a read that fails, before
 // the stream's end gets an end marker and a warning; an empty one is an
 // error) but without stdio's buffer, an allocation and a status call for
-// every file, and with one read per block the library asks for.  The manager first, so the library's pointer to it is a
-// pointer to the whole struct.
+// every file, and with one read per block the library asks for.  The manager
+// first, so the library's pointer to it is a pointer to the whole struct.
 struct FileSource {
   jpeg_source_mgr manager;
   int fd;
