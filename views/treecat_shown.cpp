@@ -33,15 +33,18 @@ size_t TreeCatShownTable::Slot(const MyCategory *record) const
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
 }
 
-TreeCatShownTable::Entry *TreeCatShownTable::Find(const MyCategory *record)
+TreeCatShownTable::Entry *TreeCatShownTable::InStepWith(const MyCategory *record)
 {
   if (m_next >= m_entries.size())
     m_next = 0; // a walk begins again at the start
-  if (m_next < m_entries.size() && m_entries[m_next].record == record) {
-    m_inStep = true;
-    return &m_entries[m_next++];
-  }
-  m_inStep = false;
+  m_inStep = m_next < m_entries.size() && m_entries[m_next].record == record;
+  return m_inStep ? &m_entries[m_next++] : nullptr;
+}
+
+TreeCatShownTable::Entry *TreeCatShownTable::Find(const MyCategory *record)
+{
+  if (Entry *next = InStepWith(record))
+    return next;
   if (m_index.empty())
     return nullptr;
   const size_t mask = m_index.size() - 1;
@@ -58,13 +61,8 @@ TreeCatShownTable::Entry *TreeCatShownTable::Find(const MyCategory *record)
 
 TreeCatShownTable::Entry &TreeCatShownTable::FindOrAdd(const MyCategory *record)
 {
-  if (m_next >= m_entries.size())
-    m_next = 0;
-  if (m_next < m_entries.size() && m_entries[m_next].record == record) {
-    m_inStep = true;
-    return m_entries[m_next++];
-  }
-  m_inStep = false;
+  if (Entry *next = InStepWith(record))
+    return *next;
   if (2 * (m_entries.size() + 1) > m_index.size())
     Reserve(m_entries.size() + 1);
   const size_t mask = m_index.size() - 1;

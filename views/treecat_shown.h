@@ -96,6 +96,10 @@ class TreeCatShownTable {
   size_t Slot(const MyCategory *record) const;
   void Rehash(size_t slots);
 
+  // The entry after the one found last when it is `record`'s (then InStep),
+  // else null; the look-ups' first try.
+  Entry *InStepWith(const MyCategory *record);
+
   std::vector<Entry> m_entries;  // dense, in the order they were made
   std::vector<uint32_t> m_index; // position in m_entries, kFree; a power of two, or empty
   unsigned m_shift = 64;         // 64 - log2(m_index.size())
