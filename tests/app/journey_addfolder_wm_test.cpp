@@ -154,8 +154,19 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
   journey.Key(WXK_NUMPAD_MULTIPLY);
   const wxRect beach = journey.FindTreeLabel(frame, 'B', "subfolder-found");
   ASSERT_FALSE(beach.IsEmpty()) << "no subfolder row below the folder";
-  // The tree's indent is 15 pixels a step.
-  EXPECT_NEAR(beach.x - folderAgain.x, 15, 2) << "the row found is not one step further in than the folder's";
+  // Up selects the folder again ("beach" is its first subfolder) without
+  // scrolling the tree sideways, which finding "beach" may have done: both
+  // labels are measured at one scroll position.  The tree's indent is 15
+  // pixels a step.
+  journey.Key(WXK_UP);
+  const auto folderSelected = [&frame, &beach](const wxImage &shot) {
+    const std::vector<wxRect> labels = kivora::test::SelectedTreeLabels(shot, frame);
+    return labels.size() == 1 && labels.front().y != beach.y;
+  };
+  const std::vector<wxRect> folderLabel =
+      kivora::test::SelectedTreeLabels(journey.ShotWhen("folder-selected-again", folderSelected), frame);
+  ASSERT_EQ(folderLabel.size(), 1u) << "Up from the subfolder selected no one row";
+  EXPECT_NEAR(beach.x - folderLabel.front().x, 15, 2) << "the row found is not one step further in than the folder's";
 
   // Closing asks (the folder dialog changed the filter settings, the new
   // photos the data); Yes writes the tree and the folders' databases.

@@ -721,28 +721,46 @@ wxRect Journey::FindTreeLabel(const ScreenWindow &frame, int initial, const std:
   // The search leaves the items selected before; Up and Down leave the
   // found item alone selected.  Neither scrolls the tree: the wheel over it
   // does, down to its end and then up to its top, until the one selected
-  // label is in view.
+  // label is in view.  How far in a folder's row is depends on how deep the
+  // checkout is, so a label may lie past the pane's right edge, or show too
+  // little of itself to be told from the tree's lines: after each sweep
+  // that does not find it, the tree goes one notch of the horizontal wheel
+  // to the right, until it goes no further.
   Key(WXK_UP);
   Key(WXK_DOWN);
   const wxRect area = OnScreen(frame, MainLayout::TreeArea());
   MoveTo(wxPoint(area.x + area.width / 2, area.y + area.height / 2));
-  wxImage last;
-  unsigned wheel = 5; // down
-  for (int notch = 0; notch < 80; ++notch) {
+  // Enough of a label to click on and to measure its left edge by: some
+  // three letters of a short name.
+  constexpr int kShownWidth = 30;
+  enum : unsigned { kWheelUp = 4, kWheelDown = 5, kWheelRight = 7 };
+  const auto look = [&] {
     PumpFor(milliseconds(150));
-    const wxImage screen = CaptureScreen();
-    const std::vector<wxRect> labels = SelectedTreeLabels(screen, frame);
-    if (labels.size() == 1) {
-      SaveStep(step, screen);
-      return labels.front();
+    return CaptureScreen();
+  };
+  wxImage screen = look();
+  for (int across = 0; across < 40; ++across) {
+    unsigned wheel = kWheelDown;
+    for (int notch = 0; notch < 80; ++notch) {
+      const std::vector<wxRect> labels = SelectedTreeLabels(screen, frame);
+      if (labels.size() == 1 && labels.front().width >= kShownWidth) {
+        SaveStep(step, screen);
+        return labels.front();
+      }
+      ThePointer().Click(wheel);
+      const wxImage next = look();
+      if (SameImage(next, screen)) {
+        if (wheel == kWheelUp)
+          break; // at the top as well
+        wheel = kWheelUp;
+      }
+      screen = next;
     }
-    if (last.IsOk() && SameImage(last, screen)) {
-      if (wheel == 4)
-        break; // at the top as well
-      wheel = 4;
-    }
-    last = screen;
-    ThePointer().Click(wheel);
+    ThePointer().Click(kWheelRight);
+    const wxImage next = look();
+    if (SameImage(next, screen))
+      break; // at the right end
+    screen = next;
   }
   Shot(step);
   return wxRect();

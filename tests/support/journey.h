@@ -257,9 +257,10 @@ class Journey {
   // typed, makes the tree select the next item whose label begins with it
   // (the toolkit's tree finds items by the first letters of their labels),
   // so no other label between the current item and the wanted one may begin
-  // with it; Up and Down then select that item alone and scroll it into
-  // view.  A shot is saved as `step`.  The box of the item's label in root
-  // coordinates, or an empty one when no label is selected in view.
+  // with it; Up and Down then select that item alone, and the wheel
+  // scrolls it into view (sideways too, for a row deeper in than the pane
+  // is wide).  A shot is saved as `step`.  The box of the item's label in
+  // root coordinates, or an empty one when no label is selected in view.
   wxRect FindTreeLabel(const ScreenWindow &frame, int initial, const std::string &step);
 
   // Saves what the screen shows as step <n>-<step>.png (numbered in the
