@@ -36,6 +36,42 @@ wxSize PictureSize(const wxImage &thumbnail, int thumbSize)
                 static_cast<int>(static_cast<long long>(thumbnail.GetHeight()) * thumbSize / kThumbnailEdge));
 }
 
+// The paint draws the cells in order, and a full repaint's thousand cells
+// are far more than the caches hold: what drawing a cell reads first (its
+// record, the image object, the image's data header, the picture's rows) is
+// a chain of loads from memory, each waiting on the one before.  So ahead of
+// cell `index` one link of each of the next cells' chains is asked for: the
+// record of the cell four further on, the image object of the third (its
+// record arrived during the cell before), the data header of the second and
+// the first rows of the next one's picture.  Hints only: nothing is read
+// that drawing would not read, and nothing is written.
+void AskAhead(const MyKivora &kivora, size_t index, int thumbSize)
+{
+  const size_t count = kivora.m_shownPhotos.GetCount();
+  if (index + 4 < count)
+    __builtin_prefetch(&kivora.m_shownPhotos[index + 4]->m_thumbnail);
+  if (index + 3 < count) {
+    const MyKivoraItem *photo = kivora.m_shownPhotos[index + 3];
+    __builtin_prefetch(&photo->m_categories);
+    if (photo->m_thumbnail)
+      __builtin_prefetch(photo->m_thumbnail);
+  }
+  if (index + 2 < count) {
+    const MyKivoraItem *photo = kivora.m_shownPhotos[index + 2];
+    if (!photo->m_categories.empty())
+      __builtin_prefetch(photo->m_categories.data());
+    if (photo->m_thumbnail && photo->m_thumbnail->GetRefData())
+      __builtin_prefetch(photo->m_thumbnail->GetRefData());
+  }
+  if (index + 1 < count) {
+    const wxImage *next = kivora.m_shownPhotos[index + 1]->m_thumbnail;
+    if (next) {
+      const wxSize size = PictureSize(*next, thumbSize);
+      PrefetchScaledPart(*next, wxRect(next->GetSize()), size.x, size.y);
+    }
+  }
+}
+
 } // namespace
 
 void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString &upLeft, const wxString &lowRight,
@@ -57,17 +93,7 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
     w = size.x;
     h = size.y;
   }
-  // The paint draws the cells in order: the next one's picture is asked
-  // for now, so that its first rows arrive from memory while this cell is
-  // drawn (a full repaint's thousand thumbnails are far more than the
-  // caches hold, and scaling one waits mostly on its first reads).
-  if (static_cast<size_t>(index) + 1 < kivora.m_shownPhotos.GetCount()) {
-    const wxImage *next = kivora.m_shownPhotos[static_cast<size_t>(index) + 1]->m_thumbnail;
-    if (next) {
-      const wxSize size = PictureSize(*next, m_thumbSize);
-      PrefetchScaledPart(*next, wxRect(next->GetSize()), size.x, size.y);
-    }
-  }
+  AskAhead(kivora, static_cast<size_t>(index), m_thumbSize);
   const int state = ThumbFrameState(kivora, index, photo);
   const int dx = (m_cellWidth - w) / 2;
   const int dy = (m_cellHeight - h) / 2;

@@ -49,32 +49,31 @@ bool WholePixels(cairo_t *cairo)
 }
 
 // Writes the frame's pixels of `outlines` (those outside the picture at
-// (left, top) of `width` by `height` within the bounds) into rows of words
-// `stride` words apart; the picture's own pixels are left to its scaling.
-void WriteFrame(const PhotoFrameOutlines &outlines, int left, int top, int width, int height, uint32_t *pixels,
-                int stride)
+// (left, top) of `width` by `height` within the bounds) that lie in `window`
+// (a rectangle of the bounds' own coordinates, inside them) into rows of
+// words `stride` words apart, in which the bounds' corner is the word
+// (bx, by); each word is `high` over the outline's colour.  The picture's own
+// pixels are left to its scaling.
+void WriteFrame(const PhotoFrameOutlines &outlines, int left, int top, int width, int height, const wxRect &window,
+                uint32_t *pixels, ptrdiff_t stride, int bx, int by, uint32_t high)
 {
   const int bw = outlines.bounds.width, bh = outlines.bounds.height;
   const int last = outlines.count - 1;
-  for (int j = 0; j < bh; ++j) {
-    uint32_t *row = pixels + static_cast<size_t>(j) * static_cast<size_t>(stride);
+  const int i0 = window.x, i1 = window.x + window.width;
+  for (int j = window.y; j < window.y + window.height; ++j) {
+    uint32_t *line = pixels + static_cast<ptrdiff_t>(by + j) * stride;
     const int r = std::min(j, bh - 1 - j); // the distance to the top or bottom edge
     // A pixel's outline is its least distance to an edge of the bounds.
-    auto colour = [&](int i) { return outlines.colours[std::min({i, bw - 1 - i, r, last})]; };
+    auto colour = [&](int i) { return high | outlines.colours[std::min({i, bw - 1 - i, r, last})]; };
     if (j >= top && j < top + height) {
-      for (int i = 0; i < left; ++i)
-        row[i] = colour(i);
-      for (int i = left + width; i < bw; ++i)
-        row[i] = colour(i);
+      for (int i = i0; i < std::min(i1, left); ++i)
+        line[bx + i] = colour(i);
+      for (int i = std::max(i0, left + width); i < i1; ++i)
+        line[bx + i] = colour(i);
       continue;
     }
-    // Above or below the picture: a ramp from each side, constant between.
-    const int ramp = std::min(r, bw / 2);
-    for (int i = 0; i < ramp; ++i)
-      row[i] = colour(i);
-    std::fill(row + ramp, row + std::max(ramp, bw - ramp), outlines.colours[std::min(r, last)]);
-    for (int i = std::max(ramp, bw - ramp); i < bw; ++i)
-      row[i] = colour(i);
+    for (int i = i0; i < i1; ++i)
+      line[bx + i] = colour(i);
   }
 }
 
@@ -142,11 +141,100 @@ cairo_surface_t *ThumbCellPainter::Scratch(int width, int height)
   return m_scratch;
 }
 
+bool ThumbCellPainter::Direct()
+{
+  if (m_direct)
+    return m_direct > 0;
+  m_direct = -1;
+  cairo_surface_t *target = cairo_get_target(m_cairo);
+  if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+    return false;
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32)
+    return false;
+  double ox = 0, oy = 0;
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  cairo_surface_flush(target);
+  unsigned char *data = cairo_image_surface_get_data(target);
+  const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  if (ox != 0 || oy != 0 || !data || width <= 0 || height <= 0 || stride < 4 * width || stride % 4)
+    return false;
+  // The matrix moves by whole pixels alone (WholePixels): a device pixel is
+  // the logical one moved by its translation.
+  cairo_matrix_t m;
+  cairo_get_matrix(m_cairo, &m);
+  m_origin = wxPoint(static_cast<int>(m.x0), static_cast<int>(m.y0));
+  // The clip in logical coordinates; with no clip set, the target's
+  // extents.  A clip that is not a set of whole-pixel rectangles (a path)
+  // closes the route.
+  cairo_rectangle_list_t *list = cairo_copy_clip_rectangle_list(m_cairo);
+  const wxRect all(0, 0, width, height);
+  bool usable = list->status == CAIRO_STATUS_SUCCESS;
+  for (int k = 0; usable && k < list->num_rectangles; ++k) {
+    const cairo_rectangle_t &r = list->rectangles[k];
+    usable = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+             r.height == std::floor(r.height) && std::fabs(r.x) < 1e9 && std::fabs(r.y) < 1e9 &&
+             r.width < 1e9 && r.height < 1e9;
+    if (!usable)
+      break;
+    const wxRect device = wxRect(static_cast<int>(r.x) + m_origin.x, static_cast<int>(r.y) + m_origin.y,
+                                 static_cast<int>(r.width), static_cast<int>(r.height))
+                              .Intersect(all);
+    if (!device.IsEmpty())
+      m_clip.push_back(device);
+  }
+  cairo_rectangle_list_destroy(list);
+  if (!usable) {
+    m_clip.clear();
+    return false;
+  }
+  m_target = target;
+  m_targetData = data;
+  m_targetWidth = width;
+  m_targetHeight = height;
+  m_targetStride = stride;
+  m_targetAlpha = format == CAIRO_FORMAT_ARGB32;
+  m_direct = 1;
+  return true;
+}
+
+void ThumbCellPainter::WriteFramedPicture(const wxImage &image, const PhotoFrameOutlines &outlines, int x, int y,
+                                          int width, int height)
+{
+  const wxRect bounds(outlines.bounds.GetPosition() + m_origin, outlines.bounds.GetSize());
+  const wxPoint picture(x + m_origin.x, y + m_origin.y);
+  const int left = picture.x - bounds.x, top = picture.y - bounds.y;
+  PixelWords words;
+  words.data = m_targetData;
+  words.width = m_targetWidth;
+  words.height = m_targetHeight;
+  words.stride = m_targetStride;
+  // Opaque, as painting the opaque image over the buffer leaves it (cairo
+  // ignores the top byte of RGB24).
+  const uint32_t high = m_targetAlpha ? 0xff000000u : 0u;
+  cairo_surface_flush(m_target);
+  for (const wxRect &clip : m_clip) {
+    const wxRect area = bounds.Intersect(clip);
+    if (area.IsEmpty())
+      continue;
+    WriteFrame(outlines, left, top, width, height, wxRect(area.GetPosition() - bounds.GetPosition(), area.GetSize()),
+               reinterpret_cast<uint32_t *>(m_targetData), m_targetStride / 4, bounds.x, bounds.y, high);
+    ScalePartInto(image, wxRect(image.GetSize()), width, height, words, picture, area);
+    cairo_surface_mark_dirty_rectangle(m_target, area.x, area.y, area.width, area.height);
+  }
+}
+
 void ThumbCellPainter::FramedPicture(const wxImage &image, int x, int y, int width, int height, int state)
 {
   const bool drawable = width > 0 && height > 0 && image.IsOk();
   if (m_cairo && drawable && !image.HasAlpha() && !image.HasMask()) {
     const PhotoFrameOutlines outlines = PhotoFrameOutlinesOf(x, y, width, height, state);
+    if (Direct()) {
+      WriteFramedPicture(image, outlines, x, y, width, height);
+      ++m_pictures.written;
+      return;
+    }
     const wxRect &b = outlines.bounds;
     cairo_surface_t *scratch = Scratch(b.width, b.height);
     if (scratch) {
@@ -154,7 +242,7 @@ void ThumbCellPainter::FramedPicture(const wxImage &image, int x, int y, int wid
       auto *pixels = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(scratch));
       const int stride = cairo_image_surface_get_stride(scratch) / 4;
       const int left = x - b.x, top = y - b.y;
-      WriteFrame(outlines, left, top, width, height, pixels, stride);
+      WriteFrame(outlines, left, top, width, height, wxRect(b.GetSize()), pixels, stride, 0, 0, 0);
       PixelWords words;
       words.data = cairo_image_surface_get_data(scratch);
       words.width = cairo_image_surface_get_width(scratch);
@@ -171,11 +259,13 @@ void ThumbCellPainter::FramedPicture(const wxImage &image, int x, int y, int wid
         cairo_rectangle(m_cairo, b.x, b.y, b.width, b.height);
         cairo_fill(m_cairo);
         cairo_restore(m_cairo);
+        ++m_pictures.composited;
         return;
       }
     }
   }
   // The device context's own way.
+  ++m_pictures.toolkit;
   DrawPhotoFrame(m_dc, x, y, width, height, state);
   if (drawable) {
     const wxBitmap bitmap = ScaleToBitmap(image, width, height);

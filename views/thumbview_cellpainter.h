@@ -7,9 +7,11 @@
 // brush), the scaled picture becomes a bitmap, then a cairo surface; each of
 // a caption's four copies makes, lays out and measures a pango layout of its
 // own.  On the cairo context of the grid's back buffer this painter instead
-// writes a picture and its frame into one image and paints it once (the
-// frame's outlines are nested without gaps, so the two cover a rectangle),
-// and lays a caption out once and shows that layout at each shadow offset.
+// writes a picture and its frame in one pass straight into the buffer's
+// pixels, within the paint's clip (the frame's outlines are nested without
+// gaps, so the two cover a rectangle; where the pixels cannot be written,
+// into one image that is painted once), and lays a caption out once and
+// shows that layout at each shadow offset.
 //
 // The pixels are the device context's, except at the frame's corners: a
 // stroke of the toolkit's pens (round joins) leaves each outline's corner
@@ -36,6 +38,7 @@
 
 class wxDC;
 class wxImage;
+struct PhotoFrameOutlines;
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _PangoLayout PangoLayout;
@@ -107,7 +110,7 @@ class ThumbCellPainter {
   // Draws on `dc` as it stands: prepared for the grid's virtual
   // coordinates, its font selected (the font of the captions and labels) and
   // its brush transparent.  The context must outlive the painter, and keep
-  // its font and origin while the painter draws.
+  // its font, origin and clipping region while the painter draws.
   explicit ThumbCellPainter(wxDC &dc, Route route = Route::Cheapest);
   // The same, keeping the plain texts it lays out in `kept` (not owned, may
   // be null) and taking those kept there before instead of laying them out.
@@ -125,15 +128,27 @@ class ThumbCellPainter {
     int pangoShows = 0; // copies shown by pango's renderer
   };
 
+  // What the painter has drawn of framed pictures so far, by route.
+  struct PictureCounts {
+    int written = 0;    // straight into the back buffer's pixels
+    int composited = 0; // into an image of their own, then painted onto the buffer
+    int toolkit = 0;    // through the device context's calls
+  };
+
   wxDC &Dc() { return m_dc; }
   const TextCounts &Texts() const { return m_texts; }
+  const PictureCounts &Pictures() const { return m_pictures; }
   // Whether this painter draws through cairo (false: through the context).
   bool Cheap() const { return m_cairo != nullptr; }
 
   // The frame of `state` (DrawPhotoFrame) around the picture rectangle (x, y,
   // width, height), then `image` scaled to that rectangle with the toolkit's
   // normal quality (ScaleToBitmap) over it.  Sizes below 1 or an unusable
-  // image: the frame alone.
+  // image: the frame alone.  Where the context draws into an image in
+  // memory under no clip or a clip of whole-pixel rectangles (the grid's
+  // back buffer, clipped to the cells to draw), the frame and the picture
+  // are written straight into its pixels within the clip, in one pass;
+  // else into an image of the frame's bounds that is painted once.
   void FramedPicture(const wxImage &image, int x, int y, int width, int height, int state);
 
   // The extent of `text` in the context's font, as wxDC::GetTextExtent gives it.
@@ -180,6 +195,15 @@ class ThumbCellPainter {
   // The image of at least `width` by `height` pixels the framed pictures
   // are written into; null when cairo cannot make it.
   cairo_surface_t *Scratch(int width, int height);
+  // Whether framed pictures are written straight into the target's pixels
+  // (found out at the first framed picture: the target, the origin and the
+  // clip stay while the painter draws).
+  bool Direct();
+  // Writes the frame of `outlines` and `image` scaled into the picture
+  // rectangle (x, y, width, height), in logical coordinates, into the
+  // target's pixels within the clip.
+  void WriteFramedPicture(const wxImage &image, const PhotoFrameOutlines &outlines, int x, int y, int width,
+                          int height);
 
   wxDC &m_dc;
   cairo_t *m_cairo = nullptr; // the context's cairo, when the cheap route is open
@@ -190,4 +214,15 @@ class ThumbCellPainter {
   ThumbTextCache *m_kept = nullptr; // when the cheap route is open
   cairo_surface_t *m_scratch = nullptr;
   TextCounts m_texts;
+  PictureCounts m_pictures;
+  // The straight route: found out (0 not yet, 1 open, -1 closed); the
+  // target image's pixels; the device pixel of logical (0, 0); the clip's
+  // rectangles in device pixels, within the target.
+  int m_direct = 0;
+  cairo_surface_t *m_target = nullptr; // not owned: the context's
+  unsigned char *m_targetData = nullptr;
+  int m_targetWidth = 0, m_targetHeight = 0, m_targetStride = 0;
+  bool m_targetAlpha = false; // ARGB32: written pixels need alpha 255
+  wxPoint m_origin;
+  std::vector<wxRect> m_clip;
 };

@@ -10,7 +10,10 @@
 
 #include "support/gui.h"
 
+#include <cairo.h>
+
 #include <wx/bitmap.h>
+#include <wx/graphics.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/region.h>
@@ -99,6 +102,12 @@ TEST(ThumbCellPainter, FramedPicturesAreTheToolkitsPixelsWithExactCorners)
       const int x = 61, y = kScrolled + 45;
       const auto [cheap, toolkit] = BothRoutes(7, [&](ThumbCellPainter &painter) {
         painter.FramedPicture(*c.image, x, y, c.width, c.height, state);
+        // The back buffer is an image in memory: the cheap route writes
+        // into its pixels.
+        if (painter.Cheap())
+          EXPECT_EQ(painter.Pictures().written, 1);
+        else
+          EXPECT_EQ(painter.Pictures().toolkit, 1);
       });
       // The outlines' corners in buffer pixels, with their colours.
       const PhotoFrameOutlines outlines = PhotoFrameOutlinesOf(x, y - kScrolled, c.width, c.height, state);
@@ -384,6 +393,8 @@ TEST(ThumbCellPainter, FramedPicturesKeepToTheClipAndTheBuffer)
         ASSERT_TRUE(b.Cheap());
         a.FramedPicture(*c.image, c.picture.x, c.picture.y, c.picture.width, c.picture.height, state);
         b.FramedPicture(*c.image, c.picture.x, c.picture.y, c.picture.width, c.picture.height, state);
+        EXPECT_EQ(a.Pictures().written, 1);
+        EXPECT_EQ(b.Pictures().written, 1) << "a clip of rectangles keeps the straight route";
       }
       clipped.dc.DestroyClippingRegion();
       const wxImage all = whole.Pixels(), some = clipped.Pixels();
@@ -399,6 +410,55 @@ TEST(ThumbCellPainter, FramedPicturesKeepToTheClipAndTheBuffer)
       EXPECT_EQ(wrong, 0);
       EXPECT_GT(drawn, 0) << "the case draws nothing inside the clip";
     }
+}
+
+// A clip that is no set of whole-pixel rectangles (here a rectangle with
+// half-pixel edges, set on the context's cairo itself) cannot be kept by
+// writing pixels: the framed picture is painted as an image under it, and
+// where the clip covers whole pixels they are those of the straight route
+// unclipped; past the clip the buffer keeps its ground.
+TEST(ThumbCellPainter, FramedPicturesUnderAPathClipArePainted)
+{
+  const wxImage landscape = NoiseImage(240, 180, 7);
+  const wxRect picture(61, kScrolled + 45, 100, 75); // virtual coordinates
+  // The clip in buffer pixels: [40.5, 130.5) by [30.5, 230.5).
+  const double cx = 40.5, cy = 30.5, cw = 90, ch = 200;
+  const wxImage blank = Buffer(7).Pixels();
+  for (const int state : {PHOTOFRAME_PLAIN, PHOTOFRAME_SELECTED}) {
+    SCOPED_TRACE("state " + std::to_string(state));
+    Buffer whole(7), clipped(7);
+    cairo_t *cairo = static_cast<cairo_t *>(clipped.dc.GetGraphicsContext()->GetNativeContext());
+    ASSERT_NE(cairo, nullptr);
+    cairo_save(cairo);
+    cairo_rectangle(cairo, cx, cy + kScrolled, cw, ch); // user space: the virtual coordinates
+    cairo_clip(cairo);
+    {
+      ThumbCellPainter a(whole.dc), b(clipped.dc);
+      a.FramedPicture(landscape, picture.x, picture.y, picture.width, picture.height, state);
+      b.FramedPicture(landscape, picture.x, picture.y, picture.width, picture.height, state);
+      EXPECT_EQ(a.Pictures().written, 1);
+      EXPECT_EQ(b.Pictures().composited, 1);
+      EXPECT_EQ(b.Pictures().written, 0);
+    }
+    cairo_restore(cairo);
+    const wxImage all = whole.Pixels(), some = clipped.Pixels();
+    int wrong = 0, inside = 0;
+    for (int py = 0; py < kHeight; ++py)
+      for (int px = 0; px < kWidth; ++px) {
+        const bool in = px >= 41 && px < 130 && py >= 31 && py < 230;
+        const bool out = px < 40 || px > 130 || py < 30 || py > 230;
+        if (!in && !out)
+          continue; // partly covered by the clip: blended
+        const wxColour want = in ? At(all, px, py) : At(blank, px, py);
+        if (At(some, px, py) != want && wrong++ < 3)
+          ADD_FAILURE() << "pixel " << px << "," << py << (in ? " inside" : " outside") << " "
+                        << At(some, px, py).GetAsString(wxC2S_CSS_SYNTAX) << " for "
+                        << want.GetAsString(wxC2S_CSS_SYNTAX);
+        inside += in && At(all, px, py) != At(blank, px, py);
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(inside, 1000);
+  }
 }
 
 TEST(ThumbCellPainter, AScaledContextGoesTheToolkitsWay)
