@@ -381,6 +381,11 @@ class MyTreeCat : public wxEvtHandler {
   // renames a category during one.  m_passes numbers the passes.
   unsigned m_pass = 0;
   unsigned m_passes = 0;
+  // Whether the pass marks the entries it checks (`pass`): only once the
+  // walk has met a sorted category, whose children (after it in the list)
+  // the sorting pass compares by their names; the entries of a tree with
+  // no sorted category are only read.
+  bool m_markPass = false;
   // The children of the sorted parents that got new items in the current
   // synchronisation pass, by parent item, kept in the control's order; null
   // outside a pass.

@@ -212,7 +212,11 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
         shown->subCount == category->m_subCount && shown->icon == category->m_icon &&
         shown->style == kind && shown->styleVersion == m_styleVersions[kind] &&
         ((m_pass != 0 && shown->pass == m_pass) || shown->name.Equals(category->m_name))) {
-      shown->pass = m_pass;
+      // Marked only where the sorting pass will compare it again: an
+      // unchanged entry is then only read, and the walk over 20,000 records
+      // leaves no line of the table to be written back.
+      if (m_markPass)
+        shown->pass = m_pass;
       return;
     }
   }
@@ -250,7 +254,7 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
     shown->epoch = m_shownEpoch;
     shown->pass = m_pass;
     shown->item = item;
-    shown->style = kind;
+    shown->style = static_cast<int16_t>(kind);
     shown->styleVersion = m_styleVersions[kind];
     shown->icon = category->m_icon;
     shown->count = category->m_count;
@@ -441,8 +445,13 @@ size_t MyTreeCat::MakeSubtreeItems(MyCategory *record, size_t start, bool ensure
     // ends its subtree.
     if (record && !IsBelow(category, record))
       break;
-    if (sorted && (category->m_flags & CAT_SORTED))
-      sorted->push_back(i);
+    if (category->m_flags & CAT_SORTED) {
+      if (sorted)
+        sorted->push_back(i);
+      // Its children follow it in the list: from here on, the entries
+      // checked are marked for the sorting pass.
+      m_markPass = m_pass != 0;
+    }
     if (!refresh && category->GetId().IsOk())
       continue;
     const wxTreeItemId id = AddCategoryItems(category);
@@ -479,9 +488,18 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
   // The pass: entries checked in it need no second look at their names.
   struct Pass {
     unsigned &current;
-    Pass(unsigned &pass, unsigned &passes) : current(pass) { current = ++passes == 0 ? ++passes : passes; }
-    ~Pass() { current = 0; }
-  } pass(m_pass, m_passes);
+    bool &mark;
+    Pass(unsigned &pass, unsigned &passes, bool &markPass) : current(pass), mark(markPass)
+    {
+      current = ++passes == 0 ? ++passes : passes;
+      mark = false;
+    }
+    ~Pass()
+    {
+      current = 0;
+      mark = false;
+    }
+  } pass(m_pass, m_passes, m_markPass);
   if (CountingTree())
     m_shown.Reserve(n);
   // The walk notes where the sorted categories stand, so the records need

@@ -2,27 +2,77 @@
 #include "views/treecat_shown.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
+
+TreeCatShownName::TreeCatShownName(TreeCatShownName &&other) noexcept
+    : m_length(other.m_length)
+{
+  std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+  other.m_length = 0; // the block, if any, is ours now
+}
+
+TreeCatShownName &TreeCatShownName::operator=(TreeCatShownName &&other) noexcept
+{
+  if (this != &other) {
+    Release();
+    m_length = other.m_length;
+    std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+    other.m_length = 0;
+  }
+  return *this;
+}
+
+std::wstring *TreeCatShownName::Beside() const
+{
+  std::wstring *block = nullptr;
+  std::memcpy(&block, m_bytes, sizeof block);
+  return block;
+}
+
+void TreeCatShownName::Release()
+{
+  if (m_length == kBeside)
+    delete Beside();
+  m_length = 0;
+}
 
 bool TreeCatShownName::Equals(const wxString &name) const
 {
   const size_t length = name.length();
-  return length == m_length && (length == 0 || std::wmemcmp(Data(), name.wc_str(), length) == 0);
+  if (m_length == kBeside) {
+    const std::wstring &kept = *Beside();
+    return kept.size() == length && (length == 0 || std::wmemcmp(kept.data(), name.wc_str(), length) == 0);
+  }
+  if (length != m_length)
+    return false;
+  // A character above U+00FF is never kept inside, so it never equals a byte.
+  const wchar_t *chars = name.wc_str();
+  for (size_t k = 0; k < length; ++k)
+    if (static_cast<wchar_t>(m_bytes[k]) != chars[k])
+      return false;
+  return true;
 }
 
 void TreeCatShownName::Assign(const wxString &name)
 {
   const size_t length = name.length();
-  if (length <= kInlineName) {
-    if (length != 0)
-      std::wmemcpy(m_inline, name.wc_str(), length);
-    m_long.reset();
+  const wchar_t *chars = name.wc_str();
+  bool inside = length <= kInlineName;
+  for (size_t k = 0; inside && k < length; ++k)
+    inside = static_cast<uint32_t>(chars[k]) <= 0xFFu;
+  if (inside) {
+    Release();
+    for (size_t k = 0; k < length; ++k)
+      m_bytes[k] = static_cast<unsigned char>(chars[k]);
+    m_length = static_cast<uint16_t>(length);
+  } else if (m_length == kBeside) {
+    Beside()->assign(chars, length);
   } else {
-    if (length != m_length || !m_long)
-      m_long.reset(new wchar_t[length]);
-    std::wmemcpy(m_long.get(), name.wc_str(), length);
+    std::wstring *block = new std::wstring(chars, length);
+    std::memcpy(m_bytes, &block, sizeof block);
+    m_length = kBeside;
   }
-  m_length = static_cast<uint32_t>(length);
 }
 
 size_t TreeCatShownTable::Slot(const MyCategory *record) const
@@ -92,10 +142,8 @@ void TreeCatShownTable::Prefetch(const MyCategory *record, bool entry) const
     return;
   }
   const uint32_t at = m_index[slot];
-  if (at != kFree && at < m_entries.size()) {
-    __builtin_prefetch(&m_entries[at]);
-    __builtin_prefetch(reinterpret_cast<const char *>(&m_entries[at]) + 64);
-  }
+  if (at != kFree && at < m_entries.size())
+    __builtin_prefetch(&m_entries[at]); // one line
 }
 
 void TreeCatShownTable::Clear()

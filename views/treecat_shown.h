@@ -9,7 +9,9 @@
 // full): a look-up is a multiplication and a probe or two in a small array,
 // with no node per record to allocate on a full synchronisation and none to
 // chase on an incremental one.  Names up to kInlineName characters are kept
-// inside the entry, so remembering a short name allocates nothing either.
+// inside the entry, so remembering a short name allocates nothing either,
+// and an entry is one cache line: the walks over 20,000 records read one
+// line of the table for each.
 //
 // A walk that asks for the records in the order their entries were made (a
 // synchronisation after a full one, the relabelling over the list) finds
@@ -28,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -35,40 +38,54 @@
 
 class MyCategory;
 
-// A copy of a name, compared without allocating: short names live inside.
+// A copy of a name, compared without allocating, in 18 bytes: a name of up
+// to kInlineName characters each below U+0100 (Latin-1, which holds most
+// names people give) is kept inside, one byte a character; a longer one, or
+// one with a character above U+00FF, lies beside it in a block of its own.
+// The copy is this small so that a whole entry of the table fills one cache
+// line (TreeCatShownTable::Entry).
 class TreeCatShownName {
  public:
-  static constexpr size_t kInlineName = 13;
+  static constexpr size_t kInlineName = 16;
 
   TreeCatShownName() = default;
-  TreeCatShownName(TreeCatShownName &&) noexcept = default;
-  TreeCatShownName &operator=(TreeCatShownName &&) noexcept = default;
+  TreeCatShownName(TreeCatShownName &&other) noexcept;
+  TreeCatShownName &operator=(TreeCatShownName &&other) noexcept;
+  TreeCatShownName(const TreeCatShownName &) = delete;
+  TreeCatShownName &operator=(const TreeCatShownName &) = delete;
+  ~TreeCatShownName() { Release(); }
 
   // Whether `name` is the remembered name, character by character.
   bool Equals(const wxString &name) const;
-  // Remembers `name`; allocates only for names longer than kInlineName.
+  // Remembers `name`; allocates only for a name that is not kept inside.
   void Assign(const wxString &name);
 
  private:
-  const wchar_t *Data() const { return m_length <= kInlineName ? m_inline : m_long.get(); }
+  // m_length holds this for a name kept beside: m_bytes then holds the
+  // address of its block (copied in and out, as the bytes are not aligned).
+  static constexpr uint16_t kBeside = UINT16_MAX;
+  std::wstring *Beside() const;
+  void Release();
 
-  uint32_t m_length = 0;
-  wchar_t m_inline[kInlineName] = {};
-  std::unique_ptr<wchar_t[]> m_long; // names longer than kInlineName
+  uint16_t m_length = 0;
+  unsigned char m_bytes[kInlineName] = {};
 };
+static_assert(sizeof(TreeCatShownName) == 18, "a name's copy grew: an entry no longer fits one line");
 
 class TreeCatShownTable {
  public:
-  struct Entry {
+  // One cache line: the walks read one entry a record.
+  struct alignas(64) Entry {
     const MyCategory *record = nullptr;
     wxTreeItemId item;
-    unsigned epoch = 0; // 0: nothing remembered
-    unsigned pass = 0;  // the synchronisation pass that last checked it
-    int icon = -1, count = 0, subCount = 0;
-    int style = -1;             // the style's kind (TreeCatStyle)
-    unsigned styleVersion = 0;  // and its version (the owner's count)
+    int count = 0, subCount = 0, icon = -1;
+    unsigned epoch = 0;        // 0: nothing remembered
+    unsigned pass = 0;         // the synchronisation pass that last checked it
+    unsigned styleVersion = 0; // the version of the style (the owner's count)
+    int16_t style = -1;        // the style's kind (TreeCatStyle)
     TreeCatShownName name;
   };
+  static_assert(sizeof(Entry) == 64, "an entry of the table fills one cache line");
 
   // The entry of `record`, or null when it has none.
   Entry *Find(const MyCategory *record);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -396,6 +397,16 @@ TEST_F(TreeCatTest, SyncRelabelsWhatChangedAndWhatSomeoneElseWroteOnAnItem)
       {"renamed", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Lyon"); }, false},
       {"renamed to a long name", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Paris and its suburbs"); },
        false},
+      {"renamed to a name of the same length", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Parjs"); },
+       false},
+      {"renamed, only an accent added", [this](MyCategory *c) { m_kivora->RenameCategory(c, L"P\u00e4ris"); },
+       false},
+      {"renamed to a name with a letter above U+00FF",
+       [this](MyCategory *c) { m_kivora->RenameCategory(c, L"\u0141\u00f3d\u017a"); }, false},
+      {"renamed to sixteen letters", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Paris Arrondisse"); },
+       false},
+      {"renamed to seventeen letters", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Paris Arrondissem"); },
+       false},
       {"a style's colour set to the same value",
        [this](MyCategory *) {
          const wxColour same = m_kivora->m_styles[STYLE_NORMAL].m_foreground;
@@ -447,6 +458,123 @@ TEST_F(TreeCatTest, SyncRelabelsWhatChangedAndWhatSomeoneElseWroteOnAnItem)
     m_kivora->ApplyFilter();
     Idle();
     ASSERT_TRUE(Consistent());
+  }
+}
+
+// What one item shows, with its depth, for comparing whole trees.
+struct ShownItem {
+  int depth;
+  wxString label;
+  wxColour foreground, background;
+  bool bold;
+  int image;
+  bool operator==(const ShownItem &other) const
+  {
+    return depth == other.depth && label == other.label && foreground == other.foreground &&
+           background == other.background && bold == other.bold && image == other.image;
+  }
+};
+
+std::ostream &operator<<(std::ostream &out, const ShownItem &item)
+{
+  return out << item.depth << " '" << item.label.utf8_string() << "' "
+             << item.foreground.GetAsString(wxC2S_HTML_SYNTAX).utf8_string() << "/"
+             << item.background.GetAsString(wxC2S_HTML_SYNTAX).utf8_string() << (item.bold ? " bold" : "")
+             << " image " << item.image;
+}
+
+// Every item below `parent` in pre-order.
+void CollectShown(const wxTreeCtrl &tree, const wxTreeItemId &parent, int depth, std::vector<ShownItem> &out)
+{
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk(); item = tree.GetNextChild(parent, cookie)) {
+    out.push_back({depth, tree.GetItemText(item), tree.GetItemTextColour(item), tree.GetItemBackgroundColour(item),
+                   tree.IsBold(item), tree.GetItemImage(item)});
+    CollectShown(tree, item, depth + 1, out);
+  }
+}
+
+TEST_F(TreeCatTest, IncrementalSyncAfterChangesInManyPlacesLeavesTheTreeAFullSyncMakes)
+{
+  // Each row changes the catalogue in some places after a synchronisation;
+  // the next synchronisation at idle time (over the items that exist) must
+  // leave every item's label, colours, boldness, image and place exactly
+  // as a synchronisation into an empty tree does, and the list alike.
+  const auto remove = [this](const wxString &key) {
+    MyCategory *gone = Find(key);
+    ASSERT_NE(gone, nullptr) << key;
+    const wxTreeItemId item = gone->GetId();
+    m_treeCat->ClearItems(item); // as the delete command does
+    m_kivora->RemoveCategory(gone, true);
+    m_tree->Delete(item);
+  };
+  const auto give = [this](const wxString &key, const wxString &photo) {
+    MyCategory *category = Find(key);
+    ASSERT_NE(category, nullptr) << key;
+    m_kivora->AssignCategory(category, AddPhoto(photo), true);
+  };
+  const auto rename = [this](const wxString &key, const wxString &name) {
+    MyCategory *category = Find(key);
+    ASSERT_NE(category, nullptr) << key;
+    m_kivora->RenameCategory(category, name);
+  };
+  const struct {
+    const char *what;
+    std::function<void()> change;
+  } rows[] = {
+      {"nothing", [] {}},
+      {"a new category deep down", [this] { ASSERT_NE(Add("Events/2024/Summer/Beach/Sunset"), nullptr); }},
+      {"a new child of the sorted parent", [this] { ASSERT_NE(Add("People/Aaron"), nullptr); }},
+      {"one renamed", [&] { rename("Places/Italy/Milan", "Milano"); }},
+      {"a child of the sorted parent renamed", [&] { rename("People/Anna", "Zoe"); }},
+      {"one removed", [&] { remove("People/Bob"); }},
+      {"a count changed", [&] { give("Places/France/Paris", "paris.jpg"); }},
+      {"an icon changed", [this] { Find("Places/Italy")->m_icon = 1; }},
+      {"put on the show list", [this] { Find("Events/2024")->m_flags |= CAT_FILTER; }},
+      {"all of these at once",
+       [&] {
+         ASSERT_NE(Add("Events/2024/Summer/Beach/Sunset"), nullptr);
+         ASSERT_NE(Add("People/Aaron"), nullptr);
+         rename("Places/Italy/Milan", "Milano");
+         rename("People/Anna", "Zoe");
+         remove("People/Bob");
+         give("Places/France/Paris", "paris.jpg");
+         give("Events/2024/Winter", "snow.jpg");
+         Find("Places/Italy")->m_icon = 1;
+         Find("Events/2024")->m_flags |= CAT_FILTER;
+       }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    TearDown();
+    SetUp();
+    for (const char *key : {"Places/France/Paris", "Places/France/Lyon", "Places/Italy/Rome", "Places/Italy/Milan",
+                            "Events/2024/Summer/Beach", "Events/2024/Winter", "People/Bob", "People/Anna",
+                            "People/Carl/Kids"})
+      ASSERT_NE(Add(key), nullptr) << key;
+    Find("People")->m_flags |= CAT_SORTED;
+    give("Places/Italy/Rome", "rome.jpg");
+    Idle();
+    ASSERT_TRUE(Consistent());
+
+    row.change();
+    if (HasFatalFailure())
+      return;
+    m_kivora->m_dataVersion++;
+    Idle();
+    ASSERT_TRUE(Consistent());
+    std::vector<ShownItem> incremental;
+    CollectShown(*m_tree, m_tree->GetRootItem(), 0, incremental);
+    const MyCategoryArray listAfterIncremental = m_kivora->m_categories;
+
+    m_treeCat->ClearItems(m_tree->GetRootItem());
+    m_treeCat->SyncItems(wxTreeItemId(), false);
+    ASSERT_TRUE(Consistent());
+    std::vector<ShownItem> full;
+    CollectShown(*m_tree, m_tree->GetRootItem(), 0, full);
+    EXPECT_EQ(incremental, full);
+    EXPECT_TRUE(listAfterIncremental == m_kivora->m_categories);
+    EXPECT_EQ(full.size(), m_kivora->m_categories.size());
   }
 }
 

@@ -31,6 +31,16 @@ TEST(TreeCatShownName, ComparesExactlyWhetherKeptInsideOrBeside)
       {"long, the last character differs", L"Saint-Germain-des-Pr\u00e9s", "Saint-Germain-des-Pres", false},
       {"long, not ASCII", L"Saint-Germain-des-Pr\u00e9s", L"Saint-Germain-des-Pr\u00e9s", true},
       {"a blank at the end", "Paris", "Paris ", false},
+      {"Latin-1 kept inside, the same", L"Z\u00fcrich", L"Z\u00fcrich", true},
+      {"Latin-1 kept inside, another accent", L"Z\u00fcrich", L"Z\u00f9rich", false},
+      {"above U+00FF, the same", L"\u0141\u00f3d\u017a", L"\u0141\u00f3d\u017a", true},
+      {"above U+00FF against its low byte", L"\u0141\u00f3d\u017a", L"A\u00f3dz", false},
+      {"low byte against above U+00FF", L"A\u00f3dz", L"\u0141\u00f3d\u017a", false},
+      {"a NUL inside", wxString(L"a\0b", 3), wxString(L"a\0b", 3), true},
+      {"a NUL against its end", wxString(L"a\0b", 3), "a", false},
+      {"the highest byte", L"\u00ff", L"\u00ff", true},
+      {"just above it", L"\u0100", L"\u0100", true},
+      {"the highest byte against just above it", L"\u00ff", L"\u0100", false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -44,7 +54,8 @@ TEST(TreeCatShownName, ComparesExactlyWhetherKeptInsideOrBeside)
 TEST(TreeCatShownName, ReassignedBetweenInsideAndBesideKeepsOnlyTheLast)
 {
   const std::vector<wxString> names{"a", "a name longer than the inside room", "another long name of a size",
-                                    "another long name of a sizf", "b", "", L"Z\u00fcrich"};
+                                    "another long name of a sizf", "b", "", L"Z\u00fcrich", L"\u0141\u00f3d\u017a",
+                                    L"\u0141\u00f3d\u017a, a longer one", "c"};
   TreeCatShownName name;
   for (size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(i);
@@ -59,6 +70,11 @@ TEST(TreeCatShownTable, FindsEveryEntryAgainAfterGrowingAndForgetsOnClear)
   // Records stand for themselves by address only: the table never reads them.
   std::vector<long> records(5000);
   const auto record = [&](size_t i) { return reinterpret_cast<const MyCategory *>(&records[i]); };
+  // Every third name lies beside its entry: its block must move with the
+  // entry when the table grows.
+  const auto nameOf = [](size_t i) {
+    return i % 3 == 0 ? wxString::Format(L"category number %zu, \u0141\u00f3d\u017a", i) : wxString::Format("c%zu", i);
+  };
   TreeCatShownTable table;
   EXPECT_EQ(table.Find(record(0)), nullptr);
   for (size_t i = 0; i < records.size(); ++i) {
@@ -67,19 +83,19 @@ TEST(TreeCatShownTable, FindsEveryEntryAgainAfterGrowingAndForgetsOnClear)
     EXPECT_EQ(entry.record, record(i));
     entry.count = static_cast<int>(i);
     entry.epoch = 1;
-    entry.name.Assign(wxString::Format("c%zu", i));
+    entry.name.Assign(nameOf(i));
   }
   EXPECT_EQ(table.Size(), records.size());
   const struct {
     const char *what;
     size_t index;
-  } cases[] = {{"the first", 0}, {"one early", 7}, {"in the middle", 2500}, {"the last", 4999}};
+  } cases[] = {{"the first", 0}, {"one early", 7}, {"in the middle", 2500}, {"late, its name beside", 4998}, {"the last", 4999}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     TreeCatShownTable::Entry *entry = table.Find(record(c.index));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->count, static_cast<int>(c.index));
-    EXPECT_TRUE(entry->name.Equals(wxString::Format("c%zu", c.index)));
+    EXPECT_TRUE(entry->name.Equals(nameOf(c.index)));
     EXPECT_EQ(&table.FindOrAdd(record(c.index)), entry); // found, not made again
   }
   EXPECT_EQ(table.Size(), records.size());
@@ -87,8 +103,11 @@ TEST(TreeCatShownTable, FindsEveryEntryAgainAfterGrowingAndForgetsOnClear)
   EXPECT_EQ(table.Find(reinterpret_cast<const MyCategory *>(&stranger)), nullptr);
 
   table.Reserve(20000); // grows without losing an entry
-  for (const auto &c : cases)
-    ASSERT_NE(table.Find(record(c.index)), nullptr) << c.what;
+  for (const auto &c : cases) {
+    const TreeCatShownTable::Entry *entry = table.Find(record(c.index));
+    ASSERT_NE(entry, nullptr) << c.what;
+    EXPECT_TRUE(entry->name.Equals(nameOf(c.index))) << c.what;
+  }
 
   table.Clear();
   EXPECT_EQ(table.Size(), 0u);
