@@ -24,6 +24,7 @@
 #include "catalogue/autotemplates.h"
 #include "catalogue/monthname.h"
 #include "catalogue/picturefolders.h"
+#include "catalogue/sizename.h"
 #include "catalogue/thumbnailpath.h"
 #include "imaging/exiftags.h"
 
@@ -318,8 +319,7 @@ void MyKivora::FileIntoFileCategories(MyKivoraItem *photo)
   }
   if (MyCategory *root = RootInTree(*this, SPECIAL_FILE_SIZE)) {
     if (photo->m_fileSize != 0) {
-      const double megabytes = static_cast<double>(photo->m_fileSize) / 1024.0 / 1024.0;
-      FileUnder(*this, root, root->GetKey(false) + wxString::Format("/%.2g MB", megabytes), photo);
+      FileUnder(*this, root, root->GetKey(false) + "/" + FileSizeName(photo->m_fileSize), photo);
     }
   }
 }

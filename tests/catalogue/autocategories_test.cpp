@@ -21,6 +21,7 @@
 #include <libexif/exif-tag.h>
 
 #include "catalogue/autotemplates.h"
+#include "catalogue/sizename.h"
 #include "settings/settings.h"
 #include "support_jpeg.h"
 
@@ -393,6 +394,44 @@ TEST_F(AutoTest, FileSizeInMegabytesWithTwoSignificantDigits)
     }
   }
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// The size names are those of the toolkit's "%.2g MB" in every numeric
+// locale at hand: sizes at the edges of the rounding (the last byte below and
+// the first at each step of two digits), of the exponent forms, and of the
+// largest sizes.
+TEST(FileSizeName, TheToolkitsFormatInEachNumericLocale)
+{
+  std::vector<uint64_t> sizes = {0, 1, 2, 1023, 1024, 104857, 104858, 367002, 524288, 1048575, 1048576,
+                                 1048577, 2621440, 10433331, 10433332, 12582912, 104333312, 104857600,
+                                 5368709120ull, 1099511627776ull, UINT64_MAX - 1, UINT64_MAX};
+  // Around every value of two significant digits from 0.0001 to 1e4 MB.
+  for (double scale = 1e-4; scale < 1e4; scale *= 10)
+    for (int digits = 10; digits < 100; ++digits)
+      for (double half : {-0.5, 0.0, 0.5}) {
+        const auto centre = static_cast<uint64_t>((digits + half) * scale / 10 * 1048576.0);
+        for (uint64_t delta : {0, 1, 2})
+          sizes.insert(sizes.end(), {centre - delta, centre + delta});
+      }
+  const std::string previous = setlocale(LC_NUMERIC, nullptr);
+  int locales = 0;
+  for (const char *locale : {"C", "C.UTF-8", "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+    if (!setlocale(LC_NUMERIC, locale))
+      continue;
+    ++locales;
+    for (uint64_t bytes : sizes) {
+      const double megabytes = static_cast<double>(bytes) / 1024.0 / 1024.0;
+      EXPECT_EQ(FileSizeName(bytes), wxString::Format("%.2g MB", megabytes)) << locale << " " << bytes;
+    }
+  }
+  // Where the German locale is at hand, its decimal comma is in the name.
+  if (setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+    EXPECT_EQ(FileSizeName(2621440), "2,5 MB");
+  }
+  setlocale(LC_NUMERIC, previous.c_str());
+  EXPECT_GE(locales, 1);
+  EXPECT_EQ(FileSizeName(2621440), "2.5 MB");
+  EXPECT_EQ(FileSizeName(1), "9.5e-07 MB");
 }
 
 TEST_F(AutoTest, FileDateFromTheRecordedTimeInLocalTime)
