@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <wx/dcclient.h>
 #include <wx/wxcrt.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(MyTreeCtrlCat, wxTreeCtrl);
@@ -80,6 +81,24 @@ void MyTreeCtrlCat::OnSelectionMayChange(wxTreeEvent &event)
 {
   ++m_selectionChanges;
   event.Skip();
+}
+
+void MyTreeCtrlCat::MeasureBoldFace()
+{
+  if (!GetHandle())
+    return;
+  wxClientDC dc(this);
+  dc.SetFont(GetFont().Bold());
+  wxCoord width = 0, height = 0;
+  dc.GetTextExtent("Ag", &width, &height);
+}
+
+bool MyTreeCtrlCat::SetFont(const wxFont &font)
+{
+  const bool changed = wxTreeCtrl::SetFont(font);
+  if (changed)
+    MeasureBoldFace();
+  return changed;
 }
 
 void MyTreeCtrlCat::UnselectAll()

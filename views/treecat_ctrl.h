@@ -19,6 +19,13 @@
 // items, so that the category tree can trust what it last set on an item for
 // as long as nobody else wrote to any item: the quick find's highlight, the
 // label editor's text and a record moved to another item all move the count.
+//
+// And it has its bold font measured once when it is made and whenever its
+// font is set: the generic tree measures a label in bold when the label
+// becomes bold, and the first measure in a face the process has not used
+// yet has the toolkit find and open that face (8 to 15 ms on a loaded
+// machine, against 0.1 ms for the next).  The first category put on the
+// show list would otherwise pay for it inside the filter.
 #pragma once
 
 #include <wx/treectrl.h>
@@ -31,6 +38,7 @@ class MyTreeCtrlCat : public wxTreeCtrl {
       : wxTreeCtrl(parent, id, pos, size, style, validator, name)
   {
     CountSelectionChanges();
+    MeasureBoldFace();
   }
 
   // Grows (it never returns to an earlier value within the control's life,
@@ -52,6 +60,8 @@ class MyTreeCtrlCat : public wxTreeCtrl {
   void SetItemBackgroundColour(const wxTreeItemId &item, const wxColour &colour) override;
   void SetItemFont(const wxTreeItemId &item, const wxFont &font) override;
   void Delete(const wxTreeItemId &item) override;
+  // Sets the font of the labels, and measures its bold face at once.
+  bool SetFont(const wxFont &font) override;
   void DeleteChildren(const wxTreeItemId &item) override;
   void DeleteAllItems() override;
 
@@ -81,6 +91,12 @@ class MyTreeCtrlCat : public wxTreeCtrl {
   // still reaches the handlers above the control).
   void CountSelectionChanges();
   void OnSelectionMayChange(wxTreeEvent &event);
+
+  // Measures a text in the bold form of the control's font the way the
+  // generic tree measures a bold label (on a device context of the
+  // control), so that the toolkit has that face open before a label needs
+  // it.  Nothing without a window.
+  void MeasureBoldFace();
 
   // The items of the subtree of `item`, the item counted.
   size_t SubtreeItems(const wxTreeItemId &item) const;

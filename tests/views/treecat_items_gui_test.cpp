@@ -615,6 +615,53 @@ TEST_F(TreeCatTest, TreeControlCountsItsItemsHoweverTheyAreMadeOrDeleted)
   }
 }
 
+TEST_F(TreeCatTest, TreeControlMeasuresItsBoldFaceAheadAndDrawsLikeAPlainTree)
+{
+  // The control measures its bold face when made and when its font is set;
+  // that must change nothing the user sees: the font, each label's
+  // boldness and its measured width are a plain tree control's, and no item
+  // counts as written.
+  auto *plain = new wxTreeCtrl(m_frame, wxID_ANY, wxPoint(0, 0), wxSize(380, 500),
+                               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxTR_EDIT_LABELS |
+                                   wxTR_HIDE_ROOT);
+  plain->SetImageList(m_tree->GetImageList()); // the handler's, as it sets it on ours
+  plain->AddRoot("Root");
+  const wxFont given = m_tree->GetFont();
+  const struct {
+    const char *what;
+    wxFont font; // not set when not Ok
+  } rows[] = {
+      {"the toolkit's font", wxFont()},
+      {"a larger font", given.Larger().Larger()},
+      {"an italic font", given.Italic()},
+      {"the first font again", given},
+  };
+  const wxString label = "Subject 0123 [27]";
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.font.IsOk()) {
+      const unsigned writes = m_tree->GetItemWrites();
+      EXPECT_EQ(m_tree->SetFont(row.font), plain->SetFont(row.font));
+      EXPECT_EQ(m_tree->GetItemWrites(), writes);
+    }
+    EXPECT_EQ(m_tree->GetFont(), plain->GetFont());
+    const wxTreeItemId ours = m_tree->AppendItem(m_tree->GetRootItem(), label);
+    const wxTreeItemId theirs = plain->AppendItem(plain->GetRootItem(), label);
+    for (const bool bold : {true, false}) {
+      m_tree->SetItemBold(ours, bold);
+      plain->SetItemBold(theirs, bold);
+      EXPECT_EQ(m_tree->IsBold(ours), bold);
+      wxRect ourText, theirText;
+      ASSERT_TRUE(m_tree->GetBoundingRect(ours, ourText, true));
+      ASSERT_TRUE(plain->GetBoundingRect(theirs, theirText, true));
+      EXPECT_EQ(ourText.GetSize(), theirText.GetSize()) << (bold ? "bold" : "plain");
+    }
+    m_tree->Delete(ours);
+    plain->Delete(theirs);
+  }
+  plain->Destroy();
+}
+
 TEST_F(TreeCatTest, RelabellingReachesAnItemWhoseRecordIsNotInTheList)
 {
   // Refreshing the whole tree goes through the list; an item carrying a
