@@ -51,7 +51,8 @@ wxBEGIN_EVENT_TABLE(MyThumbView, wxEvtHandler)
 wxEND_EVENT_TABLE()
 
 MyThumbView::MyThumbView(MyKivora *kivora, wxScrolledWindow *window, wxNotebook *notebook)
-    : m_kivora(kivora), m_window(window), m_notebook(notebook), m_buffer(1, 1)
+    : m_kivora(kivora), m_window(window), m_notebook(notebook), m_buffer(1, 1),
+      m_laidOutFilterVersion(kivora->m_filterVersion)
 {
   // Drawn at 16 by 16 whatever size the resource has; the image is asked for
   // at that size, since wxGTK cannot resize an icon after it is made.

@@ -217,6 +217,9 @@ class MyThumbView : public wxEvtHandler {
   wxBitmap m_buffer;      // back buffer of the client size
   wxIcon m_cdIcon;        // "CD", drawn on photos of CDs and read-only folders
   size_t m_laidOutCount = 0; // shown photos at the last layout (FollowAddedPhoto)
+  // The catalogue's filter version at the last layout the catalogue asked
+  // for (OnIdle: a shown list rebuilt by a command is painted at once).
+  int m_laidOutFilterVersion = 0;
 
   // The shown-list indices [first, end) of the rows from the window's top to
   // its outer bottom edge `outerHeight`, with the present scroll position

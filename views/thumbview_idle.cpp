@@ -41,10 +41,23 @@ void MyThumbView::OnIdle(wxIdleEvent &event)
   const int outerHeight = m_window->GetSize().y;
   if (VisibleQueueIsStale(outerHeight))
     RefillVisibleQueue(outerHeight);
+  const size_t foldersQueued = m_kivora->m_folderQueue.size();
   const int result = m_kivora->DoIdleWork();
   if (result == IDLE_RELAYOUT) {
     wxSizeEvent size;
     OnSize(size);
+    // A shown list that a command rebuilt (a filter, an exclusion) is
+    // painted now, not at the toolkit's next frame: the command was run
+    // just before this step, so the frame after it has mostly been drawn
+    // already (the tree's changed line), and the next one comes a frame's
+    // interval later (about 17 ms, longer than a filter of thousands of
+    // photos), with idle steps loading other thumbnails in between.  A
+    // folder's load rebuilds the list too, dozens of times in a row at the
+    // start; those stay with the toolkit's frames, which merge them.
+    const bool folderLoaded = m_kivora->m_folderQueue.size() != foldersQueued;
+    if (!folderLoaded && m_kivora->m_filterVersion != m_laidOutFilterVersion)
+      m_window->Update();
+    m_laidOutFilterVersion = m_kivora->m_filterVersion;
   } else if (result >= 0 && static_cast<size_t>(result) < m_kivora->m_shownPhotos.GetCount()) {
     const size_t count = m_kivora->m_shownPhotos.GetCount();
     if (count == m_laidOutCount + 1) {

@@ -697,6 +697,43 @@ TEST_F(ThumbGridTest, IdleStepsAskForMoreUntilNothingIsLeftAndLayOutWhenAsked)
   EXPECT_EQ(m_spy->m_boxes.back(), wxRect(m_window->GetClientSize()));
 }
 
+TEST_F(ThumbGridTest, AShownListRebuiltByACommandIsPaintedAtItsLayoutOthersAtTheToolkitsFrame)
+{
+  Load(40);
+  const struct {
+    const char *what;
+    std::function<void()> change;
+    bool paintedAtOnce;
+  } rows[] = {
+      {"a layout asked for, the shown list as it was",
+       [this] {
+         SetThumbnail(3, Solid(64, 48, *wxRED)); // a cell that the layout finds changed
+         m_kivora->m_needsRelayout = true;
+       },
+       false},
+      {"the shown list rebuilt (a filter)", [this] { m_kivora->ApplyFilter(); }, true},
+      {"a layout asked for again", [this] {
+         SetThumbnail(5, Solid(64, 48, *wxBLUE));
+         m_kivora->m_needsRelayout = true;
+       },
+       false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    Paint();
+    row.change();
+    const int before = m_spy->m_paints;
+    EXPECT_TRUE(Idle()); // the layout asked for; nothing here pumps
+    if (row.paintedAtOnce) {
+      EXPECT_GT(m_spy->m_paints, before) << "not painted within the step";
+      EXPECT_TRUE(m_spy->m_boxes.back().Contains(Cell(0).Union(Cell(m_view->m_columns - 1))));
+    } else {
+      EXPECT_EQ(m_spy->m_paints, before) << "painted within the step";
+      EXPECT_TRUE(PumpUntil([&] { return m_spy->m_paints > before; })) << "never painted";
+    }
+  }
+}
+
 TEST_F(ThumbGridTest, TheToolkitsIdleEventsBringEveryVisibleThumbnailAndTheDamagedOneKeepsItsPlaceholder)
 {
   Load(30, 1);
