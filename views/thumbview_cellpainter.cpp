@@ -72,7 +72,15 @@ void WriteFrame(const PhotoFrameOutlines &outlines, int left, int top, int width
         line[bx + i] = colour(i);
       continue;
     }
-    for (int i = i0; i < i1; ++i)
+    // Above or below the picture: a ramp from each side, the outline of the
+    // row's own distance between.
+    const int ramp = std::min(r, bw / 2);
+    const int middle = std::max(i0, ramp), end = std::min(i1, std::max(ramp, bw - ramp));
+    for (int i = i0; i < std::min(i1, ramp); ++i)
+      line[bx + i] = colour(i);
+    if (middle < end)
+      std::fill(line + bx + middle, line + bx + end, high | outlines.colours[std::min(r, last)]);
+    for (int i = std::max({i0, ramp, bw - ramp}); i < i1; ++i)
       line[bx + i] = colour(i);
   }
 }
