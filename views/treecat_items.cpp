@@ -583,6 +583,20 @@ void MyTreeCat::CollectSubtree(const wxTreeItemId &item, std::vector<MyCategory 
         }
         previous = current;
       }
+      // A leaf that is not sorted adds its record and nothing else: no call
+      // of its own (under a sorted parent of thousands of children, the
+      // calls were a third of the rebuild after one new child).
+      if (!refresh) {
+        wxTreeItemIdValue inner;
+        if (!m_treeCtrlCat->GetFirstChild(child, inner).IsOk()) {
+          MyCategory *leaf = RecordOf(m_treeCtrlCat, child);
+          if (!leaf || !(leaf->m_flags & CAT_SORTED)) {
+            if (leaf)
+              out.push_back(leaf);
+            continue;
+          }
+        }
+      }
       CollectSubtree(child, out, refresh);
     }
     if (inOrder)
