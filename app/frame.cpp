@@ -183,6 +183,7 @@ MyFrame::MyFrame(wxWindow *parent, wxWindowID)
   // positions, and gets them once it is maximised.
   m_wantsMaximised = state > 0;
   m_normalSize = GetSize();
+  m_normalSize.IncTo(GetMinSize());
   if (!m_wantsMaximised) {
     SplitterWindow2->SetSashPosition(m_wantedSashVert, true);
     SplitterWindow1->SetSashPosition(m_wantedSashHorz, true);

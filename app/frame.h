@@ -115,6 +115,11 @@ class MyFrame : public wxFrame, public MyFrameIds {
   // How long the frame's size must stay the same, once shown, for it to be
   // taken as final.
   static constexpr int kSteadySizeMs = 500;
+  // How long a steady size that is still the framing's passing size
+  // (AtPassingSize) is waited out before it is taken as final all the same:
+  // a manager on a loaded machine keeps it for seconds, and a manager may
+  // also refuse the size asked for.
+  static constexpr int kPassingSizeLimitMs = 10000;
 
  private:
   void BuildTree();         // the window tree (frame_layout.cpp)
@@ -131,6 +136,11 @@ class MyFrame : public wxFrame, public MyFrameIds {
   // state wait for the frame to be maximised.
   void ApplyWantedSashes(bool final = false);
   void OnSizeSteady(wxTimerEvent &event);
+  // Whether the frame, its sashes waiting, is at the minimum size in one
+  // dimension without having asked for it: the passing size through which
+  // the window manager's framing raises a new window (OnSize), for at most
+  // kPassingSizeLimitMs of steady size.
+  bool AtPassingSize() const;
   void LoadCategoryList();  // kivora.ini, or kivoradef.ini and the built-ins
   // The "Error" box that says the category file could not be read.
   void ReportUnreadCategoryFile();
@@ -149,6 +159,7 @@ class MyFrame : public wxFrame, public MyFrameIds {
   bool m_sashesPending = false;
   bool m_wantsMaximised = false; // the settings ask for the maximised state
   wxSize m_normalSize;           // the frame's size before it is maximised
+  int m_passingWaitedMs = 0;     // steady time spent at the passing size
   bool m_sashCallQueued = false;
   wxTimer m_sizeSteady;        // restarted at every size event while pending
 

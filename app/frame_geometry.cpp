@@ -166,7 +166,7 @@ void MyFrame::OnSize(wxSizeEvent &event)
   const wxSize size = GetSize();
   if (size.x < least.x || size.y < least.y)
     return;
-  if (m_sashesPending && (size.x == least.x || size.y == least.y))
+  if (AtPassingSize())
     return;
   if (m_sashesPending) {
     // The positions go to the splitters once the frame's own layout has
@@ -197,6 +197,14 @@ void MyFrame::ApplyWantedSashes(bool final)
   SplitterWindow1->SetSashPosition(m_wantedSashHorz, true);
 }
 
+bool MyFrame::AtPassingSize() const
+{
+  const wxSize least = GetMinSize();
+  const wxSize size = GetSize();
+  return m_sashesPending && m_passingWaitedMs < kPassingSizeLimitMs &&
+         (size.x == least.x || size.y == least.y) && size != m_normalSize;
+}
+
 void MyFrame::OnSizeSteady(wxTimerEvent &)
 {
   if (!m_sashesPending)
@@ -204,6 +212,18 @@ void MyFrame::OnSizeSteady(wxTimerEvent &)
   if (!IsShownOnScreen()) {
     m_sizeSteady.StartOnce(kSteadySizeMs);
     return;
+  }
+  // The passing size stayed: the manager has not got to the frame's size
+  // yet.  Positions given now would go to panes the frame never laid out at
+  // this size, be squeezed, and be written back at the close as the user's.
+  if (AtPassingSize()) {
+    m_passingWaitedMs += kSteadySizeMs;
+    if (AtPassingSize()) {
+      m_sizeSteady.StartOnce(kSteadySizeMs);
+      return;
+    }
+    // Waited out: the frame keeps this size, laid out now.
+    SendSizeEvent();
   }
   ApplyWantedSashes(true);
   m_sashesPending = false;

@@ -267,6 +267,58 @@ TEST_F(FrameTest, SettingsVariantsGiveSashesSlidersAndTexts)
   }
 }
 
+// The minimum size through which a window manager's framing raises a new
+// window (on a loaded machine for seconds) is waited out: the stored sashes
+// are given at the frame's own size, not squeezed into panes never laid out
+// at the passing one.  A minimum size the frame asked for is its own size at
+// once, and one the manager keeps is taken as final after the wait's limit.
+TEST_F(FrameTest, SashesWaitOutTheFramingsMinimumSize)
+{
+  using std::chrono::milliseconds;
+  const struct {
+    const char *what;
+    bool asksForMinimum;     // the stored size is the minimum size
+    int passingMs;           // how long the frame is held at its minimum size
+    bool resizedAfterwards;  // then given the stored size, as a manager would
+    bool pendingAfterPassing;
+  } cases[] = {
+      {"passing size held past the steady wait", false, 3 * MyFrame::kSteadySizeMs, true, true},
+      {"minimum size asked for", true, 3 * MyFrame::kSteadySizeMs, false, false},
+      {"passing size kept for good", false, MyFrame::kPassingSizeLimitMs + 3 * MyFrame::kSteadySizeMs,
+       false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    kivora::test::ResetConfig();
+    Config().Write("Frame/Sash/Vert", 230L);
+    Config().Write("Frame/Sash/Horz", 250L);
+    Config().Write("Frame/Width", c.asksForMinimum ? 528L : 900L);
+    Config().Write("Frame/Height", c.asksForMinimum ? 396L : 700L);
+    // Shown at the size asked for, then brought to the minimum size within
+    // the steady wait, as the framing does (without a manager, the size is
+    // the one asked for at once).
+    MyFrame *frame = MakeFrame();
+    ASSERT_TRUE(kivora::test::ShowAndWait(frame));
+    ASSERT_TRUE(frame->SashesPending());
+    frame->SetSize(frame->GetMinSize());
+    kivora::test::PumpFor(milliseconds(c.passingMs));
+    EXPECT_EQ(frame->SashesPending(), c.pendingAfterPassing);
+    if (c.resizedAfterwards)
+      frame->SetSize(wxSize(900, 700));
+    EXPECT_TRUE(PumpUntil([frame] { return !frame->SashesPending(); }, milliseconds(5000)));
+    kivora::test::PumpFor(milliseconds(50));
+    // Laid out at the size it has: the splitter fills the frame's client
+    // area above the status bar, with the stored positions.
+    const wxSize client = frame->GetClientSize();
+    EXPECT_EQ(frame->SplitterWindow2->GetSize().GetWidth(), client.GetWidth());
+    EXPECT_EQ(frame->SplitterWindow2->GetSashPosition(), 230);
+    EXPECT_EQ(frame->SplitterWindow1->GetSashPosition(), 250);
+    DestroyFrame();
+    EXPECT_EQ(Config().ReadLong("Frame/Sash/Vert", -1), 230);
+    EXPECT_EQ(Config().ReadLong("Frame/Sash/Horz", -1), 250);
+  }
+}
+
 TEST_F(FrameTest, SlidersUpdateTextsDelayAndGrid)
 {
   MyFrame *frame = MakeFrame();
