@@ -323,9 +323,10 @@ TEST_F(FolderDbTest, SaveThatCannotWriteAFolderSaysWhich)
         EXPECT_TRUE(IsModified(*kivora, photo));
       }
     }
-    if (row.change == kReadOnlyOnACd)
+    if (row.change == kReadOnlyOnACd) {
       EXPECT_EQ(ReadBytes(DatabasePath(Program().Path() + wxString::Format("/CDs/DISK#%08X", number))),
                 Record("a.jpg", {"||Fresh"}, ""));
+    }
     EXPECT_TRUE(CatalogueIsConsistent(*kivora));
   }
 }

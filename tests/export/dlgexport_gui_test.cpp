@@ -73,8 +73,9 @@ class DlgExportTest : public ::testing::Test {
     photo->m_fileSize = size;
     photo->m_thumbSize = size / 10;
     m_kivora->m_photos.Add(photo);
-    if (write)
+    if (write) {
       EXPECT_TRUE(WriteBytes(folder + "/" + name, std::string(static_cast<size_t>(size), 'x')));
+    }
     return photo;
   }
 
@@ -133,8 +134,9 @@ TEST_F(DlgExportTest, ControlsHaveTheirNamesKindsAndTexts)
       ASSERT_NE(control, nullptr);
       EXPECT_EQ(control->GetName(), c.name);
       EXPECT_TRUE(control->IsKindOf(c.kind));
-      if (c.text)
+      if (c.text) {
         EXPECT_EQ(control->GetLabel(), c.text);
+      }
     }
     auto *what = Control<wxChoice>(dialog, MyDlgExport::ID_CHOICEWHAT);
     ASSERT_EQ(what->GetCount(), 4u);
