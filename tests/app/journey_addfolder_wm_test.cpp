@@ -53,10 +53,12 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
 {
   ASSERT_TRUE(kivora::test::UnderWindowManager());
   Journey journey("addfolder");
-  // The folder's name is the only label of the tree that begins with its
-  // letter, by which the tree finds its row (FindTreeLabel).
-  const wxString trip = journey.Scratch().File("quarry");
-  const int initial = 'Q';
+  // The tree finds the folder's row by the beginning of its label
+  // (FindTreeLabel), which no other label may share, whatever the folders
+  // above the tests' folders are called: the folder's name ends in the
+  // scratch folder's own unique letters.
+  const wxString name = "quarry_" + wxFileName(journey.Scratch().Path()).GetFullName().AfterLast('-');
+  const wxString trip = journey.Scratch().File(name);
   ASSERT_TRUE(wxFileName::Mkdir(trip + "/beach", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
   ASSERT_TRUE(wxFileName::Mkdir(trip + "/hills", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
   const struct {
@@ -132,7 +134,7 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
   // The folder's row, found by its label and scrolled into view, by a right
   // click: "Find folders &with photos" with the same dialog (it starts in
   // the folder itself) adds the subfolders.
-  const wxRect folderRow = journey.FindTreeLabel(frame, initial, "folder-found");
+  const wxRect folderRow = journey.FindTreeLabel(frame, name, "folder-found");
   ASSERT_FALSE(folderRow.IsEmpty()) << "the tree selected no row for the folder's label";
   EXPECT_GT(folderRow.y, OnScreen(frame, MainLayout::TreeLabel(4)).GetBottom()) << "the found row is no folder";
   journey.RightClick(Middle(folderRow));
@@ -149,10 +151,10 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
   // opened: its first subfolder "beach" is the next item, which the tree
   // finds by its label, one step further in than the folder.  kivora.ini
   // holds both subfolders, below.
-  const wxRect folderAgain = journey.FindTreeLabel(frame, initial, "folder-found-again");
+  const wxRect folderAgain = journey.FindTreeLabel(frame, name, "folder-found-again");
   ASSERT_FALSE(folderAgain.IsEmpty()) << "the tree selected no row for the folder's label";
   journey.Key(WXK_NUMPAD_MULTIPLY);
-  const wxRect beach = journey.FindTreeLabel(frame, 'B', "subfolder-found");
+  const wxRect beach = journey.FindTreeLabel(frame, "beach", "subfolder-found");
   ASSERT_FALSE(beach.IsEmpty()) << "no subfolder row below the folder";
   // Up selects the folder again ("beach" is its first subfolder) without
   // scrolling the tree sideways, which finding "beach" may have done: both

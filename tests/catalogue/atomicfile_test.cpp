@@ -134,6 +134,8 @@ TEST(AtomicFileTest, LinkIsReplacedAtItsFinalTargetAndStaysALink)
     const std::set<std::string> before = FolderEntries(dir.Path());
     errno = 0;
     const bool ok = ReplaceFileAtomically(dir.File("target"), "new", 3, c.flags);
+    // Taken at once: the conversions of the paths below may set errno.
+    const int error = errno;
     EXPECT_EQ(ok, c.replaced != nullptr);
     struct stat st;
     ASSERT_EQ(lstat(dir.File("target").fn_str(), &st), 0);
@@ -143,7 +145,7 @@ TEST(AtomicFileTest, LinkIsReplacedAtItsFinalTargetAndStaysALink)
       ASSERT_EQ(lstat(dir.File(c.replaced).fn_str(), &st), 0);
       EXPECT_TRUE(S_ISREG(st.st_mode));
     } else {
-      EXPECT_EQ(errno, c.error);
+      EXPECT_EQ(error, c.error);
       EXPECT_EQ(ReadBytes(dir.File("real")), "real");
       EXPECT_EQ(FolderEntries(dir.Path()), before) << "nothing made";
     }

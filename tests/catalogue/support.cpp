@@ -4,6 +4,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include <locale.h>
 #include <stdlib.h>
 
 #include <string>
@@ -28,6 +29,13 @@ bool IsGuiTest(const char *program)
 int main(int argc, char **argv)
 {
   ::testing::InitGoogleTest(&argc, argv);
+  // The program's character type is the environment's (GTK's start takes
+  // it from there, and the interface language keeps it): without this a
+  // test program would stay in the C library's "C", in which a path, a file
+  // name or a variable such as TMPDIR that is not ASCII converts to nothing,
+  // so that every test below a checkout or temporary folder of such a name
+  // failed where the program works.  The numbers' format stays "C".
+  setlocale(LC_CTYPE, "");
   kivora::test::FailOnToolkitComplaints();
   // GUI tests (named *_gui_test) need the toolkit's GUI side; the others only
   // its base, so they run without a display.
@@ -45,6 +53,14 @@ int main(int argc, char **argv)
                         : "could not initialise wxWidgets\n");
     return 2;
   }
+  // The file names convert as the program's: in a GUI test GTK's start has
+  // made them UTF-8, a name that is not UTF-8 kept byte for byte in private
+  // characters; a headless test does the same, not the C library's
+  // conversion, which reads such a name as something else and so names
+  // another file on the way back.
+  static wxConvBrokenFileNames fileNames("UTF-8");
+  if (!gui)
+    wxConvFileName = &fileNames;
   wxInitAllImageHandlers();
   return RUN_ALL_TESTS();
 }

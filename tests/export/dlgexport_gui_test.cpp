@@ -376,8 +376,14 @@ TEST_F(DlgExportTest, TheFolderStatusFollowsEveryChangeOfTheField)
       EXPECT_EQ(status->GetLabel(), c.status);
       EXPECT_EQ(status->GetForegroundColour(), c.red ? red : text);
     }
-    // Each keystroke counts.
-    ASSERT_TRUE(TypeInto(field, m_target.Path() + "/ful"));
+    // Each keystroke counts.  The folder's own path is set, not typed: the
+    // keyboard of the test's display has keys for ASCII alone, and the path
+    // may hold other letters (a checkout below "Fotos Ärchiv").
+    ASSERT_TRUE(TypeInto(field, ""));
+    field->SetValue(m_target.Path());
+    field->SetInsertionPointEnd();
+    for (const char key : {'/', 'f', 'u', 'l'})
+      PressKey(key);
     EXPECT_EQ(field->GetValue(), m_target.Path() + "/ful");
     EXPECT_EQ(status->GetLabel(), "Folder will be created");
     PressKey('l');

@@ -19,6 +19,7 @@
 #include <wx/utils.h>
 
 #include <glib.h>
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -315,6 +316,13 @@ int main(int argc, char **argv)
     fprintf(stderr, "could not start wxWidgets with GTK: is DISPLAY set (tests/support/on-display.sh)?\n");
     return 2;
   }
+  // The program's character type is the environment's (its interface
+  // language, the system's by default, sets it after the toolkit's start,
+  // which leaves it in "C"): otherwise a path that is not ASCII, such as
+  // the build's program folder below a checkout in "Fotos Ärchiv",
+  // converted to nothing here where the program has it.  The numbers'
+  // format stays "C".
+  setlocale(LC_CTYPE, "");
   if (!wxTheApp->CallOnInit()) {
     wxEntryCleanup();
     return 2;

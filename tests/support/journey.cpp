@@ -132,6 +132,110 @@ Pointer &ThePointer()
   return pointer;
 }
 
+// Typing any text on the test's X server.  The toolkit's simulator types
+// only what the keyboard map holds and drops the rest (a letter such as "Ä"
+// in a path), so each character goes here as the key that carries its
+// keysym, with Shift for the upper level; a character that no key carries
+// gets a keycode that the map leaves empty, bound to its keysym on both
+// levels, and keeps it for the life of the process: no key is ever bound
+// again to another character, so the program, which reads the map when it
+// gets to an event, never takes one key for another.  The server is the
+// test's own, so the bindings trouble nobody.
+class Keyboard {
+ public:
+  Keyboard() : m_display(XOpenDisplay(nullptr)) { EXPECT_NE(m_display, nullptr) << "no X display"; }
+  ~Keyboard()
+  {
+    if (m_display)
+      XCloseDisplay(m_display);
+  }
+  // Presses and releases the key of each character of `text` in turn, in
+  // one flush; false (with a failure of the test) when the map has no empty
+  // keycode left for a character.
+  bool Type(const wxString &text)
+  {
+    if (!m_display)
+      return false;
+    std::vector<Key> keys;
+    for (const wxUniChar c : text) {
+      const Key key = KeyFor(static_cast<unsigned long>(c.GetValue()));
+      if (key.code == 0) {
+        ADD_FAILURE() << "no key for U+" << std::hex << static_cast<unsigned long>(c.GetValue());
+        return false;
+      }
+      keys.push_back(key);
+    }
+    const KeyCode shift = XKeysymToKeycode(m_display, 0xffe1); // Shift_L
+    // The bindings reach the server (and its notice of them the program)
+    // before the first key does.
+    XSync(m_display, False);
+    for (const Key &key : keys) {
+      if (key.shift)
+        XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+      XTestFakeKeyEvent(m_display, key.code, True, CurrentTime);
+      XTestFakeKeyEvent(m_display, key.code, False, CurrentTime);
+      if (key.shift)
+        XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+    }
+    XSync(m_display, False);
+    return true;
+  }
+
+ private:
+  struct Key {
+    KeyCode code = 0;
+    bool shift = false;
+  };
+
+  // The key of the character `code` (Latin-1 characters are their own
+  // keysyms, the others U+ keysyms), binding an empty keycode when no key
+  // carries it on its first two levels; a code of 0 when none is left.
+  Key KeyFor(unsigned long code)
+  {
+    const auto known = m_keys.find(code);
+    if (known != m_keys.end())
+      return known->second;
+    const KeySym sym = code < 0x100 ? code : 0x01000000 | code;
+    int low = 0, high = 0;
+    XDisplayKeycodes(m_display, &low, &high);
+    int perKey = 0;
+    KeySym *map = XGetKeyboardMapping(m_display, static_cast<KeyCode>(low), high - low + 1, &perKey);
+    if (!map)
+      return Key();
+    Key found;
+    for (int key = low; key <= high && found.code == 0; ++key) {
+      const KeySym *levels = map + (key - low) * perKey;
+      if (perKey >= 1 && levels[0] == sym)
+        found = Key{static_cast<KeyCode>(key), false};
+      else if (perKey >= 2 && levels[1] == sym)
+        found = Key{static_cast<KeyCode>(key), true};
+    }
+    for (int key = high; key >= low && found.code == 0; --key) {
+      bool empty = true;
+      for (int level = 0; level < perKey; ++level)
+        empty = empty && map[(key - low) * perKey + level] == NoSymbol;
+      if (empty) {
+        KeySym both[2] = {sym, sym};
+        XChangeKeyboardMapping(m_display, key, 2, both, 1);
+        found = Key{static_cast<KeyCode>(key), false};
+      }
+    }
+    XFree(map);
+    if (found.code != 0)
+      m_keys[code] = found;
+    return found;
+  }
+
+  Display *m_display;
+  std::map<unsigned long, Key> m_keys;
+};
+
+Keyboard &TheKeyboard()
+{
+  static Keyboard keyboard;
+  return keyboard;
+}
+
 } // namespace
 
 std::vector<ScreenWindow> FindWindows(const wxString &title)
@@ -708,16 +812,35 @@ void Journey::Key(int keycode, int modifiers)
 
 void Journey::Type(const wxString &text)
 {
-  wxUIActionSimulator simulator;
-  simulator.Text(text.utf8_str());
+  // A text of ASCII alone goes through the toolkit's simulator, which
+  // types it with the keyboard's own keys; any other text (a path below a
+  // folder such as "Fotos Ärchiv") key by key through keys bound to its
+  // characters.
+  if (text.IsAscii()) {
+    wxUIActionSimulator simulator;
+    simulator.Text(text.utf8_str());
+  } else {
+    TheKeyboard().Type(text);
+  }
   PumpFor(milliseconds(200));
 }
 
 void Journey::Wait(milliseconds duration) { PumpFor(duration); }
 
-wxRect Journey::FindTreeLabel(const ScreenWindow &frame, int initial, const std::string &step)
+wxRect Journey::FindTreeLabel(const ScreenWindow &frame, const wxString &label, const std::string &step)
 {
-  Key(initial);
+  // The tree's search takes a letter, a digit or "_" without Ctrl or Alt
+  // (Shift does not count) and drops its prefix half a second after the
+  // last one: the whole label goes in one burst of key events (the
+  // simulator's text).
+  const bool searchable = !label.empty() && std::all_of(label.begin(), label.end(), [](wxUniChar c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+  if (!searchable) {
+    ADD_FAILURE() << "the tree cannot search for \"" << label.utf8_str() << "\"";
+    return wxRect();
+  }
+  Type(label);
   // The search leaves the items selected before; Up and Down leave the
   // found item alone selected.  Neither scrolls the tree: the wheel over it
   // does, down to its end and then up to its top, until the one selected

@@ -253,15 +253,18 @@ class Journey {
   bool ChooseInFolderDialog(const wxString &title, const wxString &folder, bool leaveRecent);
 
   // Finds the item of the category tree (which has the focus) by its label
-  // and scrolls it into view: `initial` (an upper-case letter, the key),
-  // typed, makes the tree select the next item whose label begins with it
-  // (the toolkit's tree finds items by the first letters of their labels),
-  // so no other label between the current item and the wanted one may begin
-  // with it; Up and Down then select that item alone, and the wheel
-  // scrolls it into view (sideways too, for a row deeper in than the pane
-  // is wide).  A shot is saved as `step`.  The box of the item's label in
-  // root coordinates, or an empty one when no label is selected in view.
-  wxRect FindTreeLabel(const ScreenWindow &frame, int initial, const std::string &step);
+  // and scrolls it into view: `label` (the beginning of the item's label,
+  // of letters, digits and "_" alone, which is what the toolkit's tree
+  // searches by) is typed at once, and the tree selects the first item
+  // from the current one on (wrapping at the end) whose label begins with
+  // all of it (the toolkit's tree takes the letters typed in quick
+  // succession as one prefix), so only that item's label may begin with
+  // it; Up and Down then select that item alone, and the wheel scrolls it
+  // into view (sideways too, for a row deeper in than the pane is wide).
+  // A shot is saved as `step`.  The box of the item's label in root
+  // coordinates, or an empty one (with a failure of the test when `label`
+  // holds other characters) when no label is selected in view.
+  wxRect FindTreeLabel(const ScreenWindow &frame, const wxString &label, const std::string &step);
 
   // Saves what the screen shows as step <n>-<step>.png (numbered in the
   // order of the calls) and gives it back.
