@@ -1,0 +1,240 @@
+// Folders as users' disks hold them, catalogued with the subfolder search
+// and settled by the idle work: names that are not UTF-8, names that differ
+// only in case, symbolic links where folders are expected, link loops, and
+// a photo replaced between the folder's listing and the reading of the
+// photo.  Each case checks what the catalogue holds, what it wrote to the
+// disk (native bytes, read without any conversion), and that a second
+// catalogue built from the saved databases finds every photo again.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/evtloop.h>
+#include <wx/image.h>
+
+#include "catalogue/kivora.h"
+#include "model_fixture.h"
+#include "support_invariants.h"
+#include "support_jpeg.h"
+
+namespace {
+
+using kivora::test::CatalogueIsConsistent;
+using kivora::test::FolderEntries;
+using kivora::test::JpegFixture;
+using kivora::test::TempDir;
+using Names = std::set<std::string>;
+
+class UserDiskTest : public kivora::test::ModelTest {
+ public:
+  void TearDown() override { m_kivora.reset(); } // before the event loop
+
+  // The native path of `relative` below the test's folder.
+  std::string Native(const std::string &relative) const
+  {
+    return kivora::test::NativePath(m_dir.Path()) + (relative.empty() ? "" : "/" + relative);
+  }
+  // A picture of `width` x 16 at `relative` (native bytes).
+  void Picture(const std::string &relative, int width = 32)
+  {
+    JpegFixture fixture;
+    fixture.width = width;
+    fixture.height = 16;
+    ASSERT_TRUE(kivora::test::WriteBytes(Native(relative), kivora::test::MakeJpeg(fixture))) << relative;
+  }
+  void Folder(const std::string &relative) { ASSERT_EQ(mkdir(Native(relative).c_str(), 0755), 0) << relative; }
+  void Link(const std::string &target, const std::string &relative)
+  {
+    ASSERT_EQ(symlink(target.c_str(), Native(relative).c_str()), 0) << relative;
+  }
+  // The folder `relative` as the catalogue names it.
+  wxString Text(const std::string &relative) const { return wxString(Native(relative).c_str(), *wxConvFileName); }
+
+  // A new catalogue with the location `relative` added as "Add folder" adds
+  // it (the subfolder search on), its own folders alone queued (adding a
+  // folder makes the folders above it locations too), settled.
+  void Catalogue(const std::string &relative)
+  {
+    m_kivora = std::make_unique<MyKivora>();
+    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    const wxString own = "Locations/" + FolderToCategoryPath(Text(relative));
+    ASSERT_GE(m_kivora->FindOrAddCategory("dir||" + own, true, nullptr), 0);
+    MyCategoryArray &queue = m_kivora->m_folderQueue;
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [&](MyCategory *c) { return !c->GetPath().StartsWith(own); }),
+                queue.end());
+    m_kivora->ApplyFilter();
+  }
+  void Settle()
+  {
+    for (int steps = 0;; ++steps) {
+      while (m_loop.Pending())
+        m_loop.Dispatch();
+      if (m_kivora->DoIdleWork() == IDLE_NOTHING_LEFT)
+        return;
+      if (steps > 5000) {
+        ADD_FAILURE() << "the idle work does not end";
+        return;
+      }
+    }
+  }
+
+  // The photos' native paths below the test's folder, "*" after those
+  // without a thumbnail in memory.
+  Names Photos() const
+  {
+    Names names;
+    const std::string root = Native("") + "/";
+    for (MyKivoraItem *photo : m_kivora->m_photos.Items()) {
+      std::string path = kivora::test::NativePath(photo->GetFilePath());
+      if (path.compare(0, root.size(), root) == 0)
+        path.erase(0, root.size());
+      names.insert(path + (photo->m_thumbnail ? "" : "*"));
+    }
+    return names;
+  }
+  // The catalogue's locations below the test's folder, as native paths.
+  Names Locations() const
+  {
+    Names names;
+    const wxString root = "Locations/" + FolderToCategoryPath(Text("")) + "/";
+    for (const MyCategory *c : m_kivora->m_categories) {
+      const wxString path = c->GetPath();
+      if (path.StartsWith(root))
+        names.insert(kivora::test::NativePath(path.substr(root.length())));
+    }
+    return names;
+  }
+  // Every folder and file below the test's folder, links not followed, as
+  // native paths ("/" after a folder).
+  Names Disk(const std::string &relative = std::string()) const
+  {
+    Names names;
+    for (const std::string &entry : FolderEntries(Native(relative))) {
+      const std::string path = relative.empty() ? entry : relative + "/" + entry;
+      struct stat st;
+      if (lstat(Native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        names.insert(path + "/");
+        const Names inside = Disk(path);
+        names.insert(inside.begin(), inside.end());
+      } else {
+        names.insert(path);
+      }
+    }
+    return names;
+  }
+
+  wxConsoleEventLoop m_loop;
+  wxEventLoopActivator m_active{&m_loop};
+  TempDir m_dir;
+  std::unique_ptr<MyKivora> m_kivora;
+};
+
+TEST_F(UserDiskTest, FoldersAsUsersDisksHoldThem)
+{
+  struct Case {
+    const char *what;
+    std::function<void(UserDiskTest &)> make; // below the folder "p"
+    std::function<void(UserDiskTest &)> between; // after the listing, before the idle work
+    Names locations, photos;
+    Names disk; // what the saves leave below "p" (beside what make() made)
+  };
+  const std::string ff = "\xff", fe = "\xfe";
+  const auto nothing = [](UserDiskTest &) {};
+  const std::vector<Case> cases = {
+      {"a subfolder whose name is not UTF-8",
+       [&](UserDiskTest &t) { t.Folder("p/" + ff + "raw"), t.Picture("p/" + ff + "raw/c.jpg"); }, nothing,
+       {"p", "p/" + ff + "raw"}, {"p/" + ff + "raw/c.jpg"},
+       {"p/" + ff + "raw/_kivora_/", "p/" + ff + "raw/_kivora_/_kivora_.ini", "p/" + ff + "raw/_kivora_/c.jpg"}},
+      {"a photo whose name is not UTF-8", [&](UserDiskTest &t) { t.Picture("p/" + fe + ".jpg"); }, nothing,
+       {"p"}, {"p/" + fe + ".jpg"},
+       {"p/_kivora_/", "p/_kivora_/_kivora_.ini", "p/_kivora_/" + fe + ".jpg"}},
+      // Categories whose names differ only in case are one (the key's
+      // look-up ignores case), so the second folder is not catalogued; it
+      // is left as it is, nothing written into it.
+      {"subfolders whose names differ only in case",
+       [](UserDiskTest &t) {
+         t.Folder("p/Trip"), t.Picture("p/Trip/a.jpg"), t.Folder("p/trip"), t.Picture("p/trip/b.jpg");
+       },
+       nothing, {"p", "p/Trip"}, {"p/Trip/a.jpg"},
+       {"p/Trip/_kivora_/", "p/Trip/_kivora_/_kivora_.ini", "p/Trip/_kivora_/a.jpg"}},
+      {"photos whose names differ only in case",
+       [](UserDiskTest &t) { t.Picture("p/a.jpg"), t.Picture("p/A.JPG", 48); }, nothing, {"p"},
+       {"p/A.JPG", "p/a.jpg"}, {"p/_kivora_/", "p/_kivora_/_kivora_.ini", "p/_kivora_/A.JPG", "p/_kivora_/a.jpg"}},
+      // A link is not entered by the search: what it leads to is neither
+      // catalogued nor written to.
+      {"a link to a folder with photos",
+       [](UserDiskTest &t) {
+         t.Folder("elsewhere"), t.Picture("elsewhere/e.jpg"), t.Link(t.Native("elsewhere"), "p/link");
+         t.Picture("p/a.jpg");
+       },
+       nothing, {"p"}, {"p/a.jpg"}, {"p/_kivora_/", "p/_kivora_/_kivora_.ini", "p/_kivora_/a.jpg"}},
+      {"link loops",
+       [](UserDiskTest &t) {
+         t.Link(t.Native("p"), "p/loop"), t.Link("second", "p/first"), t.Link("first", "p/second");
+         t.Picture("p/a.jpg");
+       },
+       nothing, {"p"}, {"p/a.jpg"}, {"p/_kivora_/", "p/_kivora_/_kivora_.ini", "p/_kivora_/a.jpg"}},
+      // The thumbnail is the new picture's (twice as wide as high, no
+      // longer the first one's shape).
+      {"a photo replaced after the listing", [](UserDiskTest &t) { t.Picture("p/a.jpg", 16); },
+       [](UserDiskTest &t) { t.Picture("p/a.jpg", 64); }, {"p"}, {"p/a.jpg"},
+       {"p/_kivora_/", "p/_kivora_/_kivora_.ini", "p/_kivora_/a.jpg"}},
+      // A file gone before it was read gets no record; a folder without
+      // photos no database.
+      {"a photo removed after the listing", [](UserDiskTest &t) { t.Picture("p/a.jpg"), t.Picture("p/b.jpg"); },
+       [](UserDiskTest &t) { ASSERT_EQ(unlink(t.Native("p/a.jpg").c_str()), 0); }, {"p"}, {"p/b.jpg"},
+       {"p/_kivora_/", "p/_kivora_/_kivora_.ini", "p/_kivora_/b.jpg"}},
+      {"a photo replaced by a folder after the listing", [](UserDiskTest &t) { t.Picture("p/a.jpg"); },
+       [](UserDiskTest &t) {
+         ASSERT_EQ(unlink(t.Native("p/a.jpg").c_str()), 0);
+         t.Folder("p/a.jpg");
+       },
+       {"p"}, {}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(system(("rm -rf '" + Native("") + "'/* && mkdir '" + Native("p") + "'").c_str()), 0);
+    c.make(*this);
+    Catalogue("p");
+    c.between(*this);
+    const Names before = Disk();
+    Settle();
+    EXPECT_EQ(Locations(), c.locations);
+    EXPECT_EQ(Photos(), c.photos);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    ASSERT_EQ(m_kivora->SaveDatabases("_kivora_.ini"), 0);
+    Names disk = before;
+    disk.insert(c.disk.begin(), c.disk.end());
+    EXPECT_EQ(Disk(), disk);
+    if (c.what == std::string("a photo replaced after the listing")) {
+      const wxImage thumbnail(Text("p/_kivora_/a.jpg"));
+      ASSERT_TRUE(thumbnail.IsOk());
+      EXPECT_EQ(thumbnail.GetWidth(), 4 * thumbnail.GetHeight());
+    }
+    // A second catalogue reads the saved databases: the same photos, none
+    // of them new.
+    const Names photos = Photos();
+    Catalogue("p");
+    Settle();
+    EXPECT_EQ(Photos(), photos);
+    const MyCategory *fresh = m_kivora->m_specialCategories[SPECIAL_NEW];
+    EXPECT_TRUE(!m_kivora->IsSpecialInTree(SPECIAL_NEW) ||
+                std::none_of(m_kivora->m_photos.Items().begin(), m_kivora->m_photos.Items().end(),
+                             [&](MyKivoraItem *photo) {
+                               const auto &held = photo->m_categories;
+                               return std::find(held.begin(), held.end(), fresh) != held.end();
+                             }))
+        << "a photo read from its database is new again";
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    m_kivora.reset();
+  }
+}
+
+} // namespace
