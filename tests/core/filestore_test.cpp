@@ -23,13 +23,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef KIVORA_TEST_TMP_ROOT
+#error "KIVORA_TEST_TMP_ROOT names the folder that holds the tests' temporary folders"
+#endif
+
 class FileStoreTest : public CoreTest {
  protected:
   void SetUp() override
   {
     CoreTest::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "kivora-filestore-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    // In the build tree, as every test's temporary folder (TMPDIR may name
+    // a folder that does not exist).
+    const fs::path root = KIVORA_TEST_TMP_ROOT;
+    std::error_code error;
+    fs::create_directories(root, error);
+    ASSERT_FALSE(error) << root << ": " << error.message();
+    std::string pattern = (root / "filestore-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
     m_dir = pattern;
   }
   void TearDown() override

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -56,13 +58,40 @@ wxImage RenderPage(const wxString &page, const wxString &shot, const wxString &p
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // Chromium does not start when TMPDIR names no folder, and it keeps a
+  // socket in its temporary folder, whose path must stay short (a socket's
+  // path holds at most 107 bytes, too few for a folder below the build
+  // tree): a TMPDIR that names a folder is kept; otherwise the browser gets
+  // a fresh folder of its own in the system's /tmp, removed afterwards.
+  std::vector<std::string> variables;
+  std::string ownTemporary;
+  const char *given = getenv("TMPDIR");
+  struct stat st;
+  if (given && *given && !(stat(given, &st) == 0 && S_ISDIR(st.st_mode))) {
+    char pattern[] = "/tmp/kivora-chromium-XXXXXX";
+    if (mkdtemp(pattern))
+      ownTemporary = pattern;
+    variables.push_back("TMPDIR=" + (ownTemporary.empty() ? std::string("/tmp") : ownTemporary));
+  }
+  for (char **variable = environ; *variable; ++variable)
+    if (variables.empty() || std::string(*variable).compare(0, 7, "TMPDIR=") != 0)
+      variables.push_back(*variable);
+  std::vector<char *> envp;
+  for (std::string &variable : variables)
+    envp.push_back(variable.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, "chromium", &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, "chromium", &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0)
     return wxImage();
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  const bool ended = waitpid(pid, &status, 0) == pid;
+  if (!ownTemporary.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(ownTemporary, ignored);
+  }
+  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return wxImage();
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
     wxImage::AddHandler(new wxPNGHandler);

@@ -17,8 +17,9 @@ bool HaveChromium();
 // Renders the local page `page` in headless Chromium with a window of
 // `window` pixels and saves what it shows as the PNG `shot`.  The browser
 // keeps its profile in `profile` (a folder of the test's own, so runs never
-// share one).  The paths go to the browser as arguments of their own, never
-// through a shell.  Gives the picture, or one that is not IsOk() when
+// share one); when TMPDIR names no folder, its temporary files go to a
+// fresh folder of its own in /tmp.  The paths go to the browser as
+// arguments of their own, never through a shell.  Gives the picture, or one that is not IsOk() when
 // Chromium is missing, fails or writes no readable PNG.
 wxImage RenderPage(const wxString &page, const wxString &shot, const wxString &profile,
                    wxSize window = wxSize(1200, 1600));
