@@ -143,11 +143,13 @@ struct MainLayout {
   // horizontal scroll bar), the labels' column.
   static wxRect TreeArea() { return wxRect(4, 45, 196, 215); }
   // Where the label of an item of depth `indent` in that row has its
-  // first letters.
+  // first letters, over the text's whole height: the row's point above
+  // lies at the top of its text, and a label of small letters alone (no
+  // capital, digit or bracket among its first ones) shows nothing there.
   static wxRect TreeLabel(int row, int indent = 0)
   {
     const wxPoint at = TreeRow(row, indent);
-    return wxRect(at.x - 8, at.y - 5, 30, 10);
+    return wxRect(at.x - 8, at.y - 2, 30, 18);
   }
 };
 // The selected labels of the category tree in `screen` (the tree
