@@ -27,7 +27,10 @@ namespace {
 
 using kivora::test::TempDir;
 
-const wxString kProgramDir = KIVORA_PROGRAM_DIR;
+// The build's program folder, converted when a test asks for it: at the
+// program's start the character type is still "C", in which a path that is
+// not ASCII (a checkout below "Fotos Ärchiv") converts to nothing.
+wxString ProgramDir() { return wxString(KIVORA_PROGRAM_DIR, *wxConvFileName); }
 
 struct IconCase {
   const char *name;
@@ -162,7 +165,7 @@ TEST(CategoryIcons, EveryFileLoadsAs16By16)
 {
   for (const char *name : kCategoryIcons) {
     SCOPED_TRACE(name);
-    const wxString path = kProgramDir + "/icons/" + name + ".ico";
+    const wxString path = ProgramDir() + "/icons/" + name + ".ico";
     ASSERT_TRUE(wxFileName::FileExists(path));
     const wxImage image = LoadIcon16(path);
     ASSERT_TRUE(image.IsOk());
@@ -179,7 +182,7 @@ TEST(CategoryIcons, EveryFileLoadsAs16By16)
 TEST(CategoryIcons, TheScanAssignsThemToTheirCategories)
 {
   kivora::test::ResetConfig();
-  MyKivora::ScanIcons(kProgramDir, "icons");
+  MyKivora::ScanIcons(ProgramDir(), "icons");
   const wxConfigBase *config = wxConfigBase::Get();
   for (const char *name : kCategoryIcons)
     EXPECT_EQ(config->Read(wxString("Icons/") + name, wxString()), wxString("icons/") + name + ".ico")
@@ -189,7 +192,7 @@ TEST(CategoryIcons, TheScanAssignsThemToTheirCategories)
 
 TEST(DefaultCategoryFile, IsUtf8WithDosLineEnds)
 {
-  wxFFile file(kProgramDir + "/kivoradef.ini", "rb");
+  wxFFile file(ProgramDir() + "/kivoradef.ini", "rb");
   ASSERT_TRUE(file.IsOpened());
   wxString text;
   ASSERT_TRUE(file.ReadAll(&text, wxConvUTF8));
@@ -216,7 +219,7 @@ TEST(DefaultCategoryFile, LoadsAndSavesBackUnchanged)
   kivora::test::ResetConfig();
   {
     MyKivora catalogue;
-    ASSERT_EQ(catalogue.LoadCategories(kProgramDir + "/kivoradef.ini"), 0);
+    ASSERT_EQ(catalogue.LoadCategories(ProgramDir() + "/kivoradef.ini"), 0);
     std::set<wxString> paths;
     for (const MyCategory *category : catalogue.m_categories)
       paths.insert(category->GetKey(true));
@@ -229,15 +232,15 @@ TEST(DefaultCategoryFile, LoadsAndSavesBackUnchanged)
     // byte for byte the same: it is in the writer's order and form.
     const wxString copy = folder.File("kivora.ini");
     ASSERT_EQ(catalogue.SaveCategories(copy), 0);
-    EXPECT_EQ(kivora::test::ReadBytes(copy), kivora::test::ReadBytes(kProgramDir + "/kivoradef.ini"));
+    EXPECT_EQ(kivora::test::ReadBytes(copy), kivora::test::ReadBytes(ProgramDir() + "/kivoradef.ini"));
   }
   SetCatalogueProgramDir(wxString());
 }
 
 TEST(Translations, TheGermanCatalogueLoadsFromTheProgramFolder)
 {
-  ASSERT_TRUE(wxFileName::FileExists(kProgramDir + "/locales/de/kivora.mo"));
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(kProgramDir + "/locales");
+  ASSERT_TRUE(wxFileName::FileExists(ProgramDir() + "/locales/de/kivora.mo"));
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(ProgramDir() + "/locales");
   wxTranslations translations;
   translations.SetLanguage("de");
   ASSERT_TRUE(translations.AddCatalog("kivora"));
@@ -257,7 +260,7 @@ TEST(Translations, StartUpPathTranslatesThroughTheLocale)
   // (scripts/install-deps makes it).
   if (!wxLocale::IsAvailable(wxLANGUAGE_GERMAN))
     GTEST_SKIP() << "the system has no German locale";
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(kProgramDir + "/locales");
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(ProgramDir() + "/locales");
   {
     wxLocale locale;
     ASSERT_TRUE(locale.Init(wxLANGUAGE_GERMAN, wxLOCALE_DONT_LOAD_DEFAULT));
