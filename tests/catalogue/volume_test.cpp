@@ -367,8 +367,13 @@ TEST(VolumeProbe, RealFatImagesMadeByMkfs)
   int n = 0;
   for (const auto &c : cases) {
     const std::string image = NativePath(tmp.Path()) + "/fat" + std::to_string(n++) + ".img";
-    char options[256];
-    snprintf(options, sizeof options, c.options, image.c_str());
+    // Quoted for the shell: the checkout's path may hold blanks.
+    std::string quoted = "'";
+    for (const char ch : image)
+      quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    quoted += "'";
+    char options[1024];
+    snprintf(options, sizeof options, c.options, quoted.c_str());
     const std::string command = std::string("PATH=$PATH:/usr/sbin:/sbin mkfs.vfat ") + options +
                                 " >/dev/null 2>&1";
     ASSERT_EQ(system(command.c_str()), 0) << command;
