@@ -41,7 +41,9 @@ void MyThumbView::OnIdle(wxIdleEvent &event)
   const int outerHeight = m_window->GetSize().y;
   if (VisibleQueueIsStale(outerHeight))
     RefillVisibleQueue(outerHeight);
-  const size_t foldersQueued = m_kivora->m_folderQueue.size();
+  // Moved since the last layout the catalogue asked for, before this step:
+  // by a command, not by the catalogue's own steps.
+  const bool filteredByACommand = m_kivora->m_filterVersion != m_laidOutFilterVersion;
   const int result = m_kivora->DoIdleWork();
   if (result == IDLE_RELAYOUT) {
     wxSizeEvent size;
@@ -53,9 +55,9 @@ void MyThumbView::OnIdle(wxIdleEvent &event)
     // interval later (about 17 ms, longer than a filter of thousands of
     // photos), with idle steps loading other thumbnails in between.  A
     // folder's load rebuilds the list too, dozens of times in a row at the
-    // start; those stay with the toolkit's frames, which merge them.
-    const bool folderLoaded = m_kivora->m_folderQueue.size() != foldersQueued;
-    if (!folderLoaded && m_kivora->m_filterVersion != m_laidOutFilterVersion)
+    // start (inside the catalogue's steps, each followed by its layout);
+    // those stay with the toolkit's frames, which merge them.
+    if (filteredByACommand)
       m_window->Update();
     m_laidOutFilterVersion = m_kivora->m_filterVersion;
   } else if (result >= 0 && static_cast<size_t>(result) < m_kivora->m_shownPhotos.GetCount()) {
