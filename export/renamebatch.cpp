@@ -1,6 +1,8 @@
 #include "export/renamebatch.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <unordered_map>
@@ -49,6 +51,40 @@ wxString FilePath(const wxString &folder, const wxString &name)
   return AbsoluteCataloguePath(folder + wxFILE_SEP_PATH + name);
 }
 
+// Whether the file system can take `name` as one name: it can be encoded,
+// and its bytes fit NAME_MAX (a longer one fails with ENAMETOOLONG, and on a
+// FAT or ISO 9660 medium the limit is lower still in characters, never
+// higher in bytes).
+bool FitsTheFileSystem(const wxString &name)
+{
+  const std::string native = NativePath(name);
+  return !native.empty() && native.size() <= NAME_MAX;
+}
+
+// The letter-case-folded form of a file name: the catalogue tells its photos
+// apart by name without regard to case, and so do the FAT and ISO 9660 media
+// that photos are exported to.
+wxString Folded(const wxString &name) { return name.Lower(); }
+
+// The entries of `folder` (a native path) by their folded names; empty when
+// it cannot be read.  Names not in the file system's encoding are left out:
+// no new name typed by the user can be one of them.
+std::unordered_map<wxString, std::vector<wxString>> FoldedEntries(const wxString &folder)
+{
+  std::unordered_map<wxString, std::vector<wxString>> entries;
+  const std::string native = NativePath(folder);
+  DIR *dir = native.empty() ? nullptr : opendir(native.c_str());
+  if (!dir)
+    return entries;
+  while (const struct dirent *entry = readdir(dir)) {
+    const wxString name(entry->d_name, *wxConvFileName);
+    if (!name.empty() && name != "." && name != "..")
+      entries[Folded(name)].push_back(name);
+  }
+  closedir(dir);
+  return entries;
+}
+
 } // namespace
 
 wxString RenameBatch::OldPath(size_t i) const { return FilePath(m_photos[i].folder, m_rows[i].oldName); }
@@ -78,17 +114,20 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
     byOldName.emplace(Key(m_photos[i].folder, row.oldName), static_cast<int>(i));
     if (row.newName == row.oldName)
       row.verdict = RenameVerdict::kUnchanged;
-    else if (!IsNewPhotoFileName(row.newName))
+    else if (!IsNewPhotoFileName(row.newName) || !FitsTheFileSystem(row.newName))
       row.verdict = RenameVerdict::kBadName;
     else
       row.verdict = RenameVerdict::kRename;
   }
 
-  // Two rows getting one name: both are refused, since neither may win.
+  // Two rows getting one name, in any letter case: both are refused, since
+  // neither may win (the catalogue would take the second for a rename onto
+  // the first and drop the first one's record).
   for (size_t i = 0; i < n; ++i) {
     if (m_rows[i].verdict != RenameVerdict::kRename)
       continue;
-    const auto [it, added] = byNewName.emplace(Key(m_photos[i].folder, m_rows[i].newName), static_cast<int>(i));
+    const auto [it, added] =
+        byNewName.emplace(Key(m_photos[i].folder, Folded(m_rows[i].newName)), static_cast<int>(i));
     if (!added) {
       m_rows[i].verdict = RenameVerdict::kDuplicate;
       if (it->second >= 0)
@@ -99,6 +138,7 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
 
   // The new name on disk: free, the old name of another row (which then must
   // move first), the same entry under another spelling, or another file's.
+  std::unordered_map<wxString, std::unordered_map<wxString, std::vector<wxString>>> listings;
   for (size_t i = 0; i < n; ++i) {
     RenameRow &row = m_rows[i];
     if (row.verdict != RenameVerdict::kRename)
@@ -110,9 +150,39 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
     }
     const std::string target = NativePath(NewPath(i));
     struct stat st;
-    if (target.empty() || lstat(target.c_str(), &st) != 0)
+    if (!target.empty() && lstat(target.c_str(), &st) == 0) {
+      row.verdict =
+          IsSameDirectoryEntry(OldPath(i), NewPath(i)) ? RenameVerdict::kUnchanged : RenameVerdict::kTaken;
+      continue;
+    }
+    // Free under its exact spelling; another entry of the folder may still
+    // have it in other letter case ("IMG.jpg" beside a new "img.jpg").  The
+    // file system keeps both, but the catalogue holds one record per name
+    // without regard to case: it would take the rename for one onto the
+    // other file and drop that file's record with its categories and
+    // comment.  Such a name counts as taken, unless it is the photo's own
+    // old name or that of a row that moves away.
+    const wxString folder = OldPath(i).BeforeLast(wxFILE_SEP_PATH);
+    auto listing = listings.find(folder);
+    if (listing == listings.end())
+      listing = listings.emplace(folder, FoldedEntries(folder)).first;
+    const auto same = listing->second.find(Folded(row.newName));
+    if (same == listing->second.end())
       continue; // free, or the rename will say why not
-    row.verdict = IsSameDirectoryEntry(OldPath(i), NewPath(i)) ? RenameVerdict::kUnchanged : RenameVerdict::kTaken;
+    for (const wxString &entry : same->second) {
+      if (entry == row.oldName)
+        continue;
+      // A row that keeps this name after all turns the wait into kTaken
+      // below.
+      const auto mover = byOldName.find(Key(m_photos[i].folder, entry));
+      if (mover != byOldName.end() && m_after[i] < 0) {
+        m_after[i] = mover->second;
+        continue;
+      }
+      row.verdict = RenameVerdict::kTaken;
+      m_after[i] = -1;
+      break;
+    }
   }
 
   // A row that takes another row's old name stands or falls with that row.

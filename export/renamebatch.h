@@ -6,8 +6,11 @@
 //
 // A batch is checked as a whole so that nothing is renamed when any new name
 // cannot be given: names that would leave the folder or break the
-// catalogue's records, two photos getting one name, and a name that belongs
-// to a file that keeps it.  A photo may take the old name of another photo of
+// catalogue's records or that the file system cannot take, two photos
+// getting one name, and a name that belongs to a file that keeps it.  Names
+// are compared without regard to letter case, as the catalogue compares
+// them: on a file system that keeps case, "IMG.jpg" and "img.jpg" may both
+// exist, but the catalogue would take one for the other.  A photo may take the old name of another photo of
 // the batch that moves away; the renames are then ordered so that the name is
 // free when it is taken.  A ring of such names (a to b, b to a) would need a
 // temporary name and is refused instead.
@@ -37,9 +40,10 @@ struct RenameSource {
 enum class RenameVerdict {
   kUnchanged, // the new name is the old one, or names the same entry: nothing to do
   kRename,    // the file gets its new name
-  kBadName,   // refused: empty, ".", "..", a '/', '\' or NUL, or a name no record can hold
-  kDuplicate, // refused: another photo of the batch would get the same name
-  kTaken,     // refused: a file that keeps its name has the new name
+  kBadName,   // refused: empty, ".", "..", a '/', '\' or NUL, longer than NAME_MAX bytes,
+              // or a name no record can hold
+  kDuplicate, // refused: another photo of the batch would get the same name, in any letter case
+  kTaken,     // refused: a file that keeps its name has the new name, in any letter case
   kBlocked,   // refused: takes the name of a photo whose rename is refused, or a ring of names
 };
 

@@ -2,6 +2,7 @@
 // whole batch before anything is renamed, and the renames on disk in their
 // order.  Headless, on real files.
 #include <errno.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,8 +87,19 @@ class Folder {
   TempDir m_dir;
 };
 
+// A name of 128 two-byte characters: 256 bytes, one more than NAME_MAX.
+std::string LongUtf8Name()
+{
+  std::string text;
+  for (int i = 0; i < 128; ++i)
+    text += "\xc3\xa9";
+  return text;
+}
+
 TEST(RenameBatch, TheWholeBatchIsCheckedBeforeAnythingIsRenamed)
 {
+  // "x.jpg" with its "x" replaced by these is NAME_MAX bytes long, one more.
+  const std::string longest(NAME_MAX - 4, 'n'), tooLong(NAME_MAX - 3, 'n'), tooLongUtf8 = LongUtf8Name();
   const struct {
     const char *label;
     std::vector<std::string> files;    // on disk
@@ -117,6 +129,16 @@ TEST(RenameBatch, TheWholeBatchIsCheckedBeforeAnythingIsRenamed)
        {V::kRename, V::kRename}},
       {"the old name of a photo whose name is refused", {"a.jpg", "aa.jpg", ".jpg"}, {"a.jpg", "aa.jpg"}, "a",
        "", {V::kTaken, V::kBlocked}},
+      {"taken by an unselected file in other letter case", {"a.jpg", "B.jpg"}, {"a.jpg"}, "a", "b", {V::kTaken}},
+      {"taken by a folder in other letter case", {"a.jpg", "B.JPG/inside"}, {"a.jpg"}, "a.jpg", "b.jpg",
+       {V::kTaken}},
+      {"duplicates in other letter case", {"1a.jpg", "A1.jpg"}, {"1a.jpg", "A1.jpg"}, "1", "",
+       {V::kDuplicate, V::kDuplicate}},
+      {"the own name in other letter case", {"img.jpg", "x.jpg"}, {"img.jpg"}, "img", "IMG", {V::kRename}},
+      {"as long as a name may be", {"x.jpg"}, {"x.jpg"}, "x", longest.c_str(), {V::kRename}},
+      {"one byte longer than a name may be", {"x.jpg"}, {"x.jpg"}, "x", tooLong.c_str(), {V::kBadName}},
+      {"longer than a name may be in bytes, not in characters", {"x.jpg"}, {"x.jpg"}, "x.jpg",
+       tooLongUtf8.c_str(), {V::kBadName}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
@@ -124,7 +146,7 @@ TEST(RenameBatch, TheWholeBatchIsCheckedBeforeAnythingIsRenamed)
     folder.Files(c.files);
     const auto before = folder.Disk();
     RenameBatch batch = folder.Batch(c.selected);
-    batch.Check(c.search, c.replacement);
+    batch.Check(wxString::FromUTF8(c.search), wxString::FromUTF8(c.replacement));
     EXPECT_EQ(Folder::Verdicts(batch), c.verdicts);
     size_t refused = 0;
     for (const V verdict : c.verdicts)
@@ -136,6 +158,51 @@ TEST(RenameBatch, TheWholeBatchIsCheckedBeforeAnythingIsRenamed)
       EXPECT_FALSE(outcome.ran);
       EXPECT_EQ(outcome.renamed, 0u);
       EXPECT_EQ(folder.Disk(), before) << "nothing renamed, the other file untouched";
+    }
+  }
+}
+
+// New names given one per row, compared without regard to letter case as
+// the catalogue compares its photos' names: a name that another entry of
+// the folder has in other case is taken, unless that entry moves away
+// first; a name with a NUL is refused.  What is not refused is renamed.
+TEST(RenameBatch, OtherLetterCaseIsTheSameNameAndANulIsRefused)
+{
+  const struct {
+    const char *label;
+    std::vector<std::string> files, selected;
+    std::vector<wxString> newNames;
+    std::vector<V> verdicts;
+    std::map<std::string, std::string> after; // the disk after Run, when nothing is refused
+  } cases[] = {
+      {"taken in other case", {"a.jpg", "B.jpg"}, {"a.jpg"}, {"b.jpg"}, {V::kTaken}, {}},
+      {"two new names in one case each", {"a.jpg", "b.jpg"}, {"a.jpg", "b.jpg"}, {"C.jpg", "c.jpg"},
+       {V::kDuplicate, V::kDuplicate}, {}},
+      {"the old name of a photo that moves away, in other case", {"a.jpg", "B.jpg"}, {"a.jpg", "B.jpg"},
+       {"b.jpg", "z.jpg"}, {V::kRename, V::kRename}, {{"b.jpg", "a.jpg"}, {"z.jpg", "B.jpg"}}},
+      {"the old name of a photo that keeps it, in other case", {"a.jpg", "B.jpg"}, {"a.jpg", "B.jpg"},
+       {"b.jpg", "B.jpg"}, {V::kTaken, V::kUnchanged}, {}},
+      {"a ring in other case", {"a.jpg", "b.jpg"}, {"a.jpg", "b.jpg"}, {"B.jpg", "A.jpg"},
+       {V::kBlocked, V::kBlocked}, {}},
+      {"only the case of its own name", {"img.jpg"}, {"img.jpg"}, {"IMG.jpg"}, {V::kRename},
+       {{"IMG.jpg", "img.jpg"}}},
+      {"a NUL", {"x.jpg"}, {"x.jpg"}, {wxString("a\0b.jpg", 7)}, {V::kBadName}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    Folder folder;
+    folder.Files(c.files);
+    const auto before = folder.Disk();
+    RenameBatch batch = folder.Batch(c.selected);
+    batch.CheckNames(c.newNames);
+    EXPECT_EQ(Folder::Verdicts(batch), c.verdicts);
+    const RenameOutcome outcome = batch.Run();
+    if (batch.CanRun()) {
+      EXPECT_EQ(outcome.renamed, outcome.planned);
+      EXPECT_EQ(folder.Disk(), c.after);
+    } else {
+      EXPECT_FALSE(outcome.ran);
+      EXPECT_EQ(folder.Disk(), before) << "nothing renamed";
     }
   }
 }
