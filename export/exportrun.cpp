@@ -200,15 +200,18 @@ bool ExportRun::CopyChecked(const wxString &from, const wxString &to)
 
 wxString ExportRun::NameInVolume(const wxString &name)
 {
+  // Compared without regard to case: the CDs, DVDs and FAT media that a
+  // volume is made for hold "A.jpg" and "a.jpg" as one file, so the later
+  // picture would replace the earlier one under both album cells.
   wxString candidate = name;
-  if (m_namesInVolume.count(candidate)) {
+  if (m_namesInVolume.count(candidate.Lower())) {
     const size_t dot = name.rfind('.');
     const wxString stem = dot == wxString::npos || dot == 0 ? name : name.substr(0, dot);
     const wxString extension = dot == wxString::npos || dot == 0 ? wxString() : name.substr(dot);
-    for (int n = 2; m_namesInVolume.count(candidate); ++n)
+    for (int n = 2; m_namesInVolume.count(candidate.Lower()); ++n)
       candidate = wxString::Format(wxS("%s (%d)%s"), stem, n, extension);
   }
-  m_namesInVolume.insert(candidate);
+  m_namesInVolume.insert(candidate.Lower());
   return candidate;
 }
 
@@ -246,8 +249,10 @@ bool ExportRun::OpenVolume()
 
   if (m_job.addHtml) {
     const wxString source = Join(Join(m_job.programDir, wxS("templates")), m_job.templateName);
+    errno = 0;
     if (!CopyDirTree(source, wxString(), m_volumeDir)) {
-      Fail(wxString::Format(_("Can't copy from %s to %s."), source, m_volumeDir));
+      const int error = errno;
+      Fail(wxString::Format(_("Can't copy from %s to %s."), source, m_volumeDir) + Reason(error));
       return false;
     }
     const wxString page = Join(m_volumeDir, wxS("index.html"));
@@ -366,9 +371,12 @@ bool ExportRun::ExportPicture(const Entry &entry)
         return false;
     } else {
       const unsigned box = known && longer < m_job.resampleSize ? longer : m_job.resampleSize;
+      errno = 0;
       const int result = ResampleJpegFile(source, target, box, kResampleQuality, !m_job.strip);
       if (result < 0) {
-        Fail(wxString::Format(_("Can't resample %s."), photo->m_name));
+        // A picture the decoder refuses leaves no errno; a full disk does.
+        const int error = errno;
+        Fail(wxString::Format(_("Can't resample %s."), photo->m_name) + Reason(error));
         return false;
       }
       CopyModificationTime(source, target);

@@ -21,9 +21,10 @@
 //    (CheckTarget before anything is touched, and again for every volume),
 //    so no original is replaced by its copy, no folder database by the
 //    export's records, and no tree copy reaches into itself.
-//  - Two pictures of one name from different folders get two names in a
-//    volume: the later one "name (2).jpg" (and so on), used alike for the
-//    picture, its thumbnail, its record and its album cell.
+//  - Two pictures of one name from different folders, in any letter case,
+//    get two names in a volume: the later one "name (2).jpg" (and so on),
+//    used alike for the picture, its thumbnail, its record and its album
+//    cell.
 //  - A photo that left the catalogue while the run yielded is passed over,
 //    and so is a record whose name is no plain file name (it would lead
 //    out of the volume).
@@ -131,7 +132,7 @@ class ExportRun {
   std::vector<wxString> m_protected;        // canonical folders the run must not write into or below
   std::vector<wxString> m_protectedExactly; // canonical folders the run must not write into
   wxString m_volumeDir, m_imagesDir, m_thumbDir;
-  std::set<wxString> m_namesInVolume;
+  std::set<wxString> m_namesInVolume; // in lower case
   ExportDatabase m_database;
   AlbumPage m_album;
   wxString m_albumPath; // empty while no page is loaded

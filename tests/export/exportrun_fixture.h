@@ -20,15 +20,16 @@
 
 namespace kivora::test {
 
-// Every file below `folder`, relative, sorted, one per line; folders with
-// nothing in them as "name/".
-inline std::string TreeListing(const wxString &folder, const std::string &prefix = "")
+// Every file below the native folder `folder`, relative, sorted, one per
+// line (names as the file system holds them, also when they are no UTF-8);
+// folders with nothing in them as "name/".
+inline std::string TreeListing(const std::string &folder, const std::string &prefix = "")
 {
   std::string result;
   for (const std::string &name : FolderEntries(folder)) {
-    const wxString path = folder + "/" + wxString::FromUTF8(name);
+    const std::string path = folder + "/" + name;
     struct stat st;
-    if (lstat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       const std::string inner = TreeListing(path, prefix + name + "/");
       result += inner.empty() ? prefix + name + "/\n" : inner;
     } else {
@@ -37,6 +38,7 @@ inline std::string TreeListing(const wxString &folder, const std::string &prefix
   }
   return result;
 }
+inline std::string TreeListing(const wxString &folder) { return TreeListing(NativePath(folder)); }
 
 // The host of a run in a test: errors and progress recorded; `between`
 // runs after every picture (with the number of pictures done) and gives

@@ -6,9 +6,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -134,6 +137,56 @@ std::set<std::string> FolderEntries(const std::string &folder)
     closedir(dir);
   }
   return names;
+}
+
+} // namespace kivora::test
+
+namespace kivora::test {
+
+SmallDisk::SmallDisk(const std::string &point, unsigned long bytes) : m_point(point)
+{
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  m_mounted = mount("tmpfs", point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+  if (m_mounted && umount(m_point.c_str()) != 0)
+    umount2(m_point.c_str(), MNT_DETACH);
+}
+
+unsigned long long SmallDisk::Free() const
+{
+  struct statvfs st;
+  if (statvfs(m_point.c_str(), &st) != 0)
+    return 0;
+  return static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+}
+
+bool SmallDisk::Fill(unsigned long long bytes)
+{
+  const std::string filler = m_point + "/.filler";
+  unlink(filler.c_str());
+  const unsigned long long free = Free();
+  if (free <= bytes)
+    return true;
+  const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot make " << filler << ": " << strerror(errno);
+    return false;
+  }
+  // Written, not allocated with a hole: a tmpfs counts only the pages that
+  // hold data.
+  std::string block(1 << 16, 'f');
+  for (unsigned long long left = free - bytes; left > 0;) {
+    const size_t size = static_cast<size_t>(std::min<unsigned long long>(left, block.size()));
+    const ssize_t wrote = write(fd, block.data(), size);
+    if (wrote <= 0)
+      break; // the last partial page does not fit: full enough
+    left -= static_cast<unsigned long long>(wrote);
+  }
+  close(fd);
+  return true;
 }
 
 } // namespace kivora::test

@@ -39,3 +39,33 @@ bool AppendBytes(const std::string &path, std::string_view bytes);
 std::set<std::string> FolderEntries(const std::string &folder);
 
 } // namespace kivora::test
+
+namespace kivora::test {
+
+// A small disk of its own for a test that fills it: a tmpfs of `bytes` bytes
+// mounted at the existing empty folder `point`, unmounted (lazily when still
+// busy) when the object ends.  Mounting needs root; where it is not allowed
+// Mounted() is false and the test skips.  The folder stays (its owner
+// removes it).
+class SmallDisk {
+ public:
+  SmallDisk(const std::string &point, unsigned long bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk &) = delete;
+  SmallDisk &operator=(const SmallDisk &) = delete;
+
+  bool Mounted() const { return m_mounted; }
+  // The bytes still free on the disk (its free blocks times their size).
+  unsigned long long Free() const;
+  // Writes the filler file ".filler" in the disk's root so that about
+  // `bytes` bytes stay free (the disk counts whole pages, so it is rounded
+  // down to one), replacing an earlier filler; false with a test failure
+  // when it cannot.  Fill(0) leaves the disk full.
+  bool Fill(unsigned long long bytes);
+
+ private:
+  std::string m_point;
+  bool m_mounted = false;
+};
+
+} // namespace kivora::test

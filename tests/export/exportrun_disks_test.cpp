@@ -1,0 +1,251 @@
+// The export run against the disks a user has: a target disk that fills up
+// at every stage of the run, targets that are the source folder under
+// another spelling, and names that HTML and URLs give a meaning.  Whatever
+// happens, the sources stay as they were, a run that did not finish says so
+// with its reason, and a finished one holds every picture whole.  Headless;
+// the full disk is a small tmpfs (skipped where mounting is not allowed).
+#include "export/exportrun_fixture.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctype.h>
+
+#include <map>
+#include <set>
+
+#include "catalogue/kivora.h"
+#include "catalogue/support_jpeg.h"
+#include "catalogue/thumbnailpath.h"
+#include "files/atomicfile.h"
+#include "files/fileutil.h"
+#include "files/htmltext.h"
+#include "imaging/jpegfile.h"
+
+namespace {
+
+using namespace kivora::test;
+
+// Every file below `folder` with its bytes, by relative path.
+std::map<std::string, std::string> TreeContents(const wxString &folder)
+{
+  std::map<std::string, std::string> contents;
+  std::string listing = TreeListing(folder);
+  for (size_t start = 0; start < listing.size();) {
+    const size_t end = listing.find('\n', start);
+    const std::string name = listing.substr(start, end - start);
+    if (!name.empty() && name.back() != '/')
+      contents[name] = ReadBytes(NativePath(folder) + "/" + name);
+    start = end + 1;
+  }
+  return contents;
+}
+
+// The names below `folder` that a file replacement leaves while it writes.
+std::vector<std::string> TemporaryFiles(const wxString &folder)
+{
+  std::vector<std::string> found;
+  std::string listing = TreeListing(folder);
+  for (size_t start = 0; start < listing.size();) {
+    const size_t end = listing.find('\n', start);
+    const std::string path = listing.substr(start, end - start);
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (IsReplacementTemporaryName(name.c_str()))
+      found.push_back(path);
+    start = end + 1;
+  }
+  return found;
+}
+
+class ExportDiskTest : public ExportRunTest {
+ protected:
+  ExportDiskTest() { EXPECT_TRUE(MakeDirPath(m_target.Path() + "/disk")); }
+  wxString DiskPoint() const { return m_target.Path() + "/disk"; }
+};
+
+// A disk of 1 MB, left with less and less room, for each kind of run: the
+// run either finishes with every picture, thumbnail, record and cell whole,
+// or fails with a message that says the disk is full; it never leaves a
+// temporary file, and it never changes a source.
+TEST_F(ExportDiskTest, AFullTargetDiskFailsWithItsReasonAndNeverTouchesTheSources)
+{
+  SmallDisk disk(NativePath(DiskPoint()), 1 << 20);
+  if (!disk.Mounted())
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  std::vector<MyKivoraItem *> photos;
+  for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+    photos.push_back(Picture(one, name, 96 << 10));
+  // A first run makes the thumbnails in the sources' own folder; after it
+  // nothing below the sources may change.
+  {
+    ExportJob job = Job();
+    job.withDatabase = job.addHtml = true;
+    RecordingHost host;
+    ASSERT_EQ(Export(job, photos, host), ExportResult::Finished);
+  }
+  const auto sources = TreeContents(m_photos.Path());
+  ASSERT_EQ(sources.size(), 10u); // five pictures and their thumbnails
+  const std::string full = strerror(ENOSPC);
+
+  const struct {
+    const char *what;
+    bool database, album, resample;
+  } kinds[] = {
+      {"pictures only", false, false, false},
+      {"with database and album", true, true, false},
+      {"resampled, with database and album", true, true, true},
+  };
+  for (const auto &kind : kinds) {
+    bool finished = false, failed = false;
+    for (const unsigned long long room :
+         {0ull, 8ull << 10, 48ull << 10, 120ull << 10, 250ull << 10, 400ull << 10, 520ull << 10, 900ull << 10}) {
+      SCOPED_TRACE(std::string(kind.what) + ", room " + std::to_string(room));
+      ExportJob job = Job();
+      job.target = DiskPoint() + "/out";
+      ASSERT_TRUE(DeleteDirTree(job.target) || !wxDirExists(job.target));
+      ASSERT_TRUE(disk.Fill(room));
+      job.withDatabase = kind.database;
+      job.addHtml = kind.album;
+      job.resample = kind.resample;
+      job.resampleSize = 16;
+      RecordingHost host;
+      const ExportResult result = Export(job, photos, host);
+      EXPECT_TRUE(TemporaryFiles(job.target).empty()) << TemporaryFiles(job.target).front();
+      EXPECT_TRUE(TreeContents(m_photos.Path()) == sources) << "a source changed";
+      if (result == ExportResult::Finished) {
+        finished = true;
+        EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+        const wxString images = kind.album ? job.target + "/images" : job.target;
+        for (MyKivoraItem *photo : photos) {
+          const std::string name(photo->m_name.utf8_str());
+          const wxString copy = images + "/" + photo->m_name;
+          unsigned width = 0, height = 0;
+          if (kind.resample) {
+            EXPECT_TRUE(ReadJpegDimensions(copy, width, height)) << name << " has no frame";
+          } else {
+            EXPECT_EQ(ReadBytes(copy), ReadBytes(one + "/" + photo->m_name)) << name;
+          }
+          if (kind.database || kind.album) {
+            EXPECT_EQ(ReadBytes(images + "/_kivora_/" + photo->m_name),
+                      ReadBytes(one + "/_kivora_/" + photo->m_name));
+          }
+          if (kind.database) {
+            EXPECT_NE(ReadBytes(images + "/_kivora_/_kivora_.ini").find(name), std::string::npos);
+          }
+          if (kind.album) {
+            EXPECT_NE(ReadBytes(job.target + "/index.html").find("images/_kivora_/" + name), std::string::npos);
+          }
+        }
+        if (kind.album) {
+          EXPECT_EQ(ReadBytes(job.target + "/index.html").find("<$"), std::string::npos);
+        }
+      } else {
+        failed = true;
+        EXPECT_EQ(result, ExportResult::Failed);
+        ASSERT_FALSE(host.errors.empty()) << "a failure that was not shown";
+        EXPECT_NE(host.errors.front().find(full), std::string::npos)
+            << "the message does not say why: " << host.errors.front();
+      }
+    }
+    EXPECT_TRUE(failed) << kind.what << ": the disk never filled";
+    EXPECT_TRUE(finished) << kind.what << ": no run got through";
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// The values of every src and href attribute of `page`, in order.
+std::vector<std::string> Links(const std::string &page)
+{
+  std::vector<std::string> links;
+  for (const char *attribute : {" src=\"", " href=\""}) {
+    for (size_t at = page.find(attribute); at != std::string::npos; at = page.find(attribute, at + 1)) {
+      const size_t start = at + strlen(attribute);
+      links.push_back(page.substr(start, page.find('"', start) - start));
+    }
+  }
+  return links;
+}
+
+// `link` with its %XX escapes decoded; a '%' not followed by two hex digits
+// stays.
+std::string PercentDecoded(const std::string &link)
+{
+  std::string result;
+  for (size_t i = 0; i < link.size(); ++i) {
+    if (link[i] == '%' && i + 2 < link.size() && isxdigit(static_cast<unsigned char>(link[i + 1])) &&
+        isxdigit(static_cast<unsigned char>(link[i + 2]))) {
+      result += static_cast<char>(std::stoi(link.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      result += link[i];
+    }
+  }
+  return result;
+}
+
+// Names that HTML, URLs, paths and letter case give a meaning: the album
+// shows each as text (escaped), links each to its own exported picture and
+// thumbnail (percent-encoded, inside the volume), and two names that differ
+// only in case get two files, as a FAT or ISO 9660 medium could not hold
+// them under one.  A target that already holds a name in other case, or a
+// name that is not UTF-8, does not disturb the run.
+TEST_F(ExportRunTest, MarkupPathAndCaseInNamesGiveSafeTextAndLinksToTheExportedFiles)
+{
+  EXPECT_TRUE(WriteBytes(CatalogueProgramDir() + "/templates/Links/index.html",
+                         "<html>\n<$thumbnails columns=\"3\">\n<$cell>\n"
+                         "<a href=\"images/<$name>\"><img src=\"images/_kivora_/<$name>\" alt=\"<$name>\"></a>"
+                         "<p title='<$name>'><$botright></p>\n<$/cell>\n<$/thumbnails>\n</html>\n"));
+  // A template file whose name is no UTF-8, as an archive from another
+  // system may give one.
+  EXPECT_TRUE(WriteBytes(NativePath(CatalogueProgramDir() + "/templates/Links") + "/th\xe9me.css", "p{}"));
+  const char *const names[] = {"q\"uote's.jpg", "a&b;.jpg", "<i>x<b>.jpg", "%41 #x?.jpg", "..jpg", "A.jpg"};
+  std::vector<MyKivoraItem *> photos;
+  for (const char *name : names)
+    photos.push_back(Picture(one, wxString::FromUTF8(name), 100 * (photos.size() + 1)));
+  photos.push_back(Picture(two, "a.jpg", 4000)); // A.jpg of the other folder, in other case
+  ExportJob job = Job();
+  job.addHtml = true;
+  job.templateName = "Links";
+  ASSERT_TRUE(WriteBytes(job.target + "/images/B.JPG", "already there"));
+  ASSERT_TRUE(WriteBytes(NativePath(job.target) + "/\xff\xfe.bin", "not UTF-8"));
+  RecordingHost host;
+  ASSERT_EQ(Export(job, photos, host), ExportResult::Finished) << (host.errors.empty() ? "" : host.errors[0]);
+  EXPECT_NE(TreeListing(job.target).find("me.css\n"), std::string::npos) << "the template's file is copied";
+  EXPECT_EQ(ReadBytes(job.target + "/images/B.JPG"), "already there");
+
+  const std::string page = ReadBytes(job.target + "/index.html");
+  // No name comes through as markup: the only tags are the template's.
+  for (const char *tag : {"<i>", "<b>", "\"uote", "'s.jpg"})
+    EXPECT_EQ(page.find(tag), std::string::npos) << tag << " in\n" << page;
+  const std::vector<std::string> links = Links(page);
+  ASSERT_EQ(links.size(), 2 * photos.size()) << page;
+  std::set<std::string> pictures;
+  for (const std::string &link : links) {
+    SCOPED_TRACE(link);
+    // Only unreserved characters, '/' and escapes: nothing a browser reads
+    // as a query, a fragment or the end of the attribute.
+    EXPECT_EQ(link.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/%"),
+              std::string::npos);
+    const std::string path = PercentDecoded(link);
+    EXPECT_NE(path[0], '/');
+    EXPECT_EQ(("/" + path + "/").find("/../"), std::string::npos) << "leads out of the volume";
+    const std::string file = NativePath(job.target) + "/" + path;
+    EXPECT_NE(ReadBytes(file), "<missing>") << "links to no exported file";
+    if (path.rfind("images/_kivora_/", 0) != 0)
+      pictures.insert(ReadBytes(file));
+  }
+  // Each picture link leads to its own picture: all seven copies differ
+  // (their padding does), and each is one of the sources.
+  EXPECT_EQ(pictures.size(), photos.size());
+  for (MyKivoraItem *photo : photos)
+    EXPECT_EQ(pictures.count(ReadBytes(PhotoFilePath(*photo))), 1u) << photo->m_name;
+  EXPECT_EQ(ReadBytes(job.target + "/images/A.jpg"), ReadBytes(one + "/A.jpg"));
+  EXPECT_EQ(ReadBytes(job.target + "/images/a (2).jpg"), ReadBytes(two + "/a.jpg"))
+      << "a name that differs only in case got a name of its own";
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+}  // namespace
