@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include "catalogue/kivora.h"
 #include "catalogue/thumbnailpath.h"
@@ -54,15 +55,31 @@ std::vector<MyKivoraItem *> Targets(MyKivora &kivora, MyKivoraItem *photo)
   return photo ? std::vector<MyKivoraItem *>{photo} : kivora.m_selectedPhotos.Items();
 }
 
+// Whether the disk of the file `path` lacks the room for the turned picture,
+// which is written beside the photo before it replaces it and is about as
+// large.  False when the file or its disk cannot be looked at.
+bool NoRoomBeside(const wxString &path)
+{
+  const std::string native = NativePath(path);
+  struct stat st;
+  struct statvfs disk;
+  if (native.empty() || stat(native.c_str(), &st) != 0 || statvfs(native.c_str(), &disk) != 0)
+    return false;
+  // A margin for the folder entry and the last partial block.
+  const unsigned long long needed = static_cast<unsigned long long>(st.st_size) + (64u << 10);
+  return static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < needed;
+}
+
 } // namespace
 
-wxString ListOfFiles(const std::vector<wxString> &paths)
+wxString ListOfFiles(const std::vector<wxString> &paths, bool sayFullDisk)
 {
   wxString text;
   for (size_t i = 0; i < paths.size() && i < kListedFiles; ++i) {
     if (i > 0)
       text += "\n";
-    text += paths[i];
+    text += sayFullDisk && NoRoomBeside(paths[i]) ? wxString::Format(_("%s (its disk is full)"), paths[i])
+                                                   : paths[i];
   }
   if (paths.size() > kListedFiles)
     text += "\n" + wxString::Format(_("and %d more"), static_cast<int>(paths.size() - kListedFiles));
@@ -93,14 +110,19 @@ void ReportUntransformed(const std::vector<wxString> &paths, wxWindow *parent)
 {
   if (paths.empty())
     return;
+  // A full disk is told as such: the general reasons below would send the
+  // user looking at the file.
   const wxString text =
-      paths.size() == 1
+      paths.size() == 1 && NoRoomBeside(paths[0])
+          ? wxString::Format(_("Could not rotate or flip %s:\nits disk has no room for the turned picture."),
+                             paths[0])
+      : paths.size() == 1
           ? wxString::Format(_("Could not rotate or flip %s:\nthe file is missing, read-only or no JPEG "
                                "picture that can be transformed losslessly."),
                              paths[0])
           : wxString::Format(_("Could not rotate or flip these %d files: each is missing, read-only or no "
                                "JPEG picture that can be transformed losslessly.\n\n%s"),
-                             static_cast<int>(paths.size()), ListOfFiles(paths));
+                             static_cast<int>(paths.size()), ListOfFiles(paths, true));
   wxMessageBox(text, _("Error"), wxOK | wxICON_ERROR, parent);
 }
 

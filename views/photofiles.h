@@ -56,5 +56,7 @@ void ReportUntransformed(const std::vector<wxString> &paths, wxWindow *parent);
 int DeletePhotoFiles(MyKivora &kivora, MyKivoraItem *photo, const wxString &question, wxWindow *parent);
 
 // The text that names `paths` in an error box, one a line: at most the
-// first 15, then "and %d more" for the rest.  Empty for an empty list.
-wxString ListOfFiles(const std::vector<wxString> &paths);
+// first 15, then "and %d more" for the rest.  With `sayFullDisk`, a file
+// whose disk has no room left for a file as large as it is gets
+// " (its disk is full)" after its name.  Empty for an empty list.
+wxString ListOfFiles(const std::vector<wxString> &paths, bool sayFullDisk = false);

@@ -69,12 +69,12 @@ bool HaveStrace()
 // thumbnails the first start makes.
 class Scene {
  public:
-  Scene()
+  explicit Scene(const JpegFixture &photo = JpegFixture())
   {
     EXPECT_TRUE(WriteBytes(Program() + "/kivora.cfg", ""));
     EXPECT_TRUE(wxFileName::Mkdir(Folder(), 0755, wxPATH_MKDIR_FULL));
     EXPECT_TRUE(wxFileName::Mkdir(Runtime(), 0700, wxPATH_MKDIR_FULL));
-    EXPECT_TRUE(WriteJpeg(Folder() + "/a.jpg", JpegFixture()));
+    EXPECT_TRUE(WriteJpeg(Folder() + "/a.jpg", photo));
     JpegFixture other;
     other.width = 32;
     other.height = 32;
@@ -230,9 +230,9 @@ std::string Dimensions(const wxString &path)
 // The thumbnail that the photo's dimensions give (the box is 240 pixels).
 std::string ThumbnailFor(const std::string &photo)
 {
-  if (photo == "64x48")
+  if (photo == "64x48" || photo == "4000x2992")
     return "240x180";
-  if (photo == "48x64")
+  if (photo == "48x64" || photo == "2992x4000")
     return "180x240";
   return "a photo of " + photo;
 }
@@ -413,6 +413,60 @@ TEST(Crash, RotationsKilledAtRandomMoments)
     if (::testing::Test::HasFailure())
       return;
   }
+}
+
+// Rotations of a large photo (12 megapixels, megabytes, as a camera
+// makes them) killed at random points of one rotation: the kill moments are
+// spread over the time that one rotation takes on this machine, measured
+// first, so that they fall into the decode, the transform, the write, the
+// flush and the rename alike however fast the machine is.  a.jpg is always
+// the old or the new picture, never a truncated one.
+TEST(Crash, RotationsOfALargePhotoKilledAtRandomPointsOfOneRotation)
+{
+  JpegFixture large;
+  large.width = 4000;
+  large.height = 2992; // whole 16 x 16 blocks, so that turns lose no edge
+  Scene scene(large);
+  const Bytes before = ReadBinary(scene.Folder() + "/a.jpg");
+  ASSERT_GT(before.size(), 1u << 20);
+  const std::vector<Bytes> states = RotationStates(before, 4);
+  ASSERT_TRUE(states[4] == states[0]) << "four quarter turns are not the picture again";
+  const Bytes other = ReadBinary(scene.Folder() + "/b.jpg");
+  const Bytes database = ReadBinary(scene.Database());
+
+  // A whole run of the driver with one rotation: its load, the rotation and
+  // its exit.  Kills after "ready" within that time fall into the rotation
+  // or just after it.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(scene.Run({"rotate", "1"}).code, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  ASSERT_TRUE(ReadBinary(scene.Folder() + "/a.jpg") == states[1]);
+  CheckNextStart(scene);
+
+  std::mt19937 random(std::random_device{}());
+  int old = 0, turned = 0;
+  for (int i = 0; i < KillsOfEachKind(); ++i) {
+    const Bytes start = ReadBinary(scene.Folder() + "/a.jpg");
+    const std::chrono::microseconds delay(
+        std::uniform_int_distribution<long>(0, static_cast<long>(whole.count()))(random));
+    scene.KillAfter({"rotate", "1"}, delay);
+    const Bytes now = ReadBinary(scene.Folder() + "/a.jpg");
+    EXPECT_TRUE(IsOneOf(now, states)) << "kill " << i << " after " << delay.count() << " us of "
+                                      << whole.count() << ": a.jpg is no whole picture";
+    if (now == start)
+      ++old;
+    else
+      ++turned;
+    EXPECT_TRUE(ReadBinary(scene.Database()) == database);
+    EXPECT_TRUE(ReadBinary(scene.Folder() + "/b.jpg") == other);
+    CheckNextStart(scene);
+    if (::testing::Test::HasFailure())
+      return;
+  }
+  // Which way a kill falls depends on the machine; both are whole pictures.
+  RecordProperty("kills_before_the_rename", old);
+  RecordProperty("kills_after_the_rename", turned);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "faults_fixture.h"
+#include "files/atomicfile.h"
 #include "imaging/jpegfile.h"
 #include "run_as_nobody.h"
 #include "stat_hook.h"
@@ -207,6 +208,52 @@ TEST_F(FaultTest, FullDiskDuringALosslessRotation)
   EXPECT_EQ(Dimensions(folder + "/a.jpg"), "240x320");
   EXPECT_EQ(photo->m_thumbnail, nullptr) << "the loaded thumbnail shows the photo unrotated";
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+// The same on a disk that is really full (a tmpfs of its own): every write
+// of the rotation's temporary file fails with ENOSPC or its flush does.  The
+// photo keeps its bytes, its time and its thumbnail, no temporary file is
+// left, and once there is room the rotation goes through.
+TEST_F(FaultTest, LosslessRotationOnARealFullDisk)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "mounting a disk needs root";
+  const wxString folder = Folder("disk");
+  kivora::test::SmallDisk disk(NativePath(folder), 2 << 20);
+  if (!disk.Mounted())
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  NewCatalogue();
+  WritePicture(folder + "/a.jpg", 640, 480);
+  AddLocation(folder);
+  Settle();
+  MyKivoraItem *photo = Photo(folder, "a.jpg");
+  ASSERT_NE(photo, nullptr);
+  ASSERT_NE(photo->m_thumbnail, nullptr);
+  const std::string original = ReadBytes(folder + "/a.jpg");
+  const std::string thumbnail = ReadBytes(folder + "/_kivora_/a.jpg");
+  struct stat before;
+  ASSERT_EQ(stat(NativePath(folder + "/a.jpg").c_str(), &before), 0);
+  // No room at all, then less room than the turned picture needs.
+  for (const unsigned long long room : {0ull, 4096ull, static_cast<unsigned long long>(original.size() / 2)}) {
+    SCOPED_TRACE(room);
+    ASSERT_TRUE(disk.Fill(room));
+    m_kivora->TransformItem(photo, JXFORM_ROT_90);
+    EXPECT_EQ(ReadBytes(folder + "/a.jpg"), original);
+    struct stat after;
+    ASSERT_EQ(stat(NativePath(folder + "/a.jpg").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the photo was replaced";
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(ReadBytes(folder + "/_kivora_/a.jpg"), thumbnail);
+    EXPECT_NE(photo->m_thumbnail, nullptr) << "the loaded thumbnail went with nothing turned";
+    for (const wxString &inside : {folder, folder + "/_kivora_"})
+      for (const std::string &name : kivora::test::FolderEntries(NativePath(inside)))
+        EXPECT_FALSE(IsReplacementTemporaryName(name.c_str())) << name << " left behind";
+  }
+  ASSERT_TRUE(disk.Fill(1 << 20));
+  m_kivora->TransformItem(photo, JXFORM_ROT_90);
+  EXPECT_EQ(Dimensions(folder + "/a.jpg"), "480x640");
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+  m_kivora.reset(); // its watcher goes before the disk does
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <wx/testing.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -484,6 +485,50 @@ TEST_F(PhotoCommandTest, AFailedTransformShowsAnErrorAndLeavesTheFileAsItWas)
   wxTEST_DIALOG(Command(view, MyPhotoView::ID_FLIPH), wxExpectModal<wxMessageDialog>(wxOK));
   EXPECT_FALSE(wxFileName::FileExists(Path(2)));
   EXPECT_EQ(view->m_index, 2);
+  EXPECT_TRUE(Consistent(view));
+}
+
+// Records the text of the message box it answers with OK.
+class RecordMessage : public wxExpectModalBase<wxMessageDialog, RecordMessage> {
+ public:
+  explicit RecordMessage(wxString *message) : m_message(message) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog *dialog) const override
+  {
+    *m_message = dialog->GetMessage();
+    return wxID_OK;
+  }
+
+ private:
+  wxString *m_message;
+};
+
+// A rotation whose photo lies on a full disk says that the disk is full (not
+// that the file may be missing, read-only or no JPEG) and leaves the file as
+// it was; with room again the same command turns it.
+TEST_F(PhotoCommandTest, ARotationOnAFullDiskSaysSoAndLeavesTheFile)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "mounting a disk needs root";
+  kivora::test::SmallDisk disk(NativePath(m_photos.Path()), 1 << 20);
+  if (!disk.Mounted())
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  Load(2, wxSize(320, 240));
+  RunCatalogue();
+  MyPhotoView *view = Open(1);
+  const std::string before = kivora::test::ReadBytes(Path(1));
+  ASSERT_TRUE(disk.Fill(0));
+  wxString message;
+  wxTEST_DIALOG(Command(view, MyPhotoView::ID_ROTATERIGHT), RecordMessage(&message).Describe("the full disk"));
+  EXPECT_NE(message.find("no room"), wxString::npos) << message;
+  EXPECT_NE(message.find(Path(1)), wxString::npos) << message;
+  EXPECT_EQ(kivora::test::ReadBytes(Path(1)), before);
+  EXPECT_EQ(view->m_index, 1);
+
+  ASSERT_TRUE(disk.Fill(512 << 10));
+  Command(view, MyPhotoView::ID_ROTATERIGHT);
+  EXPECT_NE(kivora::test::ReadBytes(Path(1)), before) << "turned once there is room";
   EXPECT_TRUE(Consistent(view));
 }
 
