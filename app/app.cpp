@@ -2,6 +2,7 @@
 #include "app/app.h"
 
 #include <clocale>
+#include <cstdlib>
 
 #include <wx/filename.h>
 #include <wx/fileconf.h>
@@ -34,6 +35,20 @@ void ApplyLocaleCategory(const wxConfigBase &config, const settings::StringKey &
     wxSetlocale(category, name.mb_str(*wxConvCurrent));
 }
 
+// The folder of the single-instance lock: the user's home, $HOME read as a
+// file name.  The toolkit reads it in the character type of the moment,
+// which is still "C" here (the interface language sets the environment's
+// later), so a home of letters outside ASCII converted to nothing and the
+// lock went elsewhere, shared with every other home.  Empty (the toolkit's
+// own choice) without a usable $HOME.
+wxString LockFolder()
+{
+  const char *home = getenv("HOME");
+  if (!home || home[0] != '/')
+    return wxString();
+  return wxString(home, *wxConvFileName);
+}
+
 } // namespace
 
 bool MyApp::OnInit()
@@ -41,8 +56,8 @@ bool MyApp::OnInit()
   if (!wxApp::OnInit())
     return false;
 
-  // The lock lives where the toolkit puts it (the user's home on Linux).
-  m_checker = new wxSingleInstanceChecker("$kivora$");
+  // The lock lives in the user's home.
+  m_checker = new wxSingleInstanceChecker("$kivora$", LockFolder());
   if (m_checker->IsAnotherRunning())
     return false;
 

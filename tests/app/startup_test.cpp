@@ -89,6 +89,33 @@ TEST(Startup, SecondInstanceEndsAtOnceWithoutAWindow)
   Stop(first);
 }
 
+// Two homes whose names hold letters outside ASCII each have their lock,
+// in the home itself, whatever the environment's character type: two
+// users' programs do not take each other for a second instance.
+TEST(Startup, EachHomeOfLettersOutsideAsciiHasItsOwnLock)
+{
+  TempDir dirA, dirB, top;
+  const wxString homes[] = {top.File(wxString::FromUTF8("Fotos \xc3\x84rchiv")),
+                            top.File(wxString::FromUTF8("j\xc3\xb6rg"))};
+  pid_t started[2] = {-1, -1};
+  const wxString programs[] = {dirA.Path(), dirB.Path()};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(wxFileName::Mkdir(homes[i]));
+    ASSERT_TRUE(CopyProgramFolder(programs[i]));
+    ASSERT_TRUE(kivora::test::WriteBytes(programs[i] + "/kivora.cfg", "[Frame]\nShowState=0\n"));
+    started[i] = Start(programs[i] + "/kivora", homes[i]);
+    ASSERT_GT(started[i], 0);
+    EXPECT_TRUE(PumpUntil([&] { return wxFileName::FileExists(homes[i] + "/$kivora$"); }, std::chrono::seconds(10)))
+        << "no lock in home " << i;
+  }
+  EXPECT_TRUE(PumpUntil([] { return kivora::test::FindWindows("Kivora").size() == 2; }, std::chrono::seconds(10)))
+      << "the second home's program took the first's for another instance";
+  for (pid_t pid : started) {
+    EXPECT_EQ(kill(pid, 0), 0);
+    Stop(pid);
+  }
+}
+
 // What a kill in the middle of a save of kivora.cfg or kivora.ini left (a
 // temporary file of the replacement's naming, an hour old) goes at the next
 // start; a younger one, a link or a folder of that name, what a link names
