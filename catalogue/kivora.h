@@ -591,4 +591,10 @@ class MyKivora {
   // drops it.  Null before the first filing.
   struct DayCategoryCache;
   std::shared_ptr<DayCategoryCache> m_dayCategories;
+
+  // Where in m_shownPhotos the last image loaded by RefreshThumbnail stood:
+  // the thumbnail queue hands the shown photos out in the list's order, so
+  // the next one usually stands one place after it (the first try of the
+  // look-up of its index; any stale value only costs that try).
+  size_t m_lastLoadedShown = 0;
 };

@@ -223,6 +223,9 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   photo->m_thumbnail = image;
   NoteThumbnailLoaded(photo);
   remade.erase(thumbPath);
-  const int shown = m_shownPhotos.IndexOfPointer(photo);
-  return shown >= 0 ? shown : kNoCell;
+  const int shown = m_shownPhotos.IndexOfPointerAt(photo, m_lastLoadedShown + 1);
+  if (shown < 0)
+    return kNoCell;
+  m_lastLoadedShown = static_cast<size_t>(shown);
+  return shown;
 }

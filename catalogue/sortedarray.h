@@ -76,6 +76,18 @@ class SortedPtrArray {
     return -1;
   }
 
+  // IndexOfPointer with a first try at `guess`: each pointer stands in the
+  // array once, so a pointer found there is at its index, found without a
+  // search (a walk through the array in its order asks for the place after
+  // the last one).  Any guess is allowed; one past the end only falls back to
+  // the search.
+  int IndexOfPointerAt(T *item, size_t guess) const
+  {
+    if (guess < m_items.size() && m_items[guess] == item)
+      return static_cast<int>(guess);
+    return IndexOfPointer(item);
+  }
+
   void RemoveAt(size_t i, size_t count = 1)
   {
     m_note.reset();

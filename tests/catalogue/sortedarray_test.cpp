@@ -3,6 +3,7 @@
 // them alone must keep it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,6 +103,48 @@ TEST(SortedPtrArray, AddUnlessHeldAddsWhereAddWouldAndOnlyOnce)
     EXPECT_EQ(ours.Items(), peer.Items());
     EXPECT_EQ(ours.AddUnlessHeld(item), -1);
     EXPECT_EQ(ours.Items(), peer.Items());
+  }
+}
+
+// IndexOfPointerAt gives what IndexOfPointer gives for every guess: right,
+// wrong, past the end, at an equal entry that is another pointer.
+struct GuessCase {
+  const char *name;
+  std::vector<int> keys;  // the contents, one entry each
+  int key;                // of the item looked for
+  int held;               // index of the entry looked for itself, or -1 for one not held
+};
+
+TEST(SortedPtrArray, IndexOfPointerAtFindsWhatIndexOfPointerFinds)
+{
+  const GuessCase cases[] = {
+      {"in nothing", {}, 5, -1},
+      {"held alone", {2, 4, 6}, 4, 1},
+      {"held first", {2, 4, 6}, 2, 0},
+      {"held last", {2, 4, 6}, 6, 2},
+      {"held first of its equals", {4, 4, 4}, 4, 0},
+      {"held among its equals", {2, 4, 4, 4, 6}, 4, 2},
+      {"held last of its equals", {2, 4, 4, 4}, 4, 3},
+      {"not held, equals there", {2, 4, 4, 6}, 4, -1},
+      {"not held, no equal", {2, 4, 6}, 5, -1},
+  };
+  for (const GuessCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Entry> entries;
+    for (int key : c.keys)
+      entries.push_back(Entry{key});
+    Entry other{c.key};
+    Entry *item = c.held >= 0 ? &entries[static_cast<size_t>(c.held)] : &other;
+    std::vector<Entry *> sorted;
+    for (Entry &entry : entries)
+      sorted.push_back(&entry);
+    Array array(CompareEntries);
+    array.AssignSorted(sorted);
+    const int expected = array.IndexOfPointer(item);
+    EXPECT_EQ(expected, c.held);
+    for (size_t guess = 0; guess <= entries.size() + 1; ++guess)
+      EXPECT_EQ(array.IndexOfPointerAt(item, guess), expected) << "guess " << guess;
+    EXPECT_EQ(array.IndexOfPointerAt(item, SIZE_MAX), expected);
   }
 }
 
