@@ -461,6 +461,101 @@ TEST(ThumbCellPainter, FramedPicturesUnderAPathClipArePainted)
   }
 }
 
+// Cells as the grid's paint draws them, under the clip of the cells to draw
+// (several rectangles): framed pictures and placeholders in every state,
+// each with its captions over the frame, a name longer than
+// its cell cut at the clip's edge, captions of cells half outside the
+// buffer.  The captions and texts of the cheap route are the toolkit's
+// pixels; the frames are drawn the same way on both buffers (their corners
+// are the one known difference), the texts by each route: the plain ones
+// from their glyphs, under a clip of rectangles and under one that is a path.
+TEST(ThumbCellPainter, CaptionsOverCellsInEveryStateUnderTheClipAreTheToolkitsPixels)
+{
+  const wxImage landscape = NoiseImage(240, 180, 8);
+  const wxString names[] = {"p000101.jpg", "IMG_20240101_123456_a_name_longer_than_its_cell.jpeg", "x.jpg",
+                            "p000104.jpg", "Loading...", "p000106.jpg"};
+  const int states[] = {PHOTOFRAME_PLAIN, PHOTOFRAME_SELECTED, PHOTOFRAME_CURRENT};
+  constexpr int kCell = 110; // thumbnail size 100
+  // The cells in virtual coordinates (the buffer shows y from kScrolled on);
+  // the first row starts above the buffer, the last column runs past it.
+  auto cellOrigin = [](int k) { return wxPoint(-20 + k % 4 * kCell, kScrolled - 40 + k / 4 * kCell); };
+  const int cellCount = 12;
+  auto drawFrames = [&](ThumbCellPainter &painter) {
+    for (int k = 0; k < cellCount; ++k) {
+      const wxPoint cell = cellOrigin(k);
+      const int state = states[k % 3];
+      if (k % 4 == 3) {
+        if (state != PHOTOFRAME_PLAIN) // a placeholder's frame
+          DrawPhotoFrame(painter.Dc(), cell.x + 5, cell.y + 17, 100, 75, state);
+      } else {
+        painter.FramedPicture(landscape, cell.x + 5, cell.y + 17, 100, 75, state);
+      }
+    }
+  };
+  auto drawTexts = [&](ThumbCellPainter &painter) {
+    for (int k = 0; k < cellCount; ++k) {
+      const wxPoint cell = cellOrigin(k);
+      const wxString &name = names[k % 6];
+      if (k % 4 == 3) {
+        const wxSize extent = painter.TextExtent("Loading...");
+        painter.Text("Loading...", cell.x + 55 - extent.x / 2, cell.y + 54 - extent.y / 2, *wxBLACK);
+      }
+      const wxSize extent = painter.TextExtent(name);
+      painter.ShadowText("Places/ Films", cell.x, cell.y + 17 - extent.y, *wxBLACK, 0);
+      painter.ShadowText(name, cell.x + kCell - extent.x, cell.y + kCell - 17, *wxBLACK, 0);
+    }
+  };
+  wxRegion cells;
+  for (const int k : {0, 2, 5, 6, 9, 11}) {
+    const wxPoint cell = cellOrigin(k);
+    cells.Union(wxRect(cell.x, cell.y - kScrolled, kCell, kCell));
+  }
+  const struct {
+    const char *what;
+    bool pathClip;
+  } cases[] = {{"a clip of rectangles", false}, {"a clip that is a path", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Buffer cheap(7), toolkit(7);
+    for (Buffer *buffer : {&cheap, &toolkit}) {
+      buffer->dc.SetDeviceClippingRegion(cells);
+      if (c.pathClip) {
+        cairo_t *cairo = static_cast<cairo_t *>(buffer->dc.GetGraphicsContext()->GetNativeContext());
+        cairo_rectangle(cairo, 0.5, kScrolled + 0.5, kWidth - 1, kHeight - 1);
+        cairo_clip(cairo);
+      }
+      ThumbCellPainter frames(buffer->dc);
+      drawFrames(frames);
+    }
+    ThumbCellPainter::TextCounts counts;
+    {
+      ThumbTextCache kept;
+      ThumbCellPainter a(cheap.dc, ThumbCellPainter::Route::Cheapest, &kept);
+      ThumbCellPainter b(toolkit.dc, ThumbCellPainter::Route::Toolkit);
+      drawTexts(a);
+      drawTexts(b);
+      counts = a.Texts();
+    }
+    const wxImage blank = Buffer(7).Pixels();
+    cheap.dc.DestroyClippingRegion();
+    toolkit.dc.DestroyClippingRegion();
+    const wxImage got = cheap.Pixels(), want = toolkit.Pixels();
+    int differing = 0, outside = 0;
+    for (int py = 0; py < kHeight; ++py)
+      for (int px = 0; px < kWidth; ++px) {
+        if (At(got, px, py) != At(want, px, py) && differing++ < 3)
+          ADD_FAILURE() << "pixel " << px << "," << py << " " << At(got, px, py).GetAsString(wxC2S_CSS_SYNTAX)
+                        << " for " << At(want, px, py).GetAsString(wxC2S_CSS_SYNTAX);
+        outside += cells.Contains(px, py) != wxInRegion && At(got, px, py) != At(blank, px, py);
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(outside, 0) << "pixels drawn outside the clip";
+    // 12 cells' 24 captions, four copies each, and 3 placeholder texts.
+    EXPECT_EQ(counts.glyphShows, 24 * 4 + 3);
+    EXPECT_EQ(counts.pangoShows, 0);
+  }
+}
+
 TEST(ThumbCellPainter, AScaledContextGoesTheToolkitsWay)
 {
   Buffer buffer(7);
