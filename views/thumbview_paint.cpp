@@ -9,14 +9,18 @@
 // here and nowhere else; the idle step asks for a repaint of a cell instead.
 #include "views/thumbview.h"
 
+#include <cairo.h>
+
 #include <wx/confbase.h>
 #include <wx/dcclient.h>
+#include <wx/graphics.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
 #include <wx/region.h>
 #include <wx/scrolwin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -25,6 +29,40 @@
 #include "settings/settings.h"
 #include "views/thumbview_cellpainter.h"
 #include "views/thumbview_look.h"
+
+namespace {
+
+// What of `update` the toolkit repaints.  wxGTK hands a paint the box around
+// the area the toolkit invalidated since its last frame (the extents of the
+// paint context's clip), so two cells refreshed far apart make one box with
+// every cell between them; the context's clip itself holds the area, as
+// rectangles.  `update` is narrowed to them: nothing outside them would reach
+// the screen, so nothing there is drawn or copied.  Unchanged when the clip
+// cannot be read as rectangles of whole pixels.
+void NarrowToPaintClip(wxPaintDC &dc, wxRegion *update)
+{
+  wxGraphicsContext *graphics = dc.GetGraphicsContext();
+  cairo_t *cairo = graphics ? static_cast<cairo_t *>(graphics->GetNativeContext()) : nullptr;
+  if (!cairo)
+    return;
+  cairo_rectangle_list_t *list = cairo_copy_clip_rectangle_list(cairo);
+  bool whole = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles > 0;
+  wxRegion clip;
+  for (int k = 0; whole && k < list->num_rectangles; ++k) {
+    const cairo_rectangle_t &r = list->rectangles[k];
+    whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+            r.height == std::floor(r.height) && std::fabs(r.x) < 1e6 && std::fabs(r.y) < 1e6 && r.width < 1e6 &&
+            r.height < 1e6;
+    if (whole)
+      clip.Union(wxRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                        static_cast<int>(r.height)));
+  }
+  cairo_rectangle_list_destroy(list);
+  if (whole)
+    update->Intersect(clip);
+}
+
+} // namespace
 
 void MyThumbView::OnEraseBackground(wxEraseEvent &)
 {
@@ -108,14 +146,16 @@ void MyThumbView::OnPaint(wxPaintEvent &)
   }
   wxRegion update = m_window->GetUpdateRegion();
   update.Intersect(wxRect(m_buffer.IsOk() ? m_buffer.GetSize() : wxSize()));
-  // The toolkit merges every refresh since its last frame into the box
-  // around them, so the update area of two cells far apart, or of a layout
-  // that changed two cells, is the box with every cell in between.  When
-  // that box is no more than what the grid itself asked to repaint, and the
-  // buffer holds what the screen shows all over it, only the cells the grid
-  // asked for are drawn; the rest of the box is copied from the buffer as
-  // it stands.  Otherwise (a refresh from elsewhere, a scroll, a new buffer)
-  // every cell that meets the update area is drawn.
+  NarrowToPaintClip(dc, &update);
+  // Where the paint context's clip cannot be read, the update area is the
+  // box around every refresh since the toolkit's last frame, so the update
+  // area of two cells far apart, or of a layout that changed two cells, is
+  // the box with every cell in between.  When that box is no more than what
+  // the grid itself asked to repaint, and the buffer holds what the screen
+  // shows all over it, only the cells the grid asked for are drawn; the rest
+  // of the box is copied from the buffer as it stands.  Otherwise (a refresh
+  // from elsewhere, a scroll, a new buffer) every cell that meets the update
+  // area is drawn.
   // A box of the whole client area is taken as a refresh of everything
   // (a click, a command, another window's refresh) unless the grid's own
   // refreshes cover it all.

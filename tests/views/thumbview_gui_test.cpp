@@ -474,7 +474,9 @@ TEST_F(ThumbGridTest, ALayoutRepaintsOnlyTheCellsOnScreenThatChanged)
 // thumbnails the idle steps loaded since the last paint (the toolkit hands
 // the paint the box around their cells, but the cells in between are not
 // drawn again), not the cells whose edges only touch them; a refresh from
-// elsewhere draws the cells that meet it.  Every cell's picture is first
+// elsewhere draws the cells that meet it, and refreshes of two cells far
+// apart from elsewhere draw those two alone (the toolkit repaints exactly
+// the refreshed rectangles; the box around them is wx's).  Every cell's picture is first
 // painted in one colour, then given another without a refresh; the cells
 // drawn again show the new one (or the loaded thumbnail's colour), the
 // others the first.
@@ -488,11 +490,14 @@ TEST_F(ThumbGridTest, APaintDrawsOnlyTheCellsThatChanged)
     std::vector<int> loaded; // thumbnails the idle steps load before the paint
     int refreshedFromElsewhere; // a cell refreshed by another window, or -1
     bool wholeFromElsewhere;    // the whole window refreshed by another
+    int alsoFromElsewhere = -1; // a second cell refreshed by another window, or -1
   } cases[] = {
       {"one loaded thumbnail", {7}, -1, false},
       {"two loaded thumbnails far apart", {0, 13}, -1, false},
       {"three loaded thumbnails in a row and a column", {1, 3, 11}, -1, false},
       {"a part of one cell refreshed from elsewhere", {}, 12, false},
+      {"parts of two cells far apart refreshed from elsewhere", {}, 13, false, 0},
+      {"a loaded thumbnail and a part of a cell far from it refreshed from elsewhere", {1}, 14, false},
       {"two loaded thumbnails and the whole window refreshed from elsewhere", {0, 19}, -1, true},
   };
   for (const auto &c : cases) {
@@ -509,9 +514,11 @@ TEST_F(ThumbGridTest, APaintDrawsOnlyTheCellsThatChanged)
     const int before = m_spy->m_paints;
     for (size_t k = 0; k < c.loaded.size(); ++k)
       EXPECT_TRUE(Idle());
-    if (c.refreshedFromElsewhere >= 0) {
+    for (const int cell : {c.refreshedFromElsewhere, c.alsoFromElsewhere}) {
+      if (cell < 0)
+        continue;
       // Around the picture's middle, where the colours are compared.
-      const wxRect picture = Picture(c.refreshedFromElsewhere, 100, 75);
+      const wxRect picture = Picture(cell, 100, 75);
       m_window->RefreshRect(wxRect(picture.x + 45, picture.y + 32, 10, 10), false);
     }
     if (c.wholeFromElsewhere)
@@ -525,9 +532,9 @@ TEST_F(ThumbGridTest, APaintDrawsOnlyTheCellsThatChanged)
         continue;
       const wxColour centre = At(buffer, picture.x + 50, picture.y + 37);
       const bool loaded = std::find(c.loaded.begin(), c.loaded.end(), i) != c.loaded.end();
-      const wxColour wanted = loaded                                                  ? PhotoColour(i)
-                              : i == c.refreshedFromElsewhere || c.wholeFromElsewhere ? later
-                                                                                      : earlier;
+      const bool fromElsewhere =
+          i == c.refreshedFromElsewhere || i == c.alsoFromElsewhere || c.wholeFromElsewhere;
+      const wxColour wanted = loaded ? PhotoColour(i) : fromElsewhere ? later : earlier;
       EXPECT_LE(std::abs(centre.Red() - wanted.Red()) + std::abs(centre.Green() - wanted.Green()) +
                     std::abs(centre.Blue() - wanted.Blue()),
                 loaded ? 24 : 0)
