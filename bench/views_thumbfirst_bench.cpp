@@ -1,6 +1,6 @@
 // Views benchmark of the thumbnail grid's first screen (needs a display:
 // tests/support/on-display.sh taskset -c N build/bench/views_thumbfirst_bench
-// [rounds] [--only filter|page] [--theme-frame]).  --only runs one of the
+// [rounds] [--only filter|page] [--theme-frame] [--frame-colour]).  --only runs one of the
 // two screens alone in every round, for a profiler (the page screen then
 // scrolls from the middle, as it does after the filter's).  The frame around
 // the grid has what the program's main window gives itself: the button-face
@@ -9,7 +9,9 @@
 // context that asks the frame for its font and colours, and a top-level
 // window without its own looks them up in the theme at every call (about
 // 0.3 ms each here); --theme-frame leaves the frame without either, as the
-// main window was before it kept its font.
+// main window was before it kept its font.  --frame-colour also gives the
+// frame its text colour as its own (the theme's), which the main window
+// does not: that erase asks the frame for it too.
 //
 // 10,000 photos in one folder, each with its thumbnail file made by the
 // catalogue (UpdateThumbnail, so the files and the records are exactly what
@@ -276,6 +278,7 @@ int main(int argc, char **argv)
   // -1: both screens; else the one phase to run.
   int onlyPhase = -1;
   bool themeFrame = false;
+  bool frameColour = false;
   for (int a = 2; a < argc; ++a) {
     const std::string option = argv[a];
     if (option == "--only" && a + 1 < argc &&
@@ -283,15 +286,18 @@ int main(int argc, char **argv)
       onlyPhase = std::string(argv[++a]) == "filter" ? 0 : 1;
     } else if (option == "--theme-frame") {
       themeFrame = true;
+    } else if (option == "--frame-colour") {
+      frameColour = true;
     } else {
       std::fprintf(stderr,
-                   "usage: views_thumbfirst_bench [rounds] [--only filter|page] [--theme-frame]\n");
+                   "usage: views_thumbfirst_bench [rounds] [--only filter|page] [--theme-frame] [--frame-colour]\n");
       return 2;
     }
   }
-  std::printf("%s%s\n", Conditions().c_str(),
+  std::printf("%s%s%s\n", Conditions().c_str(),
               themeFrame ? "; the frame without its own font and background"
-                         : "; the frame with the main window's own font and background");
+                         : "; the frame with the main window's own font and background",
+              frameColour ? ", and its own text colour" : "");
 
   char pattern[] = "/tmp/kivora-firstscreen-XXXXXX";
   if (!mkdtemp(pattern))
@@ -324,6 +330,8 @@ int main(int argc, char **argv)
     frame->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     frame->SetOwnFont(frame->GetFont());
   }
+  if (frameColour)
+    frame->SetOwnForegroundColour(frame->GetForegroundColour());
   grid->Relayout(kThumbSize);
   Pump();
   window->SetExtraStyle(window->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
