@@ -54,6 +54,7 @@
 // shared machine, most of it the frame's settle and scroll, which is what the
 // bench finds slow.  KIVORA_SCALE_FOLDERS=50 runs the same at 10,000 photos
 // in about three minutes, for a quick look.
+#include <dirent.h>
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -93,6 +94,7 @@ namespace {
 using namespace kivora::bench;
 
 int kFolders = 500; // KIVORA_SCALE_FOLDERS changes it (for a quick look)
+int kRepeats = 5;   // the filter's and the exclusion's in each round (KIVORA_SCALE_REPEAT)
 constexpr int kPhotosPerFolder = 200;
 constexpr int kSubjects = 3700; // with the places, rolls, dates and locations about 5,000 categories
 const char *const kSubject = "Subject 0123";
@@ -139,6 +141,67 @@ struct ThreadUsage {
     return spent;
   }
 };
+
+// The X server that tests/support/on-display.sh started for this run: the
+// Xvfb process that is a child of this process's parent.  0 when there is
+// none (a display of the user's, KIVORA_TEST_DISPLAY): its times are then 0.
+pid_t FindServer()
+{
+  DIR *proc = opendir("/proc");
+  if (!proc)
+    return 0;
+  pid_t found = 0;
+  while (dirent *entry = readdir(proc)) {
+    char *end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end)
+      continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+      continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2)
+      continue;
+    if (line.compare(open + 1, close - open - 1, "Xvfb") == 0 && parent == getppid()) {
+      found = static_cast<pid_t>(pid);
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+pid_t g_server = 0;
+
+// The X server's processor time so far (ms), summed over its threads from
+// the scheduler's own count (nanoseconds; the tick counts of /proc's stat
+// are 10 ms, too coarse for a filter).  The server draws what the frame
+// asks of it, so the frame's processor time is the main thread's and this.
+double ServerMilliseconds()
+{
+  if (g_server <= 0)
+    return 0;
+  const std::string tasks = "/proc/" + std::to_string(g_server) + "/task";
+  DIR *dir = opendir(tasks.c_str());
+  if (!dir)
+    return 0;
+  double ns = 0;
+  while (dirent *entry = readdir(dir)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+    double run = 0;
+    if (in >> run)
+      ns += run;
+  }
+  closedir(dir);
+  return ns / 1e6;
+}
 
 wxString CategoryFile() { return g_program + "/kivora.ini"; }
 
@@ -323,19 +386,41 @@ void ChangeOnePhoto(MyKivora &kivora)
     kivora.UnassignCategory(subject, photo);
 }
 
+// One change of the filter, timed at each of its repeats (ms): to the grid's
+// next paint (alone: ApplyFilter, the whole of it), in the command's own
+// handler (alone: ApplyFilter), the main thread's processor time to the
+// paint, and the X server's (alone: none, it draws nothing).  What the
+// frame's time holds beyond the handler and the two processors is waiting:
+// for the toolkit's next frame, or for the processor that other programs had.
+struct ChangeTimes {
+  std::vector<double> wall, handler, cpu, server;
+  void Append(const ChangeTimes &other)
+  {
+    wall.insert(wall.end(), other.wall.begin(), other.wall.end());
+    handler.insert(handler.end(), other.handler.begin(), other.handler.end());
+    cpu.insert(cpu.end(), other.cpu.begin(), other.cpu.end());
+    server.insert(server.end(), other.server.begin(), other.server.end());
+  }
+  std::vector<double> Processor() const
+  {
+    std::vector<double> both = cpu;
+    for (size_t i = 0; i < both.size() && i < server.size(); ++i)
+      both[i] += server[i];
+    return both;
+  }
+};
+
+double Median(const std::vector<double> &samples) { return Summarize(samples).median; }
+
 // What one round measured, in ms and MB.
 struct Figures {
   double start = 0, firstScreen = 0, rest = 0, heap = 0, resident = 0;
   double steps = 0;      // ms in the catalogue's steps to rest (the frame: the grid's idle handler)
   ThreadUsage restUsage; // processor time and page faults to rest
+  double firstScreenServer = 0, restServer = 0, scrollServer = 0; // the X server's processor time (frame)
   double scroll = 0, longestGap = 0, longestStep = 0;
-  double filter = 0, exclude = 0, key = 0, close = 0;
-  // The filter's and the exclusion's parts: the time in the command's own
-  // handler (alone: ApplyFilter, the whole of it) and the main thread's
-  // processor time to the grid's paint (alone: in ApplyFilter).  What the
-  // frame's time holds beyond the two is waiting: for the toolkit's next
-  // frame, or for the processor that other programs had.
-  double filterHandler = 0, excludeHandler = 0, filterCpu = 0, excludeCpu = 0;
+  ChangeTimes filter, exclude;
+  double key = 0, close = 0, closeCpu = 0, closeServer = 0;
   bool closeWithChanges = false;
   int questions = 0;
   long notifications = 0; // the frame's watcher's, to rest
@@ -345,9 +430,9 @@ struct Figures {
 };
 
 struct Samples {
-  std::vector<double> start, firstScreen, rest, steps, cpu, faults, heap, scroll, longestGap, longestStep, filter, exclude,
-      filterHandler, excludeHandler, filterCpu, excludeCpu, key,
-      closeWith, closeWithout;
+  std::vector<double> start, firstScreen, rest, steps, cpu, faults, heap, scroll, longestGap, longestStep, key,
+      closeWith, closeWithout, closeCpuWith, closeCpuWithout;
+  ChangeTimes filter, exclude;
 };
 
 // A line on the error output at each step of a round, for the person
@@ -377,6 +462,7 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
   NotificationCount notifications;
   const double heapBefore = HeapMegabytes();
   const ThreadUsage usageBefore = ThreadUsage::Now();
+  const double serverBefore = ServerMilliseconds();
   const Clock::time_point start = Clock::now();
   auto *frame = new MyFrame(nullptr);
   auto *paints = new PaintClock(frame->ScrollWinThumbs);
@@ -391,12 +477,14 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
     Fail(figures, "the first screen never had its thumbnails");
   frame->ScrollWinThumbs->Update();
   figures.firstScreen = MillisecondsSince(start);
+  figures.firstScreenServer = ServerMilliseconds() - serverBefore;
   *firstScreen = VisiblePage(*frame);
   Progress("frame", "first screen", start);
   if (!PumpUntil([&] { return idle->m_atRest; }, 1800))
     Fail(figures, "the idle work never came to rest");
   figures.rest = MillisecondsSince(start);
   figures.restUsage = ThreadUsage::Now().Since(usageBefore);
+  figures.restServer = ServerMilliseconds() - serverBefore;
   figures.steps = idle->m_stepsTime;
   figures.notifications = notifications.m_count;
   Progress("frame", "at rest", start);
@@ -423,6 +511,7 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
   const long long height = static_cast<long long>(frame->m_thumbView->m_rows) * frame->m_thumbView->m_cellHeight;
   idle->m_longestStep = 0;
   paints->Watch();
+  const double scrollServer = ServerMilliseconds();
   const Clock::time_point scrollStart = Clock::now();
   pages->clear();
   for (long long y = 0; y < height; y += pageHeight) {
@@ -435,6 +524,7 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
     pages->push_back(VisiblePage(*frame));
   }
   figures.scroll = MillisecondsSince(scrollStart);
+  figures.scrollServer = ServerMilliseconds() - scrollServer;
   paints->Unwatch();
   figures.longestGap = paints->m_longestGap;
   figures.longestStep = idle->m_longestStep;
@@ -445,62 +535,70 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
   window->Scroll(0, 0);
   PumpUntil([&] { return idle->m_atRest && Loaded(kivora, VisiblePage(*frame)); }, 30);
 
-  // The filter: the subject found in the tree, shown alone by its activation.
+  // The filter and its exclusion, kRepeats times, each change at rest
+  // before the next.
   MyTreeCat &tree = *frame->m_treeCat;
-  tree.SetFindText(kSubject);
-  Pump();
-  wxArrayTreeItemIds selected;
-  if (frame->TreeCtrlCat->GetSelections(selected) != 1)
-    Fail(figures, "the find selected no category");
-  {
-    const int before = paints->m_paints;
-    const ThreadUsage usage = ThreadUsage::Now();
-    const Clock::time_point at = Clock::now();
-    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, frame->TreeCtrlCat, selected.empty() ? wxTreeItemId() : selected[0]);
-    frame->TreeCtrlCat->GetEventHandler()->ProcessEvent(activated);
-    figures.filterHandler = MillisecondsSince(at);
-    if (!WaitForPaint(*paints, before))
-      Fail(figures, "the grid was not painted after the filter");
-    figures.filter = MillisecondsSince(at);
-    figures.filterCpu = ThreadUsage::Now().Since(usage).cpu;
+  for (int repeat = 0; repeat < kRepeats; ++repeat) {
+    // The filter: the subject found in the tree, shown alone by its activation.
+    tree.SetFindText(kSubject);
+    Pump();
+    wxArrayTreeItemIds selected;
+    if (frame->TreeCtrlCat->GetSelections(selected) != 1)
+      Fail(figures, "the find selected no category");
+    {
+      const int before = paints->m_paints;
+      const ThreadUsage usage = ThreadUsage::Now();
+      const double server = ServerMilliseconds();
+      const Clock::time_point at = Clock::now();
+      wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, frame->TreeCtrlCat, selected.empty() ? wxTreeItemId() : selected[0]);
+      frame->TreeCtrlCat->GetEventHandler()->ProcessEvent(activated);
+      figures.filter.handler.push_back(MillisecondsSince(at));
+      if (!WaitForPaint(*paints, before))
+        Fail(figures, "the grid was not painted after the filter");
+      figures.filter.wall.push_back(MillisecondsSince(at));
+      figures.filter.cpu.push_back(ThreadUsage::Now().Since(usage).cpu);
+      figures.filter.server.push_back(ServerMilliseconds() - server);
+    }
+    if (kivora.m_shownPhotos.GetCount() * static_cast<size_t>(kSubjects) >
+        static_cast<size_t>(kFolders * kPhotosPerFolder) + kSubjects + kSubjects)
+      Fail(figures, "the filter showed more than the subject's photos");
+    PumpUntil([&] { return idle->m_atRest; }, 30);
+    // Back to every photo (nothing selected), then the subject excluded.
+    frame->TreeCtrlCat->UnselectAll();
+    {
+      wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, frame->TreeCtrlCat, wxTreeItemId());
+      frame->TreeCtrlCat->GetEventHandler()->ProcessEvent(activated);
+    }
+    PumpUntil([&] { return idle->m_atRest; }, 60);
+    tree.SetFindText(kSubject);
+    Pump();
+    {
+      const int before = paints->m_paints;
+      const ThreadUsage usage = ThreadUsage::Now();
+      const double server = ServerMilliseconds();
+      const Clock::time_point at = Clock::now();
+      wxCommandEvent exclude(wxEVT_MENU, MyTreeCat::ID_EXCLUDE);
+      exclude.SetInt(1);
+      frame->PanelTreeCat->GetEventHandler()->ProcessEvent(exclude);
+      figures.exclude.handler.push_back(MillisecondsSince(at));
+      if (!WaitForPaint(*paints, before))
+        Fail(figures, "the grid was not painted after the exclusion");
+      figures.exclude.wall.push_back(MillisecondsSince(at));
+      figures.exclude.cpu.push_back(ThreadUsage::Now().Since(usage).cpu);
+      figures.exclude.server.push_back(ServerMilliseconds() - server);
+    }
+    if (kivora.m_shownPhotos.GetCount() + 40 * static_cast<size_t>(kFolders) / 100 <
+        static_cast<size_t>(kFolders * kPhotosPerFolder))
+      Fail(figures, "the exclusion hid more than the subject's photos");
+    PumpUntil([&] { return idle->m_atRest; }, 30);
+    {
+      wxCommandEvent include(wxEVT_MENU, MyTreeCat::ID_EXCLUDE);
+      include.SetInt(0);
+      frame->PanelTreeCat->GetEventHandler()->ProcessEvent(include);
+    }
+    tree.SetFindText(wxString());
+    PumpUntil([&] { return idle->m_atRest; }, 60);
   }
-  if (kivora.m_shownPhotos.GetCount() * static_cast<size_t>(kSubjects) >
-      static_cast<size_t>(kFolders * kPhotosPerFolder) + kSubjects + kSubjects)
-    Fail(figures, "the filter showed more than the subject's photos");
-  PumpUntil([&] { return idle->m_atRest; }, 30);
-  // Back to every photo (nothing selected), then the subject excluded.
-  frame->TreeCtrlCat->UnselectAll();
-  {
-    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, frame->TreeCtrlCat, wxTreeItemId());
-    frame->TreeCtrlCat->GetEventHandler()->ProcessEvent(activated);
-  }
-  PumpUntil([&] { return idle->m_atRest; }, 60);
-  tree.SetFindText(kSubject);
-  Pump();
-  {
-    const int before = paints->m_paints;
-    const ThreadUsage usage = ThreadUsage::Now();
-    const Clock::time_point at = Clock::now();
-    wxCommandEvent exclude(wxEVT_MENU, MyTreeCat::ID_EXCLUDE);
-    exclude.SetInt(1);
-    frame->PanelTreeCat->GetEventHandler()->ProcessEvent(exclude);
-    figures.excludeHandler = MillisecondsSince(at);
-    if (!WaitForPaint(*paints, before))
-      Fail(figures, "the grid was not painted after the exclusion");
-    figures.exclude = MillisecondsSince(at);
-    figures.excludeCpu = ThreadUsage::Now().Since(usage).cpu;
-  }
-  if (kivora.m_shownPhotos.GetCount() + 40 * static_cast<size_t>(kFolders) / 100 <
-      static_cast<size_t>(kFolders * kPhotosPerFolder))
-    Fail(figures, "the exclusion hid more than the subject's photos");
-  PumpUntil([&] { return idle->m_atRest; }, 30);
-  {
-    wxCommandEvent include(wxEVT_MENU, MyTreeCat::ID_EXCLUDE);
-    include.SetInt(0);
-    frame->PanelTreeCat->GetEventHandler()->ProcessEvent(include);
-  }
-  tree.SetFindText(wxString());
-  PumpUntil([&] { return idle->m_atRest; }, 60);
 
   // One keystroke in the find box.
   wxTextCtrl *box = tree.m_textCtrlQFind;
@@ -529,11 +627,15 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
     kivora.m_filterModified = false; // the filter's changes above, as if saved
   const int asked = answers.m_asked;
   wxWeakRef<wxFrame> alive(frame);
+  const ThreadUsage closeUsage = ThreadUsage::Now();
+  const double closeServer = ServerMilliseconds();
   const Clock::time_point closing = Clock::now();
   frame->Close(false);
   if (!PumpUntil([&] { return !alive; }, 300))
     Fail(figures, "the frame was not closed");
   figures.close = MillisecondsSince(closing);
+  figures.closeCpu = ThreadUsage::Now().Since(closeUsage).cpu;
+  figures.closeServer = ServerMilliseconds() - closeServer;
   figures.questions = answers.m_asked - asked;
   Progress("frame", "closed", start);
   std::fprintf(stderr, "    %ld notifications of the watcher in the round\n", notifications.m_count);
@@ -616,31 +718,41 @@ Figures CatalogueRound(bool closeWithChanges, const std::vector<Page> &pages, co
   // filter's photos get their thumbnails, and so do all photos again (as
   // many as the memory budget holds) before the exclusion, whose
   // ApplyFilter then drops them as the frame's does.
-  ThreadUsage usage = ThreadUsage::Now();
-  Clock::time_point at = Clock::now();
-  subject->m_flags |= CAT_FILTER;
-  kivora->ApplyFilter();
-  figures.filter = figures.filterHandler = MillisecondsSince(at);
-  figures.filterCpu = ThreadUsage::Now().Since(usage).cpu;
-  while (kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+  for (int repeat = 0; repeat < kRepeats; ++repeat) {
+    ThreadUsage usage = ThreadUsage::Now();
+    Clock::time_point at = Clock::now();
+    subject->m_flags |= CAT_FILTER;
+    kivora->ApplyFilter();
+    const double filter = MillisecondsSince(at);
+    figures.filter.wall.push_back(filter);
+    figures.filter.handler.push_back(filter);
+    figures.filter.cpu.push_back(ThreadUsage::Now().Since(usage).cpu);
+    figures.filter.server.push_back(0);
+    while (kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+    }
+    subject->m_flags &= ~CAT_FILTER;
+    kivora->ApplyFilter();
+    while (kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+    }
+    usage = ThreadUsage::Now();
+    at = Clock::now();
+    subject->m_flags |= CAT_EXCLUDE;
+    kivora->ApplyFilter();
+    const double exclude = MillisecondsSince(at);
+    figures.exclude.wall.push_back(exclude);
+    figures.exclude.handler.push_back(exclude);
+    figures.exclude.cpu.push_back(ThreadUsage::Now().Since(usage).cpu);
+    figures.exclude.server.push_back(0);
+    while (kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+    }
+    subject->m_flags &= ~CAT_EXCLUDE;
+    kivora->ApplyFilter();
+    while (kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+    }
   }
-  subject->m_flags &= ~CAT_FILTER;
-  kivora->ApplyFilter();
-  while (kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
-  }
-  usage = ThreadUsage::Now();
-  at = Clock::now();
-  subject->m_flags |= CAT_EXCLUDE;
-  kivora->ApplyFilter();
-  figures.exclude = figures.excludeHandler = MillisecondsSince(at);
-  figures.excludeCpu = ThreadUsage::Now().Since(usage).cpu;
-  while (kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
-  }
-  subject->m_flags &= ~CAT_EXCLUDE;
-  kivora->ApplyFilter();
 
   // A find's floor: every category's name lower-cased and searched.
-  at = Clock::now();
+  Clock::time_point at = Clock::now();
   size_t matches = 0;
   const wxString key = wxString(kFindKey).Lower();
   for (const MyCategory *category : kivora->m_categories)
@@ -651,6 +763,7 @@ Figures CatalogueRound(bool closeWithChanges, const std::vector<Page> &pages, co
 
   if (closeWithChanges)
     ChangeOnePhoto(*kivora);
+  const ThreadUsage closeUsage = ThreadUsage::Now();
   at = Clock::now();
   if (closeWithChanges) {
     if (kivora->SaveDatabases("_kivora_.ini") != 0 || kivora->SaveCategories(CategoryFile()) != 0)
@@ -658,6 +771,7 @@ Figures CatalogueRound(bool closeWithChanges, const std::vector<Page> &pages, co
   }
   kivora.reset();
   figures.close = MillisecondsSince(at);
+  figures.closeCpu = ThreadUsage::Now().Since(closeUsage).cpu;
   Progress("alone", "closed", start);
   return figures;
 }
@@ -712,6 +826,9 @@ int main(int argc, char **argv)
     g_tree.root = wxString::FromUTF8(kept);
   if (const char *folders = getenv("KIVORA_SCALE_FOLDERS"))
     kFolders = std::max(1, std::min(500, std::atoi(folders)));
+  if (const char *repeats = getenv("KIVORA_SCALE_REPEAT"))
+    kRepeats = std::max(1, std::min(100, std::atoi(repeats)));
+  g_server = FindServer();
   g_tree.folders = kFolders;
   g_tree.photosPerFolder = kPhotosPerFolder;
   g_tree.subjects = kSubjects;
@@ -741,6 +858,7 @@ int main(int argc, char **argv)
   AnswerYes answers;
   answers.Register();
   Samples frame, alone;
+  std::vector<double> serverFirstScreen, serverRest, serverScroll, serverClose;
   double resident = 0;
   bool ok = true;
   for (int round = 0; round < rounds; ++round) {
@@ -750,19 +868,20 @@ int main(int argc, char **argv)
     const Figures f = FrameRound(withChanges, &pages, &first, answers);
     const Figures c = CatalogueRound(withChanges, pages, first);
     ok = ok && f.ok && c.ok;
-    std::printf("round %d: frame start %.0f, first screen %.0f, rest %.0f ms, heap %.0f MB, resident %.0f MB, "
-                "%zu categories, %zu shown, modified at rest %d, %ld notifications to rest; steps to rest %.0f ms, processor %.0f ms, %ld page faults; scroll of %zu pages %.0f ms, longest gap %.1f ms, "
-                "longest step %.1f ms; filter %.1f (handler %.1f, processor %.1f), exclude %.1f (handler %.1f, processor %.1f), key %.1f ms; close %s %.0f ms (%d questions)\n",
-                round + 1, f.start, f.firstScreen, f.rest, f.heap, f.resident, f.categories, f.shown, f.modifiedAtRest, f.notifications,
-                f.steps, f.restUsage.cpu, f.restUsage.faults, f.pages, f.scroll, f.longestGap, f.longestStep, f.filter,
-                f.filterHandler, f.filterCpu, f.exclude, f.excludeHandler, f.excludeCpu, f.key,
-                withChanges ? "with changes" : "without changes", f.close, f.questions);
+    std::printf("round %d: frame start %.0f, first screen %.0f (X server %.0f), rest %.0f ms (X server %.0f), heap %.0f MB, resident %.0f MB, "
+                "%zu categories, %zu shown, modified at rest %d, %ld notifications to rest; steps to rest %.0f ms, processor %.0f ms, %ld page faults; scroll of %zu pages %.0f ms (X server %.0f), longest gap %.1f ms, "
+                "longest step %.1f ms; filter %.1f (handler %.1f, processor %.1f, X server %.1f), exclude %.1f (handler %.1f, processor %.1f, X server %.1f), key %.1f ms; close %s %.1f ms (processor %.1f, X server %.1f; %d questions)\n",
+                round + 1, f.start, f.firstScreen, f.firstScreenServer, f.rest, f.restServer, f.heap, f.resident, f.categories, f.shown, f.modifiedAtRest, f.notifications,
+                f.steps, f.restUsage.cpu, f.restUsage.faults, f.pages, f.scroll, f.scrollServer, f.longestGap, f.longestStep, Median(f.filter.wall),
+                Median(f.filter.handler), Median(f.filter.cpu), Median(f.filter.server), Median(f.exclude.wall), Median(f.exclude.handler),
+                Median(f.exclude.cpu), Median(f.exclude.server), f.key,
+                withChanges ? "with changes" : "without changes", f.close, f.closeCpu, f.closeServer, f.questions);
     std::printf("round %d: alone start %.1f, first screen %.0f, rest %.0f ms, heap %.0f MB, %zu categories, "
                 "modified at rest %d; steps to rest %.0f ms, processor %.0f ms, %ld page faults; scroll %.0f ms, longest step %.1f ms; filter %.1f (processor %.1f), exclude %.1f (processor %.1f), "
-                "key floor %.2f ms; close %.0f ms\n",
+                "key floor %.2f ms; close %.1f ms (processor %.1f)\n",
                 round + 1, c.start, c.firstScreen, c.rest, c.heap, c.categories, c.modifiedAtRest, c.steps, c.restUsage.cpu,
                 c.restUsage.faults, c.scroll,
-                c.longestStep, c.filter, c.filterCpu, c.exclude, c.excludeCpu, c.key, c.close);
+                c.longestStep, Median(c.filter.wall), Median(c.filter.cpu), Median(c.exclude.wall), Median(c.exclude.cpu), c.key, c.close, c.closeCpu);
     std::fflush(stdout);
     for (auto [samples, figures] : {std::pair<Samples *, const Figures *>{&frame, &f}, {&alone, &c}}) {
       samples->start.push_back(figures->start);
@@ -775,20 +894,21 @@ int main(int argc, char **argv)
       samples->scroll.push_back(figures->scroll);
       samples->longestGap.push_back(figures->longestGap);
       samples->longestStep.push_back(figures->longestStep);
-      samples->filter.push_back(figures->filter);
-      samples->exclude.push_back(figures->exclude);
-      samples->filterHandler.push_back(figures->filterHandler);
-      samples->excludeHandler.push_back(figures->excludeHandler);
-      samples->filterCpu.push_back(figures->filterCpu);
-      samples->excludeCpu.push_back(figures->excludeCpu);
+      samples->filter.Append(figures->filter);
+      samples->exclude.Append(figures->exclude);
       samples->key.push_back(figures->key);
       (withChanges ? samples->closeWith : samples->closeWithout).push_back(figures->close);
+      (withChanges ? samples->closeCpuWith : samples->closeCpuWithout).push_back(figures->closeCpu);
     }
+    serverFirstScreen.push_back(f.firstScreenServer);
+    serverRest.push_back(f.restServer);
+    serverScroll.push_back(f.scrollServer);
+    serverClose.push_back(f.closeServer);
     resident = std::max(resident, f.resident);
   }
   answers.Unregister();
 
-  std::printf("\nMedians of %d rounds (lowest-highest); frame / alone\n\n", rounds);
+  std::printf("\nMedians of %d rounds, the filter's and the exclusion's of %d repeats in each (lowest-highest); frame / alone\n\n", rounds, kRepeats);
   std::printf("| measure | frame | catalogue alone | frame / alone |\n|---|---|---|---|\n");
   Row("start to window shown / category file read", frame.start, alone.start);
   Row("to the first screen of thumbnails", frame.firstScreen, alone.firstScreen);
@@ -798,15 +918,24 @@ int main(int argc, char **argv)
   Row("page faults to rest", frame.faults, alone.faults, "");
   Row("heap held at rest", frame.heap, alone.heap, "MB");
   Row("scroll through the grid, page by page", frame.scroll, alone.scroll);
-  Row("filter by one category, to the grid repainted", frame.filter, alone.filter);
-  Row("  in the command's handler (alone: ApplyFilter)", frame.filterHandler, alone.filterHandler);
-  Row("  processor time to the paint (alone: of ApplyFilter)", frame.filterCpu, alone.filterCpu);
-  Row("its exclusion, to the grid repainted", frame.exclude, alone.exclude);
-  Row("  in the command's handler (alone: ApplyFilter)", frame.excludeHandler, alone.excludeHandler);
-  Row("  processor time to the paint (alone: of ApplyFilter)", frame.excludeCpu, alone.excludeCpu);
+  Row("filter by one category, to the grid repainted", frame.filter.wall, alone.filter.wall);
+  Row("  in the command's handler (alone: ApplyFilter)", frame.filter.handler, alone.filter.handler);
+  Row("  processor time to the paint (alone: of ApplyFilter)", frame.filter.cpu, alone.filter.cpu);
+  Row("  with the X server's (alone: of ApplyFilter)", frame.filter.Processor(), alone.filter.cpu);
+  Row("its exclusion, to the grid repainted", frame.exclude.wall, alone.exclude.wall);
+  Row("  in the command's handler (alone: ApplyFilter)", frame.exclude.handler, alone.exclude.handler);
+  Row("  processor time to the paint (alone: of ApplyFilter)", frame.exclude.cpu, alone.exclude.cpu);
+  Row("  with the X server's (alone: of ApplyFilter)", frame.exclude.Processor(), alone.exclude.cpu);
   Row("one keystroke in the quick find (alone: the names' walk)", frame.key, alone.key);
   Row("close without changes", frame.closeWithout, alone.closeWithout);
+  Row("  its processor time (frame: the main thread's)", frame.closeCpuWithout, alone.closeCpuWithout);
   Row("close with changes (Yes: everything saved)", frame.closeWith, alone.closeWith);
+  Row("  its processor time (frame: the main thread's)", frame.closeCpuWith, alone.closeCpuWith);
+  std::printf("\nthe X server's processor time in the frame's rounds (ms, pid %d): to the first screen %s, to rest %s, "
+              "in the scroll %s, in the close %s; in the filter %s, in the exclusion %s\n",
+              static_cast<int>(g_server), FormatSpread(Summarize(serverFirstScreen)).c_str(), FormatSpread(Summarize(serverRest)).c_str(),
+              FormatSpread(Summarize(serverScroll)).c_str(), FormatSpread(Summarize(serverClose)).c_str(),
+              FormatSpread(Summarize(frame.filter.server)).c_str(), FormatSpread(Summarize(frame.exclude.server)).c_str());
   const Spread gap = Summarize(frame.longestGap), step = Summarize(alone.longestStep);
   std::printf("\nlongest pause between two paints of the scroll: %s ms; longest idle step of the frame: %s ms;\n"
               "one thumbnail's work (longest step alone): %s ms; pause / (thumbnail + 20 ms) = %.2f (goal at most 1)\n"
