@@ -68,6 +68,8 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
+
 #include <wx/eventfilter.h>
 #include <wx/fileconf.h>
 #include <wx/fswatcher.h>
@@ -88,6 +90,9 @@
 #include "settings/settings.h"
 #include "views/thumbview.h"
 #include "views/treecat.h"
+
+extern "C" __attribute__((noinline)) void kivora_mark_begin() { asm volatile(""); }
+extern "C" __attribute__((noinline)) void kivora_mark_end() { asm volatile(""); }
 
 namespace {
 
@@ -265,7 +270,9 @@ class PaintClock : public wxEvtHandler {
       ++m_paints;
       const wxRect box = m_window->GetUpdateRegion().GetBox().Intersect(wxRect(m_window->GetClientSize()));
       m_area += static_cast<double>(box.width) * box.height;
-      event.Skip();
+      // The grid's own paint, handed on here so that it is timed.
+      GetNextHandler()->ProcessEvent(event);
+      m_paintTime += MillisecondsSince(now);
     });
     window->PushEventHandler(this);
   }
@@ -280,6 +287,7 @@ class PaintClock : public wxEvtHandler {
   int m_paints = 0;
   double m_area = 0; // pixels painted, counted on the update areas
   double m_longestGap = 0;
+  double m_paintTime = 0; // ms in the grid's paint handler
 
  private:
   wxWindow *m_window;
@@ -394,8 +402,11 @@ void ChangeOnePhoto(MyKivora &kivora)
 // for the toolkit's next frame, or for the processor that other programs had.
 struct ChangeTimes {
   std::vector<double> wall, handler, cpu, server;
+  std::vector<double> paint, steps; // the frame's: in the grid's paints and idle steps to its paint
   void Append(const ChangeTimes &other)
   {
+    paint.insert(paint.end(), other.paint.begin(), other.paint.end());
+    steps.insert(steps.end(), other.steps.begin(), other.steps.end());
     wall.insert(wall.end(), other.wall.begin(), other.wall.end());
     handler.insert(handler.end(), other.handler.begin(), other.handler.end());
     cpu.insert(cpu.end(), other.cpu.begin(), other.cpu.end());
@@ -446,6 +457,38 @@ void Fail(Figures &figures, const char *what)
 {
   std::fprintf(stderr, "views_scale_bench: %s\n", what);
   figures.ok = false;
+}
+
+// Waits until the toolkit has drawn no frame of `top` for `quiet` ms (at most
+// `seconds`): the animations that the steps before a command started are
+// over.  The find's selection enables the information pane's buttons, and
+// the theme animates each state change (Adwaita's buttons for 200 ms); each
+// frame of that animation restyles the buttons' images, which asks for a
+// size allocation of the whole window, and the notebooks redraw their pages
+// after it.  A user selects a category well before choosing a command on it,
+// so the command is measured after them, as the catalogue's is alone.
+struct FrameTicks {
+  Clock::time_point last = Clock::now();
+  long count = 0;
+};
+
+void NoteFrame(GdkFrameClock *, gpointer data)
+{
+  auto *ticks = static_cast<FrameTicks *>(data);
+  ticks->last = Clock::now();
+  ++ticks->count;
+}
+
+bool WaitForQuietToolkit(wxWindow *top, double quiet = 300, double seconds = 5)
+{
+  GdkFrameClock *clock = gtk_widget_get_frame_clock(static_cast<GtkWidget *>(top->GetHandle()));
+  if (!clock)
+    return false;
+  FrameTicks ticks;
+  const gulong id = g_signal_connect(clock, "after-paint", G_CALLBACK(NoteFrame), &ticks);
+  const bool quietened = PumpUntil([&] { return MillisecondsSince(ticks.last) >= quiet; }, seconds);
+  g_signal_handler_disconnect(clock, id);
+  return quietened;
 }
 
 // Waits for the grid's next paint after the one numbered `before`.
@@ -542,6 +585,8 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
     // The filter: the subject found in the tree, shown alone by its activation.
     tree.SetFindText(kSubject);
     Pump();
+    if (!WaitForQuietToolkit(frame))
+      Fail(figures, "the toolkit kept drawing frames after the find");
     wxArrayTreeItemIds selected;
     if (frame->TreeCtrlCat->GetSelections(selected) != 1)
       Fail(figures, "the find selected no category");
@@ -549,6 +594,7 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
       const int before = paints->m_paints;
       const ThreadUsage usage = ThreadUsage::Now();
       const double server = ServerMilliseconds();
+      const double paintTime = paints->m_paintTime, stepsTime = idle->m_stepsTime;
       const Clock::time_point at = Clock::now();
       wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, frame->TreeCtrlCat, selected.empty() ? wxTreeItemId() : selected[0]);
       frame->TreeCtrlCat->GetEventHandler()->ProcessEvent(activated);
@@ -558,6 +604,8 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
       figures.filter.wall.push_back(MillisecondsSince(at));
       figures.filter.cpu.push_back(ThreadUsage::Now().Since(usage).cpu);
       figures.filter.server.push_back(ServerMilliseconds() - server);
+      figures.filter.paint.push_back(paints->m_paintTime - paintTime);
+      figures.filter.steps.push_back(idle->m_stepsTime - stepsTime);
     }
     if (kivora.m_shownPhotos.GetCount() * static_cast<size_t>(kSubjects) >
         static_cast<size_t>(kFolders * kPhotosPerFolder) + kSubjects + kSubjects)
@@ -572,20 +620,27 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
     PumpUntil([&] { return idle->m_atRest; }, 60);
     tree.SetFindText(kSubject);
     Pump();
+    if (!WaitForQuietToolkit(frame))
+      Fail(figures, "the toolkit kept drawing frames after the find");
     {
       const int before = paints->m_paints;
       const ThreadUsage usage = ThreadUsage::Now();
       const double server = ServerMilliseconds();
+      const double paintTime = paints->m_paintTime, stepsTime = idle->m_stepsTime;
       const Clock::time_point at = Clock::now();
       wxCommandEvent exclude(wxEVT_MENU, MyTreeCat::ID_EXCLUDE);
       exclude.SetInt(1);
+      kivora_mark_begin();
       frame->PanelTreeCat->GetEventHandler()->ProcessEvent(exclude);
       figures.exclude.handler.push_back(MillisecondsSince(at));
       if (!WaitForPaint(*paints, before))
         Fail(figures, "the grid was not painted after the exclusion");
+      kivora_mark_end();
       figures.exclude.wall.push_back(MillisecondsSince(at));
       figures.exclude.cpu.push_back(ThreadUsage::Now().Since(usage).cpu);
       figures.exclude.server.push_back(ServerMilliseconds() - server);
+      figures.exclude.paint.push_back(paints->m_paintTime - paintTime);
+      figures.exclude.steps.push_back(idle->m_stepsTime - stepsTime);
     }
     if (kivora.m_shownPhotos.GetCount() + 40 * static_cast<size_t>(kFolders) / 100 <
         static_cast<size_t>(kFolders * kPhotosPerFolder))
@@ -922,10 +977,14 @@ int main(int argc, char **argv)
   Row("  in the command's handler (alone: ApplyFilter)", frame.filter.handler, alone.filter.handler);
   Row("  processor time to the paint (alone: of ApplyFilter)", frame.filter.cpu, alone.filter.cpu);
   Row("  with the X server's (alone: of ApplyFilter)", frame.filter.Processor(), alone.filter.cpu);
+  std::printf("|   of it the grid's paint, its idle steps | %s, %s ms | | |\n", FormatSpread(Summarize(frame.filter.paint)).c_str(),
+              FormatSpread(Summarize(frame.filter.steps)).c_str());
   Row("its exclusion, to the grid repainted", frame.exclude.wall, alone.exclude.wall);
   Row("  in the command's handler (alone: ApplyFilter)", frame.exclude.handler, alone.exclude.handler);
   Row("  processor time to the paint (alone: of ApplyFilter)", frame.exclude.cpu, alone.exclude.cpu);
   Row("  with the X server's (alone: of ApplyFilter)", frame.exclude.Processor(), alone.exclude.cpu);
+  std::printf("|   of it the grid's paint, its idle steps | %s, %s ms | | |\n", FormatSpread(Summarize(frame.exclude.paint)).c_str(),
+              FormatSpread(Summarize(frame.exclude.steps)).c_str());
   Row("one keystroke in the quick find (alone: the names' walk)", frame.key, alone.key);
   Row("close without changes", frame.closeWithout, alone.closeWithout);
   Row("  its processor time (frame: the main thread's)", frame.closeCpuWithout, alone.closeCpuWithout);
