@@ -71,6 +71,15 @@ bool SaveSettingsFile(wxFileConfig &config, const wxString &path)
   if (stream.CopyTo(&text[0], text.size()) != text.size())
     return false;
 
+  // Most runs change no setting (the window's place and size and the
+  // sliders are written back at every close, mostly as they were read): a
+  // file that already holds these bytes is left as it is, not replaced and
+  // flushed to the disk again.  Read to one byte past the new text's size, so
+  // that a longer file is told apart without being read whole.
+  std::string old;
+  if (ReadWholeFile(path, old, static_cast<uint64_t>(text.size()) + 1) && old == text)
+    return true;
+
   // Replaced beside the file, at the final target of a link: a full disk or
   // a crash leaves either the old or the new settings, never half of them.
   // The old file's owner is kept where allowed (someone else's file saved by

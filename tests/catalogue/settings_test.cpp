@@ -2,6 +2,7 @@
 // value, the file's loading and saving, and the interface-language numbering.
 #include "support.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,6 +295,58 @@ TEST_F(SettingsTest, SavingNeedsAnExistingFileAndKeepsItsMode)
   EXPECT_FALSE(settings::SaveSettingsFile(*m_config, m_path));
   EXPECT_FALSE(wxFileExists(m_path));
   // No temporary file is left behind by any of this.
+  wxArrayString left;
+  wxDir::GetAllFiles(m_dir.Path(), &left, "*", wxDIR_FILES | wxDIR_HIDDEN);
+  EXPECT_EQ(left.size(), 2u);
+}
+
+// A save that would write what the file already holds leaves the file as it
+// is (same file, same time); any other content is replaced by the new text.
+TEST_F(SettingsTest, FileThatHoldsTheSameTextIsLeftUntouched)
+{
+  settings::Write(*m_config, settings::kFrameX, 12L);
+  settings::Write(*m_config, settings::kFrameWidth, 900L);
+  // The text a save writes for this configuration.
+  const wxString probe = m_dir.File("probe.cfg");
+  WriteBytes(probe, "");
+  ASSERT_TRUE(settings::SaveSettingsFile(*m_config, probe));
+  const std::string text = ReadBytes(probe);
+  ASSERT_NE(text.find("X=12"), std::string::npos);
+
+  struct Case {
+    const char *what;
+    std::string before; // the file's content before the save
+    long x;             // Frame/X when saved
+    bool untouched;
+  };
+  const Case cases[] = {
+      {"the same settings", text, 12, true},
+      {"a setting changed", text, 13, false},
+      {"the file edited since (longer)", text + "[Extra]\nY=1\n", 12, false},
+      {"the file cut short", text.substr(0, text.size() - 1), 12, false},
+      {"the same length, other bytes", std::string(text.size(), 'x'), 12, false},
+      {"an empty file", "", 12, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(m_path, c.before);
+    // An old time, so that a write shows in it even within one second.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, m_path.fn_str(), old, 0), 0);
+    struct stat before;
+    ASSERT_EQ(stat(m_path.fn_str(), &before), 0);
+    settings::Write(*m_config, settings::kFrameX, c.x);
+    ASSERT_TRUE(settings::SaveSettingsFile(*m_config, m_path));
+    struct stat after;
+    ASSERT_EQ(stat(m_path.fn_str(), &after), 0);
+    const bool same = after.st_ino == before.st_ino && after.st_mtim.tv_sec == before.st_mtim.tv_sec;
+    EXPECT_EQ(same, c.untouched);
+    const std::string now = ReadBytes(m_path);
+    EXPECT_NE(now.find(c.x == 12 ? "X=12" : "X=13"), std::string::npos);
+    EXPECT_EQ(now.find("[Extra]"), std::string::npos);
+    settings::Write(*m_config, settings::kFrameX, 12L);
+  }
+  // Nothing left beside the file.
   wxArrayString left;
   wxDir::GetAllFiles(m_dir.Path(), &left, "*", wxDIR_FILES | wxDIR_HIDDEN);
   EXPECT_EQ(left.size(), 2u);
