@@ -91,9 +91,6 @@
 #include "views/thumbview.h"
 #include "views/treecat.h"
 
-extern "C" __attribute__((noinline)) void kivora_mark_begin() { asm volatile(""); }
-extern "C" __attribute__((noinline)) void kivora_mark_end() { asm volatile(""); }
-
 namespace {
 
 using namespace kivora::bench;
@@ -209,6 +206,7 @@ double ServerMilliseconds()
 }
 
 wxString CategoryFile() { return g_program + "/kivora.ini"; }
+wxString SettingsFile() { return g_program + "/kivora.cfg"; }
 
 bool WriteCategoryFile()
 {
@@ -432,6 +430,7 @@ struct Figures {
   double scroll = 0, longestGap = 0, longestStep = 0;
   ChangeTimes filter, exclude;
   double key = 0, close = 0, closeCpu = 0, closeServer = 0;
+  double settingsSave = 0; // the frame's: the settings file saved after the close, as at the program's exit
   bool closeWithChanges = false;
   int questions = 0;
   long notifications = 0; // the frame's watcher's, to rest
@@ -630,12 +629,10 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
       const Clock::time_point at = Clock::now();
       wxCommandEvent exclude(wxEVT_MENU, MyTreeCat::ID_EXCLUDE);
       exclude.SetInt(1);
-      kivora_mark_begin();
       frame->PanelTreeCat->GetEventHandler()->ProcessEvent(exclude);
       figures.exclude.handler.push_back(MillisecondsSince(at));
       if (!WaitForPaint(*paints, before))
         Fail(figures, "the grid was not painted after the exclusion");
-      kivora_mark_end();
       figures.exclude.wall.push_back(MillisecondsSince(at));
       figures.exclude.cpu.push_back(ThreadUsage::Now().Since(usage).cpu);
       figures.exclude.server.push_back(ServerMilliseconds() - server);
@@ -691,6 +688,13 @@ Figures FrameRound(bool closeWithChanges, std::vector<Page> *pages, Page *firstS
   figures.close = MillisecondsSince(closing);
   figures.closeCpu = ThreadUsage::Now().Since(closeUsage).cpu;
   figures.closeServer = ServerMilliseconds() - closeServer;
+  // What the program does next at its exit: the settings saved to their file.
+  {
+    const Clock::time_point saving = Clock::now();
+    if (!settings::SaveSettingsFile(*static_cast<wxFileConfig *>(wxConfigBase::Get(false)), SettingsFile()))
+      Fail(figures, "the settings file was not saved");
+    figures.settingsSave = MillisecondsSince(saving);
+  }
   figures.questions = answers.m_asked - asked;
   Progress("frame", "closed", start);
   std::fprintf(stderr, "    %ld notifications of the watcher in the round\n", notifications.m_count);
@@ -910,10 +914,15 @@ int main(int argc, char **argv)
   // close with changes writes it again, unchanged).
   std::fflush(stdout);
 
+  // The settings file as the program's start leaves it (made empty when
+  // missing); the first close's save fills it, the later ones write it
+  // unchanged.
+  std::ofstream(std::string(SettingsFile().fn_str()), std::ios::app).close();
+
   AnswerYes answers;
   answers.Register();
   Samples frame, alone;
-  std::vector<double> serverFirstScreen, serverRest, serverScroll, serverClose;
+  std::vector<double> serverFirstScreen, serverRest, serverScroll, serverClose, settingsSaves;
   double resident = 0;
   bool ok = true;
   for (int round = 0; round < rounds; ++round) {
@@ -925,12 +934,12 @@ int main(int argc, char **argv)
     ok = ok && f.ok && c.ok;
     std::printf("round %d: frame start %.0f, first screen %.0f (X server %.0f), rest %.0f ms (X server %.0f), heap %.0f MB, resident %.0f MB, "
                 "%zu categories, %zu shown, modified at rest %d, %ld notifications to rest; steps to rest %.0f ms, processor %.0f ms, %ld page faults; scroll of %zu pages %.0f ms (X server %.0f), longest gap %.1f ms, "
-                "longest step %.1f ms; filter %.1f (handler %.1f, processor %.1f, X server %.1f), exclude %.1f (handler %.1f, processor %.1f, X server %.1f), key %.1f ms; close %s %.1f ms (processor %.1f, X server %.1f; %d questions)\n",
+                "longest step %.1f ms; filter %.1f (handler %.1f, processor %.1f, X server %.1f), exclude %.1f (handler %.1f, processor %.1f, X server %.1f), key %.1f ms; close %s %.1f ms (processor %.1f, X server %.1f; %d questions), settings saved in %.2f ms\n",
                 round + 1, f.start, f.firstScreen, f.firstScreenServer, f.rest, f.restServer, f.heap, f.resident, f.categories, f.shown, f.modifiedAtRest, f.notifications,
                 f.steps, f.restUsage.cpu, f.restUsage.faults, f.pages, f.scroll, f.scrollServer, f.longestGap, f.longestStep, Median(f.filter.wall),
                 Median(f.filter.handler), Median(f.filter.cpu), Median(f.filter.server), Median(f.exclude.wall), Median(f.exclude.handler),
                 Median(f.exclude.cpu), Median(f.exclude.server), f.key,
-                withChanges ? "with changes" : "without changes", f.close, f.closeCpu, f.closeServer, f.questions);
+                withChanges ? "with changes" : "without changes", f.close, f.closeCpu, f.closeServer, f.questions, f.settingsSave);
     std::printf("round %d: alone start %.1f, first screen %.0f, rest %.0f ms, heap %.0f MB, %zu categories, "
                 "modified at rest %d; steps to rest %.0f ms, processor %.0f ms, %ld page faults; scroll %.0f ms, longest step %.1f ms; filter %.1f (processor %.1f), exclude %.1f (processor %.1f), "
                 "key floor %.2f ms; close %.1f ms (processor %.1f)\n",
@@ -959,6 +968,7 @@ int main(int argc, char **argv)
     serverRest.push_back(f.restServer);
     serverScroll.push_back(f.scrollServer);
     serverClose.push_back(f.closeServer);
+    settingsSaves.push_back(f.settingsSave);
     resident = std::max(resident, f.resident);
   }
   answers.Unregister();
@@ -995,6 +1005,8 @@ int main(int argc, char **argv)
               static_cast<int>(g_server), FormatSpread(Summarize(serverFirstScreen)).c_str(), FormatSpread(Summarize(serverRest)).c_str(),
               FormatSpread(Summarize(serverScroll)).c_str(), FormatSpread(Summarize(serverClose)).c_str(),
               FormatSpread(Summarize(frame.filter.server)).c_str(), FormatSpread(Summarize(frame.exclude.server)).c_str());
+  std::printf("the settings file saved after each close, as at the program's exit (unchanged but for the first): %s ms\n",
+              FormatSpread(Summarize(settingsSaves)).c_str());
   const Spread gap = Summarize(frame.longestGap), step = Summarize(alone.longestStep);
   std::printf("\nlongest pause between two paints of the scroll: %s ms; longest idle step of the frame: %s ms;\n"
               "one thumbnail's work (longest step alone): %s ms; pause / (thumbnail + 20 ms) = %.2f (goal at most 1)\n"
