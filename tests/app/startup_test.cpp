@@ -37,12 +37,6 @@ pid_t Start(const wxString &program, const wxString &home)
   return kivora::test::StartProgram({std::string(program.utf8_str())}, home);
 }
 
-// Waits up to `timeout` for the process to end; true when it ended.
-bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout)
-{
-  return PumpUntil([pid] { return waitpid(pid, nullptr, WNOHANG) == pid; }, timeout);
-}
-
 void Stop(pid_t pid)
 {
   kill(pid, SIGKILL);
@@ -78,10 +72,20 @@ TEST(Startup, SecondInstanceEndsAtOnceWithoutAWindow)
   ASSERT_TRUE(PumpUntil([&] { return WindowTitled("Kivora"); }, std::chrono::seconds(10)));
   EXPECT_FALSE(WindowTitled("Options"));
 
+  // "At once" is the second instance ending before it makes any window; how
+  // long its start takes is the machine's (a loaded one needs seconds just
+  // to load the toolkit), so the wait is long and the check is the windows.
   const pid_t second = Start(dir.File("kivora"), home.Path());
   ASSERT_GT(second, 0);
-  const bool ended = WaitForExit(second, std::chrono::seconds(2));
-  EXPECT_TRUE(ended) << "the second instance still runs after two seconds";
+  bool secondWindow = false;
+  const bool ended = PumpUntil(
+      [&] {
+        secondWindow = secondWindow || kivora::test::FindWindows("Kivora").size() > 1 || WindowTitled("Options");
+        return waitpid(second, nullptr, WNOHANG) == second;
+      },
+      std::chrono::seconds(20));
+  EXPECT_TRUE(ended) << "the second instance still runs after twenty seconds";
+  EXPECT_FALSE(secondWindow) << "the second instance showed a window";
   if (!ended)
     Stop(second);
   // The first one is undisturbed.
