@@ -260,7 +260,9 @@ class MyKivora {
   // Adds the record of `photo` to `file` (in memory, every line CR LF), then
   // takes the photo out of "Modified" and sets m_needsRelayout.  A photo
   // whose name cannot be written as one line gets no record and stays in
-  // "Modified".  Always 0.
+  // "Modified".  A line of the comment that would read back as the tag
+  // "</comment>" (blanks and tabs around it) gets a zero-width space behind
+  // the tag, so that it cannot end the comment.  Always 0.
   int WriteFileRecord(wxTextFile &file, MyKivoraItem *photo);
   // Writes the database `fileName` (a plain name, "_kivora_.ini") of every
   // writable folder location, each replaced atomically; an emptied location

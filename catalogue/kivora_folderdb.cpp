@@ -64,6 +64,42 @@ wxString EncodableComment(const wxString &comment)
   return result;
 }
 
+// The comment as its record's comment line: every character that UTF-8
+// cannot encode replaced (EncodableComment), and a zero-width space behind
+// "</comment>" where that tag would stand alone on a line of its own.  The
+// reader takes a comment's line breaks as line ends and trims blanks and
+// tabs, so such a line would end the comment there: the rest would be
+// lost, and its lines read as records that give other pictures
+// categories.  The space keeps the line from being the tag and shows
+// nothing; read back, the comment keeps it, so a second save writes it
+// unchanged.
+wxString CommentLine(const wxString &comment)
+{
+  static const wxString kEndTag = wxS("</comment>");
+  wxString text = EncodableComment(comment);
+  if (text.find(kEndTag) == wxString::npos)
+    return text;
+  wxString result;
+  result.reserve(text.length() + 8);
+  size_t start = 0;
+  while (start <= text.length()) {
+    size_t end = text.find_first_of(wxS("\r\n"), start);
+    if (end == wxString::npos)
+      end = text.length();
+    const wxString piece = text.substr(start, end - start);
+    const size_t first = piece.find_first_not_of(wxS(" \t"));
+    const size_t last = piece.find_last_not_of(wxS(" \t"));
+    if (first != wxString::npos && piece.compare(first, last + 1 - first, kEndTag) == 0)
+      result += piece.substr(0, last + 1) + wxUniChar(0x200B) + piece.substr(last + 1);
+    else
+      result += piece;
+    if (end < text.length())
+      result += text[end];
+    start = end + 1;
+  }
+  return result;
+}
+
 // Adds the record of `photo` to `file`, each line ended by CR LF, and changes
 // nothing else.  A name that cannot be written as one line of UTF-8 (a line
 // break, a lone surrogate) gets no record (false).
@@ -95,7 +131,7 @@ bool AddRecordLines(wxTextFile &file, const MyKivoraItem *photo)
   file.AddLine(wxS("<comment>"), dos);
   // One line: the comment's own line breaks stay bare line feeds inside it,
   // which the reader takes as line ends and joins again with '\n'.
-  file.AddLine(EncodableComment(photo->m_comment), dos);
+  file.AddLine(CommentLine(photo->m_comment), dos);
   file.AddLine(wxS("</comment>"), dos);
   file.AddLine(wxS("</file>"), dos);
   return true;

@@ -98,13 +98,25 @@ bool ParseMountInfoLine(const std::string &line, MountEntry &entry)
 wxString CleanVolumeLabel(const wxString &label)
 {
   // The id names a folder: no separator, no control characters, no "." or
-  // "..", and the 79 characters that fitted the system's label buffer.
+  // "..", and the 79 characters that fitted the system's label buffer.  It
+  // also stands in category keys, whose kind ends at a '|', and in the
+  // line-based files, which cannot hold '<' or '>' (IsCatalogueSafeName):
+  // a label "A|B" would otherwise name the locations root itself.  A label
+  // of characters of four bytes could outgrow a folder name of 255 bytes
+  // with the "#" and serial behind it, so its UTF-8 stops at 246 bytes.
+  constexpr size_t kMaxLabelBytes = 255 - 9;
   wxString clean;
+  size_t bytes = 0;
   for (wxUniChar c : label) {
     if (clean.length() >= 79)
       break;
     const wxUint32 v = c.GetValue();
-    clean += (v == '/' || v < 0x20 || v == 0x7F) ? wxUniChar('_') : c;
+    const bool unsafe = v == '/' || v == '|' || v == '<' || v == '>' || v < 0x20 || v == 0x7F;
+    const size_t size = unsafe || v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
+    if (bytes + size > kMaxLabelBytes)
+      break;
+    bytes += size;
+    clean += unsafe ? wxUniChar('_') : c;
   }
   if (clean == ".")
     return "_";

@@ -30,8 +30,10 @@ std::string UnescapeOctal(const std::string &field);
 // Undoes udev's escapes in a link name ("\x20" for a blank, "\x2f" for '/').
 std::string UnescapeUdev(const std::string &name);
 
-// A volume label fit for a folder name: '/', NUL and control characters
-// become '_', "." and ".." become "_" and "__", at most 79 characters.
+// A volume label fit for a folder name and a category key: '/', '|', '<',
+// '>', NUL and control characters become '_', "." and ".." become "_" and
+// "__", at most 79 characters and 246 bytes of UTF-8 (so that the id, with
+// "#" and serial, is one folder name of at most 255 bytes).
 wxString CleanVolumeLabel(const wxString &label);
 
 // The 32-bit serial of a medium from its file-system type and UUID (rules in

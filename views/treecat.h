@@ -59,8 +59,9 @@ class MyTreeCat : public wxEvtHandler {
   // path at or below the mount point, with its subtree and tree items, and
   // the drive is recorded with the new medium at once.  True when the folder
   // is a catalogued location afterwards (made now or found); false when
-  // nothing was added: an empty folder path, or a location the catalogue
-  // could not make.
+  // nothing was added: an empty folder path, a path that no category key
+  // can hold (IsCatalogueSafeName: '|', '<', '>', a line break; refused
+  // with an "Error" box), or a location the catalogue could not make.
   bool AddFolder(const wxString &folder, bool scanSubfolders);
 
   // Items, labels, styles and synchronisation (treecat_items.cpp).

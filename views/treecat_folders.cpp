@@ -4,6 +4,7 @@
 
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
+#include "files/paths.h"
 #include "files/volume.h"
 #include "views/treecat.h"
 #include "views/viewsupport.h"
@@ -59,6 +60,17 @@ bool MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
   // drive letter that could tell a relative path from an absolute one), so a
   // path made relative to the program folder would name a different folder.
   const wxString path = WithoutTrailingSeparators(folder);
+  // A '|' ends the kind of a category key, so "dir||Locations/a|b" would
+  // name the locations root, and the change strings and line-based files
+  // cannot hold '<', '>' or a line break: such a folder is never made a
+  // location (nor its medium's mirror), and the user is told.
+  if (!IsCatalogueSafeName(path)) {
+    wxMessageBox(wxString::Format(_("Cannot catalogue the folder %s:\nits path holds one of the characters "
+                                    "| < > or a line break."),
+                                  path),
+                 _("Error"), wxOK | wxICON_ERROR, m_treeCtrlCat);
+    return false;
+  }
   MyCategory *link = nullptr;
 
   if (!(m_kivora->m_flags & KV_PROGDIR_READONLY) && m_volumeIdOf) {

@@ -399,3 +399,86 @@ TEST_F(FolderDbTest, RoundTripKeepsEveryRecordByteForByte)
 }
 
 } // namespace
+
+namespace {
+
+// A comment as the information pane stores it, and what the next start reads
+// back from the saved database.  The format keeps a comment on one line with
+// bare line feeds: the reader drops blanks and tabs at both ends of each of
+// its lines and empty lines, and reads a carriage return as a line break.
+struct CommentCase {
+  const char *what;
+  wxString typed;
+  wxString readBack;
+};
+
+const wxString kJoiner(wxUniChar(0x200B));
+
+std::vector<CommentCase> CommentCases()
+{
+  const wxString tail = "</file>\n<file>\n<name>\nb.jpg\n</name>\n<categories>\n||Injected\n</categories>";
+  return {
+      {"plain", "Summer in Rome", "Summer in Rome"},
+      {"several lines", "one\ntwo\n\n  three  ", "one\ntwo\nthree"},
+      {"a carriage return is a line break", "one\rtwo\r\nthree", "one\ntwo\nthree"},
+      {"a zero character", wxString("be\0fore", 7), wxString("be") + wxUniChar(0xFFFD) + "fore"},
+      {"a lone surrogate", wxString("x") + wxUniChar(0xD800) + "y", wxString("x") + wxUniChar(0xFFFD) + "y"},
+      {"letters outside ASCII", wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x93\xB7"),
+       wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x93\xB7")},
+      {"very long", wxString(200000, 'w') + "\n" + wxString(5000, 'z'), wxString(200000, 'w') + "\n" + wxString(5000, 'z')},
+      {"tags other than the comment's end are text", "<file>\n</file>\n<comment>\n<name>",
+       "<file>\n</file>\n<comment>\n<name>"},
+      // A line that reads as the comment's end must not end it: the rest of
+      // the comment would be lost, and its lines read as records.
+      {"a line that is the comment's end tag", "before\n</comment>\nafter",
+       "before\n</comment>" + kJoiner + "\nafter"},
+      {"the end tag between blanks", "  </comment>\t", "</comment>" + kJoiner},
+      {"the end tag followed by records", "x\n</comment>\n" + tail,
+       "x\n</comment>" + kJoiner + "\n" + tail},
+      {"the end tag after a carriage return", "x\r</comment>\ry", "x\n</comment>" + kJoiner + "\ny"},
+      {"the end tag in a longer line is text", "a </comment> b\n</comment>x", "a </comment> b\n</comment>x"},
+  };
+}
+
+TEST_F(FolderDbTest, CommentsComeBackAsTheyWereStoredWithoutTouchingOtherRecords)
+{
+  const wxString folder = MakeFolder("photos", {"a.jpg", "b.jpg"});
+  for (const CommentCase &row : CommentCases()) {
+    SCOPED_TRACE(row.what);
+    WriteBytes(DatabasePath(folder), Record("a.jpg", {"||Kept"}, "old") + Record("b.jpg", {"||Other"}, ""));
+    {
+      auto kivora = NewCatalogue();
+      MyCategory *location = AddLocation(*kivora, folder);
+      ASSERT_EQ(kivora->ReadFolderDatabase(location), 0);
+      MyKivoraItem *photo = kivora->m_photos[static_cast<size_t>(kivora->FindItem(folder, "a.jpg"))];
+      photo->m_comment = row.typed;
+      kivora->m_dataModified = true;
+      ASSERT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+      EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+    }
+    auto again = NewCatalogue();
+    MyCategory *location = AddLocation(*again, folder);
+    ASSERT_EQ(again->ReadFolderDatabase(location), 0);
+    const int a = again->FindItem(folder, "a.jpg"), b = again->FindItem(folder, "b.jpg");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_TRUE(again->m_photos[static_cast<size_t>(a)]->m_comment == row.readBack)
+        << again->m_photos[static_cast<size_t>(a)]->m_comment.utf8_str();
+    EXPECT_EQ(again->m_photos.GetCount(), 2u);
+    EXPECT_EQ(Dump(*again, location).substr(Dump(*again, location).find("\nb.jpg")),
+              "\nb.jpg: @, Other {}\ntree: Kept, Comments, Other");
+    EXPECT_TRUE(CatalogueIsConsistent(*again));
+
+    // Saved again, a comment read back stays what it is.
+    again->m_dataModified = true;
+    ASSERT_EQ(again->SaveDatabases(kDatabaseFile), 0);
+    auto third = NewCatalogue();
+    ASSERT_EQ(third->ReadFolderDatabase(AddLocation(*third, folder)), 0);
+    const int once = third->FindItem(folder, "a.jpg");
+    ASSERT_GE(once, 0);
+    EXPECT_TRUE(third->m_photos[static_cast<size_t>(once)]->m_comment == row.readBack);
+    EXPECT_TRUE(CatalogueIsConsistent(*third));
+  }
+}
+
+} // namespace

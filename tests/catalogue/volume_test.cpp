@@ -284,6 +284,14 @@ TEST(MountInfo, OctalAndUdevEscapes)
   }
 }
 
+wxString Repeated(const wxString &text, int times)
+{
+  wxString result;
+  for (int i = 0; i < times; ++i)
+    result += text;
+  return result;
+}
+
 TEST(VolumeLabel, IsCleanedForAFolderName)
 {
   const struct {
@@ -294,9 +302,18 @@ TEST(VolumeLabel, IsCleanedForAFolderName)
       {"", ""},               {wxString::FromUTF8("Fotos 2024 \xc3\xa9t\xc3\xa9"),
                                wxString::FromUTF8("Fotos 2024 \xc3\xa9t\xc3\xa9")},
       {wxString(80, 'x'), wxString(79, 'x')},
+      // A key of the catalogue ends its kind at a '|', and the line-based
+      // files and change strings cannot hold '<' or '>'.
+      {"A|B", "A_B"},           {"<x>", "_x_"},       {"||", "__"},
+      // The id must stay one folder name of at most 255 bytes with its
+      // "#" and serial: 79 characters of four bytes each would not.
+      {Repeated(wxString::FromUTF8("\xF0\x9F\x93\xB7"), 79), Repeated(wxString::FromUTF8("\xF0\x9F\x93\xB7"), 61)},
+      {"a" + Repeated(wxString::FromUTF8("\xE2\x82\xAC"), 78), "a" + Repeated(wxString::FromUTF8("\xE2\x82\xAC"), 78)},
   };
-  for (const auto &c : cases)
+  for (const auto &c : cases) {
     EXPECT_EQ(volume_detail::CleanVolumeLabel(c.in), c.out) << c.in.utf8_str();
+    EXPECT_LE(strlen(volume_detail::CleanVolumeLabel(c.in).utf8_str()) + strlen("#01234567"), 255u);
+  }
 }
 
 TEST(VolumeSerial, FollowsTheFileSystemsForm)

@@ -12,6 +12,11 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include "support/pictures.h"
+#include "catalogue/kivora_folderdb.h"
+#include "files/paths.h"
+#include "files/volume_detail.h"
+
 namespace {
 
 using kivora::test::TempDir;
@@ -330,6 +335,101 @@ TEST_F(AddFolderTest, ChangedMediumSearchFindsTheRootLocationOfTheOldMedium)
   EXPECT_EQ(Drives(), Remembered("SECOND#00000002"));
   Idle();
   EXPECT_TRUE(Consistent());
+}
+
+// Media as GetVolumeId names them, from labels a user's disk may carry:
+// every one gets a database of its own, one folder directly below the
+// program folder's "CDs", and its records are saved there.
+TEST_F(AddFolderTest, MediaLabelsEachGiveOneDatabaseFolderBelowTheProgramFolder)
+{
+  wxString emoji;
+  for (int i = 0; i < 79; ++i)
+    emoji += wxString::FromUTF8("\xF0\x9F\x93\xB7");
+  const struct {
+    const char *what;
+    wxString label;
+    unsigned serial;
+  } rows[] = {
+      {"a bar", "A|B", 1},
+      {"two dots", "..", 2},
+      {"a path upwards", "../../etc", 3},
+      {"no label", "", 4},
+      {"long in characters of four bytes", emoji, 5},
+      {"long in ASCII", wxString(300, 'L'), 6},
+      {"bytes that are not UTF-8", wxString::From8BitData("\xE9t\xE9"), 7},
+      {"a label of another medium", "SAME", 8},
+      {"the same label again", "SAME", 9},
+      {"angle brackets and a line break", "<x>\ny", 10},
+  };
+  const wxString databases = m_programDir.File("CDs");
+  std::set<wxString> media;
+  int number = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    m_volumes.mountPoint = m_disk.File(wxString::Format("media/cd%d", ++number));
+    m_volumes.medium = volume_detail::CleanVolumeLabel(row.label) + wxString::Format("#%08X", row.serial);
+    const wxString medium = m_volumes.medium;
+    EXPECT_TRUE(media.insert(medium).second) << "two media share " << medium.utf8_str();
+    EXPECT_TRUE(IsCatalogueSafeName(medium) && IsPlainFileName(medium)) << medium.utf8_str();
+    EXPECT_LE(strlen(medium.utf8_str()), 255u);
+
+    const wxString root = Folder(wxString::Format("media/cd%d", number));
+    ASSERT_TRUE(kivora::test::NoiseImage(16, 16, 1).SaveFile(root + "/a.jpg", wxBITMAP_TYPE_JPEG));
+    AddAsked(root, medium, wxID_YES);
+    MyCategory *database = Database(medium);
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(database->m_parent, Find("cds||Locations/CDs"));
+    ASSERT_NE(Location(root), nullptr);
+    EXPECT_EQ(Location(root)->m_link, database);
+    EXPECT_EQ(AbsoluteCataloguePath(database->GetFolderPath()), databases + "/" + medium);
+    while (m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+    }
+    wxArrayString unsaved;
+    EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile, &unsaved), 0);
+    for (const wxString &folder : unsaved)
+      ADD_FAILURE() << "unsaved: " << folder.utf8_str();
+    const std::string text = kivora::test::ReadBytes(NativePath(databases + "/" + medium + "/_kivora_/" + kDatabaseFile));
+    EXPECT_EQ(text.find("<name>\r\na.jpg\r\n"), text.rfind("<name>\r\na.jpg\r\n"));
+    EXPECT_NE(text.find("<name>\r\na.jpg\r\n"), std::string::npos);
+    Idle();
+    EXPECT_TRUE(Consistent());
+  }
+  // Nothing beside the databases, each a folder directly below "CDs".
+  std::set<wxString> found;
+  for (const std::string &name : kivora::test::FolderEntries(NativePath(databases)))
+    found.insert(wxString(name.c_str(), *wxConvFileName));
+  EXPECT_EQ(found, media);
+  for (const std::string &name : kivora::test::FolderEntries(NativePath(m_programDir.Path())))
+    EXPECT_EQ(name, "CDs") << "the program folder got " << name;
+}
+
+// A folder whose path cannot stand in a category key (a '|' ends a key's
+// kind) or in the line-based files is refused with a message: it would
+// otherwise name the locations root or another folder.
+TEST_F(AddFolderTest, FolderWhosePathCannotBeAKeyIsRefused)
+{
+  const wxString whole = Folder("media/CD");
+  for (const char *name : {"a|b", "x<y", "x>y", "two\nlines", "cr\rhere"}) {
+    SCOPED_TRACE(name);
+    for (const bool onMedium : {false, true}) {
+      m_volumes.medium = onMedium ? "MYDISC#1A2B3C4D" : "";
+      const wxString folder = Folder(wxString(onMedium ? "media/CD/" : "") + wxString::FromUTF8(name));
+      const size_t categories = m_kivora->m_categories.size();
+      Asked asked;
+      bool added = true;
+      wxTEST_DIALOG(added = m_treeCat->AddFolder(folder, false), Answer(wxID_OK, &asked));
+      EXPECT_FALSE(added);
+      EXPECT_EQ(asked.count, 1);
+      EXPECT_EQ(asked.caption, "Error");
+      EXPECT_TRUE(asked.message.Contains(folder));
+      EXPECT_TRUE(asked.style & wxICON_ERROR);
+      EXPECT_EQ(m_kivora->m_categories.size(), categories);
+      EXPECT_TRUE(Drives().empty());
+      Idle();
+      EXPECT_TRUE(Consistent());
+    }
+  }
+  EXPECT_EQ(Location(whole), nullptr);
 }
 
 } // namespace

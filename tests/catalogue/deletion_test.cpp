@@ -1,0 +1,180 @@
+// Deleting the selected photos with their files on a disk as users have it:
+// a file that vanished meanwhile, a file that is a symbolic link (to a picture
+// outside the folder, to a folder, or dangling), a folder the user may not
+// write.  After the deletion and a save, a catalogue loaded afresh from the
+// disk holds exactly what the first one holds: the records, categories and
+// comments of the photos that stayed, none of the photos that went.
+#include "faults_fixture.h"
+#include "run_as_nobody.h"
+
+#include <unistd.h>
+
+namespace {
+
+using kivora::test::CatalogueIsConsistent;
+using kivora::test::FaultTest;
+using kivora::test::NativePath;
+using kivora::test::ReadBytes;
+using kivora::test::Record;
+using kivora::test::WriteBytes;
+
+class DeletionTest : public FaultTest {
+ protected:
+  // Each photo of `folder` as "name: categories {comment}", one a line, the
+  // categories outside the locations in the photo's order.
+  std::string Photos(const wxString &folder) const
+  {
+    std::string text;
+    for (const MyKivoraItem *photo : m_kivora->m_photos.Items()) {
+      if (photo->m_folder != folder)
+        continue;
+      text += std::string(photo->m_name.utf8_str()) + ":";
+      for (const MyCategory *category : photo->m_categories)
+        if (!(category->m_flags & (CAT_FOLDER | CAT_LOCATIONS | CAT_SPECIAL)))
+          text += " " + std::string(category->GetPath().utf8_str());
+      text += " {" + std::string(photo->m_comment.utf8_str()) + "}\n";
+    }
+    return text;
+  }
+
+  // A fresh catalogue of `folder` alone, loaded from its database and its
+  // listing.
+  std::string Reloaded(const wxString &folder)
+  {
+    NewCatalogue();
+    m_own.clear();
+    AddLocation(folder);
+    Settle();
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    return Photos(folder);
+  }
+};
+
+// How one file of the selection stands on the disk when the user deletes.
+enum class Stand { Plain, Vanished, LinkToPicture, DanglingLink, ReplacedByFolder };
+
+struct DeleteRow {
+  const char *what;
+  Stand stand;
+  bool deleted; // the deletion reports success
+  const char *left; // the photos of the folder afterwards, as Photos gives them
+  const char *onDisk; // the folder's own entries afterwards, "_kivora_" left out
+};
+
+TEST_F(DeletionTest, SelectionOnAUsersDiskLeavesCatalogueAndDatabaseAgreeingWithTheDisk)
+{
+  const DeleteRow rows[] = {
+      {"a plain file", Stand::Plain, true, "a.jpg: Kept {stays}\n", "a.jpg"},
+      {"a file that vanished meanwhile", Stand::Vanished, true, "a.jpg: Kept {stays}\n", "a.jpg"},
+      // The link goes, never what it points to.
+      {"a link to a picture outside the folder", Stand::LinkToPicture, true, "a.jpg: Kept {stays}\n",
+       "a.jpg"},
+      {"a dangling link", Stand::DanglingLink, true, "a.jpg: Kept {stays}\n", "a.jpg"},
+      // Not a file any more: it stays, and so does its record.
+      {"a file replaced by a folder", Stand::ReplacedByFolder, false,
+       "a.jpg: Kept {stays}\nb.jpg: Gone {goes}\n", "a.jpg b.jpg"},
+  };
+  int number = 0;
+  for (const DeleteRow &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString folder = Folder(wxString::Format("case%d", ++number));
+    const wxString outside = Folder(wxString::Format("outside%d", number));
+    WritePicture(folder + "/a.jpg");
+    WritePicture(outside + "/target.jpg");
+    const std::string target = ReadBytes(outside + "/target.jpg");
+    if (row.stand == Stand::LinkToPicture)
+      ASSERT_EQ(symlink(NativePath(outside + "/target.jpg").c_str(), NativePath(folder + "/b.jpg").c_str()), 0);
+    else
+      WritePicture(folder + "/b.jpg");
+    WriteBytes(DatabasePath(folder), Record("a.jpg", {"||Kept"}, "stays") + Record("b.jpg", {"||Gone"}, "goes"));
+
+    NewCatalogue();
+    m_own.clear();
+    AddLocation(folder);
+    Settle();
+    MyKivoraItem *photo = Photo(folder, "b.jpg");
+    ASSERT_NE(photo, nullptr);
+    ASSERT_EQ(Photos(folder), "a.jpg: Kept {stays}\nb.jpg: Gone {goes}\n");
+
+    const std::string link = NativePath(folder + "/b.jpg");
+    switch (row.stand) {
+    case Stand::Vanished:
+      ASSERT_EQ(unlink(link.c_str()), 0);
+      break;
+    case Stand::DanglingLink:
+      ASSERT_EQ(unlink(link.c_str()), 0);
+      ASSERT_EQ(symlink(NativePath(outside + "/nothing.jpg").c_str(), link.c_str()), 0);
+      break;
+    case Stand::ReplacedByFolder:
+      ASSERT_EQ(unlink(link.c_str()), 0);
+      ASSERT_EQ(mkdir(link.c_str(), 0755), 0);
+      WritePicture(folder + "/b.jpg/inside.jpg");
+      break;
+    default:
+      break;
+    }
+    m_kivora->m_selectedPhotos.Add(photo);
+    EXPECT_EQ(m_kivora->RemoveItem(nullptr, true), row.deleted ? 0 : -1);
+    EXPECT_EQ(m_kivora->m_currentPhoto, -1);
+    EXPECT_EQ(Photos(folder), row.left);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+
+    std::string entries;
+    for (const std::string &name : kivora::test::FolderEntries(folder))
+      if (name != kCatalogueFolderName)
+        entries += (entries.empty() ? "" : " ") + name;
+    EXPECT_EQ(entries, row.onDisk);
+    EXPECT_EQ(ReadBytes(outside + "/target.jpg"), target) << "the link's target was touched";
+    EXPECT_EQ(Reloaded(folder), row.left);
+  }
+}
+
+// A folder the user may not write: no file goes, no record goes, and after
+// the failed deletion the database still holds every record.  The child
+// reports through its exit code: bit 0 the deletion failed, bit 1 both
+// photos kept their records and stay selected, bit 2 the save that follows
+// fails naming the folder, bit 3 the catalogue is consistent.
+TEST_F(DeletionTest, SelectionInAFolderTheUserMayNotWriteKeepsEverything)
+{
+  ASSERT_EQ(chmod(NativePath(m_dir.Path()).c_str(), 0755), 0); // nobody may look inside
+  const wxString folder = Folder("locked");
+  WritePicture(folder + "/a.jpg");
+  WritePicture(folder + "/b.jpg");
+  WriteBytes(DatabasePath(folder), Record("a.jpg", {"||Kept"}, "stays") + Record("b.jpg", {"||Gone"}, "goes"));
+  NewCatalogue();
+  AddLocation(folder);
+  Settle();
+  for (const char *name : {"a.jpg", "b.jpg"}) {
+    MyKivoraItem *photo = Photo(folder, name);
+    ASSERT_NE(photo, nullptr);
+    m_kivora->m_selectedPhotos.Add(photo);
+  }
+  const std::string database = ReadBytes(DatabasePath(folder));
+  m_kivora->m_dataModified = false;
+  const int result = kivora::test::RunAsNobody([&] {
+    int bits = 0;
+    if (m_kivora->RemoveItem(nullptr, true) == -1)
+      bits |= 1;
+    if (m_kivora->m_photos.GetCount() == 2 && m_kivora->m_selectedPhotos.GetCount() == 2)
+      bits |= 2;
+    // Nothing changed, but the database cannot be rewritten: the save
+    // says so and names the folder.
+    wxArrayString unsaved;
+    if (!m_kivora->m_dataModified && m_kivora->SaveDatabases(kDatabaseFile, &unsaved) == -1 &&
+        unsaved.size() == 1 && unsaved[0] == folder)
+      bits |= 4;
+    if (CatalogueIsConsistent(*m_kivora))
+      bits |= 8;
+    return bits;
+  });
+  if (result == kivora::test::kCannotDropRoot)
+    GTEST_SKIP() << "needs root to run a part as nobody";
+  EXPECT_EQ(result, 15);
+  EXPECT_EQ(ReadBytes(DatabasePath(folder)), database);
+  EXPECT_TRUE(wxFileName::FileExists(folder + "/a.jpg"));
+  EXPECT_TRUE(wxFileName::FileExists(folder + "/b.jpg"));
+  EXPECT_EQ(Reloaded(folder), "a.jpg: Kept {stays}\nb.jpg: Gone {goes}\n");
+}
+
+} // namespace
