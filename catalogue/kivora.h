@@ -287,7 +287,9 @@ class MyKivora {
   // "_kivora_" opened without following a link, and flushed before it
   // replaces the old one.  Every folder not saved, as an absolute native
   // path, is appended to `unsaved` when given, in the order of
-  // m_categories, for the caller to tell the user; the catalogue shows
+  // m_categories, for the caller to tell the user; after a failed write,
+  // which ends the save, so is every later folder with changes (photos
+  // under "Modified") that the save did not reach.  The catalogue shows
   // nothing.
   int SaveDatabases(const wxString &fileName, wxArrayString *unsaved = nullptr);
 

@@ -437,8 +437,20 @@ int MyKivora::SaveDatabases(const wxString &fileName, wxArrayString *unsaved)
       saved = Saved::Skipped;
     if (saved != Saved::Done && unsaved)
       unsaved->Add(AbsoluteCataloguePath(location->GetFolderPath()));
-    if (saved == Saved::Failed)
+    if (saved == Saved::Failed) {
+      // The save stops here, so the changes of the folders after this one
+      // are not written either: they are named too, or the user would take
+      // them for saved.
+      for (size_t j = i + 1; unsaved && j < m_categories.size(); ++j) {
+        const MyCategory *later = m_categories[j];
+        const auto laterGroup = groups.find(later);
+        if ((later->m_flags & CAT_FOLDER) && laterGroup != groups.end() &&
+            (!(later->m_flags & CAT_READONLY) || HoldsNoDatabase(later)) &&
+            HasUnsavedChanges(*this, laterGroup->second))
+          unsaved->Add(AbsoluteCataloguePath(later->GetFolderPath()));
+      }
       return -1;
+    }
     // A skipped database keeps the photos of this run unsaved: the save goes
     // on with the other folders but does not count as done.
     if (saved == Saved::Skipped)

@@ -29,8 +29,14 @@
 #include <string>
 #include <vector>
 
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
 #include "app/frame.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
+#include "views/photoinfo.h"
 #include "catalogue/support_invariants.h"
 #include "views/thumbview.h"
 #include "views/treecat.h"
@@ -352,6 +358,114 @@ TEST_F(FrameFullDiskTest, GridComesToRestOnAFullDiskAndMakesTheThumbnailsOnceThe
   }
   EXPECT_EQ(wxTopLevelWindows.GetCount(), 1u);
   EXPECT_TRUE(kivora::test::CatalogueIsConsistent(kivora));
+}
+
+// Records the text and caption of a message box and answers OK.
+class ErrorBox : public wxExpectModalBase<wxMessageDialog, ErrorBox> {
+ public:
+  explicit ErrorBox(wxString *text) : m_text(text) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog *dialog) const override
+  {
+    *m_text = dialog->GetTitle() + ": " + dialog->GetMessage();
+    return wxID_OK;
+  }
+
+ private:
+  wxString *m_text;
+};
+
+// One database record, as the folder database writes it.
+std::string RecordText(const std::string &name, const std::string &key, const std::string &comment)
+{
+  return "<file>\r\n<name>\r\n" + name + "\r\n</name>\r\n<categories>\r\n" + key +
+         "\r\n</categories>\r\n<comment>\r\n" + comment + "\r\n</comment>\r\n</file>\r\n";
+}
+
+// A comment typed into the information pane and saved while the folder's
+// disk is full or mounted read-only: the user is told which folder was not
+// written, the old database stays whole (no cut file, no temporary file
+// left), and the comment is neither dropped nor forgotten: once the disk
+// takes writes again, the next save writes it.
+TEST_F(FrameFullDiskTest, ACommentSavedOnAFullOrReadOnlyDiskIsToldKeptAndSavedLater)
+{
+  enum class Deny { FullDisk, ReadOnlyDisk };
+  for (const Deny deny : {Deny::FullDisk, Deny::ReadOnlyDisk}) {
+    SCOPED_TRACE(deny == Deny::FullDisk ? "full disk" : "read-only disk");
+    DestroyFrame();
+    m_disk.reset();
+    m_disk = std::make_unique<SmallDisk>(m_dir.Path(), 1024 * 1024);
+    SmallDisk &disk = *m_disk;
+    if (!disk.Mounted())
+      GTEST_SKIP() << "a tmpfs cannot be mounted here (" << disk.Error() << "); the test needs that right";
+    const wxString folder = disk.Path() + "/photos";
+    ASSERT_EQ(mkdir(NativePath(folder).c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(NativePath(folder + "/_kivora_").c_str(), 0755), 0);
+    for (const char *name : {"a.jpg", "b.jpg"}) {
+      wxImage image(64, 48);
+      image.SetRGB(wxRect(0, 0, 64, 48), 200, 40, 40);
+      ASSERT_TRUE(image.SaveFile(folder + "/" + name, wxBITMAP_TYPE_JPEG));
+    }
+    const wxString database = folder + "/_kivora_/" + kDatabaseFile;
+    const std::string old = RecordText("a.jpg", "||Kept", "years of work") + RecordText("b.jpg", "||Other", "");
+    ASSERT_TRUE(kivora::test::WriteBytes(NativePath(database), old));
+
+    MakeFrame();
+    MyKivora &kivora = *m_frame->m_kivora;
+    m_frame->SetClientSize(1000, 700);
+    ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+    ASSERT_TRUE(m_frame->m_treeCat->AddFolder(folder, false));
+    ASSERT_TRUE(PumpUntil([&] { return kivora.m_shownPhotos.GetCount() == 2; }, milliseconds(30000)));
+    // The thumbnails are made while there is room, so that only the save
+    // meets the full disk.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return kivora.m_shownPhotos[0]->m_thumbnail && kivora.m_shownPhotos[1]->m_thumbnail; },
+        milliseconds(30000)));
+    MyKivoraItem *photo = kivora.m_shownPhotos[0];
+    ASSERT_EQ(photo->m_name, "a.jpg");
+    kivora.m_currentPhoto = 0;
+    wxTextCtrl *box = m_frame->m_photoInfo->m_textCtrlComment;
+    ASSERT_TRUE(PumpUntil([&] { return box->IsEnabled() && box->GetValue() == "years of work"; }));
+    // The user's edit, as the box's text event delivers it.
+    const wxString typed = "years of work\nand one more line";
+    box->SetValue(typed);
+    ASSERT_EQ(photo->m_comment, typed);
+    ASSERT_TRUE(kivora.m_dataModified);
+
+    if (deny == Deny::FullDisk) {
+      ASSERT_GT(disk.Fill("filler"), 0u);
+      ASSERT_FALSE(disk.HasRoom());
+    } else {
+      ASSERT_EQ(mount(nullptr, NativePath(disk.Path()).c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+          << strerror(errno);
+    }
+    const auto entries = kivora::test::FolderEntries(NativePath(folder + "/_kivora_"));
+    wxString told;
+    wxCommandEvent save(wxEVT_MENU, MyFrame::ID_MENUSAVEDATA);
+    wxTEST_DIALOG(m_frame->GetEventHandler()->ProcessEvent(save), ErrorBox(&told));
+    EXPECT_TRUE(told.StartsWith("Error: ")) << told.utf8_str();
+    EXPECT_TRUE(told.Contains(folder)) << told.utf8_str();
+    EXPECT_EQ(kivora::test::ReadBytes(NativePath(database)), old) << "the old database was changed";
+    EXPECT_EQ(kivora::test::FolderEntries(NativePath(folder + "/_kivora_")), entries)
+        << "a file was left beside the database";
+    EXPECT_EQ(photo->m_comment, typed);
+    EXPECT_TRUE(kivora.m_dataModified);
+    EXPECT_EQ(box->GetValue(), typed);
+    EXPECT_TRUE(kivora::test::CatalogueIsConsistent(kivora));
+
+    // The disk takes writes again: the next save writes the comment.
+    if (deny == Deny::FullDisk)
+      ASSERT_EQ(unlink((NativePath(disk.Path()) + "/filler").c_str()), 0);
+    else
+      ASSERT_EQ(mount(nullptr, NativePath(disk.Path()).c_str(), nullptr, MS_REMOUNT, nullptr), 0)
+          << strerror(errno);
+    m_frame->GetEventHandler()->ProcessEvent(save); // no dialog may come
+    EXPECT_FALSE(kivora.m_dataModified);
+    EXPECT_EQ(kivora::test::ReadBytes(NativePath(database)),
+              RecordText("a.jpg", "||Kept", "years of work\nand one more line") + RecordText("b.jpg", "||Other", ""));
+    DestroyFrame();
+  }
 }
 
 } // namespace

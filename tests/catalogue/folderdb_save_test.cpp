@@ -331,4 +331,79 @@ TEST_F(FolderDbTest, SaveThatCannotWriteAFolderSaysWhich)
   }
 }
 
+// Categories given to a selection that spans two folders, one of which the
+// user may not write: the save stops at that folder (the databases already
+// written stay, the rest keep their old files), each database is either
+// the old one or the whole new one, and the save names every folder whose
+// changes it did not write, also those after the one that failed, so that
+// the user is not left believing they were saved.  Checked as nobody, in
+// both orders of the two folders; the child reports through its exit code:
+// bit 0 the save failed, bit 1 the folders named are the expected ones,
+// bit 2 the modified flag is still set.
+TEST_F(FolderDbTest, SaveStoppedAtAFolderNamesEveryChangedFolderItDidNotWrite)
+{
+  ASSERT_EQ(chmod(Root().Path().fn_str(), 0755), 0); // nobody may look inside
+  const struct {
+    const char *what;
+    const char *locked, *open;
+    bool openWritten; // the open folder comes first and is written
+  } rows[] = {
+      {"the locked folder first", "a locked", "b open", false},
+      {"the open folder first", "b locked", "a open", true},
+  };
+  bool skipped = false;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString locked = MakeFolder(row.locked, {"p.jpg"});
+    const wxString open = MakeFolder(row.open, {"q.jpg"});
+    WriteBytes(DatabasePath(locked), Record("p.jpg", {"||Old"}, "one"));
+    WriteBytes(DatabasePath(open), Record("q.jpg", {"||Old"}, "two"));
+    // A third folder without changes is never named.
+    const wxString quiet = MakeFolder(wxString(row.open) + " quiet", {"r.jpg"});
+    WriteBytes(DatabasePath(quiet), Record("r.jpg", {"||Old"}, "three"));
+    for (const wxString &folder : {open, quiet})
+      for (const wxString &path : {folder, folder + "/_kivora_", DatabasePath(folder)})
+        ASSERT_TRUE(kivora::test::GiveToNobody(std::string(path.fn_str())));
+
+    auto kivora = NewCatalogue();
+    // Catalogued in the order of their names, the order of the save.
+    std::vector<wxString> folders = {locked, open, quiet};
+    std::sort(folders.begin(), folders.end());
+    for (const wxString &folder : folders)
+      ASSERT_EQ(kivora->ReadFolderDatabase(AddLocation(*kivora, folder)), 0);
+    // The selection spans the two folders; the pane gives it a category.
+    MyCategory *fresh = Category(*kivora, "||Fresh");
+    for (MyKivoraItem *photo : kivora->m_photos.Items())
+      if (photo->m_name != "r.jpg")
+        kivora->AssignCategory(fresh, photo, false);
+    const std::string lockedBefore = ReadBytes(DatabasePath(locked));
+    const std::string openBefore = ReadBytes(DatabasePath(open));
+    const std::string quietBefore = ReadBytes(DatabasePath(quiet));
+
+    std::vector<wxString> expected = {locked};
+    if (!row.openWritten)
+      expected.push_back(open);
+    const int result = kivora::test::RunAsNobody([&] {
+      wxArrayString unsaved;
+      const int saved = kivora->SaveDatabases(kDatabaseFile, &unsaved);
+      const bool named = std::vector<wxString>(unsaved.begin(), unsaved.end()) == expected;
+      return (saved == -1 ? 1 : 0) | (named ? 2 : 0) | (kivora->m_dataModified ? 4 : 0);
+    });
+    if (result == kivora::test::kCannotDropRoot) {
+      skipped = true;
+      continue;
+    }
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(ReadBytes(DatabasePath(locked)), lockedBefore);
+    EXPECT_EQ(ReadBytes(DatabasePath(open)),
+              row.openWritten ? Record("q.jpg", {"||Old", "||Fresh"}, "two") : openBefore);
+    EXPECT_EQ(ReadBytes(DatabasePath(quiet)), row.openWritten ? Record("r.jpg", {"||Old"}, "three") : quietBefore);
+    EXPECT_EQ(Listing(locked + "/_kivora_"), "_kivora_.ini");
+    EXPECT_EQ(Listing(open + "/_kivora_"), "_kivora_.ini");
+    EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+  }
+  if (skipped)
+    GTEST_SKIP() << "needs root to run the save as nobody";
+}
+
 } // namespace
