@@ -3,13 +3,18 @@
 // paths after a rename) and the removal of a category with its subtree and
 // the photos that leave with a folder location.
 #include <algorithm>
+#include <atomic>
 
 #include "catalogue/kivora.h"
 #include "catalogue/kivora_categories.h"
 #include "catalogue/kivora_folderdb.h"
+#include "catalogue/renames.h"
 #include "catalogue/watch.h"
 
 namespace {
+
+// RenameCategory's count (catalogue/renames.h).
+std::atomic<unsigned> g_categoryRenames{0};
 
 // Whether `category` holds every bit of `set` and none of `clear`.
 bool CarriesChange(const MyCategory *category, uint32_t set, uint32_t clear)
@@ -113,6 +118,8 @@ int MyKivora::PropagateSubtreeFlags(int n, uint32_t set, uint32_t clear)
   return 0;
 }
 
+unsigned CategoryRenames() { return g_categoryRenames.load(std::memory_order_relaxed); }
+
 int MyKivora::UpdateSubtreePaths(int n)
 {
   if (n < 0 || n >= static_cast<int>(m_categories.size()))
@@ -129,6 +136,7 @@ int MyKivora::RenameCategory(MyCategory *category, const wxString &newName)
     return -1;
   const bool listed = m_sortedCategories.Remove(category);
   category->m_name = newName;
+  g_categoryRenames.fetch_add(1, std::memory_order_relaxed);
   if (listed)
     m_sortedCategories.Add(category);
   const auto found = std::find(m_categories.begin(), m_categories.end(), category);

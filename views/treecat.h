@@ -337,6 +337,11 @@ class MyTreeCat : public wxEvtHandler {
   // (the label TreeCatLabel of the record's name and of its values then):
   // the tree control counts writes and no one else wrote to an item since.
   bool ShowsItsLabel(const MyCategory *category, const wxTreeItemId &item);
+  // Whether `shown`, an entry of the present epoch, holds the name of
+  // `category`: no category was renamed since the name was set or last found
+  // equal (CategoryRenames, catalogue/renames.h), the entry was checked in this
+  // pass, or the names are equal (then it is noted as found equal).
+  bool KnowsName(TreeCatShownTable::Entry &shown, const MyCategory &category);
   // The category tree control when m_treeCtrlCat is one (it counts the
   // writes to its items), else null.
   MyTreeCtrlCat *CountingTree();
@@ -377,6 +382,10 @@ class MyTreeCat : public wxEvtHandler {
   };
   std::unordered_map<const MyCategory *, OrderedChildren> m_ordered;
   unsigned m_labelWrites = 0; // labels Refresh wrote, ever
+  // The count of renames (CategoryRenames) at the end of the last walk that
+  // refreshed every record with an item: while it stands, the walks need
+  // not ask the memory for the records' names ahead of them.
+  unsigned m_renamesWalked = 0;
   // The synchronisation pass under way (0: none): an entry of m_shown whose
   // `pass` is this was checked against its record in this pass, and nothing
   // renames a category during one.  m_passes numbers the passes.

@@ -12,6 +12,7 @@
 #include <wx/treectrl.h>
 
 #include "catalogue/kivora.h"
+#include "catalogue/renames.h"
 #include "catalogue/records.h"
 #include "catalogue/styles.h"
 #include "views/treecat.h"
@@ -174,11 +175,22 @@ bool MyTreeCat::ShowsItsLabel(const MyCategory *category, const wxTreeItemId &it
   const MyTreeCtrlCat *counting = CountingTree();
   if (!counting || m_shownEpoch == 0 || counting->GetItemWrites() != m_itemWritesSeen)
     return false;
-  const TreeCatShownTable::Entry *shown = m_shown.Find(category);
-  // Checked against its record in this synchronisation pass: the name is
-  // the one remembered, no need to compare it again.
-  return shown && shown->epoch == m_shownEpoch && shown->item == item &&
-         ((m_pass != 0 && shown->pass == m_pass) || shown->name.Equals(category->m_name));
+  TreeCatShownTable::Entry *shown = m_shown.Find(category);
+  return shown && shown->epoch == m_shownEpoch && shown->item == item && KnowsName(*shown, *category);
+}
+
+bool MyTreeCat::KnowsName(TreeCatShownTable::Entry &shown, const MyCategory &category)
+{
+  // No rename since the name was remembered or last found equal, or checked
+  // against its record in this synchronisation pass: the name is the one
+  // remembered, no need to read the record's.
+  const unsigned renames = CategoryRenames();
+  if (shown.renames == renames || (m_pass != 0 && shown.pass == m_pass))
+    return true;
+  if (!shown.name.Equals(category.m_name))
+    return false;
+  shown.renames = renames; // once after each rename: the next walks read no name
+  return true;
 }
 
 void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fresh)
@@ -210,8 +222,7 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
     shown = &m_shown.FindOrAdd(category);
     if (shown->epoch == m_shownEpoch && shown->item == item && shown->count == category->m_count &&
         shown->subCount == category->m_subCount && shown->icon == category->m_icon &&
-        shown->style == kind && shown->styleVersion == m_styleVersions[kind] &&
-        ((m_pass != 0 && shown->pass == m_pass) || shown->name.Equals(category->m_name))) {
+        shown->style == kind && shown->styleVersion == m_styleVersions[kind] && KnowsName(*shown, *category)) {
       // Marked only where the sorting pass will compare it again: an
       // unchanged entry is then only read, and the walk over 20,000 records
       // leaves no line of the table to be written back.
@@ -260,6 +271,7 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
     shown->count = category->m_count;
     shown->subCount = category->m_subCount;
     shown->name.Assign(category->m_name);
+    shown->renames = CategoryRenames();
     m_itemWritesSeen = counting->GetItemWrites(); // this item's writes are known
   }
 }
@@ -288,21 +300,28 @@ void MyTreeCat::UpdateSubtreeItems(const wxTreeItemId &item)
 
 void MyTreeCat::PrefetchListed(size_t i)
 {
-  // Three steps ahead of the walk at i: the record (its first line holds the
-  // item id, flags and counts, its name lies further in) and its index slot;
-  // the name's characters once the record has arrived; the remembered entry
-  // once its slot has.  A category file's records lie in memory in the
-  // list's order, but their names, the entries and the slots do not.
+  // Ahead of the walk at i: the record's first bytes (its item id, flags,
+  // icon and counts, which may reach into the next line) and its index slot;
+  // the remembered entry once its slot has arrived.  The record's name (its
+  // header further in the record, its characters in a block of their own)
+  // is read only when a category was renamed since the last walk over the
+  // whole list; otherwise the entries know the names (KnowsName) and a
+  // record costs one or two lines of its own and its entry.  A category
+  // file's records lie in memory in the list's order, but their names, the
+  // entries and the slots do not.
   constexpr size_t kRecord = 16, kName = 8, kEntry = 4;
   const MyCategoryArray &list = m_kivora->m_categories;
   const size_t n = list.size();
+  const bool names = CategoryRenames() != m_renamesWalked;
   if (i + kRecord < n) {
     const MyCategory *ahead = list[i + kRecord];
     __builtin_prefetch(ahead);
-    __builtin_prefetch(&ahead->m_name);
+    __builtin_prefetch(&ahead->m_subCount);
+    if (names)
+      __builtin_prefetch(&ahead->m_name);
     m_shown.Prefetch(ahead, false);
   }
-  if (i + kName < n)
+  if (names && i + kName < n)
     __builtin_prefetch(list[i + kName]->m_name.wx_str());
   if (i + kEntry < n)
     m_shown.Prefetch(list[i + kEntry], true);
@@ -333,6 +352,7 @@ bool MyTreeCat::RefreshListedItems()
       ++met;
     Refresh(category, id);
   }
+  m_renamesWalked = CategoryRenames();
   return met + 1 == counting->GetItemCount();
 }
 
@@ -509,6 +529,8 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
   m_placing = nullptr;
   if (reached < n)
     return; // the subtree ended before the list: nothing is sorted
+  if (!record)
+    m_renamesWalked = CategoryRenames(); // every record's entry checked
   // Every item was made and refreshed just now: the rebuilds need not do it
   // again.  A rebuild sorts the sorted categories of its whole subtree and
   // writes the subtree back (the same records in the same span), so the

@@ -82,6 +82,10 @@ class TreeCatShownTable {
     unsigned epoch = 0;        // 0: nothing remembered
     unsigned pass = 0;         // the synchronisation pass that last checked it
     unsigned styleVersion = 0; // the version of the style (the owner's count)
+    // The count of category renames (CategoryRenames, catalogue/renames.h) when
+    // `name` was last set or found equal to the record's: while the count
+    // is the same, the record still has that name and is not read for it.
+    unsigned renames = 0;
     int16_t style = -1;        // the style's kind (TreeCatStyle)
     TreeCatShownName name;
   };

@@ -15,6 +15,7 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 
+#include "catalogue/renames.h"
 #include "catalogue/watch.h"
 
 namespace {
@@ -80,6 +81,7 @@ TEST_F(CatalogueTest, FindOrAddCategoryRows)
   for (const FindCase &row : kFindRows) {
     SCOPED_TRACE(row.key);
     const int before = kivora.m_dataVersion;
+    const unsigned renames = CategoryRenames();
     const size_t categories = kivora.m_categories.size();
     const int index = kivora.FindOrAddCategory(row.key, false, nullptr);
     if (!row.found) {
@@ -92,6 +94,7 @@ TEST_F(CatalogueTest, FindOrAddCategoryRows)
     }
     EXPECT_EQ(kivora.m_dataVersion - before, row.created);
     EXPECT_LE(kivora.m_categories.size() - categories, size_t(row.created));
+    EXPECT_EQ(CategoryRenames(), renames) << "making a category renames none";
     EXPECT_TRUE(kivora.m_folderQueue.empty());
     EXPECT_FALSE(kivora.m_filterModified);
     EXPECT_FALSE(kivora.m_dataModified);
@@ -632,8 +635,10 @@ TEST_F(SubtreeTest, PropagateRisesWhileEveryChildCarriesTheChange)
 TEST_F(SubtreeTest, RenameCategoryMovesTheSubtreesPaths)
 {
   MyKivoraItem *photo = AddPhoto("/p", "a.jpg", {Find("||R/a/x")});
+  const unsigned renames = CategoryRenames();
   const int index = kivora.RenameCategory(Find("||R"), "Q");
   EXPECT_EQ(index, 0);
+  EXPECT_EQ(CategoryRenames(), renames + 1) << "the renames are counted";
   EXPECT_EQ(PreOrder(), (Paths{"Q", "Q/a", "Q/a/x", "Q/b", "S"}));
   EXPECT_EQ(Find("||R"), nullptr);
   ASSERT_NE(Find("||Q/a/x"), nullptr);
@@ -645,6 +650,7 @@ TEST_F(SubtreeTest, RenameCategoryMovesTheSubtreesPaths)
   // A middle category; its sorted place changes with its name.
   EXPECT_EQ(kivora.RenameCategory(Find("||Q/a"), "zz"), 1);
   EXPECT_EQ(PreOrder(), (Paths{"Q", "Q/zz", "Q/zz/x", "Q/b", "S"}));
+  EXPECT_EQ(CategoryRenames(), renames + 2);
   ASSERT_TRUE(CatalogueIsConsistent(kivora));
   EXPECT_EQ(kivora.UpdateSubtreePaths(3), 4);
   EXPECT_EQ(kivora.UpdateSubtreePaths(0), 4);

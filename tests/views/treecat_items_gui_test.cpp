@@ -407,6 +407,33 @@ TEST_F(TreeCatTest, SyncRelabelsWhatChangedAndWhatSomeoneElseWroteOnAnItem)
        false},
       {"renamed to seventeen letters", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Paris Arrondissem"); },
        false},
+      {"renamed twice",
+       [this](MyCategory *c) {
+         m_kivora->RenameCategory(c, "Lyon");
+         m_kivora->RenameCategory(c, "Nice");
+       },
+       false},
+      {"renamed and back to the name it shows",
+       [this](MyCategory *c) {
+         m_kivora->RenameCategory(c, "Lyon");
+         m_kivora->RenameCategory(c, "Paris");
+       },
+       false},
+      {"its sibling renamed",
+       [this](MyCategory *c) {
+         for (MyCategory *other : m_kivora->m_categories)
+           if (other != c && other->m_parent == c->m_parent)
+             m_kivora->RenameCategory(other, "Roma");
+       },
+       false},
+      {"its sibling renamed, then a photo given to it",
+       [this](MyCategory *c) {
+         for (MyCategory *other : m_kivora->m_categories)
+           if (other != c && other->m_parent == c->m_parent)
+             m_kivora->RenameCategory(other, "Roma");
+         m_kivora->AssignCategory(c, AddPhoto("q.jpg"), true);
+       },
+       false},
       {"a style's colour set to the same value",
        [this](MyCategory *) {
          const wxColour same = m_kivora->m_styles[STYLE_NORMAL].m_foreground;
@@ -459,6 +486,14 @@ TEST_F(TreeCatTest, SyncRelabelsWhatChangedAndWhatSomeoneElseWroteOnAnItem)
     Idle();
     ASSERT_TRUE(Consistent());
   }
+  // For the eye: every row's two categories, renamed ones among them.
+  m_tree->ExpandAll();
+  ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+  const MyCategory *last = Find("Places11/Roma"); // after the rows of two renames and of a sibling's
+  ASSERT_NE(last, nullptr);
+  m_tree->ScrollTo(last->GetId());
+  ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+  kivora::test::SaveScreenshot(m_frame, "treecat_after_changes");
 }
 
 // What one item shows, with its depth, for comparing whole trees.
