@@ -110,6 +110,17 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   if (local.empty())
     return kNoCell;
 
+  // The photo's own "_kivora_", when its thumbnail lies there, opened
+  // without following a link: every look, write and delete inside goes
+  // through it.  Otherwise the thumbnail lies elsewhere (a read-only
+  // folder, a "_kivora_" that is no real folder) and starts as a copy of the
+  // one a medium may carry in its own real "_kivora_".  Opened first and
+  // looked at only when the open fails: one system call for the usual case.
+  const wxString photoFolder = PhotoFolderPath(*photo);
+  CatalogueFolder ownFolder;
+  const OwnFolderState state = ownFolder.OpenExisting(photoFolder);
+  const bool own = state != OwnFolderState::Other && !IsReadOnlyPhoto(*photo);
+
   // The photo as it is now; a record that knows no photo time adopts it.  A
   // missing photo counts as time 0 and size 0.
   const wxString photoPath = PhotoFilePath(*photo);
@@ -119,17 +130,6 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     photo->m_fileSize = picture.size;
   }
 
-  // The photo's own "_kivora_", when its thumbnail lies there, opened
-  // without following a link: every look, write and delete inside goes
-  // through it.  Otherwise the thumbnail lies elsewhere (a read-only
-  // folder, a "_kivora_" that is no real folder) and starts as a copy of the
-  // one a medium may carry in its own real "_kivora_".
-  const wxString photoFolder = PhotoFolderPath(*photo);
-  const OwnFolderState state = CatalogueFolderState(photoFolder);
-  const bool own = state != OwnFolderState::Other && !IsReadOnlyPhoto(*photo);
-  CatalogueFolder ownFolder;
-  if (state == OwnFolderState::Real)
-    ownFolder.Open(photoFolder, false);
   wxString thumbPath = local;
   FileStatus thumb = StatOwn(ownFolder, photo->m_name);
   std::set<wxString> &remade = RemadeThumbnails();

@@ -59,6 +59,16 @@ bool CatalogueFolder::Open(const wxString &folder, bool make)
   return m_fd >= 0;
 }
 
+OwnFolderState CatalogueFolder::OpenExisting(const wxString &folder)
+{
+  if (Open(folder, false))
+    return OwnFolderState::Real;
+  const int error = errno;
+  const OwnFolderState state = CatalogueFolderState(folder);
+  errno = error;
+  return state;
+}
+
 bool CatalogueFolder::Status(const wxString &name, struct stat &status) const
 {
   const std::string entry = NativePath(name);

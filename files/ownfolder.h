@@ -40,6 +40,16 @@ class CatalogueFolder {
   // or cannot be opened or made.
   bool Open(const wxString &folder, bool make);
 
+  // Open(folder, false) and CatalogueFolderState(folder) in one: Real with
+  // the folder open when the open succeeds (only a real folder opens with
+  // O_DIRECTORY and O_NOFOLLOW), otherwise nothing open and what the look
+  // after the failed open finds (Missing, Other, or Real for a real folder
+  // that cannot be opened).  One system call where a look and an open were
+  // two; the look comes only after a failed open, so what stands there is
+  // learnt no earlier than the open (a link swapped in after the open is
+  // never reached: the descriptor holds the folder as it was opened).
+  OwnFolderState OpenExisting(const wxString &folder);
+
   bool IsOpen() const { return m_fd >= 0; }
   // The open folder, for FileReplacement::OpenAt and the JPEG work; -1 when
   // nothing is open.  Owned by this object.

@@ -132,27 +132,36 @@ TEST_F(FaultTest, AForeignThingInTheOwnFolderPlaceIsNeverUsed)
 }
 
 // A link put in the place of "_kivora_" after the catalogue looked at it
-// cannot redirect the write: it goes through the folder as opened.
+// or opened it cannot redirect the write: it goes through the folder as
+// opened.  The save looks at "_kivora_" first; the thumbnail check opens it
+// first, takes the photo's status next (where the link is swapped in), and
+// looks at "_kivora_" only when the open fails (a "_kivora_" removed before
+// the check, where the link comes at that look).
 TEST_F(FaultTest, AnOwnFolderSwappedForALinkIsNotWrittenThrough)
 {
   struct Row {
     const char *what;
+    const char *watched; // the swap comes at the first look at this path
+    bool removedBefore;  // "_kivora_" removed before the operation
     std::function<void(MyKivoraItem *photo)> operation;
   };
+  const auto staleThumbnail = [this](MyKivoraItem *photo) {
+    photo->m_thumbTime = wxDateTime(wxLongLong(0));
+    photo->m_fileSize = 0;
+    m_kivora->UpdateThumbnail(photo, false);
+  };
   const std::vector<Row> rows = {
-      {"a save", [this](MyKivoraItem *) { EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), -1); }},
-      {"a thumbnail", [this](MyKivoraItem *photo) {
-         photo->m_thumbTime = wxDateTime(wxLongLong(0));
-         photo->m_fileSize = 0;
-         m_kivora->UpdateThumbnail(photo, false);
-       }},
+      {"a save", "/_kivora_", false, [this](MyKivoraItem *) { EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), -1); }},
+      {"a thumbnail", "/a.jpg", false, staleThumbnail},
+      {"a thumbnail without its folder", "/_kivora_", true, staleThumbnail},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
     m_own.clear();
     NewCatalogue();
-    const wxString folder = Folder(wxString("swap-") + row.what[2]);
-    const wxString other = Folder(wxString("elsewhere-") + row.what[2]);
+    const wxString tag = wxString::Format("%d", static_cast<int>(&row - rows.data()));
+    const wxString folder = Folder("swap-" + tag);
+    const wxString other = Folder("elsewhere-" + tag);
     WritePicture(folder + "/a.jpg");
     WritePicture(other + "/a.jpg", 96, 32);
     AddLocation(folder);
@@ -160,9 +169,12 @@ TEST_F(FaultTest, AnOwnFolderSwappedForALinkIsNotWrittenThrough)
     MyKivoraItem *photo = Photo(folder, "a.jpg");
     ASSERT_NE(photo, nullptr);
     m_kivora->AssignCategory(Category("||Tag"), photo, false);
+    if (row.removedBefore) {
+      ASSERT_EQ(system(("rm -rf '" + NativePath(folder + "/_kivora_") + "'").c_str()), 0);
+    }
     const Tree elsewhere = Snapshot(other);
     {
-      ScopedStatHook hook(folder + "/_kivora_", 1, [&] {
+      ScopedStatHook hook(folder + row.watched, 1, [&] {
         ASSERT_EQ(system(("rm -rf '" + NativePath(folder + "/_kivora_") + "'").c_str()), 0);
         ASSERT_EQ(symlink(NativePath(other).c_str(), NativePath(folder + "/_kivora_").c_str()), 0);
       });

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/dir.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -243,7 +244,36 @@ void WriteTree(const wxString &root)
                 "</categories>\r\n<comment>\r\n\r\n</comment>\r\n</file>\r\n";
     ASSERT_TRUE(WriteBytes(folder + "/_kivora_/_kivora_.ini", database));
   }
+  // Folders whose "_kivora_" the thumbnail check cannot open: none at all
+  // (made with the thumbnails), a link to a folder of no pictures and a
+  // plain file (the thumbnails then lie in the private temporary folder).
+  ASSERT_TRUE(wxFileName::Mkdir(root + "/target", 0755, wxPATH_MKDIR_FULL));
+  for (const char *kind : {"bare", "linked", "filed"}) {
+    const wxString folder = root + "/" + kind;
+    ASSERT_TRUE(wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL));
+    if (std::string(kind) == "linked") {
+      ASSERT_EQ(symlink("../target", (folder + "/_kivora_").fn_str()), 0);
+    } else if (std::string(kind) == "filed") {
+      ASSERT_TRUE(WriteBytes(folder + "/_kivora_", "no folder"));
+    }
+    for (int i = 0; i < 3; ++i) {
+      JpegFixture picture;
+      picture.width = 40;
+      picture.height = 24 + 8 * i;
+      ExifTags tags;
+      tags.make = makers[i];
+      tags.model = models[i];
+      tags.dateTimeOriginal = dates[i];
+      picture.segments.push_back(ExifSegment(tags));
+      const wxString path = folder + wxString::Format("/IMG_%04d.jpg", i * 7);
+      ASSERT_TRUE(WriteJpeg(path, picture));
+      SetTime(path, kPhotoTime + 3600 * i);
+    }
+  }
 }
+
+// The photos WriteTree writes.
+constexpr size_t kTreePhotos = 5 * 25 + 3 * 3;
 
 // Writes `text` to $KIVORA_SETTLE_SNAPSHOT/<name>.txt when it is set.
 void KeepSnapshot(const std::string &name, const std::string &text)
@@ -279,8 +309,11 @@ class SettleTest : public ModelTest {
         ShowOnly(kivora, tree.Path() + "/f2");
       kivora.ApplyFilter();
       EXPECT_TRUE(Settle(kivora, way, loop)) << row.name;
-      EXPECT_EQ(kivora.m_photos.GetCount(), 5u * 25u) << row.name;
+      EXPECT_EQ(kivora.m_photos.GetCount(), kTreePhotos) << row.name;
       EXPECT_TRUE(CatalogueIsConsistent(kivora)) << row.name;
+      wxArrayString throughLink;
+      wxDir::GetAllFiles(tree.Path() + "/target", &throughLink, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+      EXPECT_TRUE(throughLink.IsEmpty()) << row.name << ": written through the link " << throughLink[0];
       text = Describe(kivora, {Utf8(tree.Path()), Utf8(Runtime().Path())});
       delete kivora.m_watch;
       kivora.m_watch = nullptr;
