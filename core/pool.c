@@ -319,7 +319,8 @@ EStock *EStockInit(size_t size)
 {
   if (size > s_limit - E_STOCK_FIRST)
     return NULL;
-  EStock *pool = ECoreMalloc(E_STOCK_FIRST + size);
+  /* Cleared: free space never handed out reads as zeros (core/pool.h). */
+  EStock *pool = ECoreCalloc(1, E_STOCK_FIRST + size);
   EStockIndex *index = ECoreMalloc(sizeof *index);
   if (pool == NULL || index == NULL) {
     ECoreFree(pool);
@@ -396,6 +397,8 @@ static size_t Grow(EStock **poolAddr, size_t need)
   if (pool == NULL)
     return E_NPOS;
   *poolAddr = pool;
+  /* The new bytes are cleared like those the pool was made with. */
+  memset(EStockAt(pool, old), 0, total - old);
   if (extend) {
     SizeRemove(index, (uint32_t)r);
     EdgeMove(&index->ends, old, total, r);

@@ -35,7 +35,12 @@
  * The storage, the tables, the size tree and the bins hang from the header's
  * `index` record.  Free-space records live outside the payload: the payload
  * holds nothing but the callers' blocks (and, in free space, the cleared size
- * words of freed blocks).
+ * words of freed blocks).  Payload bytes never handed out are zero (the pool
+ * clears what it is made with and what it grows by), so every byte a free
+ * reads as a size word is one the pool or a caller wrote: a free of an
+ * offset into free space never handed out reads a size of 0 and is refused,
+ * where uninitialised heap memory could read as a plausible size and have the
+ * free accepted over free space.
  *
  * Invariants between calls: every byte from E_STOCK_FIRST to total - 1 lies in
  * exactly one used block or exactly one free block (a user of the pool may
@@ -135,7 +140,7 @@ static inline void *EStockAt(const EStock *pool, size_t offset)
   return (char *)(uintptr_t)pool + offset;
 }
 
-/* Makes a pool with `size` payload bytes in one free block {16, size}.
+/* Makes a pool with `size` payload bytes, all zero, in one free block {16, size}.
  * Returns the pool, or null when memory could not be had or 16 + size passes
  * E_STOCK_MAX_TOTAL (then everything made so far is freed). */
 EStock *EStockInit(size_t size);
@@ -147,7 +152,8 @@ int EStockFree(EStock *pool);
 /* Hands out a block for `length` bytes of data and returns the offset of its
  * data, or E_NPOS.
  *   poolAddr  address of the caller's EStock pointer
- *   data      bytes copied into the block, or null (the block is not cleared);
+ *   data      bytes copied into the block, or null (the block keeps what its
+ *             bytes held: zeros, or what a freed block left there);
  *             may point into the pool itself
  *   length    data bytes; E_NPOS: `data` is a text, its length + 1 (the
  *             terminating zero is copied too)
@@ -171,9 +177,10 @@ size_t EStockNew(void *poolAddr, const void *data, size_t length);
  * free of it is refused until its space is handed out again.  Returns 0; -3
  * without a pool; -6 (recorded) for an offset that does not lead to a
  * plausible used block: outside the payload, a size word below 5 (a block
- * freed before) or one that runs past the end, or a block where a free span
- * starts; an offset into the middle of free space whose stale bytes read as a
- * plausible size is not caught (the neighbours are found by their edges, not
+ * freed before, or free space never handed out, which is zero) or one that
+ * runs past the end, or a block where a free span starts; an offset into the
+ * middle of free space that once held a block, whose stale bytes read as a
+ * plausible size, is not caught (the neighbours are found by their edges, not
  * by an ordered search).  When a new free record, room in an offset table or
  * in a bin is needed and cannot be had, the code recorded by that failure
  * (-4), the block staying used. */

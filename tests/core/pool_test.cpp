@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -32,6 +33,25 @@ class PoolTest : public CoreTest {
     std::string why = CheckPool(pool, E_STOCK_FIRST, &layout);
     EXPECT_EQ(why, "");
     return layout;
+  }
+  // Gives the C heap back a block of `bytes` that reads as a size word of 8
+  // at every fourth byte from its start, so that a pool made next of that
+  // total most likely starts with those bytes (the heap hands out the block
+  // of a size freed last first), as memory used before would.
+  static void LeaveStaleWords(size_t bytes)
+  {
+    auto *stale = static_cast<unsigned char *>(std::malloc(bytes));
+    ASSERT_NE(stale, nullptr);
+    for (size_t i = 0; i < bytes; ++i)
+      stale[i] = i % 4 == 0 ? 8 : 0;
+    asm volatile("" : : "r"(stale) : "memory"); // the writes and the block stay
+    std::free(stale);
+  }
+  // True when every payload byte from `from` to `to` - 1 is zero.
+  bool Cleared(size_t from, size_t to)
+  {
+    const auto *bytes = static_cast<const unsigned char *>(EStockAt(pool, 0));
+    return std::all_of(bytes + from, bytes + to, [](unsigned char b) { return b == 0; });
   }
   uint32_t SizeWord(size_t dataOffset)
   {
@@ -96,6 +116,7 @@ TEST_F(PoolTest, GrowthAfterAUsedEndAddsANewSpan)
 
 TEST_F(PoolTest, RefusalsChangeNothing)
 {
+  LeaveStaleWords(116);
   pool = EStockInit(100);
   size_t a = EStockNew(&pool, "xy", E_NPOS);
   PoolLayout before = Layout();
@@ -107,8 +128,12 @@ TEST_F(PoolTest, RefusalsChangeNothing)
   struct Case {
     size_t offset;
     const char *what;
-  } bad[] = {{0, "the header"}, {19, "before the payload"}, {a + 200, "past the end"},
-             {a + 4, "free space"}, {a + 1, "inside a block"}};
+  } bad[] = {{0, "the header"},
+             {19, "before the payload"},
+             {a + 200, "past the end"},
+             {a + 4, "a word over a block's last bytes and free space"},
+             {a + 12, "free space never handed out"},
+             {a + 1, "inside a block"}};
   for (const Case &c : bad) {
     ESetError(0, nullptr);
     EXPECT_EQ(EStockDelete(&pool, c.offset), E_INVALID) << c.what;
@@ -156,6 +181,39 @@ TEST_F(PoolTest, FreeingMergesWithFreeNeighbours)
     EXPECT_EQ(SizeWord(mid), 0u) << c.left << c.right;
     EXPECT_EQ(EStockDelete(&pool, mid), E_INVALID) << c.left << c.right;
     EXPECT_EQ(Layout().spans, c.after) << c.left << c.right;
+  }
+}
+
+// Free space that was never handed out reads as zeros, whatever the heap's
+// memory held before, in the span a pool is made with and in the span its
+// growth adds; a free of an offset inside it is refused for its size word.
+TEST_F(PoolTest, FreeSpaceNeverHandedOutIsClearedAndItsFreesRefused)
+{
+  struct Case {
+    bool grown;
+    size_t from, to; // the free bytes never handed out
+    const char *what;
+  } cases[] = {{false, 23, 116, "the span the pool was made with"}, {true, 130, 198, "the span growth added"}};
+  for (const Case &c : cases) {
+    EStockFree(pool);
+    LeaveStaleWords(116);
+    LeaveStaleWords(198);
+    pool = EStockInit(100);
+    if (c.grown) {
+      ASSERT_EQ(EStockNew(&pool, nullptr, 96), 20u); // the whole span
+      ASSERT_EQ(EStockNew(&pool, "the tenth", 10), 120u);
+    } else {
+      ASSERT_EQ(EStockNew(&pool, "xy", E_NPOS), 20u);
+    }
+    ASSERT_EQ(pool->total, c.to) << c.what;
+    EXPECT_TRUE(Cleared(c.from, c.to)) << c.what;
+    PoolLayout before = Layout();
+    for (size_t offset = c.from + 4; offset < c.to; ++offset) {
+      ESetError(0, nullptr);
+      EXPECT_EQ(EStockDelete(&pool, offset), E_INVALID) << c.what << " at " << offset;
+      EXPECT_EQ(LastCode(), E_INVALID) << c.what << " at " << offset;
+    }
+    EXPECT_EQ(Layout(), before) << c.what;
   }
 }
 
