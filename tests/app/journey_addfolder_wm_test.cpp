@@ -159,14 +159,27 @@ TEST(AddFolderJourney, TheTreesCommandAndTheFolderDialogCatalogueAFolder)
   // Up selects the folder again ("beach" is its first subfolder) without
   // scrolling the tree sideways, which finding "beach" may have done: both
   // labels are measured at one scroll position.  The tree's indent is 15
-  // pixels a step.
+  // pixels a step.  Up does not scroll the tree either: with "beach" on
+  // its top row (a deep checkout puts more rows above it) the folder's row
+  // is out of view, and the vertical wheel, which leaves the sideways
+  // position alone, brings it in.
   journey.Key(WXK_UP);
-  const auto folderSelected = [&frame, &beach](const wxImage &shot) {
+  // Up is taken once "beach" is no longer the one row selected.
+  const auto upTaken = [&frame, &beach](const wxImage &shot) {
     const std::vector<wxRect> labels = kivora::test::SelectedTreeLabels(shot, frame);
-    return labels.size() == 1 && labels.front().y != beach.y;
+    return labels.empty() || (labels.size() == 1 && labels.front().y != beach.y);
   };
-  const std::vector<wxRect> folderLabel =
-      kivora::test::SelectedTreeLabels(journey.ShotWhen("folder-selected-again", folderSelected), frame);
+  const auto folderSelected = [&frame](const wxImage &shot) {
+    return kivora::test::SelectedTreeLabels(shot, frame).size() == 1;
+  };
+  const wxRect treeArea = OnScreen(frame, MainLayout::TreeArea());
+  const wxPoint overTree(treeArea.x + treeArea.width / 2, treeArea.y + treeArea.height / 2);
+  wxImage selectedShot = journey.ShotWhen("folder-selected-again", upTaken);
+  for (int notch = 0; notch < 80 && upTaken(selectedShot) && !folderSelected(selectedShot); ++notch) {
+    journey.Wheel(overTree, true);
+    selectedShot = journey.ShotWhen("folder-selected-again", folderSelected, milliseconds(500));
+  }
+  const std::vector<wxRect> folderLabel = kivora::test::SelectedTreeLabels(selectedShot, frame);
   ASSERT_EQ(folderLabel.size(), 1u) << "Up from the subfolder selected no one row";
   EXPECT_NEAR(beach.x - folderLabel.front().x, 15, 2) << "the row found is not one step further in than the folder's";
 

@@ -803,6 +803,13 @@ void Journey::RightClick(wxPoint at)
   PumpFor(milliseconds(300));
 }
 
+void Journey::Wheel(wxPoint at, bool up)
+{
+  MoveTo(at);
+  ThePointer().Click(up ? 4 : 5);
+  PumpFor(milliseconds(150));
+}
+
 void Journey::Key(int keycode, int modifiers)
 {
   wxUIActionSimulator simulator;

@@ -287,6 +287,8 @@ class Journey {
   void DoubleClick(wxPoint at);
   void RightClick(wxPoint at);
   void MoveTo(wxPoint at);
+  // One notch of the vertical wheel at `at`, up or down.
+  void Wheel(wxPoint at, bool up);
   // Presses the left button at `from`, moves in steps to `to` and releases
   // it there.
   void Drag(wxPoint from, wxPoint to);
