@@ -222,7 +222,8 @@ class MyKivora {
   // m_unreadCategoryFile, which SaveCategories never replaces (a later
   // load of the same path that succeeds clears it).
   int LoadCategories(const wxString &path);
-  // Writes the tree to `path`, replaced atomically (ReplaceFileWithLines):
+  // Writes the tree to `path`, replaced atomically unless it already holds
+  // exactly this text (ReplaceFileWithLines):
   // "<categories>", the key of every category in the order of m_categories
   // with its filter prefix, and "</categories>".  Special and read-only
   // categories (CAT_SPECIAL, CAT_READONLY) are left out, automatic ones are
@@ -265,8 +266,10 @@ class MyKivora {
   // the tag, so that it cannot end the comment.  Always 0.
   int WriteFileRecord(wxTextFile &file, MyKivoraItem *photo);
   // Writes the database `fileName` (a plain name, "_kivora_.ini") of every
-  // writable folder location, each replaced atomically; an emptied location
-  // that was loaded loses its whole `_kivora_` folder.  A location without
+  // writable folder location, each replaced atomically unless it already
+  // holds exactly the records it would be given (then it is left as it is,
+  // even where the user may not write it); an emptied location that was
+  // loaded loses its whole `_kivora_` folder.  A location without
   // CAT_LOADED keeps whatever database it has (never deleted or replaced).
   // The photos written leave "Modified".  0 and m_dataModified cleared; -1
   // at the first failed write (the databases written so far stay, the

@@ -19,6 +19,7 @@
 #include "files/atomicfile.h"
 #include "files/fileutil.h"
 #include "files/ownfolder.h"
+#include "files/wholefile.h"
 
 const char kDatabaseFile[] = "_kivora_.ini";
 
@@ -398,12 +399,18 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   CatalogueFolder own;
   if (!own.Open(folder, true))
     return Saved::Failed;
-  // Written beside the old file and renamed over it, flushed: a failed save
-  // or a power cut keeps the old database whole.
-  FileReplacement replacement;
-  if (!replacement.OpenAt(own.Descriptor(), name, FileReplacement::kDurable) ||
-      !replacement.Write(bytes.data(), bytes.size()) || !replacement.Commit())
-    return Saved::Failed;
+  // A database that already holds these records is left as it is: most
+  // folders of a save did not change, and a folder the user may not write
+  // (its database made by another user) then does not fail a save that has
+  // nothing to write there.  Otherwise written beside the old file and
+  // renamed over it, flushed: a failed save or a power cut keeps the old
+  // database whole.
+  if (!FileHoldsBytesAt(own.Descriptor(), name, bytes.data(), bytes.size())) {
+    FileReplacement replacement;
+    if (!replacement.OpenAt(own.Descriptor(), name, FileReplacement::kDurable) ||
+        !replacement.Write(bytes.data(), bytes.size()) || !replacement.Commit())
+      return Saved::Failed;
+  }
   MarkLocationLoaded(location, folder); // the file now holds what the catalogue holds
   // Only a record that reached the disk leaves "Modified".
   for (MyKivoraItem *photo : written)

@@ -460,5 +460,6 @@ bool ReplaceFileWithLines(const wxString &target, const wxArrayString &lines)
     errno = EINVAL;
     return false;
   }
-  return ReplaceFileAtomically(target, bytes.data(), bytes.size());
+  return FileHoldsBytes(target, bytes.data(), bytes.size()) ||
+         ReplaceFileAtomically(target, bytes.data(), bytes.size());
 }

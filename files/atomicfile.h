@@ -191,6 +191,9 @@ bool CanWriteAsDosLine(const wxString &line);
 bool AppendDosLinesUtf8(const wxArrayString &lines, std::string &bytes);
 
 // ReplaceFileAtomically (durable) with the lines as AppendDosLinesUtf8
-// encodes them.  A line that AppendDosLinesUtf8 refuses gives false (EINVAL)
-// before anything is written.
+// encodes them, for the line files the program saves whole at a command
+// (the category file): a target that already holds exactly those bytes is
+// left as it is (true), neither replaced nor flushed again.  A line that
+// AppendDosLinesUtf8 refuses gives false (EINVAL) before anything is
+// written.
 bool ReplaceFileWithLines(const wxString &target, const wxArrayString &lines);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -82,6 +83,41 @@ bool ReadWholeFile(const wxString &path, std::string &bytes, uint64_t maxBytes)
   close(fd);
   errno = error;
   return ok;
+}
+
+namespace {
+
+// Whether the open file `fd` is a regular file of exactly `size` bytes that
+// are those at `data`; closes `fd`.
+bool HoldsAndClose(int fd, const void *data, size_t size)
+{
+  if (fd < 0)
+    return false;
+  std::string old;
+  // One byte more than expected, so that a longer file is told apart
+  // without being read whole.
+  const bool same = ReadOpenFile(fd, old, static_cast<uint64_t>(size) + 1) && old.size() == size &&
+                    (size == 0 || memcmp(old.data(), data, size) == 0);
+  close(fd);
+  return same;
+}
+
+} // namespace
+
+bool FileHoldsBytesAt(int folder, const wxString &name, const void *data, size_t size)
+{
+  const std::string entry = NativePath(name);
+  if (folder < 0 || entry.empty() || !IsPlainFileName(name))
+    return false;
+  return HoldsAndClose(openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), data, size);
+}
+
+bool FileHoldsBytes(const wxString &path, const void *data, size_t size)
+{
+  const std::string name = NativePath(path);
+  if (name.empty())
+    return false;
+  return HoldsAndClose(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), data, size);
 }
 
 bool WriteAll(int fd, const void *data, size_t size)

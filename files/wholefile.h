@@ -28,6 +28,21 @@ bool ReadOpenFile(int fd, std::string &bytes, uint64_t maxBytes = kNoReadLimit);
 // when the file cannot be opened or the path is empty (ENOENT).
 bool ReadWholeFile(const wxString &path, std::string &bytes, uint64_t maxBytes = kNoReadLimit);
 
+// Whether the entry `name` (a plain file name) of the open folder `folder`
+// (which stays the caller's) is a regular file that holds exactly the `size`
+// bytes at `data`, for writers that leave a file alone when it already holds
+// what they would write: no replacement, no flush, its times and its inode
+// kept, and nothing asked of a folder or file the user may not write.  A
+// symbolic link at `name` is not followed (false), as the catalogue's own
+// files are never written through one.  Reads at most `size` + 1 bytes.
+// False as well when the entry is missing, is no regular file or cannot be
+// read: the caller then writes as it would have.
+bool FileHoldsBytesAt(int folder, const wxString &name, const void *data, size_t size);
+
+// FileHoldsBytesAt for the file `path` (a native path), with a symbolic link
+// followed to its final target, where a replacement of `path` would write.
+bool FileHoldsBytes(const wxString &path, const void *data, size_t size);
+
 // Writes the `size` bytes at `data` to the open file `fd`, going on after a
 // short write or an interrupted one.  False, with errno set, when a write
 // fails; a write that takes no byte counts as failed (EIO), so that a file

@@ -74,10 +74,8 @@ bool SaveSettingsFile(wxFileConfig &config, const wxString &path)
   // Most runs change no setting (the window's place and size and the
   // sliders are written back at every close, mostly as they were read): a
   // file that already holds these bytes is left as it is, not replaced and
-  // flushed to the disk again.  Read to one byte past the new text's size, so
-  // that a longer file is told apart without being read whole.
-  std::string old;
-  if (ReadWholeFile(path, old, static_cast<uint64_t>(text.size()) + 1) && old == text)
+  // flushed to the disk again.
+  if (FileHoldsBytes(path, text.data(), text.size()))
     return true;
 
   // Replaced beside the file, at the final target of a link: a full disk or

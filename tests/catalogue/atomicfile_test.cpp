@@ -18,6 +18,7 @@
 #include <string>
 
 #include "files/atomicfile.h"
+#include "files/wholefile.h"
 #include "support.h"
 
 namespace {
@@ -298,6 +299,75 @@ TEST(AtomicFileTest, RefusedReplacementLeavesTheTargetAndNoTemporary)
     EXPECT_EQ(ReadBytes(dir.File("folder/inside")), "inside") << c.what;
     EXPECT_EQ(ReadBytes(dir.File("lines.ini")), "old") << c.what;
   }
+}
+
+// The writers that leave a file alone when it already holds what they would
+// write (the settings, the category file, the folder databases) ask
+// FileHoldsBytes and FileHoldsBytesAt: only a regular file of exactly these
+// bytes counts, a link counts only where it is followed, and nothing that
+// is no file can hold the caller up.
+TEST(AtomicFileTest, TellsAFileThatAlreadyHoldsTheBytes)
+{
+  const std::string text = "<categories>\r\n</categories>\r\n";
+  const struct Case {
+    const char *what;
+    std::function<void(const wxString &entry)> make; // what stands at the entry
+    bool path, at;                                    // the two answers
+  } cases[] = {
+      {"the same bytes", [&](const wxString &e) { WriteBytes(e, text); }, true, true},
+      {"one byte differs", [&](const wxString &e) { WriteBytes(e, "<categories>\r\n</categories>\r\r"); }, false,
+       false},
+      {"one byte more", [&](const wxString &e) { WriteBytes(e, text + "x"); }, false, false},
+      {"one byte less", [&](const wxString &e) { WriteBytes(e, text.substr(1)); }, false, false},
+      {"empty", [&](const wxString &e) { WriteBytes(e, ""); }, false, false},
+      {"missing", [](const wxString &) {}, false, false},
+      {"a folder", [](const wxString &e) { ASSERT_EQ(mkdir(e.fn_str(), 0755), 0); }, false, false},
+      {"a pipe (must not wait for a writer)", [](const wxString &e) { ASSERT_EQ(mkfifo(e.fn_str(), 0644), 0); },
+       false, false},
+      {"a link to the same bytes", [&](const wxString &e) {
+         WriteBytes(e + ".target", text);
+         ASSERT_EQ(symlink((e + ".target").fn_str(), e.fn_str()), 0);
+       },
+       true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir.File("entry"));
+    EXPECT_EQ(FileHoldsBytes(dir.File("entry"), text.data(), text.size()), c.path);
+    const int folder = open(dir.Path().fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    EXPECT_EQ(FileHoldsBytesAt(folder, "entry", text.data(), text.size()), c.at);
+    EXPECT_FALSE(FileHoldsBytesAt(folder, "../entry", text.data(), text.size())) << "a name, never a path";
+    close(folder);
+  }
+  TempDir dir;
+  WriteBytes(dir.File("empty"), "");
+  EXPECT_TRUE(FileHoldsBytes(dir.File("empty"), nullptr, 0)) << "no bytes are held by an empty file";
+}
+
+// A category file saved unchanged is left as it is: the same file (inode),
+// its time kept; a changed one is replaced.
+TEST(AtomicFileTest, LinesThatTheFileHoldsAlreadyLeaveItAsItIs)
+{
+  TempDir dir;
+  const wxString target = dir.File("kivora.ini");
+  WriteBytes(target, "<categories>\r\n||A\r\n</categories>\r\n");
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, target.fn_str(), old, 0), 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(target.fn_str(), &before), 0);
+
+  ASSERT_TRUE(ReplaceFileWithLines(target, Lines({"<categories>", "||A", "</categories>"})));
+  ASSERT_EQ(stat(target.fn_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtime, 1000000000);
+
+  ASSERT_TRUE(ReplaceFileWithLines(target, Lines({"<categories>", "||B", "</categories>"})));
+  ASSERT_EQ(stat(target.fn_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadBytes(target), "<categories>\r\n||B\r\n</categories>\r\n");
+  EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"kivora.ini"});
 }
 
 } // namespace

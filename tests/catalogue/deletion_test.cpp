@@ -134,7 +134,7 @@ TEST_F(DeletionTest, SelectionOnAUsersDiskLeavesCatalogueAndDatabaseAgreeingWith
 // the failed deletion the database still holds every record.  The child
 // reports through its exit code: bit 0 the deletion failed, bit 1 both
 // photos kept their records and stay selected, bit 2 the save that follows
-// fails naming the folder, bit 3 the catalogue is consistent.
+// passes, having nothing to write, bit 3 the catalogue is consistent.
 TEST_F(DeletionTest, SelectionInAFolderTheUserMayNotWriteKeepsEverything)
 {
   ASSERT_EQ(chmod(NativePath(m_dir.Path()).c_str(), 0755), 0); // nobody may look inside
@@ -158,11 +158,10 @@ TEST_F(DeletionTest, SelectionInAFolderTheUserMayNotWriteKeepsEverything)
       bits |= 1;
     if (m_kivora->m_photos.GetCount() == 2 && m_kivora->m_selectedPhotos.GetCount() == 2)
       bits |= 2;
-    // Nothing changed, but the database cannot be rewritten: the save
-    // says so and names the folder.
+    // Nothing changed: the database the user may not write already holds
+    // every record, so the save passes over it and names nothing.
     wxArrayString unsaved;
-    if (!m_kivora->m_dataModified && m_kivora->SaveDatabases(kDatabaseFile, &unsaved) == -1 &&
-        unsaved.size() == 1 && unsaved[0] == folder)
+    if (!m_kivora->m_dataModified && m_kivora->SaveDatabases(kDatabaseFile, &unsaved) == 0 && unsaved.empty())
       bits |= 4;
     if (CatalogueIsConsistent(*m_kivora))
       bits |= 8;

@@ -5,8 +5,10 @@
 // the photos stay filed under "Modified".
 #include "folderdb_fixture.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -404,6 +406,80 @@ TEST_F(FolderDbTest, SaveStoppedAtAFolderNamesEveryChangedFolderItDidNotWrite)
   }
   if (skipped)
     GTEST_SKIP() << "needs root to run the save as nobody";
+}
+
+// A save leaves alone every database that already holds the records it would
+// write: the file stays the same one (inode and time), so a folder the user
+// may not write (its database made by another user) does not fail a save
+// that has nothing to write there.  A folder with changes is written as
+// ever.  The locked rows run the save as nobody, with the locked folder
+// root's; the child reports bit 0 for a passed save, bit 1 for the folders
+// named, bit 2 for the modified flag cleared.
+TEST_F(FolderDbTest, DatabaseThatHoldsItsRecordsIsLeftAsItIs)
+{
+  ASSERT_EQ(chmod(Root().Path().fn_str(), 0755), 0); // nobody may look inside
+  const struct Row {
+    const char *what;
+    bool asNobody;      // the save runs as nobody, who may not write "a kept"
+    bool keptChanged;   // the kept folder's photo gets a category too
+    int result;         // as the child reports it
+  } rows[] = {
+      {"unchanged beside a changed folder", false, false, 7},
+      {"locked and unchanged beside a changed folder", true, false, 7},
+      {"locked and changed", true, true, 0 | 2 | 0},
+  };
+  bool skipped = false;
+  int number = 0;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    ++number;
+    const wxString kept = MakeFolder(wxString::Format("a kept %d", number), {"p.jpg"});
+    const wxString changed = MakeFolder(wxString::Format("b changed %d", number), {"q.jpg"});
+    WriteBytes(DatabasePath(kept), Record("p.jpg", {"||Old"}, "one"));
+    WriteBytes(DatabasePath(changed), Record("q.jpg", {"||Old"}, "two"));
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, DatabasePath(kept).fn_str(), old, 0), 0);
+    for (const wxString &path : {changed, changed + "/_kivora_", DatabasePath(changed)})
+      ASSERT_TRUE(kivora::test::GiveToNobody(std::string(path.fn_str())));
+    struct stat before;
+    ASSERT_EQ(stat(DatabasePath(kept).fn_str(), &before), 0);
+
+    auto kivora = NewCatalogue();
+    for (const wxString &folder : {kept, changed})
+      ASSERT_EQ(kivora->ReadFolderDatabase(AddLocation(*kivora, folder)), 0);
+    MyCategory *fresh = Category(*kivora, "||Fresh");
+    for (MyKivoraItem *photo : kivora->m_photos.Items())
+      if (photo->m_name == "q.jpg" || row.keptChanged)
+        kivora->AssignCategory(fresh, photo, false);
+
+    // A failed write ends the save: the changed folder after it is named too.
+    const std::vector<wxString> expected =
+        row.keptChanged ? std::vector<wxString>{kept, changed} : std::vector<wxString>{};
+    const auto save = [&] {
+      wxArrayString unsaved;
+      const int saved = kivora->SaveDatabases(kDatabaseFile, &unsaved);
+      const bool named = std::vector<wxString>(unsaved.begin(), unsaved.end()) == expected;
+      return (saved == 0 ? 1 : 0) | (named ? 2 : 0) | (!kivora->m_dataModified ? 4 : 0);
+    };
+    const int result = row.asNobody ? kivora::test::RunAsNobody(save) : save();
+    if (result == kivora::test::kCannotDropRoot) {
+      skipped = true;
+      continue;
+    }
+    EXPECT_EQ(result, row.result);
+    struct stat after;
+    ASSERT_EQ(stat(DatabasePath(kept).fn_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtime, 1000000000);
+    EXPECT_EQ(ReadBytes(DatabasePath(kept)), Record("p.jpg", {"||Old"}, "one"));
+    EXPECT_EQ(Listing(kept + "/_kivora_"), "_kivora_.ini") << "no temporary file left";
+    if (!row.keptChanged) {
+      EXPECT_EQ(ReadBytes(DatabasePath(changed)), Record("q.jpg", {"||Old", "||Fresh"}, "two"));
+    }
+    EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+  }
+  if (skipped)
+    GTEST_SKIP() << "the locked rows need root to run the save as nobody";
 }
 
 } // namespace
