@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -117,12 +118,7 @@ bool AddRecordLines(wxTextFile &file, const MyKivoraItem *photo)
   for (MyCategory *category : photo->m_categories) {
     if (category->m_flags & kNotWritten)
       continue;
-    // Automatic categories are stored as plain ones; they become automatic
-    // again when the program files photos into them.
-    const uint32_t autoBit = category->m_flags & CAT_AUTO;
-    category->m_flags &= ~CAT_AUTO;
-    const wxString key = category->GetKey(false);
-    category->m_flags |= autoBit;
+    const wxString key = DatabaseKey(category);
     // A name with a line break (an EXIF text can hold one) would read back as
     // two bogus keys; the program files the photo there again anyway.
     if (IsWritableLine(key))
@@ -237,6 +233,44 @@ uint64_t FileSystemOf(const wxString &folder)
 }
 
 } // namespace
+
+wxString DatabaseKey(MyCategory *category)
+{
+  // Automatic categories are stored as plain ones; they become automatic
+  // again when the program files photos into them.
+  const uint32_t autoBit = category->m_flags & CAT_AUTO;
+  category->m_flags &= ~CAT_AUTO;
+  const wxString key = category->GetKey(false);
+  category->m_flags |= autoBit;
+  return key;
+}
+
+namespace {
+
+// The bytes of `text` in UTF-8, as the writer writes it.
+size_t Utf8Bytes(const wxString &text) { return text.utf8_str().length(); }
+
+} // namespace
+
+bool DatabaseTakesKey(const wxString &key)
+{
+  return Utf8Bytes(key) <= kMaxDatabaseKeyBytes &&
+         static_cast<size_t>(std::count(key.begin(), key.end(), '/')) < kMaxDatabaseKeyLevels;
+}
+
+bool DatabaseTakesSubtree(const MyKivora &kivora, MyCategory *category, const wxString &name)
+{
+  // A name holds no '/', so a rename moves no key's depth; every key of the
+  // subtree holds the name once, so each grows or shrinks by the same bytes.
+  const long long change = static_cast<long long>(Utf8Bytes(name)) - static_cast<long long>(Utf8Bytes(category->m_name));
+  for (MyCategory *held : kivora.m_categories) {
+    if (!IsAtOrBelow(held, category))
+      continue;
+    if (static_cast<long long>(Utf8Bytes(DatabaseKey(held))) + change > static_cast<long long>(kMaxDatabaseKeyBytes))
+      return false;
+  }
+  return true;
+}
 
 bool HoldsNoDatabase(const MyCategory *location)
 {

@@ -19,12 +19,40 @@
 #include "files/paths.h"
 
 class MyCategory;
+class MyKivora;
 class MyKivoraItem;
 
 // The database's name inside the folder kCatalogueFolderName below a
 // catalogued folder.  A record whose name fails IsPlainFileName is ignored by
 // the reader.
 extern const char kDatabaseFile[]; // "_kivora_.ini"
+
+// The bounds within which the reader takes a record's category line: at
+// most kMaxDatabaseKeyBytes bytes of UTF-8 and fewer than
+// kMaxDatabaseKeyLevels '/' (a category at most that many levels deep).  A
+// category is stored with its parent's whole path, so a key of thousands of
+// levels would make a quadratic number of characters; a line beyond these
+// bounds is ignored, and the photo does not get that category back.
+constexpr size_t kMaxDatabaseKeyBytes = 1024;
+constexpr size_t kMaxDatabaseKeyLevels = 32;
+
+// The key line that a record writes for `category` (MyCategory::GetKey
+// without filter prefix, "auto" kind left out).
+wxString DatabaseKey(MyCategory *category);
+
+// Whether the reader takes the key line `key` back (it lies within the
+// bounds above), so that a photo given that category keeps it across a save
+// and a start.
+bool DatabaseTakesKey(const wxString &key);
+
+// Whether the reader would take back the key of every category of the
+// subtree of `category` (itself included) by its length were `category`
+// named `name` (a rename changes no depth): the
+// category tree refuses a rename that would put a key of it, or of a
+// category below it, out of the reader's bounds, since the photos given
+// those categories would lose them at the next start.  `kivora` holds the
+// categories in pre-order (MyKivora::m_categories).
+bool DatabaseTakesSubtree(const MyKivora &kivora, MyCategory *category, const wxString &name);
 
 // Appends `addition` to the comment of `photo`, after a line feed when the
 // comment is not empty, unless `addition` is empty or the comment already

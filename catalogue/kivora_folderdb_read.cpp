@@ -32,12 +32,10 @@ namespace {
 // Bounds on single lines, so that a damaged or crafted database costs memory
 // and time in proportion to its size.  No file system here holds a name of
 // more than 255 characters (1020 bytes of UTF-8); a longer name line names no
-// picture.  A category is stored with its parent's whole path, so a key of
-// thousands of levels would make a quadratic number of characters: keys of
-// more than 1024 bytes or 32 levels are ignored, the rest of the record read.
+// picture.  Keys beyond kMaxDatabaseKeyBytes or kMaxDatabaseKeyLevels
+// (kivora_folderdb.h, where the reason stands) are ignored, the rest of the
+// record read.
 constexpr size_t kMaxNameBytes = 1024;
-constexpr size_t kMaxKeyBytes = 1024;
-constexpr size_t kMaxKeyLevels = 32;
 // Each new category is one insertion into the catalogue's sorted arrays, so
 // millions of distinct keys would take minutes (and hundreds of bytes each).
 // A database that would add more categories than this (as the reader's count
@@ -69,7 +67,7 @@ size_t BytesKept(State state)
   case State::Name:
     return kMaxNameBytes;
   case State::Categories:
-    return kMaxKeyBytes;
+    return kMaxDatabaseKeyBytes;
   case State::Comment:
     return SIZE_MAX; // a comment is read whole
   default:
@@ -101,7 +99,7 @@ struct Line {
 bool IsOversizedKey(const Line &line)
 {
   return line.cut ||
-         static_cast<size_t>(std::count(line.begin, line.begin + line.length, '/')) >= kMaxKeyLevels;
+         static_cast<size_t>(std::count(line.begin, line.begin + line.length, '/')) >= kMaxDatabaseKeyLevels;
 }
 
 // Whether a key names a location, the locations root or a special category,

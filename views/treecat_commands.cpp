@@ -9,6 +9,7 @@
 #include <wx/treectrl.h>
 
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
 #include "catalogue/records.h"
 #include "files/fileutil.h"
 #include "files/programdir.h"
@@ -124,6 +125,10 @@ void NewCategory(MyTreeCat &view, bool root)
       break;
   }
 
+  // A category too deep or too long for the folder databases' reader is not
+  // made: the photos given it would lose it at the next start.
+  if (!DatabaseTakesKey(prefix + "/" + name))
+    return;
   const int index = kivora.FindOrAddCategory(prefix + "/" + name, false, nullptr);
   if (index < 0 || static_cast<size_t>(index) >= kivora.m_sortedCategories.GetCount())
     return;

@@ -20,6 +20,7 @@
 #include <wx/treectrl.h>
 
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
 #include "catalogue/records.h"
 #include "views/treecat.h"
 
@@ -136,6 +137,13 @@ void MyTreeCat::OnEndLabelEdit(wxTreeEvent &event)
     return; // unchanged: nothing in the catalogue changes
   if (!NameFitsAKey(label)) {
     event.Veto(); // blanks only, cancelled, or a character keys cannot hold
+    return;
+  }
+  // A name that would make the key of this category, or of one below it,
+  // too long for the folder databases' reader: the photos given those
+  // categories would lose them at the next start.
+  if (!DatabaseTakesSubtree(*m_kivora, category, label)) {
+    event.Veto();
     return;
   }
 

@@ -398,6 +398,85 @@ TEST_F(FolderDbTest, RoundTripKeepsEveryRecordByteForByte)
   EXPECT_TRUE(CatalogueIsConsistent(*again));
 }
 
+// The bounds the category tree keeps its categories within are exactly the
+// reader's: a photo keeps a category whose key DatabaseTakesKey accepts
+// across a save and a new start, and loses one it refuses.  Bytes are
+// counted in UTF-8 and levels by '/'.
+TEST_F(FolderDbTest, KeysTheReaderTakesBackAreTheOnesThatSurviveASave)
+{
+  const auto levels = [](int count) {
+    wxString key = "||L1";
+    for (int level = 2; level <= count; ++level)
+      key += wxString::Format("/L%d", level);
+    return key;
+  };
+  const wxString e(wxUniChar(0xE9)); // two bytes of UTF-8
+  const struct {
+    const char *what;
+    wxString key;
+    bool taken;
+  } rows[] = {
+      {"1,024 bytes", "||" + wxString(1022, 'x'), true},
+      {"1,025 bytes", "||" + wxString(1023, 'x'), false},
+      {"1,024 bytes with letters of two", "||" + wxString(1020, 'x') + e, true},
+      {"1,025 bytes with letters of two", "||" + wxString(1021, 'x') + e, false},
+      {"32 levels", levels(32), true},
+      {"33 levels", levels(33), false},
+      {"sorted, 1,024 bytes", "%||" + wxString(1021, 'x'), true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(DatabaseTakesKey(row.key), row.taken);
+    const wxString folder = MakeFolder(wxString::Format("case %s", row.what), {"a.jpg"});
+    auto kivora = NewCatalogue();
+    MyCategory *location = AddLocation(*kivora, folder);
+    ASSERT_EQ(kivora->ReadFolderDatabase(location), -1);
+    MyCategory *category = Category(*kivora, row.key);
+    EXPECT_EQ(DatabaseKey(category), row.key);
+    AddPhoto(*kivora, location, "a.jpg", {category});
+    ASSERT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+
+    auto again = NewCatalogue();
+    MyCategory *same = AddLocation(*again, folder);
+    ASSERT_EQ(again->ReadFolderDatabase(same), 0);
+    ASSERT_EQ(again->m_photos.GetCount(), 1u);
+    bool kept = false;
+    for (const MyCategory *held : again->m_photos[0]->m_categories)
+      kept = kept || held->GetPath() == category->GetPath();
+    EXPECT_EQ(kept, row.taken);
+  }
+}
+
+// A rename is refused when it would put the key of the category, or of one
+// below it, beyond the reader's bounds; the key of a category elsewhere
+// does not count.
+TEST_F(FolderDbTest, RenameIsTakenBackOnlyWhileEverySubtreeKeyStaysWithinTheBounds)
+{
+  auto kivora = NewCatalogue();
+  // "||A/B/" and a name: 1,024 bytes at 1,018 bytes of name.
+  MyCategory *a = Category(*kivora, "||A");
+  MyCategory *b = Category(*kivora, "||A/B");
+  Category(*kivora, "||A/B/" + wxString(1000, 'y'));
+  // Elsewhere, at the bound already: another subtree's keys do not count.
+  Category(*kivora, "||Other/" + wxString(1016, 'z'));
+  const struct {
+    const char *what;
+    MyCategory *renamed;
+    wxString name;
+    bool taken;
+  } rows[] = {
+      {"the child's key reaches 1,024 bytes", b, wxString(19, 'b'), true},
+      {"the child's key passes 1,024 bytes", b, wxString(20, 'b'), false},
+      {"the grandparent's rename lengthens the grandchild's key", a, wxString(20, 'a'), false},
+      {"a shorter name", a, "", true},
+      {"letters of two bytes count twice", b, wxString(10, wxUniChar(0xE9)), false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(DatabaseTakesSubtree(*kivora, row.renamed, row.name), row.taken);
+  }
+}
+
 } // namespace
 
 namespace {

@@ -177,6 +177,13 @@ TEST_F(TreeCatCommandTest, CommandsWithUnmetNeedsDoNothingAndAskNothing)
   MyCategory *automatic = Add("auto||Camera/Acme");
   MyCategory *lost = m_kivora->GetSpecialCategory(SPECIAL_LOST);
   ASSERT_NE(lost, nullptr);
+  // 32 levels, as deep as the folder databases' reader takes a category.
+  wxString path = "Deep";
+  for (int level = 2; level <= 32; ++level)
+    path += wxString::Format("/D%d", level);
+  MyCategory *deepest = Add(path);
+  // A name that leaves no room for "New ... 1" in a key of 1,024 bytes.
+  MyCategory *longest = Add("Long/" + wxString(1010, 'x'));
   Idle();
   ASSERT_TRUE(Consistent());
   const size_t categories = m_kivora->m_categories.size();
@@ -189,6 +196,8 @@ TEST_F(TreeCatCommandTest, CommandsWithUnmetNeedsDoNothingAndAskNothing)
       {"Insert on a location", {location}, MyTreeCat::ID_NEWSUBCATEGORY},
       {"Insert on Lost", {lost}, MyTreeCat::ID_NEWSUBCATEGORY},
       {"Insert on an automatic category", {automatic}, MyTreeCat::ID_NEWSUBCATEGORY},
+      {"Insert 32 levels deep", {deepest}, MyTreeCat::ID_NEWSUBCATEGORY},
+      {"Insert below a name too long for a child", {longest}, MyTreeCat::ID_NEWSUBCATEGORY},
       {"Delete on a location", {location}, MyTreeCat::ID_DELETECATEGORY},
       {"Delete on Lost", {lost}, MyTreeCat::ID_DELETECATEGORY},
       {"Delete on an automatic category", {automatic}, MyTreeCat::ID_DELETECATEGORY},

@@ -6,6 +6,8 @@
 // tree/list invariant is checked after every step that settles.
 #include "treecat_fixture.h"
 
+#include <string>
+
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
@@ -84,6 +86,10 @@ class TreeCatEditTest : public TreeCatTest {
 
 TEST_F(TreeCatEditTest, EndOfAnEditRefusesBadAndDuplicateNamesAndRenamesTheRest)
 {
+  // Keys the folder databases' reader would not take back (over 1,024
+  // bytes): the category's own, or that of a category below it.
+  const std::string longName(1100, 'x');
+  const std::string longChild = "A/France/" + std::string(1000, 'y');
   const struct {
     const char *what;
     const char *edited;  // path of the edited category below the row's top
@@ -112,6 +118,10 @@ TEST_F(TreeCatEditTest, EndOfAnEditRefusesBadAndDuplicateNamesAndRenamesTheRest)
       {"unchanged", "A/France", "", "France", false, true, "", "France", false},
       {"unchanged with blanks", "A/France", "", " France ", false, true, "", "France", false},
       {"case only", "A/places", "", "Places", false, true, "", "Places", true},
+      {"a name too long for a database", "A/France", "", longName.c_str(), false, false, "", "France", false},
+      {"a child's key made too long for a database", "A/France", longChild.c_str(), "France and more", false,
+       false, "", "France", false},
+      {"a child's key made shorter", "A/France", longChild.c_str(), "Fr", false, true, "", "Fr", true},
   };
   int n = 0;
   for (const auto &row : rows) {
