@@ -237,4 +237,64 @@ TEST_F(UserDiskTest, FoldersAsUsersDisksHoldThem)
   }
 }
 
+// Renames made outside the program (a shell's mv) reach the catalogue
+// through its watcher: the record follows its file with its categories,
+// a name another file holds in other letter case is another file (this
+// file system tells them apart), and only a rename onto the very name of
+// another photo replaces that photo's file and record.  Checked in the
+// catalogue and again in a second catalogue read from the saved database.
+TEST_F(UserDiskTest, OutsideRenamesCarryTheirRecordsAndReplaceOnlyTheSameName)
+{
+  const struct {
+    const char *what;
+    const char *from, *to;
+    Names categories; // "photo: category" after the rename
+  } rows[] = {
+      {"onto another photo's name in other case", "b.jpg", "A.jpg", {"A.jpg: Bob", "a.jpg: Ann"}},
+      {"a case-only rename of its own name", "a.jpg", "A.jpg", {"A.jpg: Ann", "b.jpg: Bob"}},
+      {"onto another photo's very name", "b.jpg", "a.jpg", {"a.jpg: Bob"}},
+      {"to a free name", "b.jpg", "c.jpg", {"a.jpg: Ann", "c.jpg: Bob"}},
+  };
+  const auto held = [&] {
+    Names names;
+    for (MyKivoraItem *photo : m_kivora->m_photos.Items())
+      for (const MyCategory *category : photo->m_categories)
+        if (category->GetPath().StartsWith("People/"))
+          names.insert(std::string(photo->m_name.utf8_str()) + ": " +
+                       std::string(category->m_name.utf8_str()));
+    return names;
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(system(("rm -rf '" + Native("") + "'/* && mkdir '" + Native("p") + "'").c_str()), 0);
+    Picture("p/a.jpg");
+    Picture("p/b.jpg", 48);
+    Catalogue("p");
+    Settle();
+    for (MyKivoraItem *photo : m_kivora->m_photos.Items()) {
+      const wxString key = photo->m_name == "a.jpg" ? "||People/Ann" : "||People/Bob";
+      m_kivora->AssignCategory(m_kivora->m_sortedCategories[m_kivora->FindOrAddCategory(key, false, nullptr)],
+                               photo, false);
+    }
+    ASSERT_EQ(held(), (Names{"a.jpg: Ann", "b.jpg: Bob"}));
+
+    ASSERT_EQ(rename(Native(std::string("p/") + row.from).c_str(), Native(std::string("p/") + row.to).c_str()), 0);
+    // The watcher's notification comes through the event loop.
+    for (int wait = 0; wait < 200 && held() == Names{"a.jpg: Ann", "b.jpg: Bob"}; ++wait) {
+      wxMilliSleep(5);
+      Settle();
+    }
+    Settle();
+    EXPECT_EQ(held(), row.categories);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    ASSERT_EQ(m_kivora->SaveDatabases("_kivora_.ini"), 0);
+
+    Catalogue("p");
+    Settle();
+    EXPECT_EQ(held(), row.categories) << "read back from the database";
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    m_kivora.reset();
+  }
+}
+
 } // namespace
