@@ -25,9 +25,9 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
-#include <wx/graphics.h>
 #include <wx/fileconf.h>
 #include <wx/frame.h>
+#include <wx/graphics.h>
 #include <wx/scrolwin.h>
 #include <wx/sstream.h>
 
