@@ -212,10 +212,13 @@ double CpuMilliseconds()
 
 // Where a round's time goes: pushed right above the grid, it hands each
 // idle and paint event on to the grid itself and adds up the wall and
-// processor time the grid's handlers took.  What the round took besides is
-// the toolkit's (its frames: the frame beneath the grid drawn, the window's
-// surface made and sent to the X server; its main loop between events) and
-// the bench's own check at every idle event.
+// processor time the grid's handlers took.  A paint that runs inside the
+// grid's idle handler (the layout after the filter paints at once, through
+// the window's Update) counts as a paint and not as part of the idle step
+// around it.  What the round took besides is the toolkit's (its frames: the
+// frame beneath the grid drawn, the window's surface made and sent to the X
+// server; its main loop between events) and the bench's own check at every
+// idle event.
 class HandlerClock : public wxEvtHandler {
  public:
   explicit HandlerClock(wxWindow *window) : m_window(window)
@@ -225,24 +228,46 @@ class HandlerClock : public wxEvtHandler {
     window->PushEventHandler(this);
   }
   void Detach() { m_window->RemoveEventHandler(this); }
-  void Reset() { m_idle = m_idleCpu = m_paint = m_paintCpu = 0; }
+  void Reset() { m_idle = m_idleCpu = m_paint = m_paintCpu = m_nestedPaint = m_nestedPaintCpu = 0; }
 
   double m_idle = 0, m_idleCpu = 0, m_paint = 0, m_paintCpu = 0; // ms
+  // Of the paints, those that ran inside an idle step (already taken out of
+  // m_idle and m_idleCpu).
+  double m_nestedPaint = 0, m_nestedPaintCpu = 0;
 
  private:
   // The grid's handler for `event`, timed; not skipped, so the event goes
-  // no further than the grid took it.
+  // no further than the grid took it.  The time of the handlers that run
+  // inside it is taken out of its own and counted as theirs.
   void Time(wxEvent &event, double &wall, double &cpu)
   {
     const Clock::time_point start = Clock::now();
     const double startCpu = CpuMilliseconds();
+    double innerWall = 0, innerCpu = 0;
+    double *const outerWall = m_innerWall, *const outerCpu = m_innerCpu;
+    m_innerWall = &innerWall;
+    m_innerCpu = &innerCpu;
     if (GetNextHandler())
       GetNextHandler()->ProcessEvent(event);
-    wall += MillisecondsSince(start);
-    cpu += CpuMilliseconds() - startCpu;
+    m_innerWall = outerWall;
+    m_innerCpu = outerCpu;
+    const double took = MillisecondsSince(start), tookCpu = CpuMilliseconds() - startCpu;
+    wall += took - innerWall;
+    cpu += tookCpu - innerCpu;
+    if (outerWall) {
+      *outerWall += took;
+      *outerCpu += tookCpu;
+      if (&wall == &m_paint) {
+        m_nestedPaint += took - innerWall;
+        m_nestedPaintCpu += tookCpu - innerCpu;
+      }
+    }
   }
 
   wxWindow *m_window;
+  // Where the handler running now adds up the time of those inside it; null
+  // outside any.
+  double *m_innerWall = nullptr, *m_innerCpu = nullptr;
 };
 
 // The floor: the catalogue's loads of cells [first, end) in a loop, their
@@ -341,7 +366,7 @@ int main(int argc, char **argv)
   struct Figures {
     std::vector<double> grid, gridCpu, loop, loopCpu, stray, paints;
     // The grid's idle steps and paints within the round, and the rest.
-    std::vector<double> idle, idleCpu, paint, paintCpu, rest, restCpu;
+    std::vector<double> idle, idleCpu, paint, paintCpu, nestedPaint, nestedPaintCpu, rest, restCpu;
     long long cells = 0;
   } figures[2];
   const char *const labels[2] = {"middle, from ApplyFilter", "a page further down"};
@@ -407,6 +432,8 @@ int main(int argc, char **argv)
       f.idleCpu.push_back(handlers.m_idleCpu);
       f.paint.push_back(handlers.m_paint);
       f.paintCpu.push_back(handlers.m_paintCpu);
+      f.nestedPaint.push_back(handlers.m_nestedPaint);
+      f.nestedPaintCpu.push_back(handlers.m_nestedPaintCpu);
       f.rest.push_back(took - handlers.m_idle - handlers.m_paint);
       f.restCpu.push_back(tookCpu - handlers.m_idleCpu - handlers.m_paintCpu);
       f.cells = end - first;
@@ -431,16 +458,17 @@ int main(int argc, char **argv)
   }
 
   std::printf("\nwhere the grid's time went, ms (cpu ms), median (min-max)\n"
-              "| screen | the grid's idle steps (the loads and its follow-up) | its paints | the rest: the toolkit "
-              "between them |\n|---|---|---|---|\n");
+              "| screen | the grid's idle steps (the loads and its follow-up) | its paints | of them, inside an idle "
+              "step | the rest: the toolkit between them |\n|---|---|---|---|---|\n");
   for (int phase = 0; phase < 2; ++phase) {
     if (onlyPhase >= 0 && phase != onlyPhase)
       continue;
     const Figures &f = figures[phase];
-    std::printf("| %s | %s (%s) | %s (%s) | %s (%s) |\n", labels[phase], FormatSpread(Summarize(f.idle)).c_str(),
-                FormatSpread(Summarize(f.idleCpu)).c_str(), FormatSpread(Summarize(f.paint)).c_str(),
-                FormatSpread(Summarize(f.paintCpu)).c_str(), FormatSpread(Summarize(f.rest)).c_str(),
-                FormatSpread(Summarize(f.restCpu)).c_str());
+    std::printf("| %s | %s (%s) | %s (%s) | %s (%s) | %s (%s) |\n", labels[phase],
+                FormatSpread(Summarize(f.idle)).c_str(), FormatSpread(Summarize(f.idleCpu)).c_str(),
+                FormatSpread(Summarize(f.paint)).c_str(), FormatSpread(Summarize(f.paintCpu)).c_str(),
+                FormatSpread(Summarize(f.nestedPaint)).c_str(), FormatSpread(Summarize(f.nestedPaintCpu)).c_str(),
+                FormatSpread(Summarize(f.rest)).c_str(), FormatSpread(Summarize(f.restCpu)).c_str());
   }
   if (!filterMs.empty())
     std::printf("of it ApplyFilter itself (its rebuild of %d shown photos): %s ms, every round\n", kPhotos,

@@ -6,11 +6,12 @@
 // thumbnail sizes 30, 100 and 240, with 1,000, 10,000 and 100,000 shown
 // photos whose visible cells have their images in memory (240 x 180, as the
 // catalogue makes them); against the floor, the same window's repaint by a
-// painter that draws the same cells from bitmaps scaled beforehand through
+// painter that draws the same cells from pictures scaled beforehand through
 // the same kind of back buffer (two floors: the pictures alone, and the
 // cells with their frames and captions as the grid draws them; see
-// FloorPainter).  Subject and floors alternate within each round.  Goals: the 100,000 figure within 1.2x of the 1,000 figure, and the
-// grid within 2x of the floor.
+// FloorPainter).  Subject and floors alternate within each round.  Goals:
+// the 100,000 figure within 1.2x of the 1,000 figure, and the grid within
+// 2x of the floor of the same cells.
 //
 // Memory: the resident size of the process with 100,000 shown photos, after
 // every photo has been given a loaded image (240 x 180) in the order the
@@ -19,16 +20,20 @@
 // screenful of loads as the grid does while it works.  Goal: under 600 MB,
 // the model included.  The images come from memory, not from thumbnail
 // files: the bound and the model are what is measured, not the decoder.
+#include <cairo.h>
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
 #include <wx/fileconf.h>
 #include <wx/frame.h>
+#include <wx/graphics.h>
 #include <wx/scrolwin.h>
 #include <wx/sstream.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +42,7 @@
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
 #include "imaging/photoframe.h"
+#include "imaging/scaledbitmap.h"
 #include "settings/settings.h"
 #include "views/thumbview.h"
 #include "views/thumbview_cellpainter.h"
@@ -72,18 +78,25 @@ wxImage *MakeThumbnail(int n)
 }
 
 // The floors: the same window's repaint by a painter that draws the grid's
-// cells from bitmaps already scaled, through a back buffer of the client
+// cells from pictures already scaled, through a back buffer of the client
 // size, ground first, only the update area copied.  While enabled it takes
 // the window's paints from the grid.
 //
 // Pictures: the cells' pictures alone (no frames, no captions).  Cells:
 // what the grid draws of them, its frames and captions too: each cell's
-// framed picture made beforehand (a bitmap of the frame's bounds, as the
-// grid's painter writes it), its captions' texts expanded beforehand and
-// drawn at each paint the way the grid draws them (ThumbCellPainter on the
-// buffer's context, the grid's font and places, their glyphs kept from one
-// paint to the next as the grid keeps them).  The photos here carry
-// no status marks and are on no CD, so there is nothing else to draw.
+// framed picture made beforehand (the frame's bounds, written by the grid's
+// own painter), its captions' texts expanded beforehand and drawn at each
+// paint the way the grid draws them (ThumbCellPainter on the buffer's
+// context, the grid's font and places, their glyphs kept from one paint to
+// the next as the grid keeps them).  The photos here carry no status marks
+// and are on no CD, so there is nothing else to draw.
+//
+// Both write their prepared pixels straight into the back buffer's own
+// pixels, row by row, as the grid's painter writes its framed pictures: a
+// floor that drew them as bitmaps through the device context would pay for
+// cairo's set-up and composite at every cell (a few microseconds each, a
+// thousand cells at size 30), which the grid does not, and so would not be
+// the cheapest way to draw the same cells from pictures already scaled.
 class FloorPainter : public wxEvtHandler {
  public:
   enum class Kind { Pictures, Cells };
@@ -105,17 +118,19 @@ class FloorPainter : public wxEvtHandler {
       const int w = image->GetWidth() * m_grid->m_thumbSize / kThumbnailEdge;
       const int h = image->GetHeight() * m_grid->m_thumbSize / kThumbnailEdge;
       Cell cell;
-      cell.picture = wxBitmap(image->Scale(w, h, wxIMAGE_QUALITY_NORMAL));
+      cell.picture = WordsOf(image->Scale(w, h, wxIMAGE_QUALITY_NORMAL));
+      cell.pictureSize = wxSize(w, h);
       const int state = ThumbFrameState(kivora, i, photo);
       const wxRect bounds = PhotoFrameOutlinesOf(0, 0, w, h, state).bounds;
-      cell.framed = wxBitmap(bounds.GetSize(), 24);
+      wxBitmap framed(bounds.GetSize(), 24);
       {
-        wxMemoryDC dc(cell.framed);
+        wxMemoryDC dc(framed);
         dc.SetDeviceOrigin(-bounds.x, -bounds.y);
         ThumbCellPainter painter(dc);
         painter.FramedPicture(*image, 0, 0, w, h, state);
       }
-      cell.frameOffset = bounds.GetPosition();
+      cell.framed = WordsOf(framed.ConvertToImage());
+      cell.frameBounds = bounds;
       cell.upper = photo->ExpandCaption(upLeft);
       cell.lower = photo->ExpandCaption(lowRight);
       m_cells.push_back(std::move(cell));
@@ -128,11 +143,33 @@ class FloorPainter : public wxEvtHandler {
 
  private:
   struct Cell {
-    wxBitmap picture;  // the scaled picture
-    wxBitmap framed;   // the picture in its frame
-    wxPoint frameOffset; // of the frame's bounds from the picture's corner
+    std::vector<uint32_t> picture; // the scaled picture, opaque words 0xffRRGGBB
+    wxSize pictureSize;
+    std::vector<uint32_t> framed;  // the picture in its frame, the same way
+    wxRect frameBounds;            // of the frame, from the picture's corner
     wxString upper, lower;
   };
+
+  static std::vector<uint32_t> WordsOf(const wxImage &image)
+  {
+    std::vector<uint32_t> words(static_cast<size_t>(image.GetWidth()) * image.GetHeight());
+    const unsigned char *rgb = image.GetData();
+    for (size_t p = 0; p < words.size(); ++p, rgb += 3)
+      words[p] = 0xff000000u | static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
+    return words;
+  }
+
+  // Copies `words` (`size`) with its corner at the device pixel `at` into
+  // the target's pixels inside `clip`.
+  static void Put(const std::vector<uint32_t> &words, wxSize size, wxPoint at, const PixelWords &target,
+                  const wxRect &clip)
+  {
+    const wxRect area = wxRect(at, size).Intersect(clip);
+    for (int j = area.y; j < area.y + area.height; ++j)
+      std::memcpy(target.data + static_cast<size_t>(j) * target.stride + 4 * static_cast<size_t>(area.x),
+                  words.data() + static_cast<size_t>(j - at.y) * size.x + (area.x - at.x),
+                  4 * static_cast<size_t>(area.width));
+  }
 
   void OnPaint(wxPaintEvent &event)
   {
@@ -146,21 +183,45 @@ class FloorPainter : public wxEvtHandler {
       m_buffer.Create(client);
     const wxRect update = m_window->GetUpdateRegion().GetBox().Intersect(wxRect(client));
     wxMemoryDC memory(m_buffer);
-    memory.SetPen(wxPen(wxColour(211, 211, 211)));
-    memory.SetBrush(wxBrush(wxColour(211, 211, 211)));
+    memory.SetPen(g_greyPen);
+    memory.SetBrush(g_greyBrush);
     memory.DrawRectangle(update);
     memory.SetBrush(*wxTRANSPARENT_BRUSH);
     m_window->PrepareDC(memory);
+    // The buffer's pixels, as the grid's painter finds them.
+    wxGraphicsContext *graphics = memory.GetGraphicsContext();
+    cairo_t *cairo = graphics ? static_cast<cairo_t *>(graphics->GetNativeContext()) : nullptr;
+    cairo_surface_t *surface = cairo ? cairo_get_target(cairo) : nullptr;
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24 &&
+         cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)) {
+      std::fprintf(stderr, "the floor found no image of 32-bit pixels behind its buffer\n");
+      std::exit(1);
+    }
+    cairo_surface_flush(surface);
+    PixelWords target;
+    target.data = cairo_image_surface_get_data(surface);
+    target.width = cairo_image_surface_get_width(surface);
+    target.height = cairo_image_surface_get_height(surface);
+    target.stride = cairo_image_surface_get_stride(surface);
+    const wxRect clip = update.Intersect(wxRect(0, 0, target.width, target.height));
+    int scrollX = 0, scrollY = 0; // device pixel of the virtual (0, 0)
+    m_window->CalcScrolledPosition(0, 0, &scrollX, &scrollY);
     const int cw = m_grid->m_cellWidth, ch = m_grid->m_cellHeight;
-    if (m_kind == Kind::Pictures) {
-      for (size_t k = 0; k < m_cells.size(); ++k) {
-        const long long i = m_first + static_cast<long long>(k);
-        const int x = static_cast<int>(i % m_grid->m_columns) * cw;
-        const int y = static_cast<int>(i / m_grid->m_columns) * ch;
-        const wxBitmap &bitmap = m_cells[k].picture;
-        memory.DrawBitmap(bitmap, x + (cw - bitmap.GetWidth()) / 2, y + (ch - bitmap.GetHeight()) / 2, false);
-      }
-    } else {
+    for (size_t k = 0; k < m_cells.size(); ++k) {
+      const long long i = m_first + static_cast<long long>(k);
+      const int x = static_cast<int>(i % m_grid->m_columns) * cw + scrollX;
+      const int y = static_cast<int>(i / m_grid->m_columns) * ch + scrollY;
+      const Cell &cell = m_cells[k];
+      const int x0 = x + (cw - cell.pictureSize.x) / 2, y0 = y + (ch - cell.pictureSize.y) / 2;
+      if (m_kind == Kind::Pictures)
+        Put(cell.picture, cell.pictureSize, wxPoint(x0, y0), target, clip);
+      else
+        Put(cell.framed, cell.frameBounds.GetSize(), wxPoint(x0, y0) + cell.frameBounds.GetPosition(), target,
+            clip);
+    }
+    cairo_surface_mark_dirty_rectangle(surface, clip.x, clip.y, clip.width, clip.height);
+    if (m_kind == Kind::Cells && ThumbCellsShowCaptions(ch)) {
       const wxFont font(ThumbGridFontPoints(ch), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                         false, "Tahoma", wxFONTENCODING_DEFAULT);
       memory.SetFont(font);
@@ -170,12 +231,9 @@ class FloorPainter : public wxEvtHandler {
         const int x = static_cast<int>(i % m_grid->m_columns) * cw;
         const int y = static_cast<int>(i / m_grid->m_columns) * ch;
         const Cell &cell = m_cells[k];
-        const int w = cell.picture.GetWidth(), h = cell.picture.GetHeight();
+        const int w = cell.pictureSize.x, h = cell.pictureSize.y;
         const int dx = (cw - w) / 2, dy = (ch - h) / 2;
         const int x0 = x + dx, y0 = y + dy;
-        memory.DrawBitmap(cell.framed, x0 + cell.frameOffset.x, y0 + cell.frameOffset.y, false);
-        if (!ThumbCellsShowCaptions(ch))
-          continue;
         // The grid's places for the captions (landscape and portrait).
         const bool portrait = w < h;
         wxSize extent = painter.TextExtent(cell.upper);
@@ -189,8 +247,10 @@ class FloorPainter : public wxEvtHandler {
         else
           painter.ShadowText(cell.lower, x + cw - extent.x, y + ch - dy, *wxBLACK, 0);
       }
+      memory.SetFont(wxNullFont);
     }
-    memory.SetFont(wxNullFont);
+    memory.SetPen(wxNullPen);
+    memory.SetBrush(wxNullBrush);
     memory.SetDeviceOrigin(0, 0);
     dc.Blit(update.x, update.y, update.width, update.height, &memory, update.x, update.y, wxCOPY, false);
     memory.SelectObject(wxNullBitmap);
