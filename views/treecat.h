@@ -179,10 +179,10 @@ class MyTreeCat : public wxEvtHandler {
   // written back into m_categories (a sorted parent sorts again, undoing the
   // move) and the new item is selected.  Anything else changes nothing.
   void OnEndDrag(wxTreeEvent &event);
-  // An item is deleted (the Delete key's command works during a drag too):
-  // when it is the dragged one, the drag ends, so the drop never reaches a
-  // deleted item.  Skips the event.
-  void OnDragItemDeleted(wxTreeEvent &event);
+  // `item` is being deleted (the Delete key's command works during a drag
+  // too): when it is the dragged one, the drag ends, so the drop never
+  // reaches a deleted item.  Called by OnItemDeleted.
+  void ForgetDeletedDragItem(const wxTreeItemId &item);
 
   // Label editing (treecat_edit.cpp).
   //
@@ -204,7 +204,9 @@ class MyTreeCat : public wxEvtHandler {
   void OnEndLabelEdit(wxTreeEvent &event);
   // The tree control announces an item's deletion: a pending label edit on
   // that item is dropped (both pending members back to quiet), so the idle
-  // handler never uses a dead item.  Skipped, so others see it too.
+  // handler never uses a dead item, and a drag of it ends
+  // (ForgetDeletedDragItem).  Bound on the tree control itself, not on this
+  // handler (see the constructor).  Skipped, so others see it too.
   void OnItemDeleted(wxTreeEvent &event);
   // Finishes a label edit that ended (step 4 of the idle handler): the item
   // is relabelled; with a rename pending and no find text, its subtree (its

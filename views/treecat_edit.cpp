@@ -160,5 +160,6 @@ void MyTreeCat::OnItemDeleted(wxTreeEvent &event)
     m_pendingItem = wxTreeItemId();
     m_pendingCategory = -1;
   }
+  ForgetDeletedDragItem(event.GetItem());
   event.Skip();
 }
