@@ -164,6 +164,18 @@ MyTreeCtrlCat *MyTreeCat::CountingTree()
   return m_counting;
 }
 
+void MyTreeCat::KeepEpoch(MyTreeCtrlCat &counting)
+{
+  if (m_shownEpoch != 0 && counting.GetItemWrites() == m_itemWritesSeen)
+    return;
+  m_shownEpoch = m_shownEpoch + 1 == 0 ? 1 : m_shownEpoch + 1; // never 0
+  m_itemWritesSeen = counting.GetItemWrites();
+  if (m_shown.Size() > 2 * m_kivora->m_categories.size() + 64) {
+    m_shown.Clear(); // records deleted since: forget them
+    m_ordered.clear();
+  }
+}
+
 void MyTreeCat::UpdateItem(const wxTreeItemId &item)
 {
   if (MyCategory *category = m_treeCtrlCat ? RecordOf(m_treeCtrlCat, item) : nullptr)
@@ -205,14 +217,7 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
   MyTreeCtrlCat *counting = CountingTree();
   TreeCatShownTable::Entry *shown = nullptr;
   if (counting) {
-    if (m_shownEpoch == 0 || counting->GetItemWrites() != m_itemWritesSeen) {
-      m_shownEpoch = m_shownEpoch + 1 == 0 ? 1 : m_shownEpoch + 1; // never 0
-      m_itemWritesSeen = counting->GetItemWrites();
-      if (m_shown.Size() > 2 * m_kivora->m_categories.size() + 64) {
-        m_shown.Clear(); // records deleted since: forget them
-        m_ordered.clear();
-      }
-    }
+    KeepEpoch(*counting);
     CategoryStyle &seen = m_stylesSeen[kind];
     if (seen.m_foreground != style.m_foreground || seen.m_background != style.m_background ||
         seen.m_bold != style.m_bold) {
@@ -396,8 +401,9 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
       place < 0 ? m_treeCtrlCat->AppendItem(parent, label, category->m_icon, -1, category)
                 : m_treeCtrlCat->InsertItem(parent, static_cast<size_t>(place), label, category->m_icon, -1, category);
   if (place >= 0) {
-    std::vector<wxTreeItemId> &children = (*m_placing)[parent.GetID()].children;
-    children.insert(children.begin() + place, item);
+    PlacedChildren &placed = (*m_placing)[parent.GetID()];
+    placed.children.insert(placed.children.begin() + place, item);
+    placed.at = static_cast<size_t>(place);
     const auto ordered = m_ordered.find(category->m_parent);
     if (ordered != m_ordered.end())
       ++ordered->second.children; // placed by its label: the order holds
@@ -520,7 +526,20 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
       mark = false;
     }
   } pass(m_pass, m_passes, m_markPass);
-  if (CountingTree())
+  MyTreeCtrlCat *counting = CountingTree();
+  unsigned epoch = 0;
+  if (!record) {
+    if (counting)
+      KeepEpoch(*counting);
+    epoch = m_shownEpoch;
+    if (SyncChangedItems(ensureVisible)) {
+      m_placing = nullptr;
+      NoteWholeWalk(epoch);
+      return;
+    }
+    ++m_wholeWalks;
+  }
+  if (counting)
     m_shown.Reserve(n);
   // The walk notes where the sorted categories stand, so the records need
   // not be read a second time to find them.
@@ -543,6 +562,8 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
     const int end = Rebuild(category->GetId(), static_cast<int>(j), false);
     after = std::max(j + 1, static_cast<size_t>(std::max(end, 0)));
   }
+  if (!record)
+    NoteWholeWalk(epoch);
 }
 
 MyTreeCat::Sibling MyTreeCat::SiblingOf(const wxTreeItemId &item)
