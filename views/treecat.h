@@ -370,12 +370,11 @@ class MyTreeCat : public wxEvtHandler {
   // rule (treecat_find.cpp).
   void SyncFoundItems(MyCategory *record, size_t start, bool ensureVisible);
 
-  // The children of a sorted parent that got new items in a synchronisation
-  // pass, in the control's order, the number placed at their sorted places
-  // (`at`: the child index of the last one), and whether one was appended
-  // instead (then the pass's sort puts them right).
+  // What a synchronisation pass made of the children of a sorted parent:
+  // the number of new ones placed at their sorted places (`at`: the child
+  // index of the last one), and whether one was appended instead (then the
+  // pass's sort puts them right).
   struct PlacedChildren {
-    std::vector<wxTreeItemId> children;
     int placed = 0;
     size_t at = 0;
     bool appendOnly = false;
@@ -462,9 +461,8 @@ class MyTreeCat : public wxEvtHandler {
   // the sorting pass compares by their names; the entries of a tree with
   // no sorted category are only read.
   bool m_markPass = false;
-  // The children of the sorted parents that got new items in the current
-  // synchronisation pass, by parent item, kept in the control's order; null
-  // outside a pass.
+  // The sorted parents that got new items in the current synchronisation
+  // pass, by parent item; null outside a pass.
   std::unordered_map<void *, PlacedChildren> *m_placing = nullptr;
   // The catalogue's list of changed categories as last taken (its storage
   // kept for the next take; emptied after use).

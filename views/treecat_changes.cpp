@@ -154,16 +154,16 @@ bool MyTreeCat::MovePlacedChild(MyCategory *parent, const PlacedChildren &placed
 {
   MyTreeCtrlCat *counting = CountingTree();
   const wxTreeItemId item = parent->GetId();
-  if (!counting || !item.IsOk() || placed.placed != 1 || placed.appendOnly || placed.at >= placed.children.size())
+  const size_t children = item.IsOk() ? m_treeCtrlCat->GetChildrenCount(item, false) : 0;
+  if (!counting || !item.IsOk() || placed.placed != 1 || placed.appendOnly || placed.at >= children)
     return false;
   // The children stood in order when the list last took the tree's order,
   // in this epoch, and the one placed is the only child made since (the
   // count of ordered children grows with each child placed, and an
   // appended child or a label written on a child forgets the parent).
-  if (!KnowsOrderOf(parent, placed.children.size()) ||
-      m_treeCtrlCat->GetChildrenCount(item, false) != placed.children.size())
+  if (!KnowsOrderOf(parent, children))
     return false;
-  auto *child = static_cast<MyCategory *>(m_treeCtrlCat->GetItemData(placed.children[placed.at]));
+  auto *child = static_cast<MyCategory *>(m_treeCtrlCat->GetItemData(counting->GetChildAt(item, placed.at)));
   if (!child || child->m_parent != parent)
     return false;
 
@@ -185,9 +185,9 @@ bool MyTreeCat::MovePlacedChild(MyCategory *parent, const PlacedChildren &placed
 
   // The last child stays where it is; any other goes before the records of
   // the sibling that follows it in the tree.
-  if (placed.at + 1 == placed.children.size())
+  if (placed.at + 1 == children)
     return true;
-  auto *next = static_cast<MyCategory *>(m_treeCtrlCat->GetItemData(placed.children[placed.at + 1]));
+  auto *next = static_cast<MyCategory *>(m_treeCtrlCat->GetItemData(counting->GetChildAt(item, placed.at + 1)));
   if (!next || next->m_parent != parent)
     return false;
   const auto nextAt = std::find(parentAt + 1, childAt, next);

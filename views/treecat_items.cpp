@@ -401,9 +401,7 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
       place < 0 ? m_treeCtrlCat->AppendItem(parent, label, category->m_icon, -1, category)
                 : m_treeCtrlCat->InsertItem(parent, static_cast<size_t>(place), label, category->m_icon, -1, category);
   if (place >= 0) {
-    PlacedChildren &placed = (*m_placing)[parent.GetID()];
-    placed.children.insert(placed.children.begin() + place, item);
-    placed.at = static_cast<size_t>(place);
+    (*m_placing)[parent.GetID()].at = static_cast<size_t>(place);
     const auto ordered = m_ordered.find(category->m_parent);
     if (ordered != m_ordered.end())
       ++ordered->second.children; // placed by its label: the order holds
@@ -411,12 +409,9 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
     m_ordered.erase(category->m_parent);
   }
   if (place < 0 && m_placing) {
-    // A parent whose children are being placed keeps its list whole.
     const auto at = m_placing->find(parent.GetID());
-    if (at != m_placing->end()) {
-      at->second.children.push_back(item);
+    if (at != m_placing->end())
       at->second.appendOnly = true;
-    }
   }
   Refresh(category, item, true);
   return item;
@@ -424,34 +419,27 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
 
 long MyTreeCat::SortedPlace(const wxTreeItemId &parent, const wxString &label)
 {
-  // Each placement copies the parent's child list (the toolkit's and the
-  // one kept here); past this many in one pass a single sort costs less.
+  // Each placement moves the parent's child array behind the new child
+  // (the toolkit's insertion); past this many in one pass a single sort
+  // costs less.
   constexpr int kPlacedPerPass = 32;
-  if (!m_placing || !CountingTree())
+  MyTreeCtrlCat *counting = CountingTree();
+  if (!m_placing || !counting)
     return -1;
-  auto at = m_placing->find(parent.GetID());
-  if (at == m_placing->end()) {
-    at = m_placing->emplace(parent.GetID(), PlacedChildren()).first;
-    std::vector<wxTreeItemId> &children = at->second.children;
-    children.reserve(m_treeCtrlCat->GetChildrenCount(parent, false) + 1);
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId child = m_treeCtrlCat->GetFirstChild(parent, cookie); child.IsOk();
-         child = m_treeCtrlCat->GetNextChild(parent, cookie))
-      children.push_back(child);
-  }
-  PlacedChildren &placed = at->second;
+  PlacedChildren &placed = (*m_placing)[parent.GetID()];
   if (placed.appendOnly || placed.placed >= kPlacedPerPass) {
     placed.appendOnly = true;
     return -1;
   }
   ++placed.placed;
-  // The first child that sorts after the new label.  Children out of order
-  // (a label that changed) make the place merely plausible; the sort at the
-  // end of the pass puts it right.
-  size_t low = 0, high = placed.children.size();
+  // The first child that sorts after the new label, found without walking
+  // the children (GetChildAt).  Children out of order (a label that
+  // changed) make the place merely plausible; the sort at the end of the
+  // pass puts it right.
+  size_t low = 0, high = m_treeCtrlCat->GetChildrenCount(parent, false);
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
-    if (MyTreeCtrlCat::CompareLabels(m_treeCtrlCat->GetItemText(placed.children[mid]), label) < 0)
+    if (MyTreeCtrlCat::CompareLabels(m_treeCtrlCat->GetItemText(counting->GetChildAt(parent, mid)), label) < 0)
       low = mid + 1;
     else
       high = mid;

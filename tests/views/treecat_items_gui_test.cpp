@@ -867,6 +867,38 @@ TEST_F(TreeCatTest, TreeControlCountsItsItemsHoweverTheyAreMadeOrDeleted)
   }
 }
 
+TEST_F(TreeCatTest, TreeControlGivesTheChildAtAnIndexAsAWalkDoes)
+{
+  // The sorted placement reads children by index (a cookie of the generic
+  // tree is the index of the child it gives next); after every kind of
+  // change of a child array each index must give what a walk gives.
+  const wxTreeItemId root = m_tree->GetRootItem();
+  const wxTreeItemId parent = m_tree->AppendItem(root, "parent");
+  const auto check = [&](const char *what) {
+    SCOPED_TRACE(what);
+    std::vector<wxTreeItemId> walked;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = m_tree->GetFirstChild(parent, cookie); child.IsOk();
+         child = m_tree->GetNextChild(parent, cookie))
+      walked.push_back(child);
+    for (size_t i = 0; i < walked.size(); ++i)
+      EXPECT_EQ(m_tree->GetChildAt(parent, i), walked[i]) << i;
+    EXPECT_FALSE(m_tree->GetChildAt(parent, walked.size()).IsOk());
+    EXPECT_FALSE(m_tree->GetChildAt(parent, walked.size() + 7).IsOk());
+  };
+  check("no children");
+  for (const char *label : {"m", "c", "x", "a"})
+    m_tree->AppendItem(parent, label);
+  check("appended");
+  m_tree->InsertItem(parent, 2, "k");
+  m_tree->PrependItem(parent, "z");
+  check("inserted and prepended");
+  m_tree->SortChildren(parent);
+  check("sorted");
+  m_tree->Delete(m_tree->GetChildAt(parent, 1));
+  check("one deleted");
+}
+
 TEST_F(TreeCatTest, TreeControlMeasuresItsBoldFaceAheadAndDrawsLikeAPlainTree)
 {
   // The control measures its bold face when made and when its font is set;
