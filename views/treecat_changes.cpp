@@ -58,7 +58,9 @@ namespace {
 // out of memory order (each a record's line, its entry's line and its index
 // slot, none of them asked for ahead), where the whole walk reads the list,
 // the records and the entries in order with the memory asked for ahead of
-// it.
+// it.  Measured on the deep tree of 20,000 in the bench, with listed
+// records whose values came back to what they were: about 120 ns a listed
+// record against 37 ns a record of the whole walk.
 constexpr size_t kWalkEveryRecordPerListed = 4;
 constexpr size_t kFewListed = 64;
 
