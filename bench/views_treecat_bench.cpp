@@ -12,11 +12,13 @@
 // highest round and the ratios the goals name (the k-th round of one figure
 // against the k-th of the other).
 //
-// --only flat|deep COUNT full|incremental|relabel ROUNDS: one shape and size,
-// the named figure taken ROUNDS times, for a profiler.  --made-by-level before
-// either form makes the records in the order this bench used to make them
-// (the deep tree level by level, the flat children in the order of their
-// numbers) instead of the order a category file gives them.
+// --only flat|deep COUNT full|incremental|relabel|idle ROUNDS: one shape and
+// size, the named figure taken ROUNDS times, for a profiler (idle: ROUNDS
+// rounds of 100 passes with the handler pushed, each after a round of 100
+// without it, and their ratio round by round).  --made-by-level before either
+// form makes the records in the order this bench used to make them (the deep
+// tree level by level, the flat children in the order of their numbers)
+// instead of the order a category file gives them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -239,6 +241,21 @@ int main(int argc, char **argv)
                                            : "as a category file makes them (pre-order, sorted children)");
   if (argc == 6 && std::string(argv[1]) == "--only") {
     const bool deep = std::string(argv[2]) == "deep";
+    if (std::string(argv[4]) == "idle") {
+      std::vector<double> pushed, bare;
+      {
+        TreeBench alone(std::atoi(argv[3]), deep, byLevel);
+        for (int r = 0; r < std::atoi(argv[5]); ++r) {
+          bare.push_back(alone.Idle(false, 1) * 1000);
+          pushed.push_back(alone.Idle(true, 1) * 1000);
+        }
+      }
+      std::printf("%s %s: idle pass %s us, without the handler %s us, ratio %s\n", argv[2], argv[3],
+                  Ms(pushed).c_str(), Ms(bare).c_str(),
+                  FormatSpread(CompareSamples(pushed, bare, Ratio::OursOverPeer), 3).c_str());
+      wxEntryCleanup();
+      return 0;
+    }
     std::vector<std::unique_ptr<TreeBench>> benches;
     benches.push_back(std::make_unique<TreeBench>(std::atoi(argv[3]), deep, byLevel));
     const std::vector<Samples> samples = Measure(benches, std::atoi(argv[5]), argv[4]);

@@ -114,6 +114,7 @@ void MyKivora::SetSpecialInTree(int slot, MyCategory *category)
   // special name ("Modified" from an old file) becomes the special one.
   const std::unique_ptr<MyCategory> model(MakeSpecialCategory(slot));
   category->m_flags |= (model->m_flags & kSlotKindFlags) | CAT_AUTO;
+  m_categoryChanges.Note(category); // a tree category, its style perhaps another now
   MyCategory *&held = m_specialCategories[slot];
   if (!m_specialInTree[slot] && held != category)
     delete held;

@@ -1,8 +1,9 @@
 // MyKivora: the catalogue, the one model object of the program.  It holds every
 // photo record and category, the lists derived from them, the work queues that
 // the idle step drains, the queue of file-system changes, the category styles
-// and icons, the special-category slots, and the counters and flags by which
-// the rest of the program learns of changes (holders poll the counters).
+// and icons, the special-category slots, and the counters, flags and the list
+// of changed categories by which the rest of the program learns of changes
+// (holders poll them).
 // Its methods are declared in groups, one per source file (kivora.cpp and
 // kivora_<topic>.cpp), each group's comment naming its file.
 //
@@ -18,6 +19,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "catalogue/categorychanges.h"
 #include "catalogue/iconlist.h"
 #include "catalogue/records.h"
 #include "catalogue/sortedarray.h"
@@ -557,6 +559,11 @@ class MyKivora {
   int m_currentPhoto = -1; // index in m_shownPhotos, -1 for none
   int m_dataVersion = 0;
   int m_viewVersion = 0;
+  // The categories whose name, counts, flags or icon changed, and those
+  // made, since the category tree last took the list: the tree's
+  // synchronisation after m_dataVersion moved visits them alone
+  // (catalogue/categorychanges.h names the operations that list them).
+  CategoryChanges m_categoryChanges;
   bool m_needsRelayout = false;
   bool m_showAll = true;
   bool m_excludeAll = false;

@@ -117,6 +117,7 @@ int MyKivora::FindOrAddCategory(const wxString &key, bool scanSubfolders, MyCate
     if (normalised.BeforeFirst('|').Contains(wxS("auto")) && !(category->m_flags & CAT_AUTO)) {
       for (MyCategory *up = category; up && !(up->m_flags & CAT_AUTO); up = up->m_parent) {
         up->m_flags |= CAT_SYSTEM | CAT_AUTO;
+        m_categoryChanges.Note(up);
         ++m_dataVersion;
       }
     }
@@ -135,6 +136,7 @@ int MyKivora::FindOrAddCategory(const wxString &key, bool scanSubfolders, MyCate
     }
     const size_t position = ChildInsertPosition(m_categories, parent);
     m_categories.insert(m_categories.begin() + position, category);
+    m_categoryChanges.Note(category);
     index = static_cast<int>(m_sortedCategories.Add(category));
     UpdateCategoryIcon(static_cast<int>(position));
     ++m_dataVersion;
@@ -211,7 +213,7 @@ int MyKivora::AssignCategory(MyCategory *category, MyKivoraItem *photo, bool qui
   if (found != held.end())
     return static_cast<int>(found - held.begin());
   held.push_back(category);
-  CountAssignment(category, +1);
+  CountAssignment(m_categoryChanges, category, +1);
   // Lost, New and Modified, and folder locations other than CD databases,
   // are the program's own bookkeeping and do not make a photo "modified";
   // Comments and CD database locations are stored and do.
@@ -232,13 +234,13 @@ int MyKivora::UnassignCategory(MyCategory *category, MyKivoraItem *photo)
   if (found == held.end())
     return -1;
   const int former = static_cast<int>(found - held.begin());
-  CountAssignment(category, -1);
+  CountAssignment(m_categoryChanges, category, -1);
   held.erase(found);
   // Taking any special category or folder location away is bookkeeping,
   // Comments and CD databases included.
   if (!(category->m_flags & (CAT_SPECIAL | CAT_FOLDER)))
     FileUnderModified(*this, photo);
-  DemoteEmptiedAutoCategory(category);
+  DemoteEmptiedAutoCategory(m_categoryChanges, category);
   ++m_dataVersion;
   return former;
 }

@@ -7,26 +7,33 @@
 // and the flags the same way.
 #pragma once
 
+#include "catalogue/categorychanges.h"
 #include "catalogue/records.h"
 #include "files/paths.h"
 
 class MyKivora;
 
 // Adds `delta` (+1 or -1) to the direct count of `category` and to the
-// sub-count of each of its ancestors.  The caller changes the photo's list.
-inline void CountAssignment(MyCategory *category, int delta)
+// sub-count of each of its ancestors, and lists each of them in `changes`
+// (the catalogue's MyKivora::m_categoryChanges).  The caller changes the
+// photo's list.
+inline void CountAssignment(CategoryChanges &changes, MyCategory *category, int delta)
 {
   category->m_count += delta;
-  for (MyCategory *up = category->m_parent; up; up = up->m_parent)
+  changes.Note(category);
+  for (MyCategory *up = category->m_parent; up; up = up->m_parent) {
     up->m_subCount += delta;
+    changes.Note(up);
+  }
 }
 
 // An automatic category that no photo carries any more, neither directly nor
 // below it, becomes a plain one (CAT_SYSTEM and CAT_AUTO cleared), so that an
 // emptied month or camera does not stay "managed by the program".  Special
 // categories, folder locations and the locations root keep their flags at
-// count 0.  Returns whether the flags changed.
-inline bool DemoteEmptiedAutoCategory(MyCategory *category)
+// count 0.  Returns whether the flags changed (then the category is listed
+// in `changes`).
+inline bool DemoteEmptiedAutoCategory(CategoryChanges &changes, MyCategory *category)
 {
   constexpr uint32_t kKeepsFlags = CAT_SPECIAL | CAT_FOLDER | CAT_LOCATIONS;
   if (!(category->m_flags & CAT_AUTO) || (category->m_flags & kKeepsFlags))
@@ -34,6 +41,7 @@ inline bool DemoteEmptiedAutoCategory(MyCategory *category)
   if (category->m_count != 0 || category->m_subCount != 0)
     return false;
   category->m_flags &= ~(CAT_SYSTEM | CAT_AUTO);
+  changes.Note(category);
   return true;
 }
 

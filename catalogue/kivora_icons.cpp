@@ -144,7 +144,10 @@ int MyKivora::UpdateCategoryIcon(int n)
         icon = m_icons.Add(image);
     }
   }
-  category->m_icon = icon;
+  if (category->m_icon != icon) {
+    category->m_icon = icon;
+    m_categoryChanges.Note(category);
+  }
   return 0;
 }
 

@@ -46,6 +46,7 @@ int MyKivora::DoIdleWork()
       // Missing or not writable: no database or thumbnail can go there.
       location->m_flags |= CAT_READONLY;
       location->m_icon = m_rootIcon + 1;
+      m_categoryChanges.Note(location);
     }
     ReadFolderDatabase(location);
     ++m_dataVersion;

@@ -148,8 +148,8 @@ int MyKivora::RemoveItem(MyKivoraItem *photo, bool deleteFiles)
   m_autoQueue.Remove(photo);
   m_selectedPhotos.Remove(photo);
   for (MyCategory *category : photo->m_categories) {
-    CountAssignment(category, -1);
-    DemoteEmptiedAutoCategory(category);
+    CountAssignment(m_categoryChanges, category, -1);
+    DemoteEmptiedAutoCategory(m_categoryChanges, category);
   }
   photo->m_categories.clear();
   ++m_dataVersion;

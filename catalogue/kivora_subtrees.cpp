@@ -22,6 +22,17 @@ bool CarriesChange(const MyCategory *category, uint32_t set, uint32_t clear)
   return (category->m_flags & set) == set && (category->m_flags & clear) == 0;
 }
 
+// Sets `set` and clears `clear` on `category`, listed as changed when its
+// flags change.
+void ChangeFlags(CategoryChanges &changes, MyCategory *category, uint32_t set, uint32_t clear)
+{
+  const uint32_t flags = (category->m_flags | set) & ~clear;
+  if (flags == category->m_flags)
+    return;
+  category->m_flags = flags;
+  changes.Note(category);
+}
+
 // Gives the children of category n the parent path of n's full path, each
 // put back into the sorted list at its new place, and recomputes the icons of
 // n and of its whole subtree.  Returns the index after n's subtree.
@@ -83,7 +94,7 @@ int MyKivora::SetSubtreeFlags(int n, uint32_t set, uint32_t clear)
   if (n < 0 || n >= static_cast<int>(m_categories.size()))
     return n;
   MyCategory *root = m_categories[n];
-  root->m_flags = (root->m_flags | set) & ~clear;
+  ChangeFlags(m_categoryChanges, root, set, clear);
   int i = n + 1;
   while (i < static_cast<int>(m_categories.size()) && m_categories[i]->m_parent == root)
     i = SetSubtreeFlags(i, set, clear);
@@ -110,7 +121,7 @@ int MyKivora::PropagateSubtreeFlags(int n, uint32_t set, uint32_t clear)
     for (int i = p + 1; i < count && IsBelow(m_categories[i], parent); ++i)
       if (m_categories[i]->m_parent == parent && !CarriesChange(m_categories[i], set, clear))
         return 0;
-    parent->m_flags = (parent->m_flags | set) & ~clear;
+    ChangeFlags(m_categoryChanges, parent, set, clear);
     if (p == 0 || !parent->m_parent)
       break;
     childIndex = p;
@@ -137,6 +148,7 @@ int MyKivora::RenameCategory(MyCategory *category, const wxString &newName)
   const bool listed = m_sortedCategories.Remove(category);
   category->m_name = newName;
   g_categoryRenames.fetch_add(1, std::memory_order_relaxed);
+  m_categoryChanges.Note(category);
   if (listed)
     m_sortedCategories.Add(category);
   const auto found = std::find(m_categories.begin(), m_categories.end(), category);
@@ -197,8 +209,10 @@ int MyKivora::RemoveCategory(MyCategory *category, bool deleteRecord)
       m_watch->RemoveFolder(category->GetFolderPath());
   }
 
-  // No slot, selection, queue or link may keep pointing at it.
+  // No slot, selection, queue, link or list of changes may keep pointing at
+  // it.
   ReleaseSpecialCategory(category);
+  m_categoryChanges.Forget(category);
   EraseAll(m_categories, category);
   m_sortedCategories.Remove(category);
   EraseAll(m_selectedCategories, category);

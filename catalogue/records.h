@@ -100,6 +100,10 @@ class MyCategory : public wxTreeItemData {
   int m_count = 0;          // photos that carry this category directly
   int m_selectionCount = 0; // scratch counter of the information pane
   int m_subCount = 0;       // assignments of the categories below this one
+  // Runtime only: 1 + the record's place in its catalogue's list of changed
+  // categories (CategoryChanges, catalogue/categorychanges.h), 0 while it is
+  // not listed.  Beside the counts, whose every change lists the record.
+  uint32_t m_changeMark = 0;
   wxString m_path;          // the PARENT path
   wxString m_name;
   MyCategory *m_parent = nullptr;

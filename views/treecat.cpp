@@ -95,17 +95,22 @@ MyTreeCat::MyTreeCat(MyKivora *kivora, wxWindow *panel)
   // So do the find box's text events.
   Bind(wxEVT_TEXT, &MyTreeCat::OnTextQFind, this, MyFrameIds::ID_TEXTCTRLQFIND);
   Bind(wxEVT_TEXT_ENTER, &MyTreeCat::OnTextEnterQFind, this, MyFrameIds::ID_TEXTCTRLQFIND);
-  // Every item the tree deletes is announced; a pending label edit on it is
-  // dropped (treecat_edit.cpp).
-  Bind(wxEVT_TREE_DELETE_ITEM, &MyTreeCat::OnItemDeleted, this);
-  // So is a drag whose item goes (treecat_drag.cpp).
-  Bind(wxEVT_TREE_DELETE_ITEM, &MyTreeCat::OnDragItemDeleted, this);
+  // Every item the tree deletes is announced; a pending label edit or a drag
+  // on it is dropped (treecat_edit.cpp).  Bound on the tree, where the event
+  // starts: every event that passes the panel (at each idle pass the idle
+  // event and the update-UI event of each of its windows) is compared with
+  // each entry bound on this handler, and the deletions concern the tree
+  // alone.
+  if (m_treeCtrlCat)
+    m_treeCtrlCat->Bind(wxEVT_TREE_DELETE_ITEM, &MyTreeCat::OnItemDeleted, this);
 }
 
 MyTreeCat::~MyTreeCat()
 {
   // Deleting a tree item deletes its item data; the records belong to the
   // catalogue, so every one is detached before the tree can delete anything.
-  if (m_treeCtrlCat)
+  if (m_treeCtrlCat) {
     ClearItems(m_treeCtrlCat->GetRootItem());
+    m_treeCtrlCat->Unbind(wxEVT_TREE_DELETE_ITEM, &MyTreeCat::OnItemDeleted, this);
+  }
 }

@@ -97,6 +97,13 @@ class MyTreeCat : public wxEvtHandler {
   // excluding list are made visible.  When the walk covered the whole rest of
   // m_categories, the children of every sorted category are sorted
   // (RebuildSubtree).  Never deletes or moves an existing item.
+  //
+  // Over the whole list (an invalid id, no find text) it takes the
+  // catalogue's list of changed categories (MyKivora::m_categoryChanges) and,
+  // when that list can be trusted to hold every record whose item no longer
+  // shows it (treecat_changes.cpp), visits only those records and sorts only
+  // the sorted parents among them and of them; otherwise it walks every
+  // record.  Either way the result is the same tree and list.
   void SyncItems(const wxTreeItemId &item, bool ensureVisible);
   // Sorts the children of the sorted categories of the subtree of `item` (an
   // invalid item: the item of category `index`, or the whole tree for a
@@ -113,6 +120,11 @@ class MyTreeCat : public wxEvtHandler {
   // The first child of `parent`, in child order, whose label before its last
   // blank equals `name` without regard to case; an invalid id when none.
   wxTreeItemId FindChildItem(wxTreeItemId parent, const wxString &name);
+  // The number of synchronisations over the whole list (SyncItems with an
+  // invalid id and no find text) that walked every record rather than the
+  // catalogue's list of changes, since the handler was made.  Tests and the
+  // benchmark read it to know which way a synchronisation went.
+  unsigned GetWholeWalks() const { return m_wholeWalks; }
 
   // The idle step (treecat_idle.cpp): copies the tree's selection into
   // MyKivora::m_selectedCategories, enables the assign buttons while a
@@ -179,10 +191,10 @@ class MyTreeCat : public wxEvtHandler {
   // written back into m_categories (a sorted parent sorts again, undoing the
   // move) and the new item is selected.  Anything else changes nothing.
   void OnEndDrag(wxTreeEvent &event);
-  // An item is deleted (the Delete key's command works during a drag too):
-  // when it is the dragged one, the drag ends, so the drop never reaches a
-  // deleted item.  Skips the event.
-  void OnDragItemDeleted(wxTreeEvent &event);
+  // `item` is being deleted (the Delete key's command works during a drag
+  // too): when it is the dragged one, the drag ends, so the drop never
+  // reaches a deleted item.  Called by OnItemDeleted.
+  void ForgetDeletedDragItem(const wxTreeItemId &item);
 
   // Label editing (treecat_edit.cpp).
   //
@@ -204,7 +216,9 @@ class MyTreeCat : public wxEvtHandler {
   void OnEndLabelEdit(wxTreeEvent &event);
   // The tree control announces an item's deletion: a pending label edit on
   // that item is dropped (both pending members back to quiet), so the idle
-  // handler never uses a dead item.  Skipped, so others see it too.
+  // handler never uses a dead item, and a drag of it ends
+  // (ForgetDeletedDragItem).  Bound on the tree control itself, not on this
+  // handler (see the constructor).  Skipped, so others see it too.
   void OnItemDeleted(wxTreeEvent &event);
   // Finishes a label edit that ended (step 4 of the idle handler): the item
   // is relabelled; with a rename pending and no find text, its subtree (its
@@ -356,6 +370,57 @@ class MyTreeCat : public wxEvtHandler {
   // rule (treecat_find.cpp).
   void SyncFoundItems(MyCategory *record, size_t start, bool ensureVisible);
 
+  // What a synchronisation pass made of the children of a sorted parent:
+  // the number of new ones placed at their sorted places (`at`: the child
+  // index of the last one), and whether one was appended instead (then the
+  // pass's sort puts them right).
+  struct PlacedChildren {
+    int placed = 0;
+    size_t at = 0;
+    bool appendOnly = false;
+  };
+
+  // The synchronisation of the whole list from the catalogue's list of
+  // changed categories (treecat_changes.cpp).
+  //
+  // Takes the catalogue's list of changed categories into m_changed; when it
+  // can be trusted (below), makes the items of the listed records that have
+  // none, refreshes the others, sorts the sorted parents of the listed
+  // records and the listed sorted records, and returns true.  False, having
+  // done nothing but the take, when the caller must walk every record: a
+  // tree control that does not count its writes, `ensureVisible`, no whole
+  // walk in the present epoch (m_walkedEpoch: someone else wrote to an item
+  // or deleted one since, or there was none), someone else took the list
+  // since this handler did, a style changed since the last whole walk, or
+  // the list holds so many records that the walk in memory order costs less.
+  // To be called in a whole synchronisation pass (m_placing set).
+  bool SyncChangedItems(bool ensureVisible);
+  // To be called at the end of a whole synchronisation that began in
+  // `epoch`: when nobody else wrote to an item since (the epoch stands),
+  // every item shows its record now, so the next one may trust the list of
+  // changes (m_walkedEpoch, m_stylesWalked).
+  void NoteWholeWalk(unsigned epoch);
+  // A sorted parent under which exactly one child was placed at its sorted
+  // place in this pass, and whose children stood in order (m_ordered) when
+  // the list last took the tree's order: the new child's records (it and
+  // those below it, at the end of the parent's span in the list, where the
+  // catalogue put them) are moved before the next sibling's, which is what
+  // RebuildSubtree would write, without reading every child.  False, with
+  // nothing changed, when any of that does not hold (then RebuildSubtree
+  // does it).  Only ever moves records within the list, so the list keeps
+  // every record once whatever happened.
+  bool MovePlacedChild(MyCategory *parent, const PlacedChildren &placed);
+  // Whether the children of `parent`, `children` of them, are known to
+  // stand in the control's order with the list holding them in that order:
+  // they were found or put in order by a rebuild in this epoch (m_ordered)
+  // and none was made or relabelled since but by placing it at its sorted
+  // place.
+  bool KnowsOrderOf(const MyCategory *parent, size_t children);
+  // Starts a new epoch when there is none or someone else wrote to or
+  // deleted an item since the last write this handler knows of; then every
+  // entry of m_shown is stale.
+  void KeepEpoch(MyTreeCtrlCat &counting);
+
   // What Refresh last set on an item, by record: the item and the record's
   // values its looks were made from, and the epoch in which that holds:
   // while the control's count of item writes is m_itemWritesSeen (Refresh's
@@ -396,15 +461,19 @@ class MyTreeCat : public wxEvtHandler {
   // the sorting pass compares by their names; the entries of a tree with
   // no sorted category are only read.
   bool m_markPass = false;
-  // The children of the sorted parents that got new items in the current
-  // synchronisation pass, by parent item, kept in the control's order; null
-  // outside a pass.
-  struct PlacedChildren {
-    std::vector<wxTreeItemId> children;
-    int placed = 0;
-    bool appendOnly = false;
-  };
+  // The sorted parents that got new items in the current synchronisation
+  // pass, by parent item; null outside a pass.
   std::unordered_map<void *, PlacedChildren> *m_placing = nullptr;
+  // The catalogue's list of changed categories as last taken (its storage
+  // kept for the next take; emptied after use).
+  std::vector<MyCategory *> m_changed;
+  // The epoch in which the last whole synchronisation left every item
+  // showing its record (0: none); the catalogue's count of takes of its
+  // list of changes after this handler's last take; the styles then.
+  unsigned m_walkedEpoch = 0;
+  unsigned m_changesTaken = 0;
+  unsigned m_wholeWalks = 0;
+  CategoryStyle m_stylesWalked[STYLE_COUNT];
 
   wxDECLARE_EVENT_TABLE();
 };

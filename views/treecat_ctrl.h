@@ -73,6 +73,17 @@ class MyTreeCtrlCat : public wxTreeCtrl {
   wxTreeItemId AddRoot(const wxString &text, int image = -1, int selImage = -1,
                        wxTreeItemData *data = nullptr) override;
 
+  // The child of `parent` at `index` in child order (0 is the first), in
+  // one step: the generic tree's cookie of GetFirstChild and GetNextChild
+  // is the index of the child it gives next, so a cookie set to `index`
+  // gives that child, where a walk to it reads every child before it.  An
+  // invalid id past the last child.
+  wxTreeItemId GetChildAt(const wxTreeItemId &parent, size_t index) const
+  {
+    wxTreeItemIdValue cookie = reinterpret_cast<wxTreeItemIdValue>(index);
+    return GetNextChild(parent, cookie);
+  }
+
   // The order of two labels as described above: negative, 0 or positive.
   // 0 only for identical labels.
   static int CompareLabels(const wxString &a, const wxString &b);

@@ -88,11 +88,10 @@ void MyTreeCat::OnEndDrag(wxTreeEvent &event)
   m_treeCtrlCat->SelectItem(item, true);
 }
 
-void MyTreeCat::OnDragItemDeleted(wxTreeEvent &event)
+void MyTreeCat::ForgetDeletedDragItem(const wxTreeItemId &item)
 {
   // The tree announces every item of a deleted subtree, so a dragged item
   // below a deleted one is seen too.
-  if (m_dragItem.IsOk() && event.GetItem() == m_dragItem)
+  if (m_dragItem.IsOk() && item == m_dragItem)
     m_dragItem = wxTreeItemId();
-  event.Skip();
 }

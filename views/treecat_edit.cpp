@@ -168,5 +168,6 @@ void MyTreeCat::OnItemDeleted(wxTreeEvent &event)
     m_pendingItem = wxTreeItemId();
     m_pendingCategory = -1;
   }
+  ForgetDeletedDragItem(event.GetItem());
   event.Skip();
 }

@@ -18,7 +18,7 @@ void MyTreeCat::OnIdle(wxIdleEvent &)
   //    Finding it walks every item of the generic tree; the category tree's
   //    own control says when it may have changed, so an idle event with
   //    nothing to do costs no walk.
-  auto *counting = wxDynamicCast(m_treeCtrlCat, MyTreeCtrlCat);
+  MyTreeCtrlCat *counting = CountingTree(); // the cast made once, not at every event
   if (!counting || counting->GetSelectionChanges() != m_selectionChanges) {
     wxArrayTreeItemIds selected;
     m_treeCtrlCat->GetSelections(selected);
@@ -31,10 +31,12 @@ void MyTreeCat::OnIdle(wxIdleEvent &)
       m_selectionChanges = counting->GetSelectionChanges();
   }
 
-  // 2. Giving and taking need a category and a photo.
+  // 2. Giving and taking need a category and a photo.  The button's own
+  //    state is what Enable sets; IsEnabled would ask every window above it
+  //    as well, twice at every idle event.
   const bool canAssign = m_selectedItems > 0 && m_kivora->m_selectedPhotos.GetCount() > 0;
   for (wxBitmapButton *button : {m_bitmapButtonAssign, m_bitmapButtonUnassign})
-    if (button && button->IsEnabled() != canAssign)
+    if (button && button->IsThisEnabled() != canAssign)
       button->Enable(canAssign);
 
   // 3. The shown list was rebuilt or the styles changed.

@@ -164,6 +164,18 @@ MyTreeCtrlCat *MyTreeCat::CountingTree()
   return m_counting;
 }
 
+void MyTreeCat::KeepEpoch(MyTreeCtrlCat &counting)
+{
+  if (m_shownEpoch != 0 && counting.GetItemWrites() == m_itemWritesSeen)
+    return;
+  m_shownEpoch = m_shownEpoch + 1 == 0 ? 1 : m_shownEpoch + 1; // never 0
+  m_itemWritesSeen = counting.GetItemWrites();
+  if (m_shown.Size() > 2 * m_kivora->m_categories.size() + 64) {
+    m_shown.Clear(); // records deleted since: forget them
+    m_ordered.clear();
+  }
+}
+
 void MyTreeCat::UpdateItem(const wxTreeItemId &item)
 {
   if (MyCategory *category = m_treeCtrlCat ? RecordOf(m_treeCtrlCat, item) : nullptr)
@@ -205,14 +217,7 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
   MyTreeCtrlCat *counting = CountingTree();
   TreeCatShownTable::Entry *shown = nullptr;
   if (counting) {
-    if (m_shownEpoch == 0 || counting->GetItemWrites() != m_itemWritesSeen) {
-      m_shownEpoch = m_shownEpoch + 1 == 0 ? 1 : m_shownEpoch + 1; // never 0
-      m_itemWritesSeen = counting->GetItemWrites();
-      if (m_shown.Size() > 2 * m_kivora->m_categories.size() + 64) {
-        m_shown.Clear(); // records deleted since: forget them
-        m_ordered.clear();
-      }
-    }
+    KeepEpoch(*counting);
     CategoryStyle &seen = m_stylesSeen[kind];
     if (seen.m_foreground != style.m_foreground || seen.m_background != style.m_background ||
         seen.m_bold != style.m_bold) {
@@ -396,8 +401,7 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
       place < 0 ? m_treeCtrlCat->AppendItem(parent, label, category->m_icon, -1, category)
                 : m_treeCtrlCat->InsertItem(parent, static_cast<size_t>(place), label, category->m_icon, -1, category);
   if (place >= 0) {
-    std::vector<wxTreeItemId> &children = (*m_placing)[parent.GetID()].children;
-    children.insert(children.begin() + place, item);
+    (*m_placing)[parent.GetID()].at = static_cast<size_t>(place);
     const auto ordered = m_ordered.find(category->m_parent);
     if (ordered != m_ordered.end())
       ++ordered->second.children; // placed by its label: the order holds
@@ -405,12 +409,9 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
     m_ordered.erase(category->m_parent);
   }
   if (place < 0 && m_placing) {
-    // A parent whose children are being placed keeps its list whole.
     const auto at = m_placing->find(parent.GetID());
-    if (at != m_placing->end()) {
-      at->second.children.push_back(item);
+    if (at != m_placing->end())
       at->second.appendOnly = true;
-    }
   }
   Refresh(category, item, true);
   return item;
@@ -418,34 +419,27 @@ wxTreeItemId MyTreeCat::AddCategoryItems(MyCategory *category)
 
 long MyTreeCat::SortedPlace(const wxTreeItemId &parent, const wxString &label)
 {
-  // Each placement copies the parent's child list (the toolkit's and the
-  // one kept here); past this many in one pass a single sort costs less.
+  // Each placement moves the parent's child array behind the new child
+  // (the toolkit's insertion); past this many in one pass a single sort
+  // costs less.
   constexpr int kPlacedPerPass = 32;
-  if (!m_placing || !CountingTree())
+  MyTreeCtrlCat *counting = CountingTree();
+  if (!m_placing || !counting)
     return -1;
-  auto at = m_placing->find(parent.GetID());
-  if (at == m_placing->end()) {
-    at = m_placing->emplace(parent.GetID(), PlacedChildren()).first;
-    std::vector<wxTreeItemId> &children = at->second.children;
-    children.reserve(m_treeCtrlCat->GetChildrenCount(parent, false) + 1);
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId child = m_treeCtrlCat->GetFirstChild(parent, cookie); child.IsOk();
-         child = m_treeCtrlCat->GetNextChild(parent, cookie))
-      children.push_back(child);
-  }
-  PlacedChildren &placed = at->second;
+  PlacedChildren &placed = (*m_placing)[parent.GetID()];
   if (placed.appendOnly || placed.placed >= kPlacedPerPass) {
     placed.appendOnly = true;
     return -1;
   }
   ++placed.placed;
-  // The first child that sorts after the new label.  Children out of order
-  // (a label that changed) make the place merely plausible; the sort at the
-  // end of the pass puts it right.
-  size_t low = 0, high = placed.children.size();
+  // The first child that sorts after the new label, found without walking
+  // the children (GetChildAt).  Children out of order (a label that
+  // changed) make the place merely plausible; the sort at the end of the
+  // pass puts it right.
+  size_t low = 0, high = m_treeCtrlCat->GetChildrenCount(parent, false);
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
-    if (MyTreeCtrlCat::CompareLabels(m_treeCtrlCat->GetItemText(placed.children[mid]), label) < 0)
+    if (MyTreeCtrlCat::CompareLabels(m_treeCtrlCat->GetItemText(counting->GetChildAt(parent, mid)), label) < 0)
       low = mid + 1;
     else
       high = mid;
@@ -520,7 +514,20 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
       mark = false;
     }
   } pass(m_pass, m_passes, m_markPass);
-  if (CountingTree())
+  MyTreeCtrlCat *counting = CountingTree();
+  unsigned epoch = 0;
+  if (!record) {
+    if (counting)
+      KeepEpoch(*counting);
+    epoch = m_shownEpoch;
+    if (SyncChangedItems(ensureVisible)) {
+      m_placing = nullptr;
+      NoteWholeWalk(epoch);
+      return;
+    }
+    ++m_wholeWalks;
+  }
+  if (counting)
     m_shown.Reserve(n);
   // The walk notes where the sorted categories stand, so the records need
   // not be read a second time to find them.
@@ -543,6 +550,8 @@ void MyTreeCat::SyncItems(const wxTreeItemId &item, bool ensureVisible)
     const int end = Rebuild(category->GetId(), static_cast<int>(j), false);
     after = std::max(j + 1, static_cast<size_t>(std::max(end, 0)));
   }
+  if (!record)
+    NoteWholeWalk(epoch);
 }
 
 MyTreeCat::Sibling MyTreeCat::SiblingOf(const wxTreeItemId &item)

@@ -156,8 +156,11 @@ void TreeCatShownTable::Clear()
 
 void TreeCatShownTable::Reserve(size_t records)
 {
+  // A quarter more than asked: the synchronisations after a full one add an
+  // entry for each new category, and an array grown inside one of them
+  // would copy every entry (1.3 MB at 20,000 records) for one change.
   if (records > m_entries.capacity())
-    m_entries.reserve(records < 2 * m_entries.capacity() ? 2 * m_entries.capacity() : records);
+    m_entries.reserve(std::max(records + records / 4, 2 * m_entries.capacity()));
   size_t slots = m_index.empty() ? 64 : m_index.size();
   while (slots < 2 * records)
     slots *= 2;

@@ -105,8 +105,8 @@ class TreeCatShownTable {
   bool InStep() const { return m_inStep; }
   // Forgets every entry.
   void Clear();
-  // Makes room for `records` entries, so that as many FindOrAdd calls do
-  // not grow the table in between.
+  // Makes room for `records` entries and a quarter more, so that as many
+  // FindOrAdd calls do not grow the table in between.
   void Reserve(size_t records);
   // The number of records with an entry.
   size_t Size() const { return m_entries.size(); }

@@ -26,6 +26,13 @@ using kivora::test::TempDir;
 using Paths = std::vector<std::string>;
 
 constexpr uint32_t kSpecialLost = CAT_SPECIAL | CAT_SYSTEM | CAT_LOST | CAT_AUTO;
+
+// The position of `category` in the list of `kivora` (its size when absent).
+int IndexIn(const MyKivora &kivora, const MyCategory *category)
+{
+  const auto at = std::find(kivora.m_categories.begin(), kivora.m_categories.end(), category);
+  return static_cast<int>(at - kivora.m_categories.begin());
+}
 constexpr uint32_t kSpecialModified = CAT_SPECIAL | CAT_SYSTEM | CAT_MODIFIED | CAT_AUTO;
 
 // ---------------------------------------------------------------------------
@@ -863,6 +870,178 @@ TEST_F(CatalogueTest, RemovingASpecialCategoryFreesItsSlot)
   kivora.RemoveCategory(type->m_parent, true);
   EXPECT_FALSE(kivora.IsSpecialInTree(SPECIAL_FILE_TYPE));
   ASSERT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// ---------------------------------------------------------------------------
+// The list of changed categories (m_categoryChanges): what the category tree
+// relies on to visit only the records whose items must change.
+
+// The full paths of the categories listed, taken from `kivora`'s list.
+std::set<std::string> TakeListed(MyKivora &kivora)
+{
+  std::vector<MyCategory *> taken;
+  kivora.m_categoryChanges.Take(taken);
+  std::set<std::string> paths;
+  for (const MyCategory *category : taken)
+    if (category)
+      paths.insert(std::string(category->GetPath().utf8_str()));
+  return paths;
+}
+
+class ChangeListTest : public CatalogueTest {
+ protected:
+  // A new photo record of `k` (owned by it).
+  static MyKivoraItem *AddPhotoTo(MyKivora &k, const wxString &name)
+  {
+    auto *photo = new MyKivoraItem("/p", name);
+    k.m_photos.Add(photo);
+    return photo;
+  }
+  // Gives the categories named `name` an icon of their own: a file in the
+  // program folder and the setting that names it.
+  void GiveIcon(const wxString &name)
+  {
+    kivora::test::WriteIco(Program().File("icons/" + name + ".ico"), {{16, 0, 0, 255}});
+    Config().Write("Icons/" + name, "icons/" + name + ".ico");
+  }
+};
+
+TEST_F(ChangeListTest, EveryOperationListsTheCategoriesWhoseNameCountsFlagsOrIconItChanges)
+{
+  using Listed = std::set<std::string>;
+  // A catalogue of its own for each row, with the tree below and a photo in
+  // Paris and one in Nikon, the list taken; the row's operation must list
+  // exactly the categories whose name, counts, flags or icon it changed and
+  // those it made.
+  const struct {
+    const char *what;
+    std::function<void(MyKivora &, std::function<MyCategory *(const char *)>)> operation;
+    Listed listed;
+  } rows[] = {
+      {"nothing", [](MyKivora &, auto) {}, {}},
+      {"a photo given: the category and its ancestors",
+       [this](MyKivora &k, auto find) { k.AssignCategory(find("||Places/Italy"), AddPhotoTo(k, "b.jpg"), true); },
+       {"Places", "Places/Italy"}},
+      {"a photo given again: nothing changes",
+       [](MyKivora &k, auto find) { k.AssignCategory(find("||Places/France/Paris"), k.m_photos[0], true); },
+       {}},
+      {"a photo taken, which files it under Modified",
+       [](MyKivora &k, auto find) {
+         MyCategory *paris = find("||Places/France/Paris");
+         for (size_t i = 0; i < k.m_photos.GetCount(); ++i)
+           k.UnassignCategory(paris, k.m_photos[i]);
+       },
+       {"Places", "Places/France", "Places/France/Paris", "Modified"}}, // taking files it there
+      {"a photo given, not quietly: filed under Modified, made for it",
+       [this](MyKivora &k, auto find) { k.AssignCategory(find("||Places/Italy"), AddPhotoTo(k, "b.jpg"), false); },
+       {"Places", "Places/Italy", "Modified"}},
+      {"an automatic category emptied turns plain",
+       [](MyKivora &k, auto find) {
+         MyCategory *nikon = find("||Auto/Cam/Nikon");
+         for (size_t i = 0; i < k.m_photos.GetCount(); ++i)
+           k.UnassignCategory(nikon, k.m_photos[i]);
+         EXPECT_FALSE(nikon->m_flags & CAT_AUTO);
+       },
+       {"Auto", "Auto/Cam", "Auto/Cam/Nikon", "Modified"}},
+      {"a photo removed from the catalogue",
+       [](MyKivora &k, auto) { k.RemoveItem(k.m_photos[0], false); },
+       {"Places", "Places/France", "Places/France/Paris"}},
+      {"a category made with its parent",
+       [](MyKivora &k, auto) { k.FindOrAddCategory("||Films/Rome", false, nullptr); }, {"Films", "Films/Rome"}},
+      {"a category found: nothing changes",
+       [](MyKivora &k, auto) { k.FindOrAddCategory("||places/ITALY", false, nullptr); }, {}},
+      {"the automatic kind given back by a key, up to the first automatic one",
+       [](MyKivora &k, auto) { k.FindOrAddCategory("auto||Places/Italy", false, nullptr); },
+       {"Places", "Places/Italy"}},
+      {"renamed", [](MyKivora &k, auto find) { k.RenameCategory(find("||Places/Italy"), "Italia"); },
+       {"Places/Italia"}},
+      {"renamed to a name with an icon of its own: the icons below follow",
+       [this](MyKivora &k, auto find) {
+         GiveIcon("Lieux");
+         k.RenameCategory(find("||Places"), "Lieux");
+       },
+       {"Lieux", "Lieux/France", "Lieux/France/Paris", "Lieux/Italy"}},
+      {"an icon of its own",
+       [this](MyKivora &k, auto find) {
+         GiveIcon("Italy");
+         k.ReloadIcons(IndexIn(k, find("||Places/Italy")));
+       },
+       {"Places/Italy"}},
+      {"every icon reloaded, none of them another",
+       [](MyKivora &k, auto) { k.ReloadIcons(-1); }, {}},
+      {"flags set on a subtree",
+       [](MyKivora &k, auto find) { k.SetSubtreeFlags(IndexIn(k, find("||Places/France")), CAT_FILTER, 0); },
+       {"Places/France", "Places/France/Paris"}},
+      {"flags a subtree has already",
+       [](MyKivora &k, auto find) { k.SetSubtreeFlags(IndexIn(k, find("||Places")), 0, CAT_EXCLUDE); }, {}},
+      {"flags propagated up while every child carries them",
+       [](MyKivora &k, auto find) {
+         k.PropagateSubtreeFlags(IndexIn(k, find("||Places/France/Paris")), CAT_EXCLUDE, 0);
+       },
+       {"Places/France", "Places/France/Paris"}},
+      {"a special slot entering the tree", [](MyKivora &k, auto) { k.GetSpecialCategory(SPECIAL_LOST); },
+       {"Lost"}},
+      {"a plain category of the special name becoming the special one",
+       [](MyKivora &k, auto) {
+         k.FindOrAddCategory("||Comments", false, nullptr);
+         TakeListed(k);
+         k.GetSpecialCategory(SPECIAL_COMMENTS);
+       },
+       {"Comments"}},
+      {"a category removed with its subtree: the ancestors whose counts fell, Modified",
+       [](MyKivora &k, auto find) { k.RemoveCategory(find("||Places/France"), true); }, {"Places", "Modified"}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    MyKivora k;
+    for (const char *key : {"||Places/France/Paris", "||Places/Italy", "auto||Auto/Cam/Nikon"})
+      ASSERT_GE(k.FindOrAddCategory(key, false, nullptr), 0) << key;
+    const auto find = [&k](const char *key) -> MyCategory * {
+      MyCategory probe(key, nullptr);
+      const int index = k.m_sortedCategories.Index(&probe);
+      return index >= 0 ? k.m_sortedCategories[index] : nullptr;
+    };
+    k.AssignCategory(find("||Places/France/Paris"), AddPhotoTo(k, "a.jpg"), true);
+    k.AssignCategory(find("||Auto/Cam/Nikon"), AddPhotoTo(k, "n.jpg"), true);
+    k.ReloadIcons(-1);
+    TakeListed(k);
+    ASSERT_TRUE(CatalogueIsConsistent(k));
+
+    row.operation(k, find);
+    ASSERT_TRUE(CatalogueIsConsistent(k)); // the list names no removed record
+    EXPECT_EQ(TakeListed(k), row.listed);
+  }
+}
+
+TEST(CategoryChangesTest, ListsEachRecordOnceInTheOrderFirstListedUntilTaken)
+{
+  MyCategory a("||A", nullptr), b("||B", nullptr), c("||C", nullptr);
+  CategoryChanges changes;
+  changes.Note(&b);
+  changes.Note(&a);
+  changes.Note(&b);
+  changes.Note(&c);
+  changes.Forget(&a);
+  changes.Forget(&a); // twice: nothing more
+  EXPECT_EQ(changes.Records(), (std::vector<MyCategory *>{&b, nullptr, &c}));
+  EXPECT_EQ(a.m_changeMark, 0u);
+  EXPECT_EQ(changes.Takes(), 0u);
+
+  std::vector<MyCategory *> taken{&a}; // what it held before goes
+  changes.Take(taken);
+  EXPECT_EQ(taken, (std::vector<MyCategory *>{&b, nullptr, &c}));
+  EXPECT_EQ(changes.Size(), 0u);
+  EXPECT_EQ(changes.Takes(), 1u);
+  EXPECT_EQ(b.m_changeMark, 0u);
+  EXPECT_EQ(c.m_changeMark, 0u);
+
+  // Listed again after the take, from the start.
+  changes.Note(&c);
+  changes.Note(&a);
+  EXPECT_EQ(changes.Records(), (std::vector<MyCategory *>{&c, &a}));
+  changes.Take(taken);
+  EXPECT_EQ(taken, (std::vector<MyCategory *>{&c, &a}));
+  EXPECT_EQ(changes.Takes(), 2u);
 }
 
 } // namespace

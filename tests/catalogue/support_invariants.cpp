@@ -199,6 +199,24 @@ void CheckPhotoList(Report &report, const char *what, const MyKivoraItemArray &l
     if (entry.first->m_link && !inTree(entry.first->m_link))
       report.Fail() << "the link of " << Name(entry.first) << " is not in the tree";
 
+  // The list of changed categories names categories of the tree, each at
+  // the place its mark gives, and every marked category is listed there.
+  const std::vector<MyCategory *> &changed = kivora.m_categoryChanges.Records();
+  for (size_t i = 0; i < changed.size(); ++i) {
+    if (!changed[i])
+      continue;
+    if (!inTree(changed[i]))
+      report.Fail() << "the list of changes holds " << Name(changed[i]) << ", which is not in the tree";
+    else if (changed[i]->m_changeMark != i + 1)
+      report.Fail() << "the list of changes holds " << Name(changed[i]) << " at " << i << " with mark "
+                    << changed[i]->m_changeMark;
+  }
+  for (const auto &entry : position) {
+    const uint32_t mark = entry.first->m_changeMark;
+    if (mark != 0 && (mark > changed.size() || changed[mark - 1] != entry.first))
+      report.Fail() << Name(entry.first) << " is marked as listed at " << (mark - 1) << " but is not there";
+  }
+
   // Special-category slots.
   if (kivora.m_specialCategories.size() != SPECIAL_COUNT) {
     report.Fail() << "there are " << kivora.m_specialCategories.size() << " special slots";
@@ -217,6 +235,8 @@ void CheckPhotoList(Report &report, const char *what, const MyKivoraItemArray &l
           report.Fail() << "detached slot " << slot << " holds " << Name(category) << ", which is in the tree";
         if (category->m_flags & CAT_AUTO)
           report.Fail() << "detached slot " << slot << " holds " << Name(category) << " with CAT_AUTO";
+        if (category->m_changeMark != 0)
+          report.Fail() << "detached slot " << slot << " holds " << Name(category) << ", listed as changed";
       }
     }
   }

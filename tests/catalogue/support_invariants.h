@@ -22,9 +22,13 @@
 // - m_currentPhoto is -1 or a valid index of the shown list;
 // - the folder queue, the category selection and every m_link point into
 //   the tree;
+// - the list of changed categories (m_categoryChanges) names only
+//   categories of the tree (or null for one forgotten), each at the place
+//   its m_changeMark gives, and every marked category is listed there;
 // - there are SPECIAL_COUNT slots; an in-tree slot points into the tree at a
 //   category with CAT_AUTO; a detached one holds a category outside the tree
-//   with CAT_AUTO clear; slot 8 (EXIF) is never in the tree.
+//   with CAT_AUTO clear, never listed as changed; slot 8 (EXIF) is never in
+//   the tree.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // tree's order back into the catalogue's list without ever losing or
 // doubling a record.
 #include "treecat_fixture.h"
+#include "catalogue/model_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,12 +16,30 @@
 #endif
 
 #include <wx/app.h>
+#include <wx/config.h>
+#include <wx/filename.h>
 #include <wx/uiaction.h>
 
 namespace {
 
 using kivora::test::TreeCatTest;
 using kivora::test::TreeMatchesList;
+
+// Gives the categories named `name` an icon of their own: a file in the
+// program folder `programDir` and the setting that names it, which the
+// catalogue reads when it computes a category's icon.
+void GiveIcon(const kivora::test::TempDir &programDir, const wxString &name)
+{
+  kivora::test::WriteIco(programDir.File("icons/" + name + ".ico"), {{16, 0, 0, 255}});
+  wxConfigBase::Get()->Write("Icons/" + name, "icons/" + name + ".ico");
+}
+
+// The position of `category` in the catalogue's list (its size when absent).
+int IndexOf(const MyKivora &kivora, const MyCategory *category)
+{
+  const auto at = std::find(kivora.m_categories.begin(), kivora.m_categories.end(), category);
+  return static_cast<int>(at - kivora.m_categories.begin());
+}
 
 TEST(TreeCatLabelTest, NameThenOwnAndBelowCounts)
 {
@@ -440,8 +459,18 @@ TEST_F(TreeCatTest, SyncRelabelsWhatChangedAndWhatSomeoneElseWroteOnAnItem)
          m_kivora->m_styles[STYLE_NORMAL].m_foreground = wxColour(same.Red(), same.Green(), same.Blue());
        },
        true},
-      {"another icon", [](MyCategory *c) { c->m_icon = 0; }, false},
-      {"another icon, then the filter applied", [](MyCategory *c) { c->m_icon = 0; }, true},
+      {"another icon",
+       [this](MyCategory *c) {
+         GiveIcon(m_programDir, c->m_name);
+         m_kivora->ReloadIcons(IndexOf(*m_kivora, c));
+       },
+       false},
+      {"another icon, then the filter applied",
+       [this](MyCategory *c) {
+         GiveIcon(m_programDir, c->m_name);
+         m_kivora->ReloadIcons(IndexOf(*m_kivora, c));
+       },
+       true},
       {"renamed, then the filter applied", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Lyon"); }, true},
       {"its text written by another, then the filter applied",
        [this](MyCategory *c) { m_tree->SetItemText(c->GetId(), "x"); }, true},
@@ -531,10 +560,15 @@ void CollectShown(const wxTreeCtrl &tree, const wxTreeItemId &parent, int depth,
 
 TEST_F(TreeCatTest, IncrementalSyncAfterChangesInManyPlacesLeavesTheTreeAFullSyncMakes)
 {
-  // Each row changes the catalogue in some places after a synchronisation;
-  // the next synchronisation at idle time (over the items that exist) must
-  // leave every item's label, colours, boldness, image and place exactly
-  // as a synchronisation into an empty tree does, and the list alike.
+  // Each row changes the catalogue in some places after a synchronisation,
+  // through the catalogue's own operations (or the views' way of setting the
+  // filter's lists, with the filter applied); the next synchronisation at
+  // idle time must leave every item's label, colours, boldness, image and
+  // place exactly as a synchronisation into an empty tree does, and the list
+  // alike.  That synchronisation visits only the records the catalogue
+  // listed as changed (every kind of change the tree relies on the list for
+  // has a row here), except after a removal, whose deleted items the tree
+  // takes for someone else's writes.
   const auto remove = [this](const wxString &key) {
     MyCategory *gone = Find(key);
     ASSERT_NE(gone, nullptr) << key;
@@ -543,41 +577,146 @@ TEST_F(TreeCatTest, IncrementalSyncAfterChangesInManyPlacesLeavesTheTreeAFullSyn
     m_kivora->RemoveCategory(gone, true);
     m_tree->Delete(item);
   };
-  const auto give = [this](const wxString &key, const wxString &photo) {
+  const auto photoOf = [this](const wxString &key) -> MyKivoraItem * {
+    MyCategory *category = Find(key);
+    for (size_t i = 0; category && i < m_kivora->m_photos.GetCount(); ++i) {
+      const auto &held = m_kivora->m_photos[i]->m_categories;
+      if (std::find(held.begin(), held.end(), category) != held.end())
+        return m_kivora->m_photos[i];
+    }
+    return nullptr;
+  };
+  const auto give = [this](const wxString &key, const wxString &photo, bool quiet = true) {
     MyCategory *category = Find(key);
     ASSERT_NE(category, nullptr) << key;
-    m_kivora->AssignCategory(category, AddPhoto(photo), true);
+    m_kivora->AssignCategory(category, AddPhoto(photo), quiet);
   };
   const auto rename = [this](const wxString &key, const wxString &name) {
     MyCategory *category = Find(key);
     ASSERT_NE(category, nullptr) << key;
     m_kivora->RenameCategory(category, name);
   };
+  const auto indexOf = [this](const wxString &key) { return IndexOf(*m_kivora, Find(key)); };
+  const auto iconFor = [this](const wxString &name) { GiveIcon(m_programDir, name); };
+  const kivora::test::TempDir disk;
+  const wxString folder = disk.File("photos");
+  const wxString folderKey = "dir||Locations/" + FolderToCategoryPath(folder);
   const struct {
     const char *what;
     std::function<void()> change;
+    bool listed;
+    std::function<void()> before;
   } rows[] = {
-      {"nothing", [] {}},
-      {"a new category deep down", [this] { ASSERT_NE(Add("Events/2024/Summer/Beach/Sunset"), nullptr); }},
-      {"a new child of the sorted parent", [this] { ASSERT_NE(Add("People/Aaron"), nullptr); }},
-      {"one renamed", [&] { rename("Places/Italy/Milan", "Milano"); }},
-      {"a child of the sorted parent renamed", [&] { rename("People/Anna", "Zoe"); }},
-      {"one removed", [&] { remove("People/Bob"); }},
-      {"a count changed", [&] { give("Places/France/Paris", "paris.jpg"); }},
-      {"an icon changed", [this] { Find("Places/Italy")->m_icon = 1; }},
-      {"put on the show list", [this] { Find("Events/2024")->m_flags |= CAT_FILTER; }},
+      {"nothing", [] {}, true, nullptr},
+      {"a new category deep down", [this] { ASSERT_NE(Add("Events/2024/Summer/Beach/Sunset"), nullptr); }, true,
+       nullptr},
+      {"a new first child of the sorted parent", [this] { ASSERT_NE(Add("People/Aaron"), nullptr); }, true, nullptr},
+      {"a new child of the sorted parent between two",
+       [this] { ASSERT_NE(Add("People/Bea"), nullptr); }, true, nullptr},
+      {"a new last child of the sorted parent", [this] { ASSERT_NE(Add("People/Zed"), nullptr); }, true, nullptr},
+      {"a new child of the sorted parent with one of its own",
+       [this] { ASSERT_NE(Add("People/Ben/Kid"), nullptr); }, true, nullptr},
+      {"two new children of the sorted parent",
+       [this] {
+         ASSERT_NE(Add("People/Zed"), nullptr);
+         ASSERT_NE(Add("People/Aaron"), nullptr);
+       },
+       true, nullptr},
+      {"one renamed", [&] { rename("Places/Italy/Milan", "Milano"); }, true, nullptr},
+      {"a child of the sorted parent renamed", [&] { rename("People/Anna", "Zoe"); }, true, nullptr},
+      {"a child of the sorted parent given a photo", [&] { give("People/Bob", "bob.jpg"); }, true, nullptr},
+      {"one removed", [&] { remove("People/Bob"); }, false, nullptr},
+      {"a count changed", [&] { give("Places/France/Paris", "paris.jpg"); }, true, nullptr},
+      {"a photo taken away", [&] { m_kivora->UnassignCategory(Find("Places/Italy/Rome"), photoOf("Places/Italy/Rome")); },
+       true, nullptr},
+      {"a photo given, not quietly: filed under a new Modified",
+       [&] { give("Places/France/Lyon", "lyon.jpg", false); }, true, nullptr},
+      {"a photo removed from the catalogue, its automatic category emptied",
+       [&] { m_kivora->RemoveItem(photoOf("Auto/Camera/Nikon"), false); }, true, nullptr},
+      {"an automatic category emptied by taking its photo",
+       [&] { m_kivora->UnassignCategory(Find("Auto/Camera/Nikon"), photoOf("Auto/Camera/Nikon")); }, true,
+       nullptr},
+      {"an icon changed", [&] {
+         iconFor("Italy");
+         m_kivora->ReloadIcons(indexOf("Places/Italy"));
+       },
+       true, nullptr},
+      {"every icon reloaded", [&] {
+         iconFor("Events");
+         m_kivora->ReloadIcons(-1);
+       },
+       true, nullptr},
+      {"renamed to a name that has an icon", [&] {
+         iconFor("Pictures");
+         rename("Places", "Pictures");
+       },
+       true, nullptr},
+      {"a subtree made automatic",
+       [&] { m_kivora->SetSubtreeFlags(indexOf("Events/2024"), CAT_AUTO | CAT_SYSTEM, 0); }, true, nullptr},
+      {"automatic no more, up the tree while every child is",
+       [&] { m_kivora->PropagateSubtreeFlags(indexOf("Auto/Camera/Nikon"), 0, CAT_AUTO | CAT_SYSTEM); }, true,
+       nullptr},
+      {"the automatic kind given back by a key",
+       [this] { ASSERT_NE(Add("auto||Places/France/Paris"), nullptr); }, true, nullptr},
+      {"a plain category of the special name becomes the special one",
+       [this] { ASSERT_NE(m_kivora->GetSpecialCategory(SPECIAL_MODIFIED), nullptr); }, true,
+       [this] { ASSERT_NE(Add("Modified"), nullptr); }},
+      {"a folder found gone when it is loaded: read-only, the CD icon",
+       [&] {
+         ASSERT_TRUE(wxFileName::Rmdir(folder));
+         for (int step = 0; step < 100 && !m_kivora->m_folderQueue.empty(); ++step)
+           m_kivora->DoIdleWork();
+         ASSERT_TRUE(m_kivora->m_folderQueue.empty());
+         ASSERT_TRUE(Find(folderKey)->m_flags & CAT_READONLY);
+       },
+       true,
+       [&] {
+         ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+         ASSERT_NE(Add(folderKey), nullptr);
+         ASSERT_FALSE(m_kivora->m_folderQueue.empty()); // with the folders above it
+       }},
+      {"put on the show list, the filter applied",
+       [this] {
+         Find("Events/2024")->m_flags |= CAT_FILTER;
+         m_kivora->ApplyFilter();
+       },
+       true, nullptr},
+      {"all of these but the removal at once",
+       [&] {
+         ASSERT_NE(Add("Events/2024/Summer/Beach/Sunset"), nullptr);
+         ASSERT_NE(Add("People/Aaron"), nullptr);
+         ASSERT_NE(Add("People/Bea"), nullptr);
+         rename("Places/Italy/Milan", "Milano");
+         rename("People/Anna", "Zoe");
+         give("People/Carl", "carl.jpg");
+         give("Places/France/Paris", "paris.jpg");
+         give("Events/2024/Winter", "snow.jpg", false);
+         m_kivora->UnassignCategory(Find("Auto/Camera/Nikon"), photoOf("Auto/Camera/Nikon"));
+         iconFor("Italy");
+         m_kivora->ReloadIcons(indexOf("Places/Italy"));
+         m_kivora->SetSubtreeFlags(indexOf("Events/2024/Summer"), CAT_AUTO | CAT_SYSTEM, 0);
+         Find("Events/2024")->m_flags |= CAT_FILTER;
+         m_kivora->ApplyFilter();
+       },
+       true, nullptr},
       {"all of these at once",
        [&] {
          ASSERT_NE(Add("Events/2024/Summer/Beach/Sunset"), nullptr);
          ASSERT_NE(Add("People/Aaron"), nullptr);
          rename("Places/Italy/Milan", "Milano");
          rename("People/Anna", "Zoe");
+         give("People/Carl", "carl.jpg");
          remove("People/Bob");
          give("Places/France/Paris", "paris.jpg");
-         give("Events/2024/Winter", "snow.jpg");
-         Find("Places/Italy")->m_icon = 1;
+         give("Events/2024/Winter", "snow.jpg", false);
+         m_kivora->UnassignCategory(Find("Auto/Camera/Nikon"), photoOf("Auto/Camera/Nikon"));
+         iconFor("Italy");
+         m_kivora->ReloadIcons(indexOf("Places/Italy"));
+         m_kivora->SetSubtreeFlags(indexOf("Events/2024/Summer"), CAT_AUTO | CAT_SYSTEM, 0);
          Find("Events/2024")->m_flags |= CAT_FILTER;
-       }},
+         m_kivora->ApplyFilter();
+       },
+       false, nullptr},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.what);
@@ -585,19 +724,31 @@ TEST_F(TreeCatTest, IncrementalSyncAfterChangesInManyPlacesLeavesTheTreeAFullSyn
     SetUp();
     for (const char *key : {"Places/France/Paris", "Places/France/Lyon", "Places/Italy/Rome", "Places/Italy/Milan",
                             "Events/2024/Summer/Beach", "Events/2024/Winter", "People/Bob", "People/Anna",
-                            "People/Carl/Kids"})
+                            "People/Carl/Kids", "auto||Auto/Camera/Nikon"})
       ASSERT_NE(Add(key), nullptr) << key;
     Find("People")->m_flags |= CAT_SORTED;
     give("Places/Italy/Rome", "rome.jpg");
+    give("Auto/Camera/Nikon", "nikon.jpg");
+    if (row.before)
+      row.before();
+    if (HasFatalFailure())
+      return;
+    Idle();
+    ASSERT_TRUE(Consistent());
+    m_kivora->m_dataVersion++; // a synchronisation that finds nothing listed
     Idle();
     ASSERT_TRUE(Consistent());
 
+    const unsigned walks = m_treeCat->GetWholeWalks();
     row.change();
     if (HasFatalFailure())
       return;
     m_kivora->m_dataVersion++;
     Idle();
     ASSERT_TRUE(Consistent());
+    if (row.listed) {
+      EXPECT_EQ(m_treeCat->GetWholeWalks(), walks) << "the list of changes was not used";
+    }
     std::vector<ShownItem> incremental;
     CollectShown(*m_tree, m_tree->GetRootItem(), 0, incremental);
     const MyCategoryArray listAfterIncremental = m_kivora->m_categories;
@@ -610,6 +761,72 @@ TEST_F(TreeCatTest, IncrementalSyncAfterChangesInManyPlacesLeavesTheTreeAFullSyn
     EXPECT_EQ(incremental, full);
     EXPECT_TRUE(listAfterIncremental == m_kivora->m_categories);
     EXPECT_EQ(full.size(), m_kivora->m_categories.size());
+  }
+}
+
+TEST_F(TreeCatTest, SyncWalksEveryRecordWhenTheListOfChangesCannotBeTrusted)
+{
+  // A change the catalogue does not list (an icon written straight into the
+  // record, which no operation of the program does) stands for whatever the
+  // list would miss: a synchronisation that walks every record shows it, one
+  // that trusts the list does not.  Each row is a reason not to trust the
+  // list; the first row is none.
+  const struct {
+    const char *what;
+    std::function<void()> meanwhile;
+    bool trusted;
+  } rows[] = {
+      {"nothing happened besides", [] {}, true},
+      {"someone else wrote a label", [this] { m_tree->SetItemText(Find("Places/Rome")->GetId(), "Roma"); }, false},
+      {"someone else deleted an item",
+       [this] { m_tree->Delete(m_tree->AppendItem(m_tree->GetRootItem(), "stray")); }, false},
+      {"someone else took the list",
+       [this] {
+         std::vector<MyCategory *> taken;
+         m_kivora->m_categoryChanges.Take(taken);
+       },
+       false},
+      {"a style changed in place",
+       [this] { m_kivora->m_styles[STYLE_NORMAL].m_foreground = wxColour(1, 2, 3); }, false},
+      {"the first synchronisation is asked for", [this] { m_treeCat->m_dataVersion = 0; }, false},
+      {"a quick find came and went",
+       [this] {
+         m_treeCat->SetFindText("rom");
+         m_treeCat->SetFindText("");
+       },
+       false},
+      {"more changes listed than visiting them is worth",
+       [this] {
+         for (int i = 0; i < 300; ++i)
+           ASSERT_NE(Add(wxString::Format("Many/m%d", i)), nullptr);
+       },
+       false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    TearDown();
+    SetUp();
+    MyCategory *paris = Add("Places/Paris");
+    ASSERT_NE(Add("Places/Rome"), nullptr);
+    ASSERT_NE(paris, nullptr);
+    Idle();
+    m_kivora->m_dataVersion++;
+    Idle();
+    ASSERT_TRUE(Consistent());
+
+    const unsigned walks = m_treeCat->GetWholeWalks();
+    paris->m_icon = m_kivora->m_rootIcon + 1; // not listed
+    row.meanwhile();
+    if (HasFatalFailure())
+      return;
+    m_kivora->m_dataVersion++;
+    Idle();
+    EXPECT_EQ(m_treeCat->GetWholeWalks(), row.trusted ? walks : walks + 1);
+    EXPECT_EQ(m_tree->GetItemImage(paris->GetId()), row.trusted ? m_kivora->m_rootIcon : paris->m_icon);
+    // The filter's relabelling reaches every item whatever was listed.
+    m_kivora->ApplyFilter();
+    Idle();
+    EXPECT_TRUE(Consistent());
   }
 }
 
@@ -648,6 +865,38 @@ TEST_F(TreeCatTest, TreeControlCountsItsItemsHoweverTheyAreMadeOrDeleted)
     EXPECT_EQ(m_tree->GetItemCount(), row.items);
     EXPECT_EQ(m_tree->GetItemCount(), walked());
   }
+}
+
+TEST_F(TreeCatTest, TreeControlGivesTheChildAtAnIndexAsAWalkDoes)
+{
+  // The sorted placement reads children by index (a cookie of the generic
+  // tree is the index of the child it gives next); after every kind of
+  // change of a child array each index must give what a walk gives.
+  const wxTreeItemId root = m_tree->GetRootItem();
+  const wxTreeItemId parent = m_tree->AppendItem(root, "parent");
+  const auto check = [&](const char *what) {
+    SCOPED_TRACE(what);
+    std::vector<wxTreeItemId> walked;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = m_tree->GetFirstChild(parent, cookie); child.IsOk();
+         child = m_tree->GetNextChild(parent, cookie))
+      walked.push_back(child);
+    for (size_t i = 0; i < walked.size(); ++i)
+      EXPECT_EQ(m_tree->GetChildAt(parent, i), walked[i]) << i;
+    EXPECT_FALSE(m_tree->GetChildAt(parent, walked.size()).IsOk());
+    EXPECT_FALSE(m_tree->GetChildAt(parent, walked.size() + 7).IsOk());
+  };
+  check("no children");
+  for (const char *label : {"m", "c", "x", "a"})
+    m_tree->AppendItem(parent, label);
+  check("appended");
+  m_tree->InsertItem(parent, 2, "k");
+  m_tree->PrependItem(parent, "z");
+  check("inserted and prepended");
+  m_tree->SortChildren(parent);
+  check("sorted");
+  m_tree->Delete(m_tree->GetChildAt(parent, 1));
+  check("one deleted");
 }
 
 TEST_F(TreeCatTest, TreeControlMeasuresItsBoldFaceAheadAndDrawsLikeAPlainTree)
