@@ -122,10 +122,24 @@ bool IsReservedKey(const wxString &key)
 // (a regular file, links followed).  The first few questions ask the file
 // system one by one; after that the folder is listed once, because a stat
 // per record of a database of 20,000 pictures costs more than the rest of
-// reading it.
+// reading it.  A database large enough for more records than those few
+// questions has the folder listed at once.
 class FolderFiles {
+  static constexpr int kSingleQuestions = 64;
+
  public:
-  explicit FolderFiles(const wxString &folder) : m_folder(folder) {}
+  // A record as the program writes it is no shorter than this ("<file>",
+  // "<name>", a name of one character, "</name>", "<categories>",
+  // "</categories>", "<comment>", an empty line, "</comment>" and "</file>",
+  // each with CR LF: 91 bytes), so a database of kSingleQuestions times as
+  // many bytes may hold that many records.  Only the cost depends on it:
+  // the listing answers as the questions would.
+  static constexpr off_t kShortestRecordBytes = 80;
+  static constexpr off_t kManyRecordsBytes = kSingleQuestions * kShortestRecordBytes;
+
+  // With `many` (a database that may hold more records than the questions
+  // asked one by one) the folder is listed at the first question.
+  FolderFiles(const wxString &folder, bool many) : m_folder(folder), m_asked(many ? kSingleQuestions : 0) {}
 
   bool Exists(const wxString &name)
   {
@@ -169,8 +183,6 @@ class FolderFiles {
   }
 
  private:
-  static constexpr int kSingleQuestions = 64;
-
   void List()
   {
     m_listed = true;
@@ -237,10 +249,11 @@ enum class Pass { Count, Read };
 // The work of one pass of a ReadFolderDatabase call.
 class DatabaseReader {
  public:
+  // `bytes` is the database's size.
   DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder,
-                 const wxString &diskFolder, Pass pass)
+                 const wxString &diskFolder, Pass pass, off_t bytes, MyKivora::DatabasePhotos *report = nullptr)
       : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder),
-        m_pass(pass), m_files(diskFolder)
+        m_pass(pass), m_files(diskFolder, bytes >= FolderFiles::kManyRecordsBytes), m_report(report)
   {
     if (pass == Pass::Read)
       m_comments = ReadDescriptIon(diskFolder);
@@ -278,6 +291,7 @@ class DatabaseReader {
   const Pass m_pass;
   DescriptIonMap m_comments;   // read pass only
   FolderFiles m_files;
+  MyKivora::DatabasePhotos *const m_report; // read pass, when asked for
   State m_state = State::Outside;
   // Whether the lines of the record go to a photo: its name line was one
   // the folder can hold.  In the read pass m_current is that photo.  In the
@@ -440,8 +454,12 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
 MyKivoraItem *DatabaseReader::FindPhoto(const wxString &name)
 {
   const int known = m_kivora.FindItem(m_folder, name);
-  if (known >= 0)
-    return m_kivora.m_photos[static_cast<size_t>(known)];
+  if (known >= 0) {
+    MyKivoraItem *photo = m_kivora.m_photos[static_cast<size_t>(known)];
+    if (m_report)
+      m_report->named.push_back(photo);
+    return photo;
+  }
   const auto made = m_madeByName.find(name);
   return made == m_madeByName.end() ? nullptr : made->second;
 }
@@ -546,19 +564,10 @@ void DatabaseReader::AddNewPhotos()
   if (!std::is_sorted(m_made.begin(), m_made.end(), less))
     std::stable_sort(m_made.begin(), m_made.end(), less);
   // One merge: the new photos go after the equal ones, as MyKivoraItemArray::Add
-  // puts them; the old ones are copied in runs between binary searches.
-  const std::vector<MyKivoraItem *> &old = m_kivora.m_photos.Items();
-  std::vector<MyKivoraItem *> merged;
-  merged.reserve(old.size() + m_made.size());
-  auto from = old.begin();
-  for (MyKivoraItem *photo : m_made) {
-    const auto at = std::upper_bound(from, old.end(), photo, less);
-    merged.insert(merged.end(), from, at);
-    merged.push_back(photo);
-    from = at;
-  }
-  merged.insert(merged.end(), from, old.end());
-  m_kivora.m_photos.AssignSorted(std::move(merged));
+  // puts them.
+  m_kivora.m_photos.MergeSorted(m_made);
+  if (m_report)
+    m_report->made.insert(m_report->made.end(), m_made.begin(), m_made.end());
   m_made.clear();
   m_madeByName.clear();
 }
@@ -578,7 +587,9 @@ struct OpenFile {
 
 } // namespace
 
-int MyKivora::ReadFolderDatabase(MyCategory *location)
+int MyKivora::ReadFolderDatabase(MyCategory *location) { return ReadFolderDatabase(location, nullptr); }
+
+int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos)
 {
   if (!location || !(location->m_flags & CAT_FOLDER))
     return -1;
@@ -624,11 +635,11 @@ int MyKivora::ReadFolderDatabase(MyCategory *location)
   // it is taken; so is one that cannot be read to its end.
   {
     DatabaseLines lines(fd);
-    if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count).Walk(lines) ||
+    if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count, status.st_size).Walk(lines) ||
         lseek(fd, 0, SEEK_SET) != 0)
       return -1; // likewise
   }
-  DatabaseReader reader(*this, location, folder, diskFolder, Pass::Read);
+  DatabaseReader reader(*this, location, folder, diskFolder, Pass::Read, status.st_size, photos);
   DatabaseLines lines(fd);
   const bool whole = reader.Walk(lines);
   reader.AddNewPhotos();
