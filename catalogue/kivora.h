@@ -99,7 +99,9 @@ class MyKivora {
   // m_selectedPhotos, m_thumbQueue and m_visibleThumbQueue are emptied and
   // m_currentPhoto becomes -1; then every passing photo is shown and, when
   // its image is not loaded, queued in m_thumbQueue.  m_filterVersion and
-  // m_viewVersion grow by one and m_needsRelayout is set.  Always 0.
+  // m_viewVersion grow by one and m_needsRelayout is set.  The new list's
+  // note keeps what the rebuild depended on, for the folder loads that
+  // follow (kivora_filter.h).  Always 0.
   int ApplyFilter();
   // To be called right after the shown list gained the entry that now
   // stands at `index` (`gained`) or lost the entry that stood at `index`
@@ -342,7 +344,11 @@ class MyKivora {
   //   is made on the first folder, when the GUI's event loop runs.  A folder
   //   that cannot be watched (missing or not writable) becomes CAT_READONLY
   //   with the "CD" icon.  Its database is read, m_dataVersion grows and the
-  //   filter is applied again.
+  //   shown list is brought up to date: from the photos the read made or
+  //   named when nothing else changed since the last rebuild
+  //   (RefilterAfterLoad), else by ApplyFilter; the result is the same.  The
+  //   photos the listing named wait for their strings with what the disk
+  //   held of them (NoteListedPhotos, CheckListedThumbnail).
   // - A thumbnail is the last photo of m_visibleThumbQueue, else of
   //   m_thumbQueue, given to UpdateThumbnail with `load`; a photo whose image
   //   is loaded needs nothing, a null entry is passed over, and a failure is
@@ -440,7 +446,8 @@ class MyKivora {
   // Marks the loaded image of `photo` as on screen in the current paint.
   void NoteThumbnailOnScreen(MyKivoraItem *photo) { photo->m_thumbnailStamp = m_onScreenStamp; }
   // To be called right after `photo` got a loaded image (UpdateThumbnail):
-  // the image counts as the most recent one, and when the images loaded may
+  // the image counts as the most recent one (and as an image loaded since
+  // the shown list was made, kivora_filter.h), and when the images loaded may
   // exceed m_thumbnailBudget the catalogue counts them exactly and drops the
   // ones seen longest ago (never those on screen at the last paint, never
   // `photo`'s) until they take three quarters of the budget.  A set on
