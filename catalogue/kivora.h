@@ -121,6 +121,10 @@ class MyKivora {
   // separators) and file name: two files whose names differ only in case are
   // two photos.  -1 when there is none.
   int FindItem(const wxString &folder, const wxString &name);
+  // The same, telling `place` where a photo of this folder and name stands
+  // or would go in m_photos: the index of the first photo that does not
+  // order before it.
+  int FindItem(const wxString &folder, const wxString &name, size_t *place);
   // The index in m_photos of the record that stands for the file `name` of
   // `folder` in a database kept elsewhere (a CD database's record of a file
   // on the medium): the record of exactly that folder and name, else the one

@@ -60,7 +60,9 @@ wxString ParentKey(const wxString &key)
 
 } // namespace
 
-int MyKivora::FindItem(const wxString &folder, const wxString &name)
+int MyKivora::FindItem(const wxString &folder, const wxString &name) { return FindItem(folder, name, nullptr); }
+
+int MyKivora::FindItem(const wxString &folder, const wxString &name, size_t *place)
 {
   // Searched by a key and the texts themselves: a record made to compare
   // with would copy both texts at every look-up.
@@ -69,6 +71,8 @@ int MyKivora::FindItem(const wxString &folder, const wxString &name)
   const auto at = std::partition_point(photos.begin(), photos.end(), [&](MyKivoraItem *photo) {
     return ComparePhotoWith(photo, key, name, folder) < 0;
   });
+  if (place)
+    *place = static_cast<size_t>(at - photos.begin());
   if (at == photos.end() || ComparePhotoWith(*at, key, name, folder) != 0)
     return -1;
   return static_cast<int>(at - photos.begin());

@@ -306,6 +306,12 @@ class DatabaseReader {
   // insertion each would move the whole list every time, quadratic in the
   // catalogue's size.  All lie in m_folder, so the name finds them.
   std::vector<MyKivoraItem *> m_made;
+  // Where each of m_made goes in m_photos, as the search for its name found
+  // it (m_photos does not change during a read), and the photo list's count
+  // of changes the places hold for.
+  std::vector<size_t> m_madePlaces;
+  uint64_t m_photoChanges = 0;
+  size_t m_lastPlace = 0; // the place of the name FindPhoto last looked for
   // By exact name: a record finds its photo as FindItem does.
   std::unordered_map<wxString, MyKivoraItem *> m_madeByName;
   // The category of each key line met (null: ignored, and always null in the
@@ -438,7 +444,12 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
       return found;
   }
   auto *photo = new MyKivoraItem(m_folder, fileName);
+  if (m_made.empty())
+    m_photoChanges = m_kivora.m_photos.Changes();
   m_made.push_back(photo);
+  // The last search was for the name the photo got (FindPhoto of fileName,
+  // or of name when it has its file).
+  m_madePlaces.push_back(m_lastPlace);
   m_madeByName.emplace(fileName, photo);
   // The location always comes first among the photo's categories.
   m_kivora.AssignCategory(m_location, photo, true);
@@ -453,7 +464,7 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
 
 MyKivoraItem *DatabaseReader::FindPhoto(const wxString &name)
 {
-  const int known = m_kivora.FindItem(m_folder, name);
+  const int known = m_kivora.FindItem(m_folder, name, &m_lastPlace);
   if (known >= 0) {
     MyKivoraItem *photo = m_kivora.m_photos[static_cast<size_t>(known)];
     if (m_report)
@@ -561,14 +572,32 @@ void DatabaseReader::AddNewPhotos()
     return;
   const auto less = [](MyKivoraItem *a, MyKivoraItem *b) { return CompareItemsByName(a, b) < 0; };
   // A database is written in this order, so the sort finds it done.
-  if (!std::is_sorted(m_made.begin(), m_made.end(), less))
-    std::stable_sort(m_made.begin(), m_made.end(), less);
-  // One merge: the new photos go after the equal ones, as MyKivoraItemArray::Add
-  // puts them.
-  m_kivora.m_photos.MergeSorted(m_made);
+  if (!std::is_sorted(m_made.begin(), m_made.end(), less)) {
+    std::vector<size_t> order(m_made.size());
+    for (size_t k = 0; k < order.size(); ++k)
+      order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(m_made[a], m_made[b]); });
+    std::vector<MyKivoraItem *> made;
+    std::vector<size_t> places;
+    for (size_t k : order) {
+      made.push_back(m_made[k]);
+      places.push_back(m_madePlaces[k]);
+    }
+    m_made.swap(made);
+    m_madePlaces.swap(places);
+  }
+  // One merge at the places the searches for the names found: no photo of
+  // the catalogue had a made photo's folder and name, and no two made ones
+  // share both, so each goes where Add would put it.  A photo list that
+  // changed after all (or places out of order) takes the merge by search.
+  if (m_kivora.m_photos.Changes() == m_photoChanges && std::is_sorted(m_madePlaces.begin(), m_madePlaces.end()))
+    m_kivora.m_photos.InsertSortedAt(m_made, m_madePlaces);
+  else
+    m_kivora.m_photos.MergeSorted(m_made);
   if (m_report)
     m_report->made.insert(m_report->made.end(), m_made.begin(), m_made.end());
   m_made.clear();
+  m_madePlaces.clear();
   m_madeByName.clear();
 }
 

@@ -188,6 +188,19 @@ class SortedPtrArray {
     Insert(items, at);
   }
 
+  // MergeSorted where the caller has found the places already: items[k]
+  // goes before the item at index at[k] of the present contents (ascending;
+  // the equal ones' order kept), as searches of this array in its order,
+  // with nothing changed since, found them.
+  void InsertSortedAt(const std::vector<T *> &items, const std::vector<size_t> &at)
+  {
+    Settled();
+    if (items.empty())
+      return;
+    Changed();
+    Insert(items, at);
+  }
+
   const std::vector<T *> &Items() const { return Settled(); }
 
   // Attaches `note` to the present contents (shared, never changed through

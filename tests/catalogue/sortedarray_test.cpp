@@ -4,6 +4,7 @@
 // insertions and batch merges give what insertions one by one give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -147,7 +148,8 @@ TEST(SortedPtrArray, DeferredInsertionsAreDroppedByAssignAndEmpty)
   EXPECT_TRUE(array.IsEmpty());
 }
 
-// MergeSorted of a sorted batch gives what Add of each item in turn gives.
+// MergeSorted of a sorted batch, and InsertSortedAt at the places a search
+// finds, give what Add of each item in turn gives.
 struct MergeCase {
   const char *name;
   std::vector<int> keys;  // the contents
@@ -177,13 +179,23 @@ TEST(SortedPtrArray, MergeSortedAddsWhereAddWould)
       sorted.push_back(&entry);
     for (Entry &entry : merged)
       batch.push_back(&entry);
-    Array ours(CompareEntries), peer(CompareEntries);
+    Array ours(CompareEntries), peer(CompareEntries), placed(CompareEntries);
     ours.AssignSorted(sorted);
     peer.AssignSorted(sorted);
+    placed.AssignSorted(sorted);
     ours.MergeSorted(batch);
+    // The places a search of the contents finds: past the equal ones.
+    std::vector<size_t> at;
+    for (Entry *item : batch)
+      at.push_back(static_cast<size_t>(
+          std::upper_bound(sorted.begin(), sorted.end(), item,
+                           [](Entry *a, Entry *b) { return CompareEntries(a, b) < 0; }) -
+          sorted.begin()));
+    placed.InsertSortedAt(batch, at);
     for (Entry *item : batch)
       peer.Add(item);
     EXPECT_EQ(ours.Items(), peer.Items());
+    EXPECT_EQ(placed.Items(), peer.Items());
   }
 }
 
