@@ -146,7 +146,8 @@ class MyCategory : public wxTreeItemData {
 // included; a text that is the start of the other comes first): the same
 // sign, 0 when they fold alike.  Only the characters that differ exactly are
 // folded, so texts that share long starts (folders, the names of one camera)
-// cost about an exact compare; the orders below are built on it.
+// cost about an exact compare; the category order below is built on it, and
+// the photo order on sort keys that fold as it does (photokey.h).
 int CompareNoCase(const wxString &a, const wxString &b);
 
 // The translated name of the locations root ("Locations"), as the keys of
