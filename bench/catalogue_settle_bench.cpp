@@ -9,10 +9,15 @@
 // with automatic filing every photo filed by EXIF date, EXIF templates, file
 // type, date and size.  Variants: filing on or off; every photo shown (the
 // start without a filter: every thumbnail is loaded) or only one folder shown.
-// Peer: the disk work no settle can avoid, measured in the same run: each
-// folder listed, each database read whole, each photo and thumbnail asked for
-// its status.  Counters: idle steps, and heap bytes per photo held by the
-// settled catalogue (glibc's in-use count, before it is destroyed).
+// Peer: the disk work no settle can avoid, measured in the same run for each
+// variant, as tight plain POSIX calls (BM_DiskFloor): every folder listed,
+// every database read, every photo and thumbnail asked for its status, and
+// the thumbnails the variant loads read (every one when all are shown, the
+// shown folder's when one is).  The floor of earlier rounds (BM_WxDiskFloor:
+// the same listing and statuses through wxDir and wxStat with their string
+// conversions, no thumbnail read) is printed beside it.  Counters: idle
+// steps, and heap bytes per photo held by the settled catalogue (glibc's
+// in-use count, before it is destroyed).
 //
 // Longest step: 20 copies of the 12-megapixel pictures of
 // testdata/photos/large (copied to a temporary folder at run time) settle
@@ -25,6 +30,8 @@
 // files) is made once, in about ten seconds, and removed at the end.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -172,9 +179,66 @@ void BM_Settle(benchmark::State &state)
   state.counters["other_ms"] = phases.other;
 }
 
-// What any settle has to ask the disk: every folder listed, every database
-// read whole, every photo and thumbnail asked for its status.
-void BM_DiskFloorPeer(benchmark::State &state)
+// The disk work a settle cannot avoid, in plain POSIX calls into one reused
+// buffer: each folder listed (opendir, readdir) with each photo asked for its
+// status in it and its thumbnail in the folder's "_kivora_" (fstatat), each
+// database read whole, and the thumbnails the settle loads read (open, read,
+// close): every one with every photo shown, only those of the shown folder
+// (the first, as BM_Settle filters it) with one folder shown.
+void BM_DiskFloor(benchmark::State &state)
+{
+  const int folders = static_cast<int>(state.range(0));
+  const bool oneFolderShown = state.range(1) != 0;
+  static std::vector<char> buffer(size_t{1} << 20);
+  // A whole file read into the buffer; the bytes read.
+  const auto readWhole = [](int fd) {
+    size_t bytes = 0;
+    for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;)
+      bytes += static_cast<size_t>(n);
+    return bytes;
+  };
+  for (auto _ : state) {
+    size_t seen = 0;
+    for (int f = 0; f < folders; ++f) {
+      const bool readThumbnails = !oneFolderShown || f == 0;
+      const std::string folder(FolderPath(f).fn_str());
+      DIR *dir = opendir(folder.c_str());
+      if (!dir) {
+        state.SkipWithError("a folder of the tree cannot be listed");
+        return;
+      }
+      const int own = openat(dirfd(dir), "_kivora_", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      while (const struct dirent *entry = readdir(dir)) {
+        if (entry->d_type != DT_REG)
+          continue;
+        struct stat st;
+        seen += fstatat(dirfd(dir), entry->d_name, &st, 0) == 0;
+        seen += fstatat(own, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (readThumbnails) {
+          const int fd = openat(own, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+          if (fd >= 0) {
+            seen += readWhole(fd);
+            close(fd);
+          }
+        }
+      }
+      const int database = openat(own, "_kivora_.ini", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (database >= 0) {
+        seen += readWhole(database);
+        close(database);
+      }
+      if (own >= 0)
+        close(own);
+      closedir(dir);
+    }
+    benchmark::DoNotOptimize(seen);
+  }
+}
+
+// The floor of earlier rounds, kept for comparison: the same listing and
+// statuses through wxDir and wxStat (with their string conversions) and each
+// database read through a stream, no thumbnail read.
+void BM_WxDiskFloor(benchmark::State &state)
 {
   const int folders = static_cast<int>(state.range(0));
   for (auto _ : state) {
@@ -289,7 +353,12 @@ void BM_ThumbnailPeer(benchmark::State &state)
   state.counters["slowest_ms"] = slowest;
 }
 
-BENCHMARK(BM_DiskFloorPeer)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DiskFloor)
+    ->ArgsProduct({{50, 500}, {0, 1}})
+    ->ArgNames({"folders", "onefolder"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_WxDiskFloor)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Settle)
     ->ArgsProduct({{50, 500}, {0, 1}, {0, 1}})
     ->ArgNames({"folders", "filing", "onefolder"})
@@ -300,34 +369,42 @@ BENCHMARK(BM_LongestStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Prints the usual table, then the ratios.
 // Medians of the repetitions (bench/support/ratio.h); every settle is also
-// compared with the disk floor of its size.
+// compared with the disk floor of its size and variant.
 class RatioReporter : public kivora::bench::RatioReporter {
  public:
   RatioReporter()
   {
     for (const char *folders : {"50", "500"})
-      for (const char *variant : {"/filing:0/onefolder:0", "/filing:0/onefolder:1", "/filing:1/onefolder:0",
-                                  "/filing:1/onefolder:1"})
-        Compare(std::string("folders:") + folders + variant + " / floor",
-                std::string("BM_Settle/folders:") + folders + variant,
-                std::string("BM_DiskFloorPeer/") + folders, kivora::bench::Ratio::OursOverPeer);
+      for (const char *filing : {"/filing:0", "/filing:1"})
+        for (const char *shown : {"/onefolder:0", "/onefolder:1"})
+          Compare(std::string("folders:") + folders + filing + shown + " / floor",
+                  std::string("BM_Settle/folders:") + folders + filing + shown,
+                  std::string("BM_DiskFloor/folders:") + folders + shown, kivora::bench::Ratio::OursOverPeer);
   }
 
   void PrintRatios() const
   {
     kivora::bench::RatioReporter::PrintRatios("Medians of interleaved repetitions (lowest-highest); "
-                                              "the peer is the disk floor, ours / floor");
+                                              "the peer is the disk floor of the same variant, ours / floor");
     std::printf("\n%-34s %10s %10s %8s %14s\n", "settle (ms)", "10,000", "100,000", "growth", "ours/floor 100k");
-    const double floor10 = Time("BM_DiskFloorPeer/50"), floor100 = Time("BM_DiskFloorPeer/500");
     for (int filing = 0; filing <= 1; ++filing)
       for (int one = 0; one <= 1; ++one) {
-        const std::string tail = "/filing:" + std::to_string(filing) + "/onefolder:" + std::to_string(one);
+        const std::string shown = "/onefolder:" + std::to_string(one);
+        const std::string tail = "/filing:" + std::to_string(filing) + shown;
         const double small = Time("BM_Settle/folders:50" + tail), big = Time("BM_Settle/folders:500" + tail);
+        const double floor = Time("BM_DiskFloor/folders:500" + shown);
         char label[64];
         snprintf(label, sizeof label, "filing %s, %s shown", filing ? "on" : "off", one ? "one folder" : "all");
-        std::printf("%-34s %10.0f %10.0f %7.1fx %13.1fx\n", label, small, big, big / small, big / floor100);
+        std::printf("%-34s %10.0f %10.0f %7.1fx %13.1fx\n", label, small, big, big / small, big / floor);
       }
-    std::printf("%-34s %10.0f %10.0f %7.1fx\n", "disk floor (peer)", floor10, floor100, floor100 / floor10);
+    for (int one = 0; one <= 1; ++one) {
+      const std::string shown = "/onefolder:" + std::to_string(one);
+      const double small = Time("BM_DiskFloor/folders:50" + shown), big = Time("BM_DiskFloor/folders:500" + shown);
+      std::printf("%-34s %10.0f %10.0f %7.1fx\n", one ? "disk floor, one folder's read" : "disk floor, every thumbnail read",
+                  small, big, big / small);
+    }
+    const double oldSmall = Time("BM_WxDiskFloor/50"), oldBig = Time("BM_WxDiskFloor/500");
+    std::printf("%-34s %10.0f %10.0f %7.1fx\n", "earlier floor (wxDir, wxStat)", oldSmall, oldBig, oldBig / oldSmall);
     const auto figure = [](const char *name) {
       const auto found = g_figures.find(name);
       return found == g_figures.end() ? 0.0 : found->second;

@@ -72,10 +72,13 @@ void FileUnderSpecial(MyKivora &kivora, int slot, MyKivoraItem *photo, bool quie
     kivora.AssignCategory(special, photo, quiet);
 }
 
-// Queues `photo` for automatic filing unless it waits there already.
+// Queues `photo` for automatic filing unless it waits there already.  The
+// listings of a start queue every photo of every folder one after the other,
+// folder by folder, and names repeat across folders, so the photos of one
+// folder go all over the queue: deferred, they are merged in batches.
 void QueueForFiling(MyKivora &kivora, MyKivoraItem *photo)
 {
-  kivora.m_autoQueue.AddUnlessHeld(photo);
+  kivora.m_autoQueue.AddUnlessHeldDeferred(photo);
 }
 
 // The index of `photo` in the shown list, -1 when it is not shown.
@@ -166,14 +169,14 @@ int HandleAppeared(MyKivora &kivora, const wxString &folder, const wxString &nam
       // The file is back, perhaps with other content: its present time and
       // size are adopted and a stale thumbnail is made again before the cell
       // is redrawn.
-      kivora.UpdateThumbnail(photo, false);
+      kivora.CheckListedThumbnail(photo);
       return shown;
     }
   }
 
   if ((location->m_flags & CAT_READONLY) && location->m_link)
     TakeOverCdRecord(kivora, location, photo);
-  kivora.UpdateThumbnail(photo, false);
+  kivora.CheckListedThumbnail(photo);
 
   // Taken now: a record that left the shown list may have moved the photo.
   const int shown = ShownIndex(kivora, photo);
@@ -189,6 +192,8 @@ int HandleGone(MyKivora &kivora, const wxString &folder, const wxString &name)
   if (known < 0)
     return CHANGE_UNKNOWN_PHOTO;
   MyKivoraItem *photo = kivora.m_photos[static_cast<size_t>(known)];
+  // What a look found of the file before is no longer so.
+  photo->m_seen.state = 0;
   FileUnderSpecial(kivora, SPECIAL_LOST, photo);
   // When the file comes back, its time and size are adopted anew.
   photo->m_fileTime = wxDateTime(wxLongLong(0));

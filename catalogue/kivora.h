@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -100,7 +101,9 @@ class MyKivora {
   // m_selectedPhotos, m_thumbQueue and m_visibleThumbQueue are emptied and
   // m_currentPhoto becomes -1; then every passing photo is shown and, when
   // its image is not loaded, queued in m_thumbQueue.  m_filterVersion and
-  // m_viewVersion grow by one and m_needsRelayout is set.  Always 0.
+  // m_viewVersion grow by one and m_needsRelayout is set.  The new list's
+  // note keeps what the rebuild depended on, for the folder loads that
+  // follow (kivora_filter.h).  Always 0.
   int ApplyFilter();
   // To be called right after the shown list gained the entry that now
   // stands at `index` (`gained`) or lost the entry that stood at `index`
@@ -120,6 +123,10 @@ class MyKivora {
   // separators) and file name: two files whose names differ only in case are
   // two photos.  -1 when there is none.
   int FindItem(const wxString &folder, const wxString &name);
+  // The same, telling `place` where a photo of this folder and name stands
+  // or would go in m_photos: the index of the first photo that does not
+  // order before it.
+  int FindItem(const wxString &folder, const wxString &name, size_t *place);
   // The index in m_photos of the record that stands for the file `name` of
   // `folder` in a database kept elsewhere (a CD database's record of a file
   // on the medium): the record of exactly that folder and name, else the one
@@ -260,6 +267,15 @@ class MyKivora {
   // of FileReplacement older than an hour (RemoveStaleTemporaryFiles) from
   // the folder and its real "_kivora_": what a crashed save or rotation left.
   int ReadFolderDatabase(MyCategory *location);
+  // The same, telling `photos` (when given) what the read did to the photo
+  // records: those it made, and those already in the catalogue that a record
+  // named (and so may have given categories, a comment or "Modified"), in
+  // the order met, a photo named twice listed twice.
+  struct DatabasePhotos {
+    std::vector<MyKivoraItem *> made;
+    std::vector<MyKivoraItem *> named;
+  };
+  int ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos);
   // Adds the record of `photo` to `file` (in memory, every line CR LF), then
   // takes the photo out of "Modified" and sets m_needsRelayout.  A photo
   // whose name cannot be written as one line gets no record and stays in
@@ -337,7 +353,11 @@ class MyKivora {
   //   is made on the first folder, when the GUI's event loop runs.  A folder
   //   that cannot be watched (missing or not writable) becomes CAT_READONLY
   //   with the "CD" icon.  Its database is read, m_dataVersion grows and the
-  //   filter is applied again.
+  //   shown list is brought up to date: from the photos the read made or
+  //   named when nothing else changed since the last rebuild
+  //   (RefilterAfterLoad), else by ApplyFilter; the result is the same.  The
+  //   photos the listing named wait for their strings with what the disk
+  //   held of them (NoteListedPhotos, CheckListedThumbnail).
   // - A thumbnail is the last photo of m_visibleThumbQueue, else of
   //   m_thumbQueue, given to UpdateThumbnail with `load`; a photo whose image
   //   is loaded needs nothing, a null entry is passed over, and a failure is
@@ -398,6 +418,19 @@ class MyKivora {
   // the photo's index in m_shownPhotos when an image was loaded and the
   // photo is shown, else -3.  Nothing is reported to the user.
   int RemakeThumbnail(MyKivoraItem *photo);
+  // The thumbnail check of a change string that reports a photo appeared or
+  // changed (HandleChange): UpdateThumbnail(photo, false), except for the
+  // first string of a photo after the listing of its folder queued one.  For
+  // that one, what the last look at the photo and its thumbnail found since
+  // the listing (MyKivoraItem::m_seen: the folder's load, or the loading of
+  // its thumbnail) stands for a look of its own when it shows the thumbnail
+  // fresh: the listing queued the string before that look, so the look saw
+  // what the string reports, and a change of the photo file since brings a
+  // string of its own, whose check looks at the disk again.  A thumbnail
+  // changed by another program in the meantime is seen at its next check.
+  // A thumbnail found stale, a photo of a read-only folder, or no look kept
+  // take UpdateThumbnail's own look.  The note is used up either way.
+  int CheckListedThumbnail(MyKivoraItem *photo);
 
   // Memory of the loaded thumbnail images (kivora_thumbmemory.cpp).  A
   // loaded image takes about 130 KB (240 by 180 pixels, three bytes each),
@@ -422,7 +455,8 @@ class MyKivora {
   // Marks the loaded image of `photo` as on screen in the current paint.
   void NoteThumbnailOnScreen(MyKivoraItem *photo) { photo->m_thumbnailStamp = m_onScreenStamp; }
   // To be called right after `photo` got a loaded image (UpdateThumbnail):
-  // the image counts as the most recent one, and when the images loaded may
+  // the image counts as the most recent one (and as an image loaded since
+  // the shown list was made, kivora_filter.h), and when the images loaded may
   // exceed m_thumbnailBudget the catalogue counts them exactly and drops the
   // ones seen longest ago (never those on screen at the last paint, never
   // `photo`'s) until they take three quarters of the budget.  A set on
@@ -594,9 +628,53 @@ class MyKivora {
   // owned), false when it is empty or owns a detached category.
   bool m_specialInTree[SPECIAL_COUNT] = {};
 
+  // FindOrAddCategory without the keys found before.
+  int LookUpCategory(const wxString &key, bool scanSubfolders, MyCategory *link);
+
   // UpdateThumbnail and RemakeThumbnail: with `remake` the thumbnail counts
-  // as stale whatever its times, and no copy is taken from the medium.
+  // as stale whatever its times, and no copy is taken from the medium.  For
+  // a photo whose listing string waits (m_seen LISTED), what this look finds
+  // of a thumbnail in the own "_kivora_" is kept for CheckListedThumbnail.
   int RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake);
+  // After the load of a folder: every photo of `photos` (records of that
+  // folder) whose name is in `listed` (the names its listing queued) is
+  // marked as waiting for its listing string, and for those that no
+  // thumbnail load will look at before it (not shown, or holding an image)
+  // what the disk holds of the photo and its thumbnail is noted now, both
+  // asked inside the folder and its real "_kivora_" as one check would.
+  void NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, const std::vector<wxString> &listed);
+
+  // The shown list brought up to date after a folder load without a
+  // rebuild over every photo (kivora_filter_load.cpp).  A rebuild leaves a
+  // mark of what it depended on with the shown list; a folder load whose
+  // catalogue still matches that mark when it starts changes nothing the
+  // list depends on but the photos its database read made or named, so
+  // only those need the filter's test.
+  //
+  // Whether the catalogue still matches the mark of the last rebuild: the
+  // shown list, the photo list, the categories and the photos' categories
+  // (m_dataVersion) unchanged since, and no thumbnail image loaded since.
+  bool ShownListIsCurrent() const;
+  // What ApplyFilter would do after a folder load that started with
+  // ShownListIsCurrent() and whose database read did `photos`, done from the
+  // previous shown list and those photos alone; false, with nothing done,
+  // when the filter lists or modes changed or the lists hold photos that
+  // compare equal (the caller then runs ApplyFilter).
+  bool RefilterAfterLoad(const DatabasePhotos &photos);
+  // Images loaded into records by the catalogue so far (NoteThumbnailLoaded).
+  uint64_t m_thumbnailLoads = 0;
+
+  // The values of the EXIF templates' fields for the photo being filed, by
+  // title (FileIntoExifCategories), kept between photos with their room.
+  std::map<wxString, wxString> m_exifValues;
+
+  // The keys FindOrAddCategory found, with the index each gave, for the
+  // contents of m_sortedCategories they were found in (kivora_categories.cpp):
+  // the filing of every photo looks up the same few keys of its cameras and
+  // sizes, and each look-up parsed its key and searched the list.  Null
+  // before the first look-up.
+  struct FoundKeys;
+  std::shared_ptr<FoundKeys> m_foundKeys;
 
   // The day categories FileIntoDateCategory found, by root and date
   // (kivora_autocategories.cpp).  They hold for the contents of

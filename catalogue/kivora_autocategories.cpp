@@ -11,6 +11,7 @@
 // keeps one day, one type, one size and one category per template line.
 #include "catalogue/kivora.h"
 
+#include <algorithm>
 #include <strings.h>
 
 #include <map>
@@ -340,10 +341,20 @@ void MyKivora::FileIntoExifCategories(MyKivoraItem *photo)
   const AutoFilingSettings &filing = CurrentAutoFilingSettings();
   static const std::vector<wxString> noLines;
   const std::vector<wxString> &lines = exifOn ? filing.lines : noLines;
-  std::map<wxString, wxString> values;
-  if (exifOn)
-    for (const wxString &title : filing.fields)
-      values.emplace(title, wxString());
+  // Kept from one photo to the next with its texts' room, emptied here: the
+  // filing of every photo made and freed one entry per field otherwise.
+  std::map<wxString, wxString> &values = m_exifValues;
+  const bool sameFields = exifOn && values.size() == filing.fields.size() &&
+                          std::all_of(filing.fields.begin(), filing.fields.end(),
+                                      [&](const wxString &title) { return values.count(title) != 0; });
+  if (!sameFields) {
+    values.clear();
+    if (exifOn)
+      for (const wxString &title : filing.fields)
+        values.emplace(title, wxString());
+  }
+  for (auto &entry : values)
+    entry.second.clear();
 
   const wxString originalDateTitle(kOriginalDateTitle);
   size_t found = 0;

@@ -5,6 +5,7 @@
 // counts kept up the tree and the filing under "Modified".  The subtree
 // operations (flags, paths, renaming, removing) are in kivora_subtrees.cpp.
 #include <algorithm>
+#include <unordered_map>
 
 #include <wx/filename.h>
 
@@ -59,10 +60,22 @@ wxString ParentKey(const wxString &key)
 
 } // namespace
 
-int MyKivora::FindItem(const wxString &folder, const wxString &name)
+int MyKivora::FindItem(const wxString &folder, const wxString &name) { return FindItem(folder, name, nullptr); }
+
+int MyKivora::FindItem(const wxString &folder, const wxString &name, size_t *place)
 {
-  MyKivoraItem probe(folder, name);
-  return m_photos.Index(&probe);
+  // Searched by a key and the texts themselves: a record made to compare
+  // with would copy both texts at every look-up.
+  const PhotoSortKey key(name, folder);
+  const std::vector<MyKivoraItem *> &photos = m_photos.Items();
+  const auto at = std::partition_point(photos.begin(), photos.end(), [&](MyKivoraItem *photo) {
+    return ComparePhotoWith(photo, key, name, folder) < 0;
+  });
+  if (place)
+    *place = static_cast<size_t>(at - photos.begin());
+  if (at == photos.end() || ComparePhotoWith(*at, key, name, folder) != 0)
+    return -1;
+  return static_cast<int>(at - photos.begin());
 }
 
 int MyKivora::FindRecordOfFile(const wxString &folder, const wxString &name)
@@ -90,7 +103,51 @@ int MyKivora::FindRecordOfFile(const wxString &folder, const wxString &name)
   return found;
 }
 
+// What FindOrAddCategory found for a key, which a later call with the same
+// key gives without a look-up while it would find the same category and
+// change nothing about it:
+// - m_sortedCategories is unchanged since (the same count of changes, so
+//   the same categories in the same places, the index still the category's);
+// - the category is no folder location (for those the call looks at the
+//   disk) and, for a key of the "auto" kind, still carries CAT_AUTO (the
+//   call would give it back, as a category switched off or emptied lost it).
+struct MyKivora::FoundKeys {
+  struct Found {
+    int index;
+    bool autoKind;
+  };
+  uint64_t changes = 0; // m_sortedCategories.Changes() the entries hold for
+  std::unordered_map<wxString, Found> keys;
+};
+
 int MyKivora::FindOrAddCategory(const wxString &key, bool scanSubfolders, MyCategory *link)
+{
+  const bool plainCall = !scanSubfolders && !link;
+  if (plainCall && m_foundKeys && m_foundKeys->changes == m_sortedCategories.Changes()) {
+    const auto found = m_foundKeys->keys.find(key);
+    if (found != m_foundKeys->keys.end()) {
+      const MyCategory *category = m_sortedCategories[static_cast<size_t>(found->second.index)];
+      if (!(category->m_flags & CAT_FOLDER) && (!found->second.autoKind || (category->m_flags & CAT_AUTO)))
+        return found->second.index;
+    }
+  }
+  const int index = LookUpCategory(key, scanSubfolders, link);
+  if (plainCall && index >= 0) {
+    const MyCategory *category = m_sortedCategories[static_cast<size_t>(index)];
+    if (!(category->m_flags & CAT_FOLDER)) {
+      if (!m_foundKeys)
+        m_foundKeys = std::make_shared<FoundKeys>();
+      if (m_foundKeys->changes != m_sortedCategories.Changes()) {
+        m_foundKeys->keys.clear();
+        m_foundKeys->changes = m_sortedCategories.Changes();
+      }
+      m_foundKeys->keys[key] = FoundKeys::Found{index, key.BeforeFirst('|').Contains(wxS("auto"))};
+    }
+  }
+  return index;
+}
+
+int MyKivora::LookUpCategory(const wxString &key, bool scanSubfolders, MyCategory *link)
 {
   wxString normalised = key;
 #ifdef __WINDOWS__

@@ -3,6 +3,7 @@
 // other categories with CAT_EXCLUDE).  A photo carries a category when it
 // holds it or any category below it.
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_filter.h"
 
 #include <wx/image.h>
 
@@ -14,78 +15,64 @@
 #include <utility>
 #include <vector>
 
+FilterLists::FilterLists(const MyCategoryArray &categories)
+{
+  for (MyCategory *category : categories) {
+    if (category->m_flags & CAT_FILTER)
+      m_show.push_back(category);
+    else if (category->m_flags & CAT_EXCLUDE)
+      m_exclude.push_back(category);
+  }
+  // Sorted by address for the look-ups: the show and excluding tests ask
+  // only which members are ticked, never in what order they stand.
+  std::sort(m_show.begin(), m_show.end());
+  std::sort(m_exclude.begin(), m_exclude.end());
+  m_showTicks.assign(m_show.size(), 0);
+  m_excludeTicks.assign(m_exclude.size(), 0);
+}
+
+bool FilterLists::Passes(const MyKivoraItem *photo, bool showAll, bool excludeAll)
+{
+  if (Empty())
+    return true;
+  // A new mark per photo: a tick of an earlier photo never counts, and a
+  // category reached by several routes is counted once.
+  if (++m_mark == 0) {
+    std::fill(m_showTicks.begin(), m_showTicks.end(), 0);
+    std::fill(m_excludeTicks.begin(), m_excludeTicks.end(), 0);
+    m_mark = 1;
+  }
+  size_t shown = 0, excluded = 0;
+  for (const MyCategory *held : photo->m_categories) {
+    for (const MyCategory *c = held; c; c = c->m_parent) {
+      // Most categories are in neither list: no look-up for them.
+      if (c->m_flags & CAT_FILTER)
+        shown += Tick(m_show, m_showTicks, c);
+      else if (c->m_flags & CAT_EXCLUDE)
+        excluded += Tick(m_exclude, m_excludeTicks, c);
+    }
+  }
+  const bool showPasses = m_show.empty() || (showAll ? shown == m_show.size() : shown > 0);
+  const bool excludeFails = !m_exclude.empty() && (excludeAll ? excluded == m_exclude.size() : excluded > 0);
+  return showPasses && !excludeFails;
+}
+
+// Ticks `c` off when it stands in `list` and is not ticked yet for this
+// photo; 1 when it was ticked now.
+size_t FilterLists::Tick(const std::vector<const MyCategory *> &list, std::vector<uint32_t> &ticks,
+                         const MyCategory *c)
+{
+  const auto at = std::lower_bound(list.begin(), list.end(), c);
+  if (at == list.end() || *at != c)
+    return 0;
+  uint32_t &tick = ticks[static_cast<size_t>(at - list.begin())];
+  if (tick == m_mark)
+    return 0;
+  tick = m_mark;
+  return 1;
+}
+
 namespace {
-
-// The two lists of the filter, taken from the catalogue's categories, with a
-// tick sheet for testing one photo after another without clearing it.
-class FilterLists {
- public:
-  explicit FilterLists(const MyCategoryArray &categories)
-  {
-    for (MyCategory *category : categories) {
-      if (category->m_flags & CAT_FILTER)
-        m_show.push_back(category);
-      else if (category->m_flags & CAT_EXCLUDE)
-        m_exclude.push_back(category);
-    }
-    // Sorted by address for the look-ups: the show and excluding tests ask
-    // only which members are ticked, never in what order they stand.
-    std::sort(m_show.begin(), m_show.end());
-    std::sort(m_exclude.begin(), m_exclude.end());
-    m_showTicks.assign(m_show.size(), 0);
-    m_excludeTicks.assign(m_exclude.size(), 0);
-  }
-
-  bool Empty() const { return m_show.empty() && m_exclude.empty(); }
-
-  // Whether `photo` passes the show test and the excluding test.
-  bool Passes(const MyKivoraItem *photo, bool showAll, bool excludeAll)
-  {
-    if (Empty())
-      return true;
-    // A new mark per photo: a tick of an earlier photo never counts, and a
-    // category reached by several routes is counted once.
-    if (++m_mark == 0) {
-      std::fill(m_showTicks.begin(), m_showTicks.end(), 0);
-      std::fill(m_excludeTicks.begin(), m_excludeTicks.end(), 0);
-      m_mark = 1;
-    }
-    size_t shown = 0, excluded = 0;
-    for (const MyCategory *held : photo->m_categories) {
-      for (const MyCategory *c = held; c; c = c->m_parent) {
-        // Most categories are in neither list: no look-up for them.
-        if (c->m_flags & CAT_FILTER)
-          shown += Tick(m_show, m_showTicks, c);
-        else if (c->m_flags & CAT_EXCLUDE)
-          excluded += Tick(m_exclude, m_excludeTicks, c);
-      }
-    }
-    const bool showPasses = m_show.empty() || (showAll ? shown == m_show.size() : shown > 0);
-    const bool excludeFails =
-        !m_exclude.empty() && (excludeAll ? excluded == m_exclude.size() : excluded > 0);
-    return showPasses && !excludeFails;
-  }
-
- private:
-  // Ticks `c` off when it stands in `list` and is not ticked yet for this
-  // photo; 1 when it was ticked now.
-  size_t Tick(const std::vector<const MyCategory *> &list, std::vector<uint32_t> &ticks,
-              const MyCategory *c)
-  {
-    const auto at = std::lower_bound(list.begin(), list.end(), c);
-    if (at == list.end() || *at != c)
-      return 0;
-    uint32_t &tick = ticks[static_cast<size_t>(at - list.begin())];
-    if (tick == m_mark)
-      return 0;
-    tick = m_mark;
-    return 1;
-  }
-
-  std::vector<const MyCategory *> m_show, m_exclude;
-  std::vector<uint32_t> m_showTicks, m_excludeTicks;
-  uint32_t m_mark = 0;
-};
 
 // Asks the processor to fetch what the rebuild will read of the photos a few
 // places ahead: the records lie scattered over the heap, where the memory's
@@ -112,25 +99,6 @@ void Prefetch(const std::vector<MyKivoraItem *> &photos, size_t k)
 
 // Whether `photo` belongs in the thumbnail queue: its image is not loaded.
 bool NeedsThumbnail(const MyKivoraItem *photo) { return photo->m_thumbnail == nullptr; }
-
-// What a rebuild learnt of the shown list it made, attached to the list as
-// its note (SortedPtrArray drops it at the list's next change): the list was
-// in order, and these neighbours in it compared equal.  Names change only
-// through RenamePhoto, which takes a shown photo out of the list and puts it
-// back, so while the note is there the photos it speaks of still compare as
-// they did.
-struct ShownListNote {
-  // (previous, photo) for each photo of the list that compared equal to the
-  // one before it, sorted; usually none (two names of one folder that
-  // differ only in case).
-  std::vector<std::pair<MyKivoraItem *, MyKivoraItem *>> equalNeighbours;
-
-  bool Equal(MyKivoraItem *previous, MyKivoraItem *photo) const
-  {
-    return !equalNeighbours.empty() &&
-           std::binary_search(equalNeighbours.begin(), equalNeighbours.end(), std::make_pair(previous, photo));
-  }
-};
 
 // The two results of a rebuild, filled one photo after another in the shown
 // list's order, as FilterItem on every photo in order would leave them: the
@@ -161,8 +129,10 @@ class RebuildResult {
     if (m_shown.empty() || order != 0)
       m_runStart = m_shown.size();
     m_shown.push_back(photo);
-    if (!needsThumbnail)
+    if (!needsThumbnail) {
+      m_holdsImages = true;
       return true;
+    }
     if (m_runStart == m_lastQueuedRun) {
       if (!m_equalRuns.empty() && m_equalRuns.back().second == m_queue.size())
         ++m_equalRuns.back().second;
@@ -174,9 +144,12 @@ class RebuildResult {
     return true;
   }
 
-  // Hands the results to the catalogue's lists, the note with the shown one.
-  void Store(MyKivoraItemArray &shownPhotos, MyKivoraItemArray &thumbQueue)
+  // Hands the results to the catalogue's lists, the note with the shown one
+  // and in it `mark` (whose shownHoldImages this sets).
+  void Store(MyKivoraItemArray &shownPhotos, MyKivoraItemArray &thumbQueue, ShownListMark mark)
   {
+    mark.shownHoldImages = m_holdsImages;
+    m_note->mark = std::move(mark);
     std::reverse(m_queue.begin(), m_queue.end());
     const size_t n = m_queue.size();
     for (const auto &run : m_equalRuns)
@@ -197,6 +170,7 @@ class RebuildResult {
   std::vector<std::pair<size_t, size_t>> m_equalRuns;
   size_t m_runStart = 0;              // where the run of equal shown photos starts
   size_t m_lastQueuedRun = SIZE_MAX;  // m_runStart of the last queued photo
+  bool m_holdsImages = false;         // a shown photo keeps its loaded image
   std::shared_ptr<ShownListNote> m_note = std::make_shared<ShownListNote>();
 };
 
@@ -255,6 +229,7 @@ bool MyKivora::FilterItem(MyKivoraItem *photo)
 int MyKivora::ApplyFilter()
 {
   // What the previous rebuild left, when nothing changed the shown list since.
+  // The note stays alive while the list it came with is replaced.
   const std::shared_ptr<const ShownListNote> note =
       std::static_pointer_cast<const ShownListNote>(m_shownPhotos.Note());
   std::vector<MyKivoraItem *> previous;
@@ -285,12 +260,20 @@ int MyKivora::ApplyFilter()
 
   FilterLists lists(m_categories);
   const std::vector<MyKivoraItem *> &photos = m_photos.Items();
+  ShownListMark mark;
+  mark.dataVersion = m_dataVersion;
+  mark.thumbnailLoads = m_thumbnailLoads;
+  mark.photoChanges = m_photos.Changes();
+  mark.show = lists.Show();
+  mark.exclude = lists.Exclude();
+  mark.showAll = m_showAll;
+  mark.excludeAll = m_excludeAll;
   if (note && lists.Empty()) {
     // Every photo passes (a folder loaded with no filter set, say): only the
     // photos that were not shown before are looked at.
     RebuildResult result(photos.size());
     if (RebuildAllShown(photos, previous, *note, result)) {
-      result.Store(m_shownPhotos, m_thumbQueue);
+      result.Store(m_shownPhotos, m_thumbQueue, std::move(mark));
       m_needsRelayout = true;
       return 0;
     }
@@ -313,7 +296,7 @@ int MyKivora::ApplyFilter()
   }
 
   if (sorted) {
-    result.Store(m_shownPhotos, m_thumbQueue);
+    result.Store(m_shownPhotos, m_thumbQueue, std::move(mark));
   } else {
     // m_photos out of its order (it should never be): insert one by one, as
     // the filter does for a single photo, so the result is the same anyway.

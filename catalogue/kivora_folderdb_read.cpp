@@ -120,10 +120,24 @@ bool IsReservedKey(const wxString &key)
 // (a regular file, links followed).  The first few questions ask the file
 // system one by one; after that the folder is listed once, because a stat
 // per record of a database of 20,000 pictures costs more than the rest of
-// reading it.
+// reading it.  A database large enough for more records than those few
+// questions has the folder listed at once.
 class FolderFiles {
+  static constexpr int kSingleQuestions = 64;
+
  public:
-  explicit FolderFiles(const wxString &folder) : m_folder(folder) {}
+  // A record as the program writes it is no shorter than this ("<file>",
+  // "<name>", a name of one character, "</name>", "<categories>",
+  // "</categories>", "<comment>", an empty line, "</comment>" and "</file>",
+  // each with CR LF: 91 bytes), so a database of kSingleQuestions times as
+  // many bytes may hold that many records.  Only the cost depends on it:
+  // the listing answers as the questions would.
+  static constexpr off_t kShortestRecordBytes = 80;
+  static constexpr off_t kManyRecordsBytes = kSingleQuestions * kShortestRecordBytes;
+
+  // With `many` (a database that may hold more records than the questions
+  // asked one by one) the folder is listed at the first question.
+  FolderFiles(const wxString &folder, bool many) : m_folder(folder), m_asked(many ? kSingleQuestions : 0) {}
 
   bool Exists(const wxString &name)
   {
@@ -167,8 +181,6 @@ class FolderFiles {
   }
 
  private:
-  static constexpr int kSingleQuestions = 64;
-
   void List()
   {
     m_listed = true;
@@ -235,10 +247,11 @@ enum class Pass { Count, Read };
 // The work of one pass of a ReadFolderDatabase call.
 class DatabaseReader {
  public:
+  // `bytes` is the database's size.
   DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder,
-                 const wxString &diskFolder, Pass pass)
+                 const wxString &diskFolder, Pass pass, off_t bytes, MyKivora::DatabasePhotos *report = nullptr)
       : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder),
-        m_pass(pass), m_files(diskFolder)
+        m_pass(pass), m_files(diskFolder, bytes >= FolderFiles::kManyRecordsBytes), m_report(report)
   {
     if (pass == Pass::Read)
       m_comments = ReadDescriptIon(diskFolder);
@@ -276,6 +289,7 @@ class DatabaseReader {
   const Pass m_pass;
   DescriptIonMap m_comments;   // read pass only
   FolderFiles m_files;
+  MyKivora::DatabasePhotos *const m_report; // read pass, when asked for
   State m_state = State::Outside;
   // Whether the lines of the record go to a photo: its name line was one
   // the folder can hold.  In the read pass m_current is that photo.  In the
@@ -290,6 +304,12 @@ class DatabaseReader {
   // insertion each would move the whole list every time, quadratic in the
   // catalogue's size.  All lie in m_folder, so the name finds them.
   std::vector<MyKivoraItem *> m_made;
+  // Where each of m_made goes in m_photos, as the search for its name found
+  // it (m_photos does not change during a read), and the photo list's count
+  // of changes the places hold for.
+  std::vector<size_t> m_madePlaces;
+  uint64_t m_photoChanges = 0;
+  size_t m_lastPlace = 0; // the place of the name FindPhoto last looked for
   // By exact name: a record finds its photo as FindItem does.
   std::unordered_map<wxString, MyKivoraItem *> m_madeByName;
   // The category of each key line met (null: ignored, and always null in the
@@ -422,7 +442,12 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
       return found;
   }
   auto *photo = new MyKivoraItem(m_folder, fileName);
+  if (m_made.empty())
+    m_photoChanges = m_kivora.m_photos.Changes();
   m_made.push_back(photo);
+  // The last search was for the name the photo got (FindPhoto of fileName,
+  // or of name when it has its file).
+  m_madePlaces.push_back(m_lastPlace);
   m_madeByName.emplace(fileName, photo);
   // The location always comes first among the photo's categories.
   m_kivora.AssignCategory(m_location, photo, true);
@@ -437,9 +462,13 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
 
 MyKivoraItem *DatabaseReader::FindPhoto(const wxString &name)
 {
-  const int known = m_kivora.FindItem(m_folder, name);
-  if (known >= 0)
-    return m_kivora.m_photos[static_cast<size_t>(known)];
+  const int known = m_kivora.FindItem(m_folder, name, &m_lastPlace);
+  if (known >= 0) {
+    MyKivoraItem *photo = m_kivora.m_photos[static_cast<size_t>(known)];
+    if (m_report)
+      m_report->named.push_back(photo);
+    return photo;
+  }
   const auto made = m_madeByName.find(name);
   return made == m_madeByName.end() ? nullptr : made->second;
 }
@@ -541,23 +570,32 @@ void DatabaseReader::AddNewPhotos()
     return;
   const auto less = [](MyKivoraItem *a, MyKivoraItem *b) { return CompareItemsByName(a, b) < 0; };
   // A database is written in this order, so the sort finds it done.
-  if (!std::is_sorted(m_made.begin(), m_made.end(), less))
-    std::stable_sort(m_made.begin(), m_made.end(), less);
-  // One merge: the new photos go after the equal ones, as MyKivoraItemArray::Add
-  // puts them; the old ones are copied in runs between binary searches.
-  const std::vector<MyKivoraItem *> &old = m_kivora.m_photos.Items();
-  std::vector<MyKivoraItem *> merged;
-  merged.reserve(old.size() + m_made.size());
-  auto from = old.begin();
-  for (MyKivoraItem *photo : m_made) {
-    const auto at = std::upper_bound(from, old.end(), photo, less);
-    merged.insert(merged.end(), from, at);
-    merged.push_back(photo);
-    from = at;
+  if (!std::is_sorted(m_made.begin(), m_made.end(), less)) {
+    std::vector<size_t> order(m_made.size());
+    for (size_t k = 0; k < order.size(); ++k)
+      order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(m_made[a], m_made[b]); });
+    std::vector<MyKivoraItem *> made;
+    std::vector<size_t> places;
+    for (size_t k : order) {
+      made.push_back(m_made[k]);
+      places.push_back(m_madePlaces[k]);
+    }
+    m_made.swap(made);
+    m_madePlaces.swap(places);
   }
-  merged.insert(merged.end(), from, old.end());
-  m_kivora.m_photos.AssignSorted(std::move(merged));
+  // One merge at the places the searches for the names found: no photo of
+  // the catalogue had a made photo's folder and name, and no two made ones
+  // share both, so each goes where Add would put it.  A photo list that
+  // changed after all (or places out of order) takes the merge by search.
+  if (m_kivora.m_photos.Changes() == m_photoChanges && std::is_sorted(m_madePlaces.begin(), m_madePlaces.end()))
+    m_kivora.m_photos.InsertSortedAt(m_made, m_madePlaces);
+  else
+    m_kivora.m_photos.MergeSorted(m_made);
+  if (m_report)
+    m_report->made.insert(m_report->made.end(), m_made.begin(), m_made.end());
   m_made.clear();
+  m_madePlaces.clear();
   m_madeByName.clear();
 }
 
@@ -576,7 +614,9 @@ struct OpenFile {
 
 } // namespace
 
-int MyKivora::ReadFolderDatabase(MyCategory *location)
+int MyKivora::ReadFolderDatabase(MyCategory *location) { return ReadFolderDatabase(location, nullptr); }
+
+int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos)
 {
   if (!location || !(location->m_flags & CAT_FOLDER))
     return -1;
@@ -622,11 +662,11 @@ int MyKivora::ReadFolderDatabase(MyCategory *location)
   // it is taken; so is one that cannot be read to its end.
   {
     DatabaseLines lines(fd);
-    if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count).Walk(lines) ||
+    if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count, status.st_size).Walk(lines) ||
         lseek(fd, 0, SEEK_SET) != 0)
       return -1; // likewise
   }
-  DatabaseReader reader(*this, location, folder, diskFolder, Pass::Read);
+  DatabaseReader reader(*this, location, folder, diskFolder, Pass::Read, status.st_size, photos);
   DatabaseLines lines(fd);
   const bool whole = reader.Walk(lines);
   reader.AddNewPhotos();

@@ -34,6 +34,10 @@ int MyKivora::DoIdleWork()
   if (!m_folderQueue.empty()) {
     MyCategory *location = m_folderQueue.back();
     m_folderQueue.pop_back();
+    // Whether the shown list can follow this load from the photos its
+    // database read makes or names alone (asked before the load changes the
+    // catalogue).
+    const bool refilter = ShownListIsCurrent();
     const bool cdDatabase = (location->m_flags & CAT_CD) != 0;
     // The watcher needs the GUI's event loop, which is running by the time
     // the first idle event arrives.
@@ -41,6 +45,7 @@ int MyKivora::DoIdleWork()
       m_watch = new MyWatch(&m_changes, PictureExtensions());
     // Watches the folder (never a CD database's folder below the program
     // folder) and lists it into the change queue.
+    const size_t listedFrom = m_changes.GetCount();
     const int flags = m_watch->AddFolder(location->GetFolderPath(), cdDatabase ? WATCH_UNWATCHED : 0);
     if ((flags & WATCH_UNWATCHED) && !cdDatabase) {
       // Missing or not writable: no database or thumbnail can go there.
@@ -48,9 +53,19 @@ int MyKivora::DoIdleWork()
       location->m_icon = m_rootIcon + 1;
       m_categoryChanges.Note(location);
     }
-    ReadFolderDatabase(location);
+    DatabasePhotos loaded;
+    ReadFolderDatabase(location, &loaded);
     ++m_dataVersion;
-    ApplyFilter();
+    if (!refilter || !RefilterAfterLoad(loaded))
+      ApplyFilter();
+    // The photos of the database whose files the listing queued wait for
+    // their strings, with what the disk holds of them noted for the check.
+    std::vector<wxString> listed;
+    listed.reserve(m_changes.GetCount() - listedFrom);
+    for (size_t i = listedFrom; i < m_changes.GetCount(); ++i)
+      listed.push_back(ParseChange(m_changes[i]).name);
+    loaded.made.insert(loaded.made.end(), loaded.named.begin(), loaded.named.end());
+    NoteListedPhotos(loaded.made, listed);
     return IDLE_RELAYOUT;
   }
 

@@ -183,6 +183,9 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
   // between the replacement and the removal would leave the old thumbnail
   // looking fresh for good: it is dated back first (StaleThumbnail), which
   // every later check, in this run or the next, takes for out of date.
+  // The thumbnail is dated back, and may go: a look kept from before is
+  // no longer so.
+  photo->m_seen.state = 0;
   StaleThumbnail mark(*photo, path);
   if (TransformJpegInPlace(path, transform, JCOPYOPT_ALL) != 0) {
     mark.Undo();
@@ -241,7 +244,9 @@ int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
     held[i] = lists[i]->Remove(photo);
   m_photos.Remove(photo);
   const wxString oldName = photo->m_name;
-  photo->m_name = newName;
+  photo->SetName(newName);
+  // A look at the files of the old name says nothing of the new one.
+  photo->m_seen.state = 0;
   m_photos.Add(photo);
   for (size_t i = 0; i < sizeof lists / sizeof lists[0]; ++i)
     if (held[i])

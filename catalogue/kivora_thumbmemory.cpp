@@ -37,6 +37,7 @@ void MyKivora::NoteThumbnailLoaded(MyKivoraItem *photo)
   if (!photo || !photo->m_thumbnail)
     return;
   photo->m_thumbnailStamp = ++m_thumbnailClock;
+  ++m_thumbnailLoads;
   m_thumbnailBytes += ThumbnailBytes(photo->m_thumbnail);
   if (m_thumbnailBytes <= std::max(m_thumbnailBudget, m_thumbnailKept + m_thumbnailBudget / 4))
     return;

@@ -6,6 +6,7 @@
 // milliseconds since 1970 made from whole seconds; 0 means "not known yet" and
 // the invalid date-time stands for a time that could not be read.
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_filter.h"
 
 #include "catalogue/thumbnailpath.h"
 #include "files/fileutil.h"
@@ -18,9 +19,11 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -95,16 +98,139 @@ std::set<wxString> &RemadeThumbnails()
   return paths;
 }
 
+
+// What `seen` (a look at the disk kept with a photo) says of the photo file,
+// as StatFile would have said it then.
+FileStatus SeenPhoto(const MyKivoraItem::FilesSeen &seen)
+{
+  FileStatus status;
+  status.exists = (seen.state & MyKivoraItem::FilesSeen::PHOTO_FOUND) != 0;
+  status.time = seen.photoTime;
+  status.size = seen.photoSize;
+  return status;
+}
+
+// The same of the thumbnail in the photo's own "_kivora_", as StatOwn.
+FileStatus SeenThumbnail(const MyKivoraItem::FilesSeen &seen)
+{
+  FileStatus status;
+  status.exists = (seen.state & MyKivoraItem::FilesSeen::THUMB_FOUND) != 0;
+  status.time = seen.thumbTime;
+  status.size = seen.thumbSize;
+  return status;
+}
+
+// Keeps `picture` and `thumb` in `photo`'s note of what the disk holds, for
+// the check of its listing string.
+void KeepSeen(MyKivoraItem *photo, const FileStatus &picture, const FileStatus &thumb)
+{
+  MyKivoraItem::FilesSeen &seen = photo->m_seen;
+  seen.state = static_cast<uint8_t>((seen.state & MyKivoraItem::FilesSeen::LISTED) |
+                                    MyKivoraItem::FilesSeen::SEEN |
+                                    (picture.exists ? MyKivoraItem::FilesSeen::PHOTO_FOUND : 0) |
+                                    (thumb.exists ? MyKivoraItem::FilesSeen::THUMB_FOUND : 0));
+  seen.photoTime = picture.time;
+  seen.photoSize = picture.size;
+  seen.thumbTime = thumb.time;
+  seen.thumbSize = thumb.size;
+}
+
+// The thumbnail's freshness as RefreshThumbnail decides it for a thumbnail
+// that exists: stale when the photo time the record knows (adopted from
+// `picture` when it knows none) is later than the thumbnail's, or the photo
+// has another time or size now.  Compared as raw values: the invalid time is
+// the smallest, so an unreadable thumbnail time makes any known photo time
+// later.
+bool IsStale(int64_t fileTime, uint64_t fileSize, int64_t thumbTime, const FileStatus &picture)
+{
+  return fileTime > thumbTime || fileTime != picture.time || fileSize != picture.size;
+}
+
 } // namespace
 
 int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load) { return RefreshThumbnail(photo, load, false); }
 
 int MyKivora::RemakeThumbnail(MyKivoraItem *photo) { return RefreshThumbnail(photo, true, true); }
 
+int MyKivora::CheckListedThumbnail(MyKivoraItem *photo)
+{
+  if (!photo)
+    return kNoCell;
+  using Seen = MyKivoraItem::FilesSeen;
+  const Seen seen = photo->m_seen;
+  photo->m_seen.state = 0;
+  if ((seen.state & (Seen::LISTED | Seen::SEEN)) != (Seen::LISTED | Seen::SEEN) || IsReadOnlyPhoto(*photo) ||
+      !(seen.state & Seen::THUMB_FOUND))
+    return RefreshThumbnail(photo, false, false);
+  // What RefreshThumbnail does with these statuses for a thumbnail in the
+  // own "_kivora_" without loading, when it finds it fresh; anything else is
+  // left to it, with the record untouched.
+  const FileStatus picture = SeenPhoto(seen), thumb = SeenThumbnail(seen);
+  int64_t fileTime = TimeValue(photo->m_fileTime);
+  uint64_t fileSize = photo->m_fileSize;
+  if (picture.exists && fileTime == 0) {
+    fileTime = picture.time;
+    fileSize = picture.size;
+  }
+  int64_t thumbTime = TimeValue(photo->m_thumbTime);
+  if (thumbTime == 0)
+    thumbTime = thumb.time;
+  if (IsStale(fileTime, fileSize, thumbTime, picture))
+    return RefreshThumbnail(photo, false, false);
+  photo->m_fileTime = MakeTime(fileTime);
+  photo->m_fileSize = fileSize;
+  photo->m_thumbTime = MakeTime(thumbTime);
+  photo->m_thumbSize = thumb.size;
+  return kNoCell;
+}
+
+void MyKivora::NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, const std::vector<wxString> &listed)
+{
+  if (photos.empty() || listed.empty())
+    return;
+  std::vector<wxString> names = listed;
+  std::sort(names.begin(), names.end());
+  FilterLists lists(m_categories);
+  // The photo folder as a check resolves it (links followed), and its
+  // "_kivora_" only when it is a real folder; opened once for all.
+  const wxString folder = PhotoFolderPath(*photos.front());
+  const wxCharBuffer native = folder.fn_str();
+  const int folderFd = native.data() ? open(native.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  CatalogueFolder own;
+  const bool ownOpen = folderFd >= 0 && own.OpenExisting(folder) == OwnFolderState::Real && own.IsOpen();
+  for (MyKivoraItem *photo : photos) {
+    if (!std::binary_search(names.begin(), names.end(), photo->m_name))
+      continue;
+    photo->m_seen.state = MyKivoraItem::FilesSeen::LISTED;
+    // A shown photo without an image is loaded, and so looked at, before
+    // any change string is taken; a look now would be one more.
+    const bool loadsFirst = !photo->m_thumbnail && lists.Passes(photo, m_showAll, m_excludeAll);
+    if (loadsFirst || !ownOpen || IsReadOnlyPhoto(*photo) || !IsPlainFileName(photo->m_name))
+      continue;
+    // The name converted once for both, as StatFile and StatOwn convert it.
+    const wxCharBuffer name = photo->m_name.fn_str();
+    if (!name.data() || !*name.data())
+      continue;
+    struct stat st;
+    FileStatus picture, thumb;
+    if (fstatat(folderFd, name.data(), &st, 0) == 0)
+      picture = StatusOf(st);
+    if (fstatat(own.Descriptor(), name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      thumb = StatusOf(st);
+    KeepSeen(photo, picture, thumb);
+  }
+  if (folderFd >= 0)
+    close(folderFd);
+}
+
 int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
 {
   if (!photo)
     return kNoCell;
+  // A look kept for the photo's listing string is replaced by this one, or
+  // dropped where this one ends without a full look.
+  const bool listed = (photo->m_seen.state & MyKivoraItem::FilesSeen::LISTED) != 0;
+  photo->m_seen.state &= MyKivoraItem::FilesSeen::LISTED;
   // A name that cannot be a file of its folder has no thumbnail anywhere.
   const wxString local = LocalThumbnailPath(*photo);
   if (local.empty())
@@ -150,11 +276,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   if (thumb.exists && !remake) {
     if (TimeValue(photo->m_thumbTime) == 0)
       photo->m_thumbTime = MakeTime(thumb.time);
-    // Compared as raw values: the invalid time is the smallest, so an
-    // unreadable thumbnail time makes any known photo time later.
-    const int64_t fileTime = TimeValue(photo->m_fileTime);
-    stale = fileTime > TimeValue(photo->m_thumbTime) || fileTime != picture.time ||
-            photo->m_fileSize != picture.size;
+    stale = IsStale(TimeValue(photo->m_fileTime), photo->m_fileSize, TimeValue(photo->m_thumbTime), picture);
   }
 
   if (stale) {
@@ -187,6 +309,8 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     photo->m_fileSize = picture.size;
   }
   photo->m_thumbSize = thumb.size;
+  if (listed && own && ownFolder.IsOpen())
+    KeepSeen(photo, picture, thumb);
 
   if (!load || photo->m_thumbnail)
     return kNoCell;
@@ -211,6 +335,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     // request makes it again from the photo.  Without the photo it could not
     // be made again, so it is kept.
     if (picture.exists && remade.insert(thumbPath).second) {
+      photo->m_seen.state &= MyKivoraItem::FilesSeen::LISTED;
       if (own) {
         ownFolder.RemoveFile(photo->m_name);
       } else {

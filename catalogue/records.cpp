@@ -26,8 +26,15 @@ wxString JoinPath(const wxString &path, const wxString &name)
 } // namespace
 
 MyKivoraItem::MyKivoraItem(const wxString &folder, const wxString &name)
-    : m_folder(folder), m_name(name), m_thumbTime(wxLongLong(0)), m_fileTime(wxLongLong(0))
+    : m_folder(folder), m_name(name), m_thumbTime(wxLongLong(0)), m_fileTime(wxLongLong(0)),
+      m_sortKey(name, folder)
 {
+}
+
+void MyKivoraItem::SetName(const wxString &name)
+{
+  m_name = name;
+  m_sortKey.Assign(m_name, m_folder);
 }
 
 MyKivoraItem::~MyKivoraItem() { delete m_thumbnail; }
@@ -220,18 +227,32 @@ int CompareNoCase(const wxString &a, const wxString &b)
   return xLength == yLength ? 0 : xLength < yLength ? -1 : 1;
 }
 
-int CompareItemsByName(MyKivoraItem *a, MyKivoraItem *b)
+namespace {
+
+// The order of two photos of these texts, whose sort keys compare as `byKeys`.
+int ThenWithCase(int byKeys, const wxString &nameA, const wxString &folderA, const wxString &nameB,
+                 const wxString &folderB)
 {
-  int order = CompareNoCase(a->m_name, b->m_name);
-  if (order == 0)
-    order = CompareNoCase(a->m_folder, b->m_folder);
+  if (byKeys != 0)
+    return byKeys;
   // Two files whose paths differ only in case are two files here: the
   // exact texts break the tie, so each keeps a record of its own.
-  if (order == 0)
-    order = a->m_name.Cmp(b->m_name);
-  if (order == 0)
-    order = a->m_folder.Cmp(b->m_folder);
-  return order;
+  const int order = nameA.Cmp(nameB);
+  return order != 0 ? order : folderA.Cmp(folderB);
+}
+
+} // namespace
+
+int CompareItemsByName(MyKivoraItem *a, MyKivoraItem *b)
+{
+  return ThenWithCase(PhotoSortKey::Compare(a->m_sortKey, b->m_sortKey), a->m_name, a->m_folder, b->m_name,
+                      b->m_folder);
+}
+
+int ComparePhotoWith(const MyKivoraItem *photo, const PhotoSortKey &key, const wxString &name,
+                     const wxString &folder)
+{
+  return ThenWithCase(PhotoSortKey::Compare(photo->m_sortKey, key), photo->m_name, photo->m_folder, name, folder);
 }
 
 int CompareItemsByNameReverse(MyKivoraItem *a, MyKivoraItem *b) { return CompareItemsByName(b, a); }

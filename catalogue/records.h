@@ -12,6 +12,8 @@
 #include <wx/string.h>
 #include <wx/treebase.h>
 
+#include "catalogue/photokey.h"
+
 class wxImage;
 class MyCategory;
 
@@ -61,6 +63,9 @@ class MyKivoraItem {
   wxString GetPath(const wxString *otherName = nullptr) const;
   // GetPath with the platform's separator.
   wxString GetFilePath(const wxString *otherName = nullptr) const;
+  // Gives the record the file name `name`, and its sort key with it: the one
+  // way a record's name changes (the folder never does).
+  void SetName(const wxString &name);
   // Fills a caption template ("%Places/% %Films%", "%%") for this photo.
   wxString ExpandCaption(const wxString &pattern) const;
 
@@ -79,6 +84,29 @@ class MyKivoraItem {
   // The images seen longest ago are dropped first when the loaded images
   // exceed their memory budget (kivora_thumbmemory.cpp).
   uint64_t m_thumbnailStamp = 0;
+  // What the disk held of the photo's file and of its thumbnail in the
+  // photo's own "_kivora_" when they were last looked at, kept for the
+  // thumbnail check of the change string that the listing of the photo's
+  // folder queued (MyKivora::CheckListedThumbnail, kivora_thumbnails.cpp).
+  // Times in ms as the record's own, the invalid date-time's value for one
+  // that could not be read.
+  struct FilesSeen {
+    enum : uint8_t {
+      LISTED = 1,       // the listing queued a string for the photo, not taken yet
+      SEEN = 2,         // the fields hold a look at the disk made after it
+      PHOTO_FOUND = 4,  // the photo was a regular file
+      THUMB_FOUND = 8   // so was its thumbnail
+    };
+    int64_t photoTime = 0;
+    uint64_t photoSize = 0;
+    int64_t thumbTime = 0;
+    uint64_t thumbSize = 0;
+    uint8_t state = 0;
+  };
+  FilesSeen m_seen;
+  // m_name and m_folder as CompareItemsByName orders them, case folded once
+  // (photokey.h); made with the record and by SetName.
+  PhotoSortKey m_sortKey;
 };
 
 class MyCategory : public wxTreeItemData {
@@ -122,7 +150,8 @@ class MyCategory : public wxTreeItemData {
 // included; a text that is the start of the other comes first): the same
 // sign, 0 when they fold alike.  Only the characters that differ exactly are
 // folded, so texts that share long starts (folders, the names of one camera)
-// cost about an exact compare; the orders below are built on it.
+// cost about an exact compare; the category order below is built on it, and
+// the photo order on sort keys that fold as it does (photokey.h).
 int CompareNoCase(const wxString &a, const wxString &b);
 
 // The translated name of the locations root ("Locations"), as the keys of
@@ -131,8 +160,14 @@ const wxString &LocationsName();
 
 // The order of the photo lists: file names, then folders, without regard to
 // case; photos that are equal so are ordered by name, then folder, with case,
-// so only a record of the same folder and name compares equal.
+// so only a record of the same folder and name compares equal.  The case-blind
+// part compares the records' sort keys (photokey.h).
 int CompareItemsByName(MyKivoraItem *a, MyKivoraItem *b);
+// The same order between `photo` and the photo that would have the name
+// `name` in `folder`, whose sort key `key` is: a search by name and folder
+// needs no record to compare with.
+int ComparePhotoWith(const MyKivoraItem *photo, const PhotoSortKey &key, const wxString &name,
+                     const wxString &folder);
 int CompareItemsByNameReverse(MyKivoraItem *a, MyKivoraItem *b);
 int CompareCategoriesByName(MyCategory *a, MyCategory *b);
 

@@ -156,10 +156,10 @@ bool TextLineReader::Fill()
 {
   if (m_ended || m_failed)
     return false;
-  if (m_piece.empty())
-    m_piece.resize(kPieceBytes);
+  if (!m_piece)
+    m_piece.reset(new char[kPieceBytes]);
   for (;;) {
-    const ssize_t got = read(m_fd, m_piece.data(), m_piece.size());
+    const ssize_t got = read(m_fd, m_piece.get(), kPieceBytes);
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0) {
@@ -222,13 +222,13 @@ bool TextLineReader::Next(TextLine &line, size_t keep)
     // The first line may carry the byte-order mark in front of what is kept.
     const size_t kept = m_first && keep <= SIZE_MAX - 3 ? keep + 3 : keep;
     for (;;) {
-      const char *begin = m_piece.data() + m_at;
-      const char *stop = m_piece.data() + m_end;
+      const char *begin = m_piece.get() + m_at;
+      const char *stop = m_piece.get() + m_end;
       const char *p = begin;
       while (p < stop && !IsLineEnd(*p))
         ++p;
       Take(begin, p, kept);
-      m_at = static_cast<size_t>(p - m_piece.data());
+      m_at = static_cast<size_t>(p - m_piece.get());
       if (p < stop)
         break; // at the line's end
       if (!Fill()) {

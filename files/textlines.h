@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,9 @@ class TextLineReader {
   const int m_fd;
   const uint64_t m_maxBytes;
   uint64_t m_total = 0;
-  std::vector<char> m_piece;
+  // The piece read, made at the first read and never cleared first: a
+  // read fills what is looked at.
+  std::unique_ptr<char[]> m_piece;
   size_t m_at = 0, m_end = 0;
   bool m_ended = false, m_failed = false, m_first = true;
   std::string m_line;

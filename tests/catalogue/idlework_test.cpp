@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace {
 
 using kivora::test::CatalogueIsConsistent;
 using kivora::test::JpegFixture;
+using kivora::test::ReadBytes;
 using kivora::test::TempDir;
 using kivora::test::WriteJpeg;
 using kivora::test::WriteBytes;
@@ -722,6 +724,100 @@ TEST_F(IdleTest, GoneResetsTheRecordedTimesAndTheReturnAdoptsTheNewFile)
   ASSERT_TRUE(thumb.IsOk());
   EXPECT_EQ(thumb.GetWidth(), 2 * thumb.GetHeight());
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// The check of a listed photo's first change string after its folder's load
+// trusts what the load (or the thumbnail's load) found of the photo and its
+// thumbnail; a change of the photo since brings a string of its own, whose
+// check looks at the disk again.  Whatever happens around the load, once the
+// strings are taken the thumbnail is the photo's and the record has the
+// photo's present time and size.
+struct ListedCase {
+  const char *name;
+  std::function<void()> beforeLoad; // the disk before the load
+  std::function<void()> afterLoad;  // the disk and the strings after it
+  bool remade;                      // the thumbnail was made again
+};
+
+TEST_F(IdleTest, ListedPhotosAreCheckedAgainWhenAStringReportsAChange)
+{
+  // A larger picture of 2:1 sides, dated after every thumbnail.
+  const auto rewrite = [this] {
+    JpegFixture larger;
+    larger.width = 200;
+    larger.height = 100;
+    ASSERT_TRUE(WriteJpeg(m_folder + "/a.jpg", larger));
+    const wxDateTime later = wxDateTime::Now() + wxTimeSpan::Minutes(5);
+    ASSERT_TRUE(wxFileName(m_folder + "/a.jpg").SetTimes(&later, &later, nullptr));
+  };
+  const auto nothing = [] {};
+  const std::vector<ListedCase> cases = {
+      {"unchanged", nothing, nothing, false},
+      {"changed before the load", rewrite, nothing, true},
+      {"thumbnail deleted before the load", [this] { ASSERT_TRUE(wxRemoveFile(m_folder + "/_kivora_/a.jpg")); },
+       nothing, true},
+      {"changed after the load, reported", nothing,
+       [&] {
+         rewrite();
+         kivora.m_changes.Add(Expand("<$/a.jpg"));
+       },
+       true},
+      {"gone and back after the load", nothing,
+       [&] {
+         ASSERT_TRUE(wxRemoveFile(m_folder + "/a.jpg"));
+         kivora.m_changes.Add(Expand("$/a.jpg>"));
+         rewrite();
+         kivora.m_changes.Add(Expand(">$/a.jpg"));
+       },
+       true},
+  };
+  for (const ListedCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    // A catalogue of its own for each case, over the same folder.
+    kivora.m_changes.Clear();
+    kivora.m_changeIndex = 0;
+    wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+    MakeDir(m_folder + "/_kivora_");
+    WritePicture("a.jpg");
+    // A thumbnail of its own bytes, newer than the photo: fresh.
+    const std::string placeholder = "a thumbnail of the photo";
+    WriteBytes(m_folder + "/_kivora_/a.jpg", placeholder);
+    const wxDateTime newer = wxDateTime::Now() + wxTimeSpan::Minutes(1);
+    ASSERT_TRUE(wxFileName(m_folder + "/_kivora_/a.jpg").SetTimes(&newer, &newer, nullptr));
+    WriteBytes(m_folder + "/_kivora_/_kivora_.ini",
+               "<file>\r\n<name>\r\na.jpg\r\n</name>\r\n<categories>\r\n</categories>\r\n"
+               "<comment>\r\n\r\n</comment>\r\n</file>\r\n");
+    delete kivora.m_watch;
+    kivora.m_watch = nullptr;
+    // Shown nowhere, so no thumbnail load looks at the photo first.
+    HideEverything();
+    c.beforeLoad();
+    kivora.m_folderQueue.push_back(m_location);
+    ASSERT_EQ(kivora.DoIdleWork(), IDLE_RELAYOUT);
+    MyKivoraItem *a = Record(m_folder, "a.jpg");
+    ASSERT_NE(a, nullptr);
+    c.afterLoad();
+    for (int steps = 0; kivora.m_changeIndex < static_cast<int>(kivora.m_changes.GetCount()) && steps < 20; ++steps)
+      kivora.DoIdleWork();
+    ASSERT_TRUE(kivora.m_changes.IsEmpty());
+
+    EXPECT_EQ(ReadBytes(m_folder + "/_kivora_/a.jpg") != placeholder, c.remade);
+    wxStructStat photo, thumb;
+    ASSERT_EQ(wxStat(m_folder + "/a.jpg", &photo), 0);
+    ASSERT_EQ(wxStat(m_folder + "/_kivora_/a.jpg", &thumb), 0);
+    EXPECT_EQ(a->m_fileSize, static_cast<uint64_t>(photo.st_size));
+    EXPECT_EQ(a->m_fileTime.GetValue(), wxLongLong(static_cast<wxLongLong_t>(photo.st_mtime) * 1000));
+    EXPECT_EQ(a->m_thumbSize, static_cast<uint64_t>(thumb.st_size));
+    EXPECT_FALSE(InSlot(SPECIAL_LOST, a));
+    if (c.remade) {
+      wxImage made(m_folder + "/_kivora_/a.jpg");
+      ASSERT_TRUE(made.IsOk());
+    }
+    EXPECT_TRUE(CatalogueIsConsistent(kivora));
+    // The next case starts from nothing.
+    while (!kivora.m_photos.IsEmpty())
+      kivora.RemoveItem(kivora.m_photos.Last(), false);
+  }
 }
 
 TEST_F(IdleTest, ReadOnlyAndCdDatabaseLocations)

@@ -1,11 +1,14 @@
 // SortedPtrArray's note: it speaks of the contents it was attached to, so
-// every call that changes the contents must drop it, and a call that leaves
-// them alone must keep it.
+// every call that changes the contents must drop it (and move the count of
+// changes), and a call that leaves them alone must keep it.  Deferred
+// insertions and batch merges give what insertions one by one give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,17 @@ TEST(SortedPtrArray, ChangesOfTheContentsDropTheNote)
       {"PopLast", [](Array &a, Entry *) { a.PopLast(); }, false},
       {"Empty", [](Array &a, Entry *) { a.Empty(); }, false},
       {"AssignSorted", [](Array &a, Entry *e) { a.AssignSorted({e}); }, false},
+      {"MergeSorted", [](Array &a, Entry *e) { a.MergeSorted({e}); }, false},
+      {"MergeSorted of nothing", [](Array &a, Entry *) { a.MergeSorted({}); }, true},
+      {"AddUnlessHeldDeferred of a new item, then a reader", [](Array &a, Entry *e) {
+         a.AddUnlessHeldDeferred(e);
+         a.GetCount();
+       }, false},
+      {"AddUnlessHeldDeferred of held items, then a reader", [](Array &a, Entry *) {
+         a.AddUnlessHeldDeferred(a[0]);
+         a.AddUnlessHeldDeferred(a[2]);
+         a.IsEmpty();
+       }, true},
       {"readers", [](Array &a, Entry *e) {
          a.Index(e);
          a.IndexOfPointer(e);
@@ -56,8 +70,132 @@ TEST(SortedPtrArray, ChangesOfTheContentsDropTheNote)
     const auto note = std::make_shared<int>(7);
     array.SetNote(note);
     ASSERT_EQ(array.Note(), note);
+    const uint64_t changes = array.Changes();
     c.run(array, &extra);
     EXPECT_EQ(array.Note() != nullptr, c.keepsNote);
+    EXPECT_EQ(array.Changes() == changes, c.keepsNote);
+  }
+}
+
+// Entries whose keys repeat, so that equal entries that are other pointers
+// stand side by side; each keeps its own place in `entries`.
+std::vector<Entry> RandomEntries(std::mt19937 &random, size_t count)
+{
+  std::vector<Entry> entries;
+  for (size_t i = 0; i < count; ++i)
+    entries.push_back(Entry{static_cast<int>(random() % 40)});
+  return entries;
+}
+
+TEST(SortedPtrArray, DeferredInsertionsGiveWhatInsertionsOneByOneGive)
+{
+  // Batches smaller and larger than the array's own batch, items offered
+  // twice or held already, equal ones in any order, the array read (which
+  // merges) or changed otherwise in between.
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Entry> entries = RandomEntries(random, 1500);
+    Array ours(CompareEntries), peer(CompareEntries);
+    const size_t steps = 1 + random() % 2000;
+    for (size_t step = 0; step < steps; ++step) {
+      Entry *item = &entries[random() % entries.size()];
+      const unsigned pick = random() % 100;
+      if (pick < 85) {
+        ours.AddUnlessHeldDeferred(item);
+        peer.AddUnlessHeld(item);
+      } else if (pick < 90) {
+        ASSERT_EQ(ours.Remove(item), peer.Remove(item)) << "round " << round << " step " << step;
+      } else if (pick < 95) {
+        ASSERT_EQ(ours.GetCount(), peer.GetCount()) << "round " << round << " step " << step;
+      } else if (pick < 97) {
+        if (!peer.IsEmpty()) {
+          ASSERT_EQ(ours.PopLast(), peer.PopLast()) << "round " << round << " step " << step;
+        }
+      } else {
+        // Added now, where the deferred ones would have gone before it.
+        ASSERT_EQ(ours.AddUnlessHeld(item), peer.AddUnlessHeld(item)) << "round " << round << " step " << step;
+      }
+    }
+    ASSERT_EQ(ours.Items(), peer.Items()) << "round " << round;
+  }
+}
+
+TEST(SortedPtrArray, DeferredInsertionsBeyondOneBatchGiveWhatInsertionsOneByOneGive)
+{
+  // Thousands in a row, so that full batches merge by themselves, each
+  // offered twice somewhere.
+  std::mt19937 random(7);
+  std::vector<Entry> entries = RandomEntries(random, 3000);
+  Array ours(CompareEntries), peer(CompareEntries);
+  for (int pass = 0; pass < 2; ++pass)
+    for (Entry &entry : entries) {
+      ours.AddUnlessHeldDeferred(&entry);
+      peer.AddUnlessHeld(&entry);
+    }
+  EXPECT_EQ(ours.Items(), peer.Items());
+  EXPECT_EQ(ours.GetCount(), entries.size());
+}
+
+TEST(SortedPtrArray, DeferredInsertionsAreDroppedByAssignAndEmpty)
+{
+  Entry a{1}, b{2}, c{3};
+  Array array(CompareEntries);
+  array.AddUnlessHeldDeferred(&a);
+  array.AssignSorted({&b});
+  EXPECT_EQ(array.Items(), std::vector<Entry *>({&b}));
+  array.AddUnlessHeldDeferred(&c);
+  array.Empty();
+  EXPECT_TRUE(array.IsEmpty());
+}
+
+// MergeSorted of a sorted batch, and InsertSortedAt at the places a search
+// finds, give what Add of each item in turn gives.
+struct MergeCase {
+  const char *name;
+  std::vector<int> keys;  // the contents
+  std::vector<int> batch; // the keys merged, sorted
+};
+
+TEST(SortedPtrArray, MergeSortedAddsWhereAddWould)
+{
+  const MergeCase cases[] = {
+      {"into nothing", {}, {1, 2, 2, 3}},
+      {"before all", {5, 6}, {1, 2}},
+      {"after all", {1, 2}, {5, 6}},
+      {"between, spread", {1, 3, 5, 7}, {2, 4, 6, 8}},
+      {"after equals, in their order", {2, 4, 4, 6}, {4, 4, 4}},
+      {"all equal", {3, 3}, {3, 3}},
+      {"one among many", {1, 2, 3, 4, 5, 6, 7, 8, 9}, {5}},
+  };
+  for (const MergeCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Entry> held, merged;
+    for (int key : c.keys)
+      held.push_back(Entry{key});
+    for (int key : c.batch)
+      merged.push_back(Entry{key});
+    std::vector<Entry *> sorted, batch;
+    for (Entry &entry : held)
+      sorted.push_back(&entry);
+    for (Entry &entry : merged)
+      batch.push_back(&entry);
+    Array ours(CompareEntries), peer(CompareEntries), placed(CompareEntries);
+    ours.AssignSorted(sorted);
+    peer.AssignSorted(sorted);
+    placed.AssignSorted(sorted);
+    ours.MergeSorted(batch);
+    // The places a search of the contents finds: past the equal ones.
+    std::vector<size_t> at;
+    for (Entry *item : batch)
+      at.push_back(static_cast<size_t>(
+          std::upper_bound(sorted.begin(), sorted.end(), item,
+                           [](Entry *a, Entry *b) { return CompareEntries(a, b) < 0; }) -
+          sorted.begin()));
+    placed.InsertSortedAt(batch, at);
+    for (Entry *item : batch)
+      peer.Add(item);
+    EXPECT_EQ(ours.Items(), peer.Items());
+    EXPECT_EQ(placed.Items(), peer.Items());
   }
 }
 
