@@ -60,6 +60,9 @@ enum {
   IDLE_WORK_DONE = -3
 };
 
+class FilterLists;
+struct ShownListMark;
+
 class MyKivora {
  public:
   // Construction and destruction (kivora.cpp, which also holds the
@@ -661,6 +664,10 @@ class MyKivora {
   // when the filter lists or modes changed or the lists hold photos that
   // compare equal (the caller then runs ApplyFilter).
   bool RefilterAfterLoad(const DatabasePhotos &photos);
+  // The mark of a shown list made now with the filter lists `lists`
+  // (kivora_filter.h): the counters and the filter as they stand, and
+  // `shownHoldImages`.  For ApplyFilter and RefilterAfterLoad alike.
+  ShownListMark MarkShownList(const FilterLists &lists, bool shownHoldImages) const;
   // Images loaded into records by the catalogue so far (NoteThumbnailLoaded).
   uint64_t m_thumbnailLoads = 0;
 

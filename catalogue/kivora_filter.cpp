@@ -226,6 +226,20 @@ bool MyKivora::FilterItem(MyKivoraItem *photo)
   return true;
 }
 
+ShownListMark MyKivora::MarkShownList(const FilterLists &lists, bool shownHoldImages) const
+{
+  ShownListMark mark;
+  mark.dataVersion = m_dataVersion;
+  mark.thumbnailLoads = m_thumbnailLoads;
+  mark.photoChanges = m_photos.Changes();
+  mark.show = lists.Show();
+  mark.exclude = lists.Exclude();
+  mark.showAll = m_showAll;
+  mark.excludeAll = m_excludeAll;
+  mark.shownHoldImages = shownHoldImages;
+  return mark;
+}
+
 int MyKivora::ApplyFilter()
 {
   // What the previous rebuild left, when nothing changed the shown list since.
@@ -260,14 +274,8 @@ int MyKivora::ApplyFilter()
 
   FilterLists lists(m_categories);
   const std::vector<MyKivoraItem *> &photos = m_photos.Items();
-  ShownListMark mark;
-  mark.dataVersion = m_dataVersion;
-  mark.thumbnailLoads = m_thumbnailLoads;
-  mark.photoChanges = m_photos.Changes();
-  mark.show = lists.Show();
-  mark.exclude = lists.Exclude();
-  mark.showAll = m_showAll;
-  mark.excludeAll = m_excludeAll;
+  // Whether a shown photo holds an image is the rebuild's to find (Store).
+  ShownListMark mark = MarkShownList(lists, true);
   if (note && lists.Empty()) {
     // Every photo passes (a folder loaded with no filter set, say): only the
     // photos that were not shown before are looked at.

@@ -114,8 +114,6 @@ bool MyKivora::RefilterAfterLoad(const DatabasePhotos &photos)
     if (photo->m_thumbnail)
       holding.push_back(photo);
   std::sort(holding.begin(), holding.end());
-  ShownListMark mark;
-  mark.shownHoldImages = !holding.empty();
   std::vector<MyKivoraItem *> queue;
   if (holding.empty()) {
     queue.assign(shown.crbegin(), shown.crend());
@@ -134,14 +132,7 @@ bool MyKivora::RefilterAfterLoad(const DatabasePhotos &photos)
   m_shownPhotos.AssignSorted(std::move(shown));
   m_thumbQueue.AssignSorted(std::move(queue));
   auto next = std::make_shared<ShownListNote>();
-  mark.dataVersion = m_dataVersion;
-  mark.thumbnailLoads = m_thumbnailLoads;
-  mark.photoChanges = m_photos.Changes();
-  mark.show = lists.Show();
-  mark.exclude = lists.Exclude();
-  mark.showAll = m_showAll;
-  mark.excludeAll = m_excludeAll;
-  next->mark = std::move(mark);
+  next->mark = MarkShownList(lists, !holding.empty());
   m_shownPhotos.SetNote(std::move(next));
   m_needsRelayout = true;
   return true;

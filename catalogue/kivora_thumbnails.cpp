@@ -99,24 +99,15 @@ std::set<wxString> &RemadeThumbnails()
 }
 
 
-// What `seen` (a look at the disk kept with a photo) says of the photo file,
-// as StatFile would have said it then.
-FileStatus SeenPhoto(const MyKivoraItem::FilesSeen &seen)
+// What a look at the disk kept with a photo (MyKivoraItem::FilesSeen) says
+// of one file, as StatFile or StatOwn would have said it then: `found` the
+// state's bit of that file.
+FileStatus SeenStatus(bool found, int64_t time, uint64_t size)
 {
   FileStatus status;
-  status.exists = (seen.state & MyKivoraItem::FilesSeen::PHOTO_FOUND) != 0;
-  status.time = seen.photoTime;
-  status.size = seen.photoSize;
-  return status;
-}
-
-// The same of the thumbnail in the photo's own "_kivora_", as StatOwn.
-FileStatus SeenThumbnail(const MyKivoraItem::FilesSeen &seen)
-{
-  FileStatus status;
-  status.exists = (seen.state & MyKivoraItem::FilesSeen::THUMB_FOUND) != 0;
-  status.time = seen.thumbTime;
-  status.size = seen.thumbSize;
+  status.exists = found;
+  status.time = time;
+  status.size = size;
   return status;
 }
 
@@ -165,7 +156,8 @@ int MyKivora::CheckListedThumbnail(MyKivoraItem *photo)
   // What RefreshThumbnail does with these statuses for a thumbnail in the
   // own "_kivora_" without loading, when it finds it fresh; anything else is
   // left to it, with the record untouched.
-  const FileStatus picture = SeenPhoto(seen), thumb = SeenThumbnail(seen);
+  const FileStatus picture = SeenStatus((seen.state & Seen::PHOTO_FOUND) != 0, seen.photoTime, seen.photoSize);
+  const FileStatus thumb = SeenStatus((seen.state & Seen::THUMB_FOUND) != 0, seen.thumbTime, seen.thumbSize);
   int64_t fileTime = TimeValue(photo->m_fileTime);
   uint64_t fileSize = photo->m_fileSize;
   if (picture.exists && fileTime == 0) {

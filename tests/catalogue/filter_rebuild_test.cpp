@@ -17,6 +17,7 @@
 #include <wx/image.h>
 
 #include "catalogue/kivora.h"
+#include "filter_reference.h"
 
 namespace {
 
@@ -30,28 +31,9 @@ struct Reference {
 
   explicit Reference(const MyKivora &kivora)
   {
-    std::vector<MyCategory *> show, exclude;
-    for (MyCategory *c : kivora.m_categories) {
-      if (c->m_flags & CAT_FILTER)
-        show.push_back(c);
-      else if (c->m_flags & CAT_EXCLUDE)
-        exclude.push_back(c);
-    }
     const std::set<MyKivoraItem *> dropped(kivora.m_shownPhotos.Items().begin(), kivora.m_shownPhotos.Items().end());
     for (MyKivoraItem *photo : kivora.m_photos.Items()) {
-      std::set<MyCategory *> carried;
-      for (MyCategory *held : photo->m_categories)
-        for (MyCategory *c = held; c; c = c->m_parent)
-          carried.insert(c);
-      size_t shownTicks = 0, excludeTicks = 0;
-      for (MyCategory *c : show)
-        shownTicks += carried.count(c);
-      for (MyCategory *c : exclude)
-        excludeTicks += carried.count(c);
-      const bool passes = show.empty() || (kivora.m_showAll ? shownTicks == show.size() : shownTicks > 0);
-      const bool excluded =
-          !exclude.empty() && (kivora.m_excludeAll ? excludeTicks == exclude.size() : excludeTicks > 0);
-      if (!passes || excluded)
+      if (!kivora::test::ReferenceFilterPasses(kivora, photo))
         continue;
       shown.Add(photo);
       if (!photo->m_thumbnail || dropped.count(photo))
