@@ -110,7 +110,78 @@ void MyTreeCtrlCat::UnselectAll()
 void MyTreeCtrlCat::SetItemText(const wxTreeItemId &item, const wxString &text)
 {
   ++m_itemWrites;
+  if (!m_pendingLabels.empty())
+    m_pendingLabels.erase(item.GetID());
   wxTreeCtrl::SetItemText(item, text);
+}
+
+bool MyTreeCtrlCat::IsShownBranch(const wxTreeItemId &item) const
+{
+  const wxTreeItemId root = GetRootItem();
+  for (wxTreeItemId up = GetItemParent(item); up.IsOk(); up = GetItemParent(up)) {
+    if (up == root && HasFlag(wxTR_HIDE_ROOT))
+      return true;
+    if (!IsExpanded(up))
+      return false;
+  }
+  return true;
+}
+
+void MyTreeCtrlCat::SetLabelWhenShown(const wxTreeItemId &item, const wxString &text)
+{
+  if (!item.IsOk() || IsShownBranch(item)) {
+    SetItemText(item, text);
+    return;
+  }
+  ++m_itemWrites;
+  m_pendingLabels[item.GetID()] = text;
+}
+
+wxString MyTreeCtrlCat::GetItemText(const wxTreeItemId &item) const
+{
+  if (!m_pendingLabels.empty()) {
+    const auto pending = m_pendingLabels.find(item.GetID());
+    if (pending != m_pendingLabels.end())
+      return pending->second;
+  }
+  return wxTreeCtrl::GetItemText(item);
+}
+
+void MyTreeCtrlCat::WritePendingBelow(const wxTreeItemId &item)
+{
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk() && !m_pendingLabels.empty();
+       child = GetNextChild(item, cookie)) {
+    const auto pending = m_pendingLabels.find(child.GetID());
+    if (pending != m_pendingLabels.end()) {
+      // What the last writer set: no write of anybody else's.
+      const wxString text = pending->second;
+      m_pendingLabels.erase(pending);
+      wxTreeCtrl::SetItemText(child, text);
+    }
+    if (IsExpanded(child))
+      WritePendingBelow(child);
+  }
+}
+
+void MyTreeCtrlCat::Expand(const wxTreeItemId &item)
+{
+  // An item expanded inside a collapsed branch shows nothing yet: its
+  // children are written when that branch opens.
+  if (item.IsOk() && !m_pendingLabels.empty() && !IsExpanded(item) && IsShownBranch(item))
+    WritePendingBelow(item);
+  wxTreeCtrl::Expand(item);
+}
+
+void MyTreeCtrlCat::DropPendingBelow(const wxTreeItemId &item, bool self)
+{
+  if (m_pendingLabels.empty() || !item.IsOk())
+    return;
+  if (self)
+    m_pendingLabels.erase(item.GetID());
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk(); child = GetNextChild(item, cookie))
+    DropPendingBelow(child, true);
 }
 
 void MyTreeCtrlCat::SetItemImage(const wxTreeItemId &item, int image, wxTreeItemIcon which)
@@ -164,6 +235,7 @@ void MyTreeCtrlCat::Delete(const wxTreeItemId &item)
 {
   ++m_itemWrites;
   const size_t gone = SubtreeItems(item);
+  DropPendingBelow(item, true);
   wxTreeCtrl::Delete(item);
   m_items -= std::min(gone, m_items);
 }
@@ -172,6 +244,7 @@ void MyTreeCtrlCat::DeleteChildren(const wxTreeItemId &item)
 {
   ++m_itemWrites;
   const size_t gone = item.IsOk() ? GetChildrenCount(item, true) : 0;
+  DropPendingBelow(item, false);
   wxTreeCtrl::DeleteChildren(item);
   m_items -= std::min(gone, m_items);
 }
@@ -179,6 +252,7 @@ void MyTreeCtrlCat::DeleteChildren(const wxTreeItemId &item)
 void MyTreeCtrlCat::DeleteAllItems()
 {
   ++m_itemWrites;
+  m_pendingLabels.clear();
   wxTreeCtrl::DeleteAllItems();
   m_items = 0;
 }

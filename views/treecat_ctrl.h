@@ -20,6 +20,15 @@
 // as long as nobody else wrote to any item: the quick find's highlight, the
 // label editor's text and a record moved to another item all move the count.
 //
+// And it measures no label it cannot show: the generic tree measures a label
+// at once when it is written (a device context and a text layout each,
+// about 40 us), and at the start of a large catalogue every folder loaded
+// changes the counts of hundreds of categories, most of them in collapsed
+// branches.  A label written by SetLabelWhenShown into a collapsed branch is
+// kept beside the item until an expansion shows it; GetItemText, the sort
+// and every other reader already see it, and an item deleted takes its
+// pending label with it.
+//
 // And it has its bold font measured once when it is made and whenever its
 // font is set: the generic tree measures a label in bold when the label
 // becomes bold, and the first measure in a face the process has not used
@@ -29,6 +38,8 @@
 #pragma once
 
 #include <wx/treectrl.h>
+
+#include <unordered_map>
 
 class MyTreeCtrlCat : public wxTreeCtrl {
  public:
@@ -52,6 +63,17 @@ class MyTreeCtrlCat : public wxTreeCtrl {
   // for a new item).  Starts at 1.
   unsigned GetItemWrites() const { return m_itemWrites; }
   void SetItemText(const wxTreeItemId &item, const wxString &text) override;
+  // SetItemText for an item that is shown (its ancestors expanded; a hidden
+  // root counts as expanded); for one inside a collapsed branch the label is
+  // kept unmeasured until Expand shows the item, counted as a write all the
+  // same.  GetItemText gives the label either way.
+  void SetLabelWhenShown(const wxTreeItemId &item, const wxString &text);
+  wxString GetItemText(const wxTreeItemId &item) const override;
+  // Writes the pending labels of the items the expansion shows (the item's
+  // children, and below each child that is expanded itself), then expands.
+  void Expand(const wxTreeItemId &item) override;
+  // How many items have a label that is not written yet.
+  size_t GetPendingLabels() const { return m_pendingLabels.size(); }
   void SetItemImage(const wxTreeItemId &item, int image, wxTreeItemIcon which = wxTreeItemIcon_Normal) override;
   void SetItemData(const wxTreeItemId &item, wxTreeItemData *data) override;
   void SetItemBold(const wxTreeItemId &item, bool bold = true) override;
@@ -111,6 +133,15 @@ class MyTreeCtrlCat : public wxTreeCtrl {
 
   // The items of the subtree of `item`, the item counted.
   size_t SubtreeItems(const wxTreeItemId &item) const;
+  // Whether every ancestor of `item` is expanded.
+  bool IsShownBranch(const wxTreeItemId &item) const;
+  // Writes the pending labels of the children of `item`, and of the
+  // children of those that are expanded, and so on.
+  void WritePendingBelow(const wxTreeItemId &item);
+  // Drops the pending labels of the subtree of `item` (the item too when
+  // `self`), before it is deleted: a new item may get a deleted one's
+  // address.
+  void DropPendingBelow(const wxTreeItemId &item, bool self);
 
   unsigned m_selectionChanges = 1;
   unsigned m_itemWrites = 1;
@@ -118,6 +149,8 @@ class MyTreeCtrlCat : public wxTreeCtrl {
   // Insertions under way: the generic tree's insertions may call one
   // another, and an item is counted once, by the outermost.
   int m_inserting = 0;
+  // The labels written into collapsed branches, by item.
+  std::unordered_map<wxTreeItemIdValue, wxString> m_pendingLabels;
 
   wxDECLARE_DYNAMIC_CLASS(MyTreeCtrlCat);
 };

@@ -258,7 +258,10 @@ void MyTreeCat::Refresh(MyCategory *category, const wxTreeItemId &item, bool fre
     if (m_treeCtrlCat->GetItemImage(item) != category->m_icon)
       m_treeCtrlCat->SetItemImage(item, category->m_icon);
     if (m_treeCtrlCat->GetItemText(item) != label) {
-      m_treeCtrlCat->SetItemText(item, label);
+      if (counting)
+        counting->SetLabelWhenShown(item, label);
+      else
+        m_treeCtrlCat->SetItemText(item, label);
       ++m_labelWrites;
       if (category->m_parent)
         m_ordered.erase(category->m_parent); // its place among its siblings may change

@@ -41,7 +41,10 @@ namespace kivora::test {
 // - the pre-order of the items is a subsequence of m_categories, and, when
 //   `synced` (after an idle pass with an empty find text), equal to it, with
 //   every item's label, text colour, background colour, boldness and image
-//   those of its record's counts, style and icon.
+//   those of its record's counts, style and icon;
+// - on the category tree's own control, every item that is shown (its
+//   ancestors expanded) has its label written, not pending: what the control
+//   draws is what GetItemText gives.
 inline ::testing::AssertionResult TreeMatchesList(const wxTreeCtrl &tree, const MyKivora &kivora,
                                                   bool synced = true)
 {
@@ -55,7 +58,9 @@ inline ::testing::AssertionResult TreeMatchesList(const wxTreeCtrl &tree, const 
   if (tree.GetItemData(root))
     problems << "the hidden root carries a record\n";
 
-  std::function<void(const wxTreeItemId &)> walk = [&](const wxTreeItemId &parent) {
+  const auto *own = dynamic_cast<const MyTreeCtrlCat *>(&tree);
+  // `shown`: every item down to `parent` expanded (the hidden root counts).
+  std::function<void(const wxTreeItemId &, bool)> walk = [&](const wxTreeItemId &parent, bool shown) {
     wxTreeItemIdValue cookie;
     for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk();
          item = tree.GetNextChild(parent, cookie)) {
@@ -84,10 +89,13 @@ inline ::testing::AssertionResult TreeMatchesList(const wxTreeCtrl &tree, const 
                      << ", its icon is " << record->m_icon << "\n";
         }
       }
-      walk(item);
+      if (own && shown && own->wxTreeCtrl::GetItemText(item) != tree.GetItemText(item))
+        problems << "shown item '" << tree.GetItemText(item) << "' still draws '"
+                 << own->wxTreeCtrl::GetItemText(item) << "'\n";
+      walk(item, shown && tree.IsExpanded(item));
     }
   };
-  walk(root);
+  walk(root, true);
 
   for (const MyCategory *category : kivora.m_categories)
     if (category->GetId().IsOk() && !seen.count(category))

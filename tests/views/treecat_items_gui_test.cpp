@@ -946,6 +946,101 @@ TEST_F(TreeCatTest, TreeControlMeasuresItsBoldFaceAheadAndDrawsLikeAPlainTree)
   plain->Destroy();
 }
 
+TEST_F(TreeCatTest, TreeControlWritesALabelWhenItsBranchIsShown)
+{
+  // A label written into a collapsed branch is not measured until the
+  // branch opens; every reader sees it at once, what the control draws (its
+  // own text) only once shown, and nothing pending outlives its item.
+  const wxTreeItemId root = m_tree->GetRootItem();
+  const wxTreeItemId a = m_tree->AppendItem(root, "a []");
+  const wxTreeItemId a1 = m_tree->AppendItem(a, "a1 []");
+  const wxTreeItemId a1a = m_tree->AppendItem(a1, "a1a []");
+  const wxTreeItemId a2 = m_tree->AppendItem(a, "a2 []");
+  const wxTreeItemId b = m_tree->AppendItem(root, "b []");
+  const wxTreeItemId b1 = m_tree->AppendItem(b, "b1 []");
+  m_tree->Expand(b);
+  const auto draws = [this](const wxTreeItemId &item) { return m_tree->wxTreeCtrl::GetItemText(item); };
+  const auto pend = [this](const wxTreeItemId &item, const char *label) {
+    m_tree->SetLabelWhenShown(item, label);
+  };
+  const struct {
+    const char *what;
+    std::function<void()> step;
+    size_t pending;
+    bool wrote; // counted as a write: an expansion writes only what the last writer set
+    std::vector<std::pair<wxTreeItemId, const char *>> drawn; // the control's own text
+  } rows[] = {
+      {"a shown item is written at once", [&] { pend(b1, "b1 [1]"); }, 0, true, {{b1, "b1 [1]"}}},
+      {"one in a collapsed branch waits", [&] { pend(a1, "a1 [1]"); }, 1, true, {{a1, "a1 []"}}},
+      {"an expansion inside that branch shows nothing yet",
+       [&] { m_tree->Expand(a1); pend(a1a, "a1a [2]"); }, 2, true, {{a1, "a1 []"}, {a1a, "a1a []"}}},
+      {"opening the branch writes what it shows, down its expanded items",
+       [&] { m_tree->Expand(a); }, 0, false, {{a1, "a1 [1]"}, {a1a, "a1a [2]"}}},
+      {"a write of somebody else's replaces a pending label",
+       [&] { m_tree->Collapse(a); pend(a1, "a1 [3]"); m_tree->SetItemText(a1, "a1 [4]"); }, 0, true, {{a1, "a1 [4]"}}},
+      {"the sort orders by the pending labels",
+       [&] {
+         pend(a2, "a0 [1]");
+         m_tree->SortChildren(a);
+         EXPECT_EQ(m_tree->GetChildAt(a, 0), a2);
+       },
+       1, true, {{a2, "a2 []"}}},
+      {"showing an item writes it", [&] { m_tree->EnsureVisible(a2); }, 0, false, {{a2, "a0 [1]"}}},
+      {"an item deleted takes its label and its subtree's",
+       [&] { m_tree->Collapse(a); pend(a1a, "x [1]"); pend(a1, "y [1]"); m_tree->Delete(a1); }, 0, true, {}},
+      {"as do its children deleted", [&] { pend(a2, "z [1]"); m_tree->DeleteChildren(a); }, 0, true, {}},
+      {"and a tree emptied",
+       [&] { pend(m_tree->AppendItem(a, "c []"), "c [1]"); m_tree->DeleteAllItems(); }, 0, true, {}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const unsigned writes = m_tree->GetItemWrites();
+    row.step();
+    EXPECT_EQ(m_tree->GetPendingLabels(), row.pending);
+    EXPECT_EQ(m_tree->GetItemWrites() > writes, row.wrote);
+    for (const auto &[item, label] : row.drawn)
+      EXPECT_EQ(draws(item), label);
+  }
+  // Readers saw every pending label as the item's text.
+  const wxTreeItemId r = m_tree->AddRoot("Root");
+  const wxTreeItemId p = m_tree->AppendItem(r, "p []");
+  const wxTreeItemId c = m_tree->AppendItem(p, "c []");
+  pend(c, "c [7]");
+  EXPECT_EQ(m_tree->GetItemText(c), "c [7]");
+  EXPECT_EQ(draws(c), "c []");
+  const unsigned writes = m_tree->GetItemWrites();
+  m_tree->ExpandAllChildren(r);
+  EXPECT_EQ(draws(c), "c [7]");
+  EXPECT_EQ(m_tree->GetItemWrites(), writes); // the last writer's label, nobody else's write
+}
+
+TEST_F(TreeCatTest, CountsChangedInACollapsedBranchAreWrittenWhenItOpens)
+{
+  // The catalogue's counts move below a closed branch (a folder loaded at
+  // the start moves hundreds of them): the tree is consistent at every
+  // pass, and nothing shown is left with an old label.
+  MyCategory *day = Add("Date/2024/05/17");
+  MyCategory *shown = Add("Subject");
+  ASSERT_TRUE(day && shown);
+  Idle();
+  ASSERT_TRUE(Consistent());
+  ASSERT_FALSE(m_tree->IsExpanded(Find("Date")->GetId()));
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE(pass);
+    const wxString name = wxString::Format("p%d.jpg", pass);
+    m_kivora->AssignCategory(day, AddPhoto(name), true);
+    m_kivora->AssignCategory(shown, AddPhoto("s" + name), true);
+    Idle();
+    EXPECT_TRUE(Consistent());
+    // The year, the month and the day wait; "Date" and "Subject" are shown.
+    EXPECT_EQ(m_tree->GetPendingLabels(), 3u);
+  }
+  m_tree->EnsureVisible(day->GetId());
+  EXPECT_EQ(m_tree->GetPendingLabels(), 0u);
+  EXPECT_EQ(m_tree->wxTreeCtrl::GetItemText(day->GetId()), TreeCatLabel(*day));
+  EXPECT_TRUE(Consistent());
+}
+
 TEST_F(TreeCatTest, RelabellingReachesAnItemWhoseRecordIsNotInTheList)
 {
   // Refreshing the whole tree goes through the list; an item carrying a
