@@ -21,8 +21,8 @@
 // label editor's text and a record moved to another item all move the count.
 //
 // And it measures no label it cannot show: the generic tree measures a label
-// at once when it is written (a device context and a text layout each,
-// about 40 us), and at the start of a large catalogue every folder loaded
+// at once when it is written (a device context and a text layout each),
+// and at the start of a large catalogue every folder loaded
 // changes the counts of hundreds of categories, most of them in collapsed
 // branches.  A label written by SetLabelWhenShown into a collapsed branch is
 // kept beside the item until an expansion shows it; GetItemText, the sort
