@@ -1035,6 +1035,29 @@ TEST_F(TreeCatTest, CountsChangedInACollapsedBranchAreWrittenWhenItOpens)
     // The year, the month and the day wait; "Date" and "Subject" are shown.
     EXPECT_EQ(m_tree->GetPendingLabels(), 3u);
   }
+  // The user opens "Date" by its button: the year is written, the month and
+  // the day, in the year's closed branch, still wait.
+  ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+  MyCategory *year = Find("Date/2024");
+  const wxTreeItemId date = Find("Date")->GetId();
+  wxRect row;
+  ASSERT_TRUE(m_tree->GetBoundingRect(date, row));
+  wxPoint button(-1, -1);
+  for (int x = 0; x < row.GetRight() && button.x < 0; ++x) {
+    int flags = 0;
+    const wxPoint at(x, row.y + row.height / 2);
+    if (m_tree->HitTest(at, flags) == date && (flags & wxTREE_HITTEST_ONITEMBUTTON))
+      button = at;
+  }
+  ASSERT_GE(button.x, 0) << "no button on the row of Date";
+  wxUIActionSimulator input;
+  input.MouseMove(m_tree->ClientToScreen(button));
+  kivora::test::PumpFor(std::chrono::milliseconds(50));
+  input.MouseClick();
+  ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_tree->IsExpanded(date); }));
+  EXPECT_EQ(m_tree->GetPendingLabels(), 2u);
+  EXPECT_EQ(m_tree->wxTreeCtrl::GetItemText(year->GetId()), TreeCatLabel(*year));
+  EXPECT_TRUE(Consistent());
   m_tree->EnsureVisible(day->GetId());
   EXPECT_EQ(m_tree->GetPendingLabels(), 0u);
   EXPECT_EQ(m_tree->wxTreeCtrl::GetItemText(day->GetId()), TreeCatLabel(*day));
