@@ -8,6 +8,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
+#include <wx/eventfilter.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/html/htmlwin.h>
@@ -632,6 +633,34 @@ TEST_F(FrameTest, TheFrameHasTheThemesFontAndItsChildrenKeepTheirs)
   EXPECT_EQ(frame->m_statusBar->GetFont(), (new wxStatusBar(plain))->GetFont());
   plain->Destroy();
   under->Destroy();
+}
+
+// An idle pass of the main window sends no update-UI event to its windows:
+// none handles one, and each would travel up through the window's parents
+// at every idle event, that is at every step of the catalogue's work.  A
+// window that asks for them still gets them.
+TEST_F(FrameTest, AnIdlePassSendsUpdateUIEventsOnlyToWindowsThatAskForThem)
+{
+  MyFrame *frame = MakeFrame();
+  wxPanel *asking = new wxPanel(frame->PanelTreeCat);
+  asking->SetExtraStyle(asking->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
+  ASSERT_TRUE(kivora::test::ShowAndWait(frame));
+  class Count : public wxEventFilter {
+   public:
+    Count() { wxEvtHandler::AddFilter(this); }
+    ~Count() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent &event) override
+    {
+      if (event.GetEventType() == wxEVT_UPDATE_UI)
+        ++updates[event.GetEventObject()];
+      return Event_Skip;
+    }
+    std::map<wxObject *, int> updates;
+  } count;
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(count.updates[asking], 1);
+  count.updates.erase(asking);
+  EXPECT_TRUE(count.updates.empty()) << count.updates.size() << " other windows";
 }
 
 TEST_F(FrameTest, ScreenshotAtDefaultSize)
