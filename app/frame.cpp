@@ -189,15 +189,7 @@ MyFrame::MyFrame(wxWindow *parent, wxWindowID)
     SplitterWindow1->SetSashPosition(m_wantedSashHorz, true);
   }
 
-  wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
-  // With idle events for every window, the toolkit would also send each
-  // shown window an update-UI event at every idle event (twenty-odd here),
-  // each passed up through all the window's parents to the application,
-  // while the catalogue's work goes one step an idle event (10,000 photos
-  // take some 30,000 events to settle).  No window of the program handles
-  // update-UI events; one that ever does asks for them with
-  // wxWS_EX_PROCESS_UI_UPDATES.
-  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+  SetViewEventModes();
 }
 
 void MyFrame::LoadCategoryList()

@@ -8,9 +8,9 @@
 // without the tree handler pushed.  The three sizes of a shape live side by
 // side and are measured in turns, round by round, so that a change of the
 // machine's load meets all of them (the idle pass then with each size alone,
-// one window as in the program); prints the medians with the lowest and
-// highest round and the ratios the goals name (the k-th round of one figure
-// against the k-th of the other).
+// one window as in the program, under the program's event modes); prints
+// the medians with the lowest and highest round and the ratios the goals
+// name (the k-th round of one figure against the k-th of the other).
 //
 // --only flat|deep COUNT full|incremental|relabel|idle ROUNDS: one shape and
 // size, the named figure taken ROUNDS times, for a profiler (idle: ROUNDS
@@ -37,6 +37,7 @@
 #include "tests/support/treepanel.h"
 #include "views/treecat.h"
 #include "views/treecat_ctrl.h"
+#include "views/viewsupport.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ class TreeBench {
  public:
   TreeBench(int count, bool deep, bool byLevel) : m_deep(deep)
   {
+    // The toolkit's event modes of the program, which its main window sets:
+    // the idle pass is the program's.
+    SetViewEventModes();
     m_frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(400, 700));
     // Not pushed: the idle pass is timed with and without the handler.
     const kivora::test::TreePanel built =

@@ -11,6 +11,7 @@
 // the next idle event.
 #pragma once
 
+#include <wx/event.h>
 #include <wx/window.h>
 
 // The control with identifier `id` at or below `parent` as a T: `parent`
@@ -40,4 +41,20 @@ inline bool TakeCounter(int &copy, int counter)
   const bool moved = CounterMoved(copy, counter);
   copy = counter;
   return moved;
+}
+
+// Sets the toolkit's event modes that the views are made for; the main window
+// calls it once, before its first idle event.  Idle events go to every window:
+// the grid, the tree, the information pane and the photo pages each do their
+// work in the idle handler of their own window.  Update-UI events go only to a
+// window that asks for them with wxWS_EX_PROCESS_UI_UPDATES: no view handles
+// one, and with idle events for every window the toolkit would send each shown
+// window one at every idle event (twenty-odd in the main window), each passed
+// up through all its window's parents to the application, while the
+// catalogue's work goes one step an idle event (10,000 photos take some 30,000
+// events to settle).  The modes are the toolkit's, for the whole process.
+inline void SetViewEventModes()
+{
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 }
