@@ -15,10 +15,18 @@
 // --only flat|deep COUNT full|incremental|relabel|idle ROUNDS: one shape and
 // size, the named figure taken ROUNDS times, for a profiler (idle: ROUNDS
 // rounds of 100 passes with the handler pushed, each after a round of 100
-// without it, and their ratio round by round).  --made-by-level before either
-// form makes the records in the order this bench used to make them (the deep
-// tree level by level, the flat children in the order of their numbers)
-// instead of the order a category file gives them.
+// without it, and their ratio round by round).
+//
+// --only flat|deep COUNT idle-trace SECONDS: the idle rounds for SECONDS,
+// with every 100 ms the medians of that time's rounds: the pass bare and
+// pushed and their ratio, and one event sent to the panel's handlers bare and
+// pushed: an update-UI event (which the tree handler has no entry for and
+// passes on) and an idle event (which it handles).  The ratio of the idle
+// pass is two-valued over time; the trace shows when, and which event pays.
+//
+// --made-by-level before any form makes the records in the order this bench
+// used to make them (the deep tree level by level, the flat children in the
+// order of their numbers) instead of the order a category file gives them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +37,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/event.h>
 #include <wx/frame.h>
 
 #include "bench/support/ratio.h"
@@ -164,11 +173,7 @@ class TreeBench {
   // median of `rounds` passes of 100, in milliseconds per pass.
   double Idle(bool pushed, int rounds)
   {
-    m_treeCat->m_dataVersion = m_kivora.m_dataVersion;
-    m_treeCat->m_filterVersion = m_kivora.m_filterVersion;
-    if (pushed)
-      m_panel->PushEventHandler(m_treeCat);
-    wxTheApp->ProcessIdle();
+    PrepareIdle(pushed);
     std::vector<double> times;
     for (int r = 0; r < rounds; ++r)
       times.push_back(TimeOnce([] {},
@@ -182,7 +187,47 @@ class TreeBench {
     return Summarize(times).median;
   }
 
+  // One event of the panel sent to its handlers as the idle pass sends it (an
+  // update-UI event, which travels on up to the frame, or with `idle` the
+  // panel's idle event), with the tree handler pushed or not: nanoseconds an
+  // event, the mean of 100 after one untimed.
+  double PanelEvent(bool pushed, bool idle)
+  {
+    PrepareIdle(pushed);
+    const auto send = [&] {
+      if (idle) {
+        wxIdleEvent event;
+        event.SetEventObject(m_panel);
+        m_panel->GetEventHandler()->ProcessEvent(event);
+      } else {
+        wxUpdateUIEvent event(m_panel->GetId());
+        event.SetEventObject(m_panel);
+        m_panel->GetEventHandler()->ProcessEvent(event);
+      }
+    };
+    send();
+    const auto start = Clock::now();
+    for (int i = 0; i < 100; ++i)
+      send();
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / 100;
+    if (pushed)
+      m_panel->PopEventHandler(false);
+    return ns;
+  }
+
  private:
+  // The handler's copies of the catalogue's counters made current (so that
+  // its idle step has nothing to do), the handler pushed onto the panel when
+  // `pushed`, and one untimed pass.
+  void PrepareIdle(bool pushed)
+  {
+    m_treeCat->m_dataVersion = m_kivora.m_dataVersion;
+    m_treeCat->m_filterVersion = m_kivora.m_filterVersion;
+    if (pushed)
+      m_panel->PushEventHandler(m_treeCat);
+    wxTheApp->ProcessIdle();
+  }
+
   MyKivora m_kivora;
   bool m_deep;
   wxFrame *m_frame = nullptr;
@@ -245,6 +290,42 @@ int main(int argc, char **argv)
                                            : "as a category file makes them (pre-order, sorted children)");
   if (argc == 6 && std::string(argv[1]) == "--only") {
     const bool deep = std::string(argv[2]) == "deep";
+    if (std::string(argv[4]) == "idle-trace") {
+      // Rounds as in "idle" (and the two events), reported every 100 ms:
+      // the state that decides the ratio lasts from a fraction of a second
+      // to seconds, so a trace tells it where one median cannot.
+      const double seconds = std::atof(argv[5]);
+      std::printf("%7s %9s %9s %6s %13s %13s %13s %13s\n", "s", "bare us", "pushed us", "ratio", "update-UI ns",
+                  "pushed", "idle ev. ns", "pushed");
+      {
+        TreeBench alone(std::atoi(argv[3]), deep, byLevel);
+        std::vector<double> bare, pushed, uiBare, uiPushed, idleBare, idlePushed;
+        const auto begin = Clock::now();
+        double from = 0;
+        for (;;) {
+          const double at = std::chrono::duration<double>(Clock::now() - begin).count();
+          if ((at >= from + 0.1 || at >= seconds) && !bare.empty()) {
+            const double b = Summarize(bare).median, p = Summarize(pushed).median;
+            std::printf("%7.1f %9.3f %9.3f %6.3f %13.1f %13.1f %13.1f %13.1f\n", from, b, p, p / b,
+                        Summarize(uiBare).median, Summarize(uiPushed).median, Summarize(idleBare).median,
+                        Summarize(idlePushed).median);
+            for (std::vector<double> *samples : {&bare, &pushed, &uiBare, &uiPushed, &idleBare, &idlePushed})
+              samples->clear();
+            from = at;
+          }
+          if (at >= seconds)
+            break;
+          bare.push_back(alone.Idle(false, 1) * 1000);
+          pushed.push_back(alone.Idle(true, 1) * 1000);
+          uiBare.push_back(alone.PanelEvent(false, false));
+          uiPushed.push_back(alone.PanelEvent(true, false));
+          idleBare.push_back(alone.PanelEvent(false, true));
+          idlePushed.push_back(alone.PanelEvent(true, true));
+        }
+      }
+      wxEntryCleanup();
+      return 0;
+    }
     if (std::string(argv[4]) == "idle") {
       std::vector<double> pushed, bare;
       {
