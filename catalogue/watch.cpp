@@ -104,6 +104,11 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
   const wxString absolute = AbsoluteCataloguePath(folder);
   if (absolute.empty() || !wxDirExists(absolute))
     return;
+  // Every path of the listing starts with the folder, and whether a path may
+  // stand in a change string is asked of each character alone: a folder
+  // that may not lists nothing, and of the others only the names are asked.
+  if (!IsCatalogueSafeName(folder))
+    return;
   // A folder that cannot be opened lists nothing.
   const wxCharBuffer native = absolute.fn_str();
   DIR *dir = native.data() ? opendir(native.data()) : nullptr;
@@ -133,13 +138,18 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
       struct stat st;
       isFolder = fstatat(dirfd(dir), raw, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
-    const wxString path = folder + wxFILE_SEP_PATH + name;
-    if (isFolder || !IsCatalogueSafeName(path))
+    if (isFolder || !IsCatalogueSafeName(name))
       continue;
-    const wxString change = ">" + path;
+    // ">", the folder, the separator, the name: made in one piece of room.
+    wxString change;
+    change.reserve(folder.length() + name.length() + 2);
+    change += '>';
+    change += folder;
+    change += wxFILE_SEP_PATH;
+    change += name;
     m_changes->Add(change);
     if (watched)
-      m_echoes.insert(change);
+      m_listedEchoes.push_back(std::move(change));
   }
   closedir(dir);
 }
@@ -220,6 +230,7 @@ void MyWatch::ListAllFolders()
   // Notifications were lost, removals among them: the echoes of earlier
   // listings can no longer be told from new files.
   m_echoes.clear();
+  m_listedEchoes.clear();
   for (const wxString &folder : folders)
     ListFolder(folder, true);
 }
@@ -232,8 +243,20 @@ void MyWatch::Append(const wxString &change)
 
 void MyWatch::ForgetEchoesOfTakenListings()
 {
-  if (m_changes->empty() && !m_echoes.empty())
+  if (!m_changes->empty())
+    return;
+  if (!m_echoes.empty())
     m_echoes = std::unordered_set<wxString>(); // the memory too
+  if (!m_listedEchoes.empty())
+    m_listedEchoes = std::vector<wxString>();
+}
+
+std::unordered_set<wxString> &MyWatch::Echoes()
+{
+  for (wxString &echo : m_listedEchoes)
+    m_echoes.insert(std::move(echo));
+  m_listedEchoes.clear();
+  return m_echoes;
 }
 
 void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
@@ -270,12 +293,12 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
   // later is new.  Only a creation is ever dropped as an echo; a file moved
   // or renamed onto a listed name may bring other content.
   if (kind == wxFSW_EVENT_DELETE || kind == wxFSW_EVENT_RENAME)
-    m_echoes.erase(">" + folder + name);
+    Echoes().erase(">" + folder + name);
   switch (kind) {
   case wxFSW_EVENT_CREATE:
     // The listing queued this file already when it saw it after the watch
     // began.
-    if (m_echoes.erase(">" + folder + name) == 0)
+    if (Echoes().erase(">" + folder + name) == 0)
       Append(">" + folder + name);
     return;
   case wxFSW_EVENT_DELETE:

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <unordered_set>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/event.h>
@@ -119,6 +120,8 @@ class MyWatch : public wxFileSystemWatcher {
   // before (one coming later still is only taken twice).  Bounds their
   // memory to the listings not yet taken.
   void ForgetEchoesOfTakenListings();
+  // The echo set with the strings of the listings since its last use in it.
+  std::unordered_set<wxString> &Echoes();
 
   wxArrayString *m_changes;   // the catalogue's queue, not owned
   wxArrayString m_extensions; // picture extensions, in the order given
@@ -130,6 +133,12 @@ class MyWatch : public wxFileSystemWatcher {
   // and is dropped; a name that is deleted or renamed away leaves the set,
   // so a later creation is taken.
   std::unordered_set<wxString> m_echoes;
+  // The echoes queued since the set was last used, not yet in it: a
+  // listing only appends its strings here, and the set takes them at the
+  // next notification that asks it (Echoes).  A start lists every folder of
+  // the catalogue and rarely hears of a creation meanwhile, so hashing every
+  // listed string into the set at once was mostly work for nothing.
+  std::vector<wxString> m_listedEchoes;
   std::function<void(const wxString &)> m_listingHook;
 
   wxDECLARE_EVENT_TABLE();
