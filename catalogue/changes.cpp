@@ -55,8 +55,17 @@ bool IsUsablePhotoPath(const wxString &folder, const wxString &name)
 // path as every key is; null when the catalogue has none.
 MyCategory *FindFolderLocation(MyKivora &kivora, const wxString &folder)
 {
-  MyCategory probe(wxS("||") + LocationsName() + wxS("/") + FolderToCategoryPath(folder), nullptr);
-  const int index = kivora.m_sortedCategories.Index(&probe);
+  MyKivora::FolderLocationFound &last = kivora.m_lastFolderLocation;
+  const uint64_t changes = kivora.m_sortedCategories.Changes();
+  if (!last.valid || last.changes != changes || last.folder != folder || last.locationsName != LocationsName()) {
+    MyCategory probe(wxS("||") + LocationsName() + wxS("/") + FolderToCategoryPath(folder), nullptr);
+    last.index = kivora.m_sortedCategories.Index(&probe);
+    last.folder = folder;
+    last.locationsName = LocationsName();
+    last.changes = changes;
+    last.valid = true;
+  }
+  const int index = last.index;
   if (index < 0)
     return nullptr;
   MyCategory *location = kivora.m_sortedCategories[static_cast<size_t>(index)];

@@ -589,6 +589,20 @@ class MyKivora {
   MyWatch *m_watch = nullptr; // owned
   wxArrayString m_changes;
   int m_changeIndex = 0;
+  // The folder location that the last change string's folder named, as the
+  // change handler found it (changes.cpp): the strings of a start come
+  // folder by folder, and each look-up parsed a category key to search with.
+  // The index holds while m_sortedCategories is unchanged (its count of
+  // changes) and the locations root keeps its translated name: the same
+  // search then finds the same place.
+  struct FolderLocationFound {
+    wxString folder;
+    wxString locationsName;
+    uint64_t changes = 0;
+    int index = -1; // in m_sortedCategories; -1 when the search found none
+    bool valid = false;
+  };
+  FolderLocationFound m_lastFolderLocation;
   CategoryIconList m_icons;
   uint32_t m_flags = 0;
   int m_rootIcon = -1;
