@@ -130,6 +130,9 @@ class MyKivora {
   // or would go in m_photos: the index of the first photo that does not
   // order before it.
   int FindItem(const wxString &folder, const wxString &name, size_t *place);
+  // The same with `key`, the sort key of `name` in `folder` (photokey.h),
+  // made by a caller that compares with it again.
+  int FindItem(const wxString &folder, const wxString &name, const PhotoSortKey &key, size_t *place);
   // The index in m_photos of the record that stands for the file `name` of
   // `folder` in a database kept elsewhere (a CD database's record of a file
   // on the medium): the record of exactly that folder and name, else the one

@@ -279,6 +279,11 @@ class DatabaseReader {
   // The photo of exactly this name, in the catalogue or made by this read;
   // null when there is none.
   MyKivoraItem *FindPhoto(const wxString &name);
+  // The photo made by this read of exactly this name, whose sort key in
+  // m_folder is `key`; null when there is none.
+  MyKivoraItem *FindMade(const wxString &name, const PhotoSortKey &key);
+  // Adds `photo` to the photos made by this read.
+  void KeepMade(MyKivoraItem *photo);
   MyCategory *CategoryOfKey(const Line &line);
   void CountNewCategories(const Line &line);
 
@@ -310,7 +315,13 @@ class DatabaseReader {
   std::vector<size_t> m_madePlaces;
   uint64_t m_photoChanges = 0;
   size_t m_lastPlace = 0; // the place of the name FindPhoto last looked for
-  // By exact name: a record finds its photo as FindItem does.
+  // Whether each photo of m_made orders after the one made before it, as a
+  // database in the order it is written makes them: m_made is then sorted,
+  // no two the same, and a binary search of it finds a name.  Otherwise
+  // m_madeByName holds them all.
+  bool m_madeInOrder = true;
+  // By exact name, once m_made is out of order: a record finds its photo as
+  // FindItem does.
   std::unordered_map<wxString, MyKivoraItem *> m_madeByName;
   // The category of each key line met (null: ignored, and always null in the
   // count pass).  Nothing is removed during a read and a second look-up of a
@@ -444,11 +455,10 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
   auto *photo = new MyKivoraItem(m_folder, fileName);
   if (m_made.empty())
     m_photoChanges = m_kivora.m_photos.Changes();
-  m_made.push_back(photo);
+  KeepMade(photo);
   // The last search was for the name the photo got (FindPhoto of fileName,
   // or of name when it has its file).
   m_madePlaces.push_back(m_lastPlace);
-  m_madeByName.emplace(fileName, photo);
   // The location always comes first among the photo's categories.
   m_kivora.AssignCategory(m_location, photo, true);
   if (cd) {
@@ -462,15 +472,40 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
 
 MyKivoraItem *DatabaseReader::FindPhoto(const wxString &name)
 {
-  const int known = m_kivora.FindItem(m_folder, name, &m_lastPlace);
+  const PhotoSortKey key(name, m_folder);
+  const int known = m_kivora.FindItem(m_folder, name, key, &m_lastPlace);
   if (known >= 0) {
     MyKivoraItem *photo = m_kivora.m_photos[static_cast<size_t>(known)];
     if (m_report)
       m_report->named.push_back(photo);
     return photo;
   }
-  const auto made = m_madeByName.find(name);
-  return made == m_madeByName.end() ? nullptr : made->second;
+  return FindMade(name, key);
+}
+
+MyKivoraItem *DatabaseReader::FindMade(const wxString &name, const PhotoSortKey &key)
+{
+  if (!m_madeInOrder) {
+    const auto made = m_madeByName.find(name);
+    return made == m_madeByName.end() ? nullptr : made->second;
+  }
+  // All of m_made lie in m_folder, so the one that compares equal has
+  // exactly this name.
+  const auto before = [&](MyKivoraItem *photo) { return ComparePhotoWith(photo, key, name, m_folder) < 0; };
+  const auto at = std::partition_point(m_made.begin(), m_made.end(), before);
+  return at != m_made.end() && ComparePhotoWith(*at, key, name, m_folder) == 0 ? *at : nullptr;
+}
+
+void DatabaseReader::KeepMade(MyKivoraItem *photo)
+{
+  if (m_madeInOrder && !m_made.empty() && CompareItemsByName(m_made.back(), photo) >= 0) {
+    m_madeInOrder = false;
+    for (MyKivoraItem *made : m_made)
+      m_madeByName.emplace(made->m_name, made);
+  }
+  m_made.push_back(photo);
+  if (!m_madeInOrder)
+    m_madeByName.emplace(photo->m_name, photo);
 }
 
 void DatabaseReader::TakeKey(const Line &line)
@@ -569,8 +604,9 @@ void DatabaseReader::AddNewPhotos()
   if (m_made.empty())
     return;
   const auto less = [](MyKivoraItem *a, MyKivoraItem *b) { return CompareItemsByName(a, b) < 0; };
-  // A database is written in this order, so the sort finds it done.
-  if (!std::is_sorted(m_made.begin(), m_made.end(), less)) {
+  // A database is written in this order, so the sort finds it done (and
+  // m_madeInOrder says so without a look).
+  if (!m_madeInOrder && !std::is_sorted(m_made.begin(), m_made.end(), less)) {
     std::vector<size_t> order(m_made.size());
     for (size_t k = 0; k < order.size(); ++k)
       order[k] = k;
@@ -597,6 +633,7 @@ void DatabaseReader::AddNewPhotos()
   m_made.clear();
   m_madePlaces.clear();
   m_madeByName.clear();
+  m_madeInOrder = true;
 }
 
 // An open file, closed when it goes; -1 for none.
