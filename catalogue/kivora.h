@@ -662,7 +662,7 @@ class MyKivora {
   // thumbnail load will look at before it (not shown, or holding an image)
   // what the disk holds of the photo and its thumbnail is noted now, both
   // asked inside the folder and its real "_kivora_" as one check would.
-  void NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, const std::vector<wxString> &listed);
+  void NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, std::vector<wxString> listed);
 
   // The shown list brought up to date after a folder load without a
   // rebuild over every photo (kivora_filter_load.cpp).  A rebuild leaves a

@@ -176,11 +176,11 @@ int MyKivora::CheckListedThumbnail(MyKivoraItem *photo)
   return kNoCell;
 }
 
-void MyKivora::NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, const std::vector<wxString> &listed)
+void MyKivora::NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, std::vector<wxString> listed)
 {
   if (photos.empty() || listed.empty())
     return;
-  std::vector<wxString> names = listed;
+  std::vector<wxString> &names = listed;
   std::sort(names.begin(), names.end());
   FilterLists lists(m_categories);
   // The photo folder as a check resolves it (links followed), and its
