@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cwchar>
+
 #include "core/store.h"
 #include "files/paths.h"
 #include "files/programdir.h"
@@ -114,6 +116,13 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
   DIR *dir = native.data() ? opendir(native.data()) : nullptr;
   if (!dir)
     return;
+  // Names of files hold no zero character, so one can end each name in the
+  // echoes' list.
+  std::wstring *echoes = nullptr;
+  if (watched) {
+    m_listedEchoes.push_back(ListedEchoes{folder, std::wstring()});
+    echoes = &m_listedEchoes.back().names;
+  }
   // The entries the toolkit's listing of files gives (wxDir with
   // wxDIR_FILES | wxDIR_HIDDEN), in the same order: every entry but "." and
   // "..", and but those that are folders, links to folders included.  The
@@ -148,8 +157,10 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
     change += wxFILE_SEP_PATH;
     change += name;
     m_changes->Add(change);
-    if (watched)
-      m_listedEchoes.push_back(std::move(change));
+    if (echoes) {
+      echoes->append(name.wx_str(), name.length());
+      echoes->push_back(L'\0');
+    }
   }
   closedir(dir);
 }
@@ -248,13 +259,25 @@ void MyWatch::ForgetEchoesOfTakenListings()
   if (!m_echoes.empty())
     m_echoes = std::unordered_set<wxString>(); // the memory too
   if (!m_listedEchoes.empty())
-    m_listedEchoes = std::vector<wxString>();
+    m_listedEchoes = std::vector<ListedEchoes>();
 }
 
 std::unordered_set<wxString> &MyWatch::Echoes()
 {
-  for (wxString &echo : m_listedEchoes)
-    m_echoes.insert(std::move(echo));
+  for (const ListedEchoes &listing : m_listedEchoes) {
+    const wchar_t *names = listing.names.c_str();
+    for (size_t at = 0; at < listing.names.size();) {
+      const size_t length = wcslen(names + at);
+      wxString echo;
+      echo.reserve(listing.folder.length() + length + 2);
+      echo += '>';
+      echo += listing.folder;
+      echo += wxFILE_SEP_PATH;
+      echo.append(names + at, length);
+      m_echoes.insert(std::move(echo));
+      at += length + 1;
+    }
+  }
   m_listedEchoes.clear();
   return m_echoes;
 }

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -133,12 +134,18 @@ class MyWatch : public wxFileSystemWatcher {
   // and is dropped; a name that is deleted or renamed away leaves the set,
   // so a later creation is taken.
   std::unordered_set<wxString> m_echoes;
-  // The echoes queued since the set was last used, not yet in it: a
-  // listing only appends its strings here, and the set takes them at the
-  // next notification that asks it (Echoes).  A start lists every folder of
-  // the catalogue and rarely hears of a creation meanwhile, so hashing every
-  // listed string into the set at once was mostly work for nothing.
-  std::vector<wxString> m_listedEchoes;
+  // The echoes of the listings since the set was last used, not yet in it:
+  // a listing only appends the names it queued to its folder's entry here,
+  // and the set takes their strings (">", the folder, the separator, the
+  // name, as the listing queued them) at the next notification that asks
+  // it (Echoes).  A start lists every folder of the catalogue and rarely
+  // hears of a creation meanwhile, so making and hashing a string of every
+  // listed name at once was mostly work for nothing.
+  struct ListedEchoes {
+    wxString folder;
+    std::wstring names; // each name followed by a zero character
+  };
+  std::vector<ListedEchoes> m_listedEchoes;
   std::function<void(const wxString &)> m_listingHook;
 
   wxDECLARE_EVENT_TABLE();
