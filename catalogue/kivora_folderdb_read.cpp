@@ -149,8 +149,7 @@ class FolderFiles {
       List();
     if (!m_usable)
       return wxFileName::FileExists(m_folder + wxFILE_SEP_PATH + name);
-    const wxCharBuffer bytes = name.fn_str();
-    return bytes.data() && m_files.count(bytes.data()) != 0;
+    return NativeBytes(name, m_nameBytes) && m_files.count(m_nameBytes) != 0;
   }
 
   // The name of the one file of the folder whose name equals `name` without
@@ -205,6 +204,7 @@ class FolderFiles {
   int m_asked = 0;
   bool m_listed = false, m_usable = false, m_foldedReady = false;
   std::unordered_set<std::string> m_files; // names as the file system has them
+  std::string m_nameBytes;                 // the name asked for, its room reused
   // By name.Lower() (as wxString::CmpNoCase folds): the one file of that
   // folded name, or empty for several.
   std::unordered_map<wxString, wxString> m_folded;

@@ -46,3 +46,13 @@ wxString AbsoluteCataloguePath(const wxString &path);
 // The bytes of `path` in the file system's encoding, for the system calls;
 // empty when the text cannot be converted (a caller then has no file).
 std::string NativePath(const wxString &path);
+
+// The bytes of `text` (a name or a path) in the file system's encoding into
+// `bytes`, as NativePath gives them, but into room the caller keeps from one
+// call to the next.  Text of ASCII characters alone is copied as it is
+// without the toolkit's conversion: every encoding of the C library's
+// locales writes those characters as their own codes, which is what the
+// conversion gives for them.  False, with `bytes` empty, when the text
+// cannot be converted; an empty text gives true and no bytes.  As with
+// NativePath, the bytes end where a zero character stood.
+bool NativeBytes(const wxString &text, std::string &bytes);
