@@ -7,6 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <wx/textfile.h>
 
 #include "run_as_nobody.h"
@@ -330,6 +333,64 @@ TEST_F(FolderDbTest, NewPhotosJoinTheSortedListAmongThoseOfOtherFolders)
              std::string(photo->m_name.utf8_str()) + " ";
   EXPECT_EQ(order, "A:0.jpg A:A.jpg B:a.jpg A:c.jpg B:C.jpg A:d.jpg B:e.jpg A:y.jpg A:Z.jpg B:z.jpg ");
   EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+}
+
+// A database in the photo list's order read into a catalogue that holds
+// many photos of the same names in other folders and some of its own
+// already: every record finds its photo (the held ones extended, not made
+// again; a record repeated out of order too), the new ones join the list in
+// its order, and each holds its record's category once.
+TEST_F(FolderDbTest, AnOrderedDatabaseFindsItsPhotosAmongManyOfTheSameNames)
+{
+  constexpr int kNames = 600;
+  const auto name = [](int i) {
+    char text[16];
+    snprintf(text, sizeof text, "p%04d.jpg", i);
+    return std::string(text);
+  };
+  std::vector<std::string> files;
+  for (int i = 0; i < kNames; ++i)
+    files.push_back(name(i));
+  const wxString own = MakeFolder("B", files);
+  auto kivora = NewCatalogue();
+  std::vector<MyCategory *> others;
+  for (const char *folder : {"A", "C", "D"}) {
+    MyCategory *location = AddLocation(*kivora, MakeFolder(folder));
+    for (int i = 0; i < kNames; ++i)
+      AddPhoto(*kivora, location, name(i));
+  }
+  MyCategory *location = AddLocation(*kivora, own);
+  std::vector<MyKivoraItem *> held(kNames, nullptr);
+  for (int i = 0; i < kNames; i += 7)
+    held[static_cast<size_t>(i)] = AddPhoto(*kivora, location, name(i));
+  std::string database;
+  for (int i = 0; i < kNames; i += (i % 3) + 1)
+    database += Record(name(i), {"||X"}, "");
+  // Repeats, out of order: a held photo and a made one.
+  database += Record(name(7), {"||X"}, "") + Record(name(1), {"||X"}, "");
+  WriteBytes(DatabasePath(own), database);
+  EXPECT_EQ(kivora->ReadFolderDatabase(location), 0);
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+  MyCategory *x = Category(*kivora, "||X");
+  std::vector<bool> recorded(kNames, false);
+  for (int i = 0; i < kNames; i += (i % 3) + 1)
+    recorded[static_cast<size_t>(i)] = true;
+  size_t count = 3 * kNames;
+  for (int i = 0; i < kNames; ++i) {
+    SCOPED_TRACE(name(i));
+    const int index = kivora->FindItem(own, wxString::FromUTF8(name(i)));
+    const bool expected = recorded[static_cast<size_t>(i)] || held[static_cast<size_t>(i)];
+    ASSERT_EQ(index >= 0, expected);
+    if (!expected)
+      continue;
+    ++count;
+    MyKivoraItem *photo = kivora->m_photos[static_cast<size_t>(index)];
+    if (held[static_cast<size_t>(i)])
+      EXPECT_EQ(photo, held[static_cast<size_t>(i)]);
+    EXPECT_EQ(std::count(photo->m_categories.begin(), photo->m_categories.end(), x),
+              recorded[static_cast<size_t>(i)] ? 1 : 0);
+  }
+  EXPECT_EQ(kivora->m_photos.GetCount(), count);
 }
 
 TEST_F(FolderDbTest, CdDatabaseRecordsAreNeverLost)
