@@ -24,8 +24,9 @@
 #include "catalogue/kivora_folderdb.h"
 #include "files/atomicfile.h"
 #include "files/ownfolder.h"
-#include "files/textlines.h"
 #include "files/paths.h"
+#include "files/textlines.h"
+#include "files/wholefile.h"
 
 namespace {
 
@@ -52,6 +53,12 @@ constexpr size_t kMaxNewCategories = 20000;
 // would hold the program for seconds at every start.  It is not read at
 // all and, like an unreadable one, stays on disk as it is, never replaced.
 constexpr off_t kMaxDatabaseBytes = off_t{256} << 20;
+// A database of at most this many bytes (a folder of some four hundred
+// pictures) is read into memory once, and both passes walk that text: it
+// takes no more memory than the one piece the line reader reads a file in.
+// Larger ones are read line by line in each pass, so that memory follows the
+// records kept and not the file.
+constexpr off_t kWholeReadBytes = off_t{64} << 10;
 // Of a line outside a record's name, categories and comment only its tag
 // matters, and no tag is longer than this.
 constexpr size_t kTagBytes = 16;
@@ -219,6 +226,8 @@ class DatabaseLines {
   // Reads `fd` from its current position; the file must not be larger than
   // kMaxDatabaseBytes (one that grows past it while read counts as failed).
   explicit DatabaseLines(int fd) : m_lines(fd, static_cast<uint64_t>(kMaxDatabaseBytes)) {}
+  // Reads `text`, the whole database in memory, which must outlive this.
+  explicit DatabaseLines(const std::string &text) : m_lines(text.data(), text.size()) {}
 
   // The next line into `line`, as much of it kept as state `state` needs;
   // false at the end of the file or when reading failed (Failed()).
@@ -636,6 +645,19 @@ void DatabaseReader::AddNewPhotos()
   m_madeInOrder = true;
 }
 
+// At least the number of categories a read of the database `text` can add:
+// the count pass counts a category for a key's path (after its last '|') at
+// each '/' and at its end, every key is one line, and a line ends at a
+// carriage return, a line feed or the end of the text.  The decodings keep
+// '/' as the one character of that byte.
+size_t MostNewCategories(const std::string &text)
+{
+  size_t count = 1;
+  for (const char c : text)
+    count += c == '/' || c == '\r' || c == '\n';
+  return count;
+}
+
 // An open file, closed when it goes; -1 for none.
 struct OpenFile {
   explicit OpenFile(int descriptor) : fd(descriptor) {}
@@ -696,15 +718,26 @@ int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos)
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxDatabaseBytes)
     return -1;
   // A database that would add too many categories is refused before any of
-  // it is taken; so is one that cannot be read to its end.
-  {
-    DatabaseLines lines(fd);
+  // it is taken; so is one that cannot be read to its end.  A small one is
+  // read whole first, and needs no count pass when its bytes cannot make
+  // that many categories.  One that could not be read so (it grew past the
+  // size since, a read failed) is read from the file as a larger one, whose
+  // count pass meets the same.
+  std::string text;
+  bool inMemory = false;
+  if (status.st_size <= kWholeReadBytes) {
+    inMemory = ReadOpenFile(fd, text, static_cast<uint64_t>(kWholeReadBytes));
+    if (!inMemory && lseek(fd, 0, SEEK_SET) != 0)
+      return -1; // likewise
+  }
+  if (!inMemory || MostNewCategories(text) > kMaxNewCategories) {
+    DatabaseLines lines = inMemory ? DatabaseLines(text) : DatabaseLines(fd);
     if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count, status.st_size).Walk(lines) ||
-        lseek(fd, 0, SEEK_SET) != 0)
+        (!inMemory && lseek(fd, 0, SEEK_SET) != 0))
       return -1; // likewise
   }
   DatabaseReader reader(*this, location, folder, diskFolder, Pass::Read, status.st_size, photos);
-  DatabaseLines lines(fd);
+  DatabaseLines lines = inMemory ? DatabaseLines(text) : DatabaseLines(fd);
   const bool whole = reader.Walk(lines);
   reader.AddNewPhotos();
   // A read that stopped early (a failed read, a file that grew past the

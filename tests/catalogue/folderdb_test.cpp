@@ -393,6 +393,30 @@ TEST_F(FolderDbTest, AnOrderedDatabaseFindsItsPhotosAmongManyOfTheSameNames)
   EXPECT_EQ(kivora->m_photos.GetCount(), count);
 }
 
+// A database small enough to be read into memory at once that would still
+// add more than 20,000 categories (keys 32 levels deep, each line a new
+// first level): refused, nothing taken, not loaded.
+TEST_F(FolderDbTest, ASmallDatabaseThatWouldAddTooManyCategoriesIsRefused)
+{
+  const wxString folder = MakeFolder("photos", {"a.jpg"});
+  std::vector<std::string> keys;
+  std::string deep;
+  for (int level = 1; level < 32; ++level)
+    deep += "/c";
+  for (int i = 0; i < 700; ++i)
+    keys.push_back("||k" + std::to_string(i) + deep);
+  const std::string text = Record("a.jpg", keys, "");
+  ASSERT_LT(text.size(), size_t{1} << 16);
+  WriteBytes(DatabasePath(folder), text);
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, folder);
+  const size_t categories = kivora->m_categories.size();
+  EXPECT_EQ(kivora->ReadFolderDatabase(location), -1);
+  EXPECT_FALSE(location->m_flags & CAT_LOADED);
+  EXPECT_EQ(kivora->m_photos.GetCount(), 0u);
+  EXPECT_EQ(kivora->m_categories.size(), categories);
+}
+
 TEST_F(FolderDbTest, CdDatabaseRecordsAreNeverLost)
 {
   // A CD database lies below the program folder, named relative to it.
