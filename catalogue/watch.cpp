@@ -156,7 +156,10 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
     change += folder;
     change += wxFILE_SEP_PATH;
     change += name;
-    m_changes->Add(change);
+    // Added empty and given the string's room: a copy into the queue was
+    // one more allocation and copy per listed file.
+    m_changes->Add(wxEmptyString);
+    m_changes->Last().swap(change);
     if (echoes) {
       echoes->append(name.wx_str(), name.length());
       echoes->push_back(L'\0');
