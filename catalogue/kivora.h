@@ -27,6 +27,7 @@
 #include "catalogue/styles.h"
 
 class MyWatch;
+struct FolderListing;
 class wxImage;
 class wxTextFile;
 
@@ -282,6 +283,11 @@ class MyKivora {
     std::vector<MyKivoraItem *> named;
   };
   int ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos);
+  // The same, with `listing` (when not null) a listing of the location's
+  // folder made in the same idle step (MyWatch::LastListing): which files
+  // are there, and which temporary files are left, is taken from it instead
+  // of listing the folder again.  A listing of another folder is not used.
+  int ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos, const FolderListing *listing);
   // Adds the record of `photo` to `file` (in memory, every line CR LF), then
   // takes the photo out of "Modified" and sets m_needsRelayout.  A photo
   // whose name cannot be written as one line gets no record and stays in

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <wx/filefn.h>
@@ -23,6 +24,7 @@
 #include "catalogue/kivora_categories.h"
 #include "catalogue/kivora_folderdb.h"
 #include "files/atomicfile.h"
+#include "files/folderlisting.h"
 #include "files/ownfolder.h"
 #include "files/paths.h"
 #include "files/textlines.h"
@@ -146,6 +148,17 @@ class FolderFiles {
   // asked one by one) the folder is listed at the first question.
   FolderFiles(const wxString &folder, bool many) : m_folder(folder), m_asked(many ? kSingleQuestions : 0) {}
 
+  // Answers from `listing` (of this folder, made in the same step, which
+  // must outlive this), without the names in `removed` (files removed
+  // since), instead of asking the file system or listing the folder again.
+  void TakeListing(const FolderListing *listing, std::vector<std::string> removed)
+  {
+    m_listing = listing;
+    m_removed = std::move(removed);
+    if (listing)
+      m_asked = kSingleQuestions;
+  }
+
   bool Exists(const wxString &name)
   {
     if (m_asked < kSingleQuestions) {
@@ -190,6 +203,10 @@ class FolderFiles {
   void List()
   {
     m_listed = true;
+    if (m_listing) {
+      TakeListed();
+      return;
+    }
     const wxCharBuffer path = m_folder.fn_str();
     DIR *dir = path.data() ? opendir(path.data()) : nullptr;
     if (!dir)
@@ -207,10 +224,39 @@ class FolderFiles {
     m_usable = true;
   }
 
+  // List() from the listing taken: the same regular files, links asked for
+  // what they lead to in the folder as the listing would ask.
+  void TakeListed()
+  {
+    int fd = -1;
+    for (const FolderListing::Entry &entry : m_listing->entries) {
+      bool regular = entry.type == DT_REG;
+      if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
+        if (fd < 0)
+          fd = open(m_listing->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+          m_files.clear();
+          return; // not listable after all: ask one by one
+        }
+        struct stat status;
+        regular = fstatat(fd, entry.name.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode);
+      }
+      if (regular)
+        m_files.insert(entry.name);
+    }
+    if (fd >= 0)
+      close(fd);
+    for (const std::string &name : m_removed)
+      m_files.erase(name);
+    m_usable = true;
+  }
+
   const wxString m_folder;
   int m_asked = 0;
   bool m_listed = false, m_usable = false, m_foldedReady = false;
   std::unordered_set<std::string> m_files; // names as the file system has them
+  const FolderListing *m_listing = nullptr;  // a listing of the folder taken, or null
+  std::vector<std::string> m_removed;        // names removed since that listing
   std::string m_nameBytes;                 // the name asked for, its room reused
   // By name.Lower() (as wxString::CmpNoCase folds): the one file of that
   // folded name, or empty for several.
@@ -264,6 +310,12 @@ class DatabaseReader {
   {
     if (pass == Pass::Read)
       m_comments = ReadDescriptIon(diskFolder);
+  }
+  // The read pass asks `listing` (FolderFiles::TakeListing) which files are
+  // there.
+  void TakeListing(const FolderListing *listing, std::vector<std::string> removed)
+  {
+    m_files.TakeListing(listing, std::move(removed));
   }
   ~DatabaseReader() { FreeDescriptIonMap(m_comments); }
   DatabaseReader(const DatabaseReader &) = delete;
@@ -673,9 +725,14 @@ struct OpenFile {
 
 } // namespace
 
-int MyKivora::ReadFolderDatabase(MyCategory *location) { return ReadFolderDatabase(location, nullptr); }
+int MyKivora::ReadFolderDatabase(MyCategory *location) { return ReadFolderDatabase(location, nullptr, nullptr); }
 
 int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos)
+{
+  return ReadFolderDatabase(location, photos, nullptr);
+}
+
+int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos, const FolderListing *listing)
 {
   if (!location || !(location->m_flags & CAT_FOLDER))
     return -1;
@@ -694,7 +751,14 @@ int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos)
   // are an hour old; nothing else is touched.  A "_kivora_" that is no real
   // folder is not used at all: not read, not cleaned.
   const OwnFolderState own = CatalogueFolderState(diskFolder);
-  RemoveStaleTemporaryFiles(diskFolder);
+  // A listing of another folder is of no use here.
+  if (listing && listing->folder != NativePath(diskFolder))
+    listing = nullptr;
+  std::vector<std::string> removed;
+  if (listing)
+    RemoveStaleTemporaryFilesListed(*listing, &removed);
+  else
+    RemoveStaleTemporaryFiles(diskFolder);
   CatalogueFolder ownFolder;
   if (own == OwnFolderState::Real && ownFolder.Open(diskFolder, false))
     RemoveStaleTemporaryFilesAt(ownFolder.Descriptor());
@@ -737,6 +801,7 @@ int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos)
       return -1; // likewise
   }
   DatabaseReader reader(*this, location, folder, diskFolder, Pass::Read, status.st_size, photos);
+  reader.TakeListing(listing, std::move(removed));
   DatabaseLines lines = inMemory ? DatabaseLines(text) : DatabaseLines(fd);
   const bool whole = reader.Walk(lines);
   reader.AddNewPhotos();

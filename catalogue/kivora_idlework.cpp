@@ -54,7 +54,7 @@ int MyKivora::DoIdleWork()
       m_categoryChanges.Note(location);
     }
     DatabasePhotos loaded;
-    ReadFolderDatabase(location, &loaded);
+    ReadFolderDatabase(location, &loaded, m_watch->LastListing());
     ++m_dataVersion;
     if (!refilter || !RefilterAfterLoad(loaded))
       ApplyFilter();

@@ -116,6 +116,8 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
   DIR *dir = native.data() ? opendir(native.data()) : nullptr;
   if (!dir)
     return;
+  m_listing.folder = native.data();
+  m_listing.entries.clear();
   // Names of files hold no zero character, so one can end each name in the
   // echoes' list.
   std::wstring *echoes = nullptr;
@@ -133,6 +135,7 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
     const char *raw = entry->d_name;
     if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
       continue;
+    m_listing.entries.push_back(FolderListing::Entry{raw, entry->d_type});
     const wxString name(raw, *wxConvFileName);
     // A name the file-name encoding cannot decode comes out empty, and the
     // toolkit's listing then looks at the folder itself, a folder: left out.
@@ -166,10 +169,12 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
     }
   }
   closedir(dir);
+  m_listed = true;
 }
 
 int MyWatch::AddFolder(const wxString &folder, int flags)
 {
+  m_listed = false;
   if (FindFolder(folder) != E_NPOS)
     return flags;
   ForgetEchoesOfTakenListings();

@@ -34,6 +34,7 @@
 #include <wx/string.h>
 
 #include "core/patrie.h"
+#include "files/folderlisting.h"
 
 // The one flag of MyWatch::AddFolder, in and out: asked for, the folder is
 // listed but not watched; returned, the folder is not being watched.
@@ -65,6 +66,13 @@ class MyWatch : public wxFileSystemWatcher {
   // `flags`, with WATCH_UNWATCHED added when the folder is not being watched
   // (also when the folder set cannot take it for lack of memory).
   int AddFolder(const wxString &folder, int flags);
+
+  // What the listing of the last AddFolder found of its folder (every
+  // entry, pictures or not), for the work that follows it in the same idle
+  // step; null when that call listed nothing (a folder watched already, one
+  // that cannot be opened, an empty extension list).  Valid until the next
+  // call that lists.
+  const FolderListing *LastListing() const { return m_listed ? &m_listing : nullptr; }
 
   // For tests: `hook` runs in AddFolder between the start of the watch and
   // the listing, with the folder as given, so a test can change the folder
@@ -147,6 +155,9 @@ class MyWatch : public wxFileSystemWatcher {
   };
   std::vector<ListedEchoes> m_listedEchoes;
   std::function<void(const wxString &)> m_listingHook;
+  // The entries of the folder the last AddFolder listed, when m_listed.
+  FolderListing m_listing;
+  bool m_listed = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -5,6 +5,8 @@
 // database records, and round trips through SaveDatabases.
 #include "folderdb_fixture.h"
 
+#include <dirent.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 
 #include <wx/textfile.h>
 
+#include "files/folderlisting.h"
 #include "run_as_nobody.h"
 
 namespace {
@@ -415,6 +418,73 @@ TEST_F(FolderDbTest, ASmallDatabaseThatWouldAddTooManyCategoriesIsRefused)
   EXPECT_FALSE(location->m_flags & CAT_LOADED);
   EXPECT_EQ(kivora->m_photos.GetCount(), 0u);
   EXPECT_EQ(kivora->m_categories.size(), categories);
+}
+
+// The folder's entries as a listing gives them, with their types.
+FolderListing ListFolder(const wxString &folder)
+{
+  FolderListing listing;
+  listing.folder = std::string(folder.fn_str());
+  DIR *dir = opendir(listing.folder.c_str());
+  EXPECT_NE(dir, nullptr);
+  while (const dirent *entry = dir ? readdir(dir) : nullptr) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..")
+      listing.entries.push_back(FolderListing::Entry{name, entry->d_type});
+  }
+  if (dir)
+    closedir(dir);
+  return listing;
+}
+
+// A read that takes its folder's entries from a listing of the same step
+// decides as one that asks the file system: the same photos lost and kept
+// (a link to a picture is one, links to a folder or to nothing and a folder
+// are not), the same stale temporary file removed and its record lost; a
+// listing of another folder is not used.
+TEST_F(FolderDbTest, AReadFromAListingDecidesAsAReadThatAsksTheDisk)
+{
+  const std::vector<std::string> names = {"a.jpg", "l.jpg", "d.jpg", "x.jpg", "sub.jpg", "m.jpg",
+                                          ".kivora-0a1b2c3d.tmp", ".kivora-young000.tmp"};
+  std::string database;
+  for (const std::string &name : names)
+    database += Record(name, {"||X"}, "");
+  // Large enough that the read asking the disk lists the folder, and the
+  // same one small enough for single questions: both ways.
+  for (const bool many : {false, true}) {
+    std::string text = database;
+    for (int i = 0; many && i < 100; ++i)
+      text += Record("more" + std::to_string(i) + ".jpg", {"||Y"}, "");
+    std::vector<std::string> dumps;
+    for (const int way : {0, 1, 2}) { // asking the disk, from a listing, from another folder's
+      SCOPED_TRACE(std::to_string(many) + " " + std::to_string(way));
+      const wxString folder = MakeFolder(wxString::Format("photos %d %d", many, way), {"a.jpg"});
+      const std::string native(folder.fn_str());
+      ASSERT_EQ(symlink("a.jpg", (native + "/l.jpg").c_str()), 0);
+      ASSERT_EQ(symlink("sub.jpg", (native + "/d.jpg").c_str()), 0);
+      ASSERT_EQ(symlink("nothing", (native + "/x.jpg").c_str()), 0);
+      ASSERT_EQ(mkdir((native + "/sub.jpg").c_str(), 0755), 0);
+      for (const char *temp : {".kivora-0a1b2c3d.tmp", ".kivora-young000.tmp"})
+        WriteBytes(folder + "/" + temp, "left");
+      const struct timeval old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+      ASSERT_EQ(utimes((native + "/.kivora-0a1b2c3d.tmp").c_str(), old), 0);
+      WriteBytes(DatabasePath(folder), text);
+      const wxString other = MakeFolder(wxString::Format("other %d %d", many, way), {"a.jpg"});
+      const FolderListing listing = ListFolder(way == 2 ? other : folder);
+      auto kivora = NewCatalogue();
+      MyCategory *location = AddLocation(*kivora, folder);
+      EXPECT_EQ(kivora->ReadFolderDatabase(location, nullptr, way == 0 ? nullptr : &listing), 0);
+      EXPECT_FALSE(wxFileExists(folder + "/.kivora-0a1b2c3d.tmp"));
+      EXPECT_TRUE(wxFileExists(folder + "/.kivora-young000.tmp"));
+      dumps.push_back(Dump(*kivora, location));
+      EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+    }
+    EXPECT_EQ(dumps[1], dumps[0]);
+    EXPECT_EQ(dumps[2], dumps[0]);
+    EXPECT_NE(dumps[0].find("a.jpg: @, X"), std::string::npos) << dumps[0];
+    EXPECT_NE(dumps[0].find("l.jpg: @, X"), std::string::npos) << dumps[0];
+    EXPECT_NE(dumps[0].find("m.jpg: @, Lost, X"), std::string::npos) << dumps[0];
+  }
 }
 
 TEST_F(FolderDbTest, CdDatabaseRecordsAreNeverLost)
