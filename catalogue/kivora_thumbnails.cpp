@@ -60,9 +60,9 @@ FileStatus StatusOf(const struct stat &st)
 
 FileStatus StatFile(const wxString &path)
 {
-  const wxCharBuffer name = path.fn_str();
+  const std::string name = NativePath(path);
   struct stat st;
-  if (!name.data() || stat(name.data(), &st) != 0)
+  if (name.empty() || stat(name.c_str(), &st) != 0)
     return FileStatus();
   return StatusOf(st);
 }

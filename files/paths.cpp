@@ -45,8 +45,9 @@ wxString AbsoluteCataloguePath(const wxString &path)
 
 std::string NativePath(const wxString &path)
 {
-  const wxCharBuffer bytes = path.fn_str();
-  return bytes.data() ? std::string(bytes.data()) : std::string();
+  std::string bytes;
+  NativeBytes(path, bytes);
+  return bytes;
 }
 
 bool NativeBytes(const wxString &text, std::string &bytes)

@@ -1,6 +1,6 @@
-// A text's bytes for the system calls into room kept by the caller
-// (files/paths.h, NativeBytes) against the toolkit's conversion that
-// NativePath makes: the same bytes and the same failures for a table of
+// A text's bytes for the system calls (files/paths.h, NativePath, and
+// NativeBytes into room kept by the caller) against the toolkit's file-name
+// conversion: the same bytes and the same failures for a table of
 // texts (ASCII alone, other characters, characters the locale cannot write,
 // zero characters), in the C locale and in a UTF-8 one, the room reused from
 // a longer text to a shorter one and back.
@@ -54,11 +54,13 @@ void ExpectAsTheToolkitConverts()
   std::string bytes = "room left from before";
   for (int round = 0; round < 2; ++round) {
     for (const wxString &text : Texts()) {
+      // The toolkit's conversion, read as a C text.
       const wxCharBuffer expected = text.fn_str();
       const bool converts = expected.data() != nullptr;
-      const std::string expectedBytes = NativePath(text);
+      const std::string expectedBytes = converts ? std::string(expected.data()) : std::string();
       EXPECT_EQ(NativeBytes(text, bytes), converts) << text.utf8_str();
       EXPECT_EQ(bytes, expectedBytes) << text.utf8_str();
+      EXPECT_EQ(NativePath(text), expectedBytes) << text.utf8_str();
     }
   }
 }
