@@ -691,6 +691,10 @@ class MyKivora {
   // (kivora_filter.h): the counters and the filter as they stand, and
   // `shownHoldImages`.  For ApplyFilter and RefilterAfterLoad alike.
   ShownListMark MarkShownList(const FilterLists &lists, bool shownHoldImages) const;
+  // The end of RefilterAfterLoad: the shown list's new note, with the mark
+  // MarkShownList gives and the thumbnail queue's count of changes as the
+  // list and the queue stand now, and m_needsRelayout set.
+  void StoreShownListNote(const FilterLists &lists, bool shownHoldImages);
   // Images loaded into records by the catalogue so far (NoteThumbnailLoaded).
   uint64_t m_thumbnailLoads = 0;
 
