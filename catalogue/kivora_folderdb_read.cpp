@@ -302,19 +302,22 @@ enum class Pass { Count, Read };
 // The work of one pass of a ReadFolderDatabase call.
 class DatabaseReader {
  public:
-  // `bytes` is the database's size.
-  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder,
-                 const wxString &diskFolder, Pass pass, off_t bytes, MyKivora::DatabasePhotos *report = nullptr)
-      : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder),
-        m_pass(pass), m_files(diskFolder, bytes >= FolderFiles::kManyRecordsBytes), m_report(report)
+  // `bytes` is the database's size.  The count pass:
+  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
+                 off_t bytes)
+      : DatabaseReader(kivora, location, folder, diskFolder, Pass::Count, bytes, nullptr)
   {
-    if (pass == Pass::Read)
-      m_comments = ReadDescriptIon(diskFolder);
   }
-  // The read pass asks `listing` (FolderFiles::TakeListing) which files are
-  // there.
-  void TakeListing(const FolderListing *listing, std::vector<std::string> removed)
+  // The read pass, telling `report` what it did (when not null).  With
+  // `listing` (of the folder, made in the same step; may be null) it finds
+  // the folder's "descript.ion" and asks which files are there in it
+  // (FolderFiles::TakeListing, without the names `removed`).
+  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
+                 off_t bytes, MyKivora::DatabasePhotos *report, const FolderListing *listing,
+                 std::vector<std::string> removed)
+      : DatabaseReader(kivora, location, folder, diskFolder, Pass::Read, bytes, report)
   {
+    m_comments = ReadDescriptIon(diskFolder, listing);
     m_files.TakeListing(listing, std::move(removed));
   }
   ~DatabaseReader() { FreeDescriptIonMap(m_comments); }
@@ -330,6 +333,13 @@ class DatabaseReader {
   void AddNewPhotos();
 
  private:
+  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
+                 Pass pass, off_t bytes, MyKivora::DatabasePhotos *report)
+      : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder), m_pass(pass),
+        m_files(diskFolder, bytes >= FolderFiles::kManyRecordsBytes), m_report(report)
+  {
+  }
+
   void Handle(const Line &line);
   void TakeName(const Line &line);
   bool NameIsUsable();
@@ -796,12 +806,11 @@ int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos, c
   }
   if (!inMemory || MostNewCategories(text) > kMaxNewCategories) {
     DatabaseLines lines = inMemory ? DatabaseLines(text) : DatabaseLines(fd);
-    if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count, status.st_size).Walk(lines) ||
+    if (!DatabaseReader(*this, location, folder, diskFolder, status.st_size).Walk(lines) ||
         (!inMemory && lseek(fd, 0, SEEK_SET) != 0))
       return -1; // likewise
   }
-  DatabaseReader reader(*this, location, folder, diskFolder, Pass::Read, status.st_size, photos);
-  reader.TakeListing(listing, std::move(removed));
+  DatabaseReader reader(*this, location, folder, diskFolder, status.st_size, photos, listing, std::move(removed));
   DatabaseLines lines = inMemory ? DatabaseLines(text) : DatabaseLines(fd);
   const bool whole = reader.Walk(lines);
   reader.AddNewPhotos();
