@@ -191,8 +191,8 @@ int HandleAppeared(MyKivora &kivora, const wxString &folder, const wxString &nam
     bool wasLost = false;
     if (kivora.IsSpecialInTree(SPECIAL_LOST))
       wasLost = kivora.UnassignCategory(kivora.m_specialCategories[SPECIAL_LOST], photo) >= 0;
-    const int shown = ShownIndex(kivora, photo);
-    if (wasLost && shown >= 0) {
+    const int shown = wasLost ? ShownIndex(kivora, photo) : -1;
+    if (shown >= 0) {
       // The file is back, perhaps with other content: its present time and
       // size are adopted and a stale thumbnail is made again before the cell
       // is redrawn.
