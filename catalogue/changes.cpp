@@ -17,16 +17,13 @@ namespace {
 // more than this many strings.
 constexpr size_t kCompactionSlack = 128;
 
-// `path` with the catalogue's separator.
+#ifdef __WINDOWS__
+// `path` with the catalogue's separator: only Windows paths carry backslashes.
 wxString CataloguePath(const wxString &path)
 {
-#ifdef __WINDOWS__
   wxString converted = path;
   converted.Replace("\\", "/");
   return converted;
-#else
-  return path;
-#endif
 }
 
 // Splits a path into its folder (before the last '/') and name (after it).
@@ -40,6 +37,27 @@ void SplitPath(const wxString &path, wxString &folder, wxString &name)
     folder = path.substr(0, slash);
     name = path.substr(slash + 1);
   }
+}
+#endif
+
+// Splits the path that the `length` characters of `change` from `at` on
+// are into its folder (before the last '/') and name (after it; the whole
+// path when it holds no '/'), without a copy of the path first.  On Windows
+// its backslashes become '/' before.
+void SplitPathOf(const wxString &change, size_t at, size_t length, wxString &folder, wxString &name)
+{
+#ifdef __WINDOWS__
+  SplitPath(CataloguePath(change.substr(at, length)), folder, name);
+#else
+  const size_t slash = length == 0 ? wxString::npos : change.rfind('/', at + length - 1);
+  if (slash == wxString::npos || slash < at) {
+    folder.clear();
+    name = change.substr(at, length);
+  } else {
+    folder = change.substr(at, slash - at);
+    name = change.substr(slash + 1, at + length - slash - 1);
+  }
+#endif
 }
 
 // Whether `name` may be the name of a photo of `folder`: a plain file name
@@ -55,8 +73,17 @@ bool IsUsablePhotoPath(const wxString &folder, const wxString &name)
 // path as every key is; null when the catalogue has none.
 MyCategory *FindFolderLocation(MyKivora &kivora, const wxString &folder)
 {
-  MyCategory probe(wxS("||") + LocationsName() + wxS("/") + FolderToCategoryPath(folder), nullptr);
-  const int index = kivora.m_sortedCategories.Index(&probe);
+  MyKivora::FolderLocationFound &last = kivora.m_lastFolderLocation;
+  const uint64_t changes = kivora.m_sortedCategories.Changes();
+  if (!last.valid || last.changes != changes || last.folder != folder || last.locationsName != LocationsName()) {
+    MyCategory probe(wxS("||") + LocationsName() + wxS("/") + FolderToCategoryPath(folder), nullptr);
+    last.index = kivora.m_sortedCategories.Index(&probe);
+    last.folder = folder;
+    last.locationsName = LocationsName();
+    last.changes = changes;
+    last.valid = true;
+  }
+  const int index = last.index;
   if (index < 0)
     return nullptr;
   MyCategory *location = kivora.m_sortedCategories[static_cast<size_t>(index)];
@@ -164,8 +191,8 @@ int HandleAppeared(MyKivora &kivora, const wxString &folder, const wxString &nam
     bool wasLost = false;
     if (kivora.IsSpecialInTree(SPECIAL_LOST))
       wasLost = kivora.UnassignCategory(kivora.m_specialCategories[SPECIAL_LOST], photo) >= 0;
-    const int shown = ShownIndex(kivora, photo);
-    if (wasLost && shown >= 0) {
+    const int shown = wasLost ? ShownIndex(kivora, photo) : -1;
+    if (shown >= 0) {
       // The file is back, perhaps with other content: its present time and
       // size are adopted and a stale thumbnail is made again before the cell
       // is redrawn.
@@ -211,21 +238,21 @@ ParsedChange ParseChange(const wxString &change)
   const wxUniChar first = change[0];
   if (first == '>' || first == '<') {
     parsed.kind = first == '>' ? ParsedChange::Appeared : ParsedChange::Modified;
-    SplitPath(CataloguePath(change.substr(1)), parsed.folder, parsed.name);
+    SplitPathOf(change, 1, change.length() - 1, parsed.folder, parsed.name);
     return parsed;
   }
   if (change.Last() == '>') {
     parsed.kind = ParsedChange::Gone;
-    SplitPath(CataloguePath(change.substr(0, change.length() - 1)), parsed.folder, parsed.name);
+    SplitPathOf(change, 0, change.length() - 1, parsed.folder, parsed.name);
     return parsed;
   }
   const size_t arrow = change.find('>');
   if (arrow == wxString::npos)
     return parsed;
   parsed.kind = ParsedChange::Renamed;
-  SplitPath(CataloguePath(change.substr(0, arrow)), parsed.folder, parsed.name);
+  SplitPathOf(change, 0, arrow, parsed.folder, parsed.name);
   wxString newFolder;
-  SplitPath(CataloguePath(change.substr(arrow + 1)), newFolder, parsed.newName);
+  SplitPathOf(change, arrow + 1, change.length() - arrow - 1, newFolder, parsed.newName);
   return parsed;
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/scan.h"
 #include "core/store.h"
+#include "files/paths.h"
 #include "files/textlines.h"
 #include "files/wholefile.h"
 
@@ -50,30 +51,53 @@ bool MayBeCommentFileName(const char *bytes)
 // The path of the comment file of `folder`, or an empty text when it has none:
 // "descript.ion" itself, else the first (in byte order) entry that is not a
 // folder and whose name matches it without regard to case.  The folder is
-// read with readdir and only names that may match are decoded: the step
-// that meets new photos asks once per photo, and decoding and examining
-// every entry of a folder of 20,000 pictures took 150 ms each time.
-wxString FindCommentFile(const wxString &folder)
+// read with readdir, or its entries taken from `listing` (of this folder,
+// made in the same step) when given, and only names that may match are
+// decoded: the step that meets new photos asks once per photo, and decoding
+// and examining every entry of a folder of 20,000 pictures took 150 ms each
+// time.
+// Makes the entry `raw` of `folder` the best match so far when it matches
+// "descript.ion" without regard to case, is no folder and comes before
+// `best` (empty for none yet).
+void ConsiderCommentFile(const wxString &folder, const char *raw, wxString &best)
+{
+  if (!MayBeCommentFileName(raw))
+    return;
+  const wxString name(raw, wxConvFile);
+  if (name.empty() || !name.IsSameAs(kFileName, false) || (!best.empty() && !(name < best)))
+    return;
+  if (!wxDirExists(wxFileName(folder, name).GetFullPath()))
+    best = name;
+}
+
+wxString FindCommentFile(const wxString &folder, const FolderListing *listing)
 {
   const wxFileName exact(folder, kFileName);
-  if (wxFileExists(exact.GetFullPath()))
-    return exact.GetFullPath();
   wxLogNull quiet; // a folder that cannot be opened simply has no comments
-  const wxCharBuffer native = folder.fn_str();
-  DIR *dir = native.data() && *native.data() ? opendir(native.data()) : nullptr;
-  if (dir == nullptr)
-    return wxString();
   wxString best;
-  while (const struct dirent *entry = readdir(dir)) {
-    if (!MayBeCommentFileName(entry->d_name))
-      continue;
-    const wxString name(entry->d_name, wxConvFile);
-    if (name.empty() || !name.IsSameAs(kFileName, false) || (!best.empty() && !(name < best)))
-      continue;
-    if (!wxDirExists(wxFileName(folder, name).GetFullPath()))
-      best = name;
+  if (listing) {
+    // The listing of this step says what stands there: no entry of exactly
+    // that name is no file of it, a plain file is one and a folder is none;
+    // anything else (a link) is asked as the look would ask it.
+    for (const FolderListing::Entry &entry : listing->entries) {
+      if (entry.name != kFileName || entry.type == DT_DIR)
+        continue;
+      if (entry.type == DT_REG || wxFileExists(exact.GetFullPath()))
+        return exact.GetFullPath();
+    }
+    for (const FolderListing::Entry &entry : listing->entries)
+      ConsiderCommentFile(folder, entry.name.c_str(), best);
+  } else {
+    if (wxFileExists(exact.GetFullPath()))
+      return exact.GetFullPath();
+    const wxCharBuffer native = folder.fn_str();
+    DIR *dir = native.data() && *native.data() ? opendir(native.data()) : nullptr;
+    if (dir == nullptr)
+      return wxString();
+    while (const struct dirent *entry = readdir(dir))
+      ConsiderCommentFile(folder, entry->d_name, best);
+    closedir(dir);
   }
-  closedir(dir);
   return best.empty() ? wxString() : wxFileName(folder, best).GetFullPath();
 }
 
@@ -288,9 +312,14 @@ DescriptIonMap ParseFile(const wxString &path)
 
 } // namespace
 
-DescriptIonMap ReadDescriptIon(const wxString &folder)
+DescriptIonMap ReadDescriptIon(const wxString &folder) { return ReadDescriptIon(folder, nullptr); }
+
+DescriptIonMap ReadDescriptIon(const wxString &folder, const FolderListing *listing)
 {
-  const wxString path = FindCommentFile(folder);
+  // A listing of another folder is of no use here.
+  if (listing && listing->folder != NativePath(folder))
+    listing = nullptr;
+  const wxString path = FindCommentFile(folder, listing);
   if (path.empty())
     return DescriptIonMap();
   FileIdentity file;

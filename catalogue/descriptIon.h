@@ -28,6 +28,7 @@
 #include <wx/string.h>
 
 #include "core/patrie.h"
+#include "files/folderlisting.h"
 
 // The comment map of one folder: three core handles, all null in an empty map.
 // Owned by whoever ReadDescriptIon returned it to; release with
@@ -58,6 +59,11 @@ struct DescriptIonMap {
 // one per photo.  The latest shared map is kept after its last user frees it
 // (until a map of another large file is made); GUI thread only.
 DescriptIonMap ReadDescriptIon(const wxString &folder);
+// The same, with the folder's entries taken from `listing` (when not null),
+// a listing of `folder` made in the same idle step (the watcher's), instead
+// of a look for the file and a listing of the folder.  A listing of another
+// folder is not used.
+DescriptIonMap ReadDescriptIon(const wxString &folder, const FolderListing *listing);
 
 // The comment of the file `name` in `map`, empty when the map is empty or does
 // not list the name.  Names are compared byte for byte in UTF-8, so with case.

@@ -27,6 +27,7 @@
 #include "catalogue/styles.h"
 
 class MyWatch;
+struct FolderListing;
 class wxImage;
 class wxTextFile;
 
@@ -130,6 +131,9 @@ class MyKivora {
   // or would go in m_photos: the index of the first photo that does not
   // order before it.
   int FindItem(const wxString &folder, const wxString &name, size_t *place);
+  // The same with `key`, the sort key of `name` in `folder` (photokey.h),
+  // made by a caller that compares with it again.
+  int FindItem(const wxString &folder, const wxString &name, const PhotoSortKey &key, size_t *place);
   // The index in m_photos of the record that stands for the file `name` of
   // `folder` in a database kept elsewhere (a CD database's record of a file
   // on the medium): the record of exactly that folder and name, else the one
@@ -279,6 +283,11 @@ class MyKivora {
     std::vector<MyKivoraItem *> named;
   };
   int ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos);
+  // The same, with `listing` (when not null) a listing of the location's
+  // folder made in the same idle step (MyWatch::LastListing): which files
+  // are there, and which temporary files are left, is taken from it instead
+  // of listing the folder again.  A listing of another folder is not used.
+  int ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos, const FolderListing *listing);
   // Adds the record of `photo` to `file` (in memory, every line CR LF), then
   // takes the photo out of "Modified" and sets m_needsRelayout.  A photo
   // whose name cannot be written as one line gets no record and stays in
@@ -589,6 +598,20 @@ class MyKivora {
   MyWatch *m_watch = nullptr; // owned
   wxArrayString m_changes;
   int m_changeIndex = 0;
+  // The folder location that the last change string's folder named, as the
+  // change handler found it (changes.cpp): the strings of a start come
+  // folder by folder, and each look-up parsed a category key to search with.
+  // The index holds while m_sortedCategories is unchanged (its count of
+  // changes) and the locations root keeps its translated name: the same
+  // search then finds the same place.
+  struct FolderLocationFound {
+    wxString folder;
+    wxString locationsName;
+    uint64_t changes = 0;
+    int index = -1; // in m_sortedCategories; -1 when the search found none
+    bool valid = false;
+  };
+  FolderLocationFound m_lastFolderLocation;
   CategoryIconList m_icons;
   uint32_t m_flags = 0;
   int m_rootIcon = -1;
@@ -645,7 +668,7 @@ class MyKivora {
   // thumbnail load will look at before it (not shown, or holding an image)
   // what the disk holds of the photo and its thumbnail is noted now, both
   // asked inside the folder and its real "_kivora_" as one check would.
-  void NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, const std::vector<wxString> &listed);
+  void NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, std::vector<wxString> listed);
 
   // The shown list brought up to date after a folder load without a
   // rebuild over every photo (kivora_filter_load.cpp).  A rebuild leaves a
@@ -668,6 +691,10 @@ class MyKivora {
   // (kivora_filter.h): the counters and the filter as they stand, and
   // `shownHoldImages`.  For ApplyFilter and RefilterAfterLoad alike.
   ShownListMark MarkShownList(const FilterLists &lists, bool shownHoldImages) const;
+  // The end of RefilterAfterLoad: the shown list's new note, with the mark
+  // MarkShownList gives and the thumbnail queue's count of changes as the
+  // list and the queue stand now, and m_needsRelayout set.
+  void StoreShownListNote(const FilterLists &lists, bool shownHoldImages);
   // Images loaded into records by the catalogue so far (NoteThumbnailLoaded).
   uint64_t m_thumbnailLoads = 0;
 

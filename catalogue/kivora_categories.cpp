@@ -67,6 +67,11 @@ int MyKivora::FindItem(const wxString &folder, const wxString &name, size_t *pla
   // Searched by a key and the texts themselves: a record made to compare
   // with would copy both texts at every look-up.
   const PhotoSortKey key(name, folder);
+  return FindItem(folder, name, key, place);
+}
+
+int MyKivora::FindItem(const wxString &folder, const wxString &name, const PhotoSortKey &key, size_t *place)
+{
   const std::vector<MyKivoraItem *> &photos = m_photos.Items();
   const auto at = std::partition_point(photos.begin(), photos.end(), [&](MyKivoraItem *photo) {
     return ComparePhotoWith(photo, key, name, folder) < 0;

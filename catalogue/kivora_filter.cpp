@@ -158,6 +158,7 @@ class RebuildResult {
     std::sort(m_note->equalNeighbours.begin(), m_note->equalNeighbours.end());
     shownPhotos.AssignSorted(std::move(m_shown));
     thumbQueue.AssignSorted(std::move(m_queue));
+    m_note->queueChanges = thumbQueue.Changes();
     shownPhotos.SetNote(std::move(m_note));
   }
 

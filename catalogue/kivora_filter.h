@@ -59,6 +59,9 @@ struct ShownListNote {
   // differ only in case).
   std::vector<std::pair<MyKivoraItem *, MyKivoraItem *>> equalNeighbours;
   ShownListMark mark;
+  // m_thumbQueue.Changes() right after the rebuild set the queue: while it
+  // is the same, the queue is still the one made with this list.
+  uint64_t queueChanges = UINT64_MAX;
 
   bool Equal(MyKivoraItem *previous, MyKivoraItem *photo) const
   {

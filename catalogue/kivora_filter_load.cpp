@@ -71,34 +71,76 @@ bool MyKivora::RefilterAfterLoad(const DatabasePhotos &photos)
       return false;
   std::sort(leaving.begin(), leaving.end());
 
-  // The previous list without the photos that leave it, with those that
-  // join it merged in, as the rebuild over every photo in order gives it.
+  // Where each photo that joins goes in the previous list, as the rebuild
+  // over every photo in order puts it.
   const std::vector<MyKivoraItem *> &previous = m_shownPhotos.Items();
-  std::vector<MyKivoraItem *> shown;
-  shown.reserve(previous.size() + joining.size());
-  const auto keep = [&](std::vector<MyKivoraItem *>::const_iterator from,
-                        std::vector<MyKivoraItem *>::const_iterator to) {
-    if (leaving.empty()) {
-      shown.insert(shown.end(), from, to);
-      return;
-    }
-    for (auto at = from; at != to; ++at)
-      if (!std::binary_search(leaving.begin(), leaving.end(), *at))
-        shown.push_back(*at);
-  };
+  std::vector<size_t> places;
+  places.reserve(joining.size());
   auto from = previous.cbegin();
   for (MyKivoraItem *photo : joining) {
     const auto at = std::upper_bound(from, previous.cend(), photo, before);
     if (at != previous.cbegin() && CompareItemsByName(*(at - 1), photo) == 0)
       return false;
-    keep(from, at);
-    shown.push_back(photo);
+    places.push_back(static_cast<size_t>(at - previous.cbegin()));
     from = at;
   }
-  keep(from, previous.cend());
+  std::vector<MyKivoraItem *> holding;
+  for (MyKivoraItem *photo : joining)
+    if (photo->m_thumbnail)
+      holding.push_back(photo);
+  std::sort(holding.begin(), holding.end());
 
-  // From here on the catalogue changes, as ApplyFilter changes it.  The
-  // images of the photos shown before are dropped, when any can hold one.
+  m_selectedPhotos.Empty();
+  m_visibleThumbQueue.Empty();
+  ++m_filterVersion;
+  ++m_viewVersion;
+  m_currentPhoto = -1;
+  // With no photo leaving and no image in the previous list, the queue made
+  // with it (still the same) is that list backwards: both take the photos
+  // that join where they go, in place, where copies of both lists were made
+  // at every load (a start with every photo shown copied lists of up to
+  // 100,000 photos 500 times).
+  if (leaving.empty() && !was.shownHoldImages && note->queueChanges == m_thumbQueue.Changes()) {
+    const size_t count = previous.size();
+    std::vector<MyKivoraItem *> queued;
+    std::vector<size_t> queuedAt;
+    for (size_t k = joining.size(); k-- > 0;) {
+      if (std::binary_search(holding.begin(), holding.end(), joining[k]))
+        continue;
+      queued.push_back(joining[k]);
+      queuedAt.push_back(count - places[k]);
+    }
+    m_shownPhotos.InsertSortedAt(joining, places);
+    m_thumbQueue.InsertSortedAt(queued, queuedAt);
+    StoreShownListNote(lists, !holding.empty());
+    return true;
+  }
+
+  // The previous list without the photos that leave it, with those that
+  // join it merged in.
+  std::vector<MyKivoraItem *> shown;
+  shown.reserve(previous.size() + joining.size());
+  const auto keep = [&](std::vector<MyKivoraItem *>::const_iterator begin,
+                        std::vector<MyKivoraItem *>::const_iterator end) {
+    if (leaving.empty()) {
+      shown.insert(shown.end(), begin, end);
+      return;
+    }
+    for (auto at = begin; at != end; ++at)
+      if (!std::binary_search(leaving.begin(), leaving.end(), *at))
+        shown.push_back(*at);
+  };
+  size_t kept = 0;
+  for (size_t k = 0; k < joining.size(); ++k) {
+    keep(previous.cbegin() + static_cast<std::ptrdiff_t>(kept),
+         previous.cbegin() + static_cast<std::ptrdiff_t>(places[k]));
+    shown.push_back(joining[k]);
+    kept = places[k];
+  }
+  keep(previous.cbegin() + static_cast<std::ptrdiff_t>(kept), previous.cend());
+
+  // The images of the photos shown before are dropped, when any can hold
+  // one, as ApplyFilter drops them.
   if (was.shownHoldImages) {
     for (MyKivoraItem *photo : previous) {
       delete photo->m_thumbnail;
@@ -109,11 +151,6 @@ bool MyKivora::RefilterAfterLoad(const DatabasePhotos &photos)
   // that joins can hold one: it was not shown, keeps it and waits for none.
   // The queue is the shown list backwards without those, taken without a
   // look at the other records, which lie all over the heap.
-  std::vector<MyKivoraItem *> holding;
-  for (MyKivoraItem *photo : joining)
-    if (photo->m_thumbnail)
-      holding.push_back(photo);
-  std::sort(holding.begin(), holding.end());
   std::vector<MyKivoraItem *> queue;
   if (holding.empty()) {
     queue.assign(shown.crbegin(), shown.crend());
@@ -124,16 +161,17 @@ bool MyKivora::RefilterAfterLoad(const DatabasePhotos &photos)
         queue.push_back(*at);
   }
 
-  m_selectedPhotos.Empty();
-  m_visibleThumbQueue.Empty();
-  ++m_filterVersion;
-  ++m_viewVersion;
-  m_currentPhoto = -1;
   m_shownPhotos.AssignSorted(std::move(shown));
   m_thumbQueue.AssignSorted(std::move(queue));
+  StoreShownListNote(lists, !holding.empty());
+  return true;
+}
+
+void MyKivora::StoreShownListNote(const FilterLists &lists, bool shownHoldImages)
+{
   auto next = std::make_shared<ShownListNote>();
-  next->mark = MarkShownList(lists, !holding.empty());
+  next->mark = MarkShownList(lists, shownHoldImages);
+  next->queueChanges = m_thumbQueue.Changes();
   m_shownPhotos.SetNote(std::move(next));
   m_needsRelayout = true;
-  return true;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <wx/filefn.h>
@@ -23,9 +24,11 @@
 #include "catalogue/kivora_categories.h"
 #include "catalogue/kivora_folderdb.h"
 #include "files/atomicfile.h"
+#include "files/folderlisting.h"
 #include "files/ownfolder.h"
-#include "files/textlines.h"
 #include "files/paths.h"
+#include "files/textlines.h"
+#include "files/wholefile.h"
 
 namespace {
 
@@ -52,6 +55,12 @@ constexpr size_t kMaxNewCategories = 20000;
 // would hold the program for seconds at every start.  It is not read at
 // all and, like an unreadable one, stays on disk as it is, never replaced.
 constexpr off_t kMaxDatabaseBytes = off_t{256} << 20;
+// A database of at most this many bytes (a folder of some four hundred
+// pictures) is read into memory once, and both passes walk that text: it
+// takes no more memory than the one piece the line reader reads a file in.
+// Larger ones are read line by line in each pass, so that memory follows the
+// records kept and not the file.
+constexpr off_t kWholeReadBytes = off_t{64} << 10;
 // Of a line outside a record's name, categories and comment only its tag
 // matters, and no tag is longer than this.
 constexpr size_t kTagBytes = 16;
@@ -139,6 +148,17 @@ class FolderFiles {
   // asked one by one) the folder is listed at the first question.
   FolderFiles(const wxString &folder, bool many) : m_folder(folder), m_asked(many ? kSingleQuestions : 0) {}
 
+  // Answers from `listing` (of this folder, made in the same step, which
+  // must outlive this), without the names in `removed` (files removed
+  // since), instead of asking the file system or listing the folder again.
+  void TakeListing(const FolderListing *listing, std::vector<std::string> removed)
+  {
+    m_listing = listing;
+    m_removed = std::move(removed);
+    if (listing)
+      m_asked = kSingleQuestions;
+  }
+
   bool Exists(const wxString &name)
   {
     if (m_asked < kSingleQuestions) {
@@ -149,8 +169,7 @@ class FolderFiles {
       List();
     if (!m_usable)
       return wxFileName::FileExists(m_folder + wxFILE_SEP_PATH + name);
-    const wxCharBuffer bytes = name.fn_str();
-    return bytes.data() && m_files.count(bytes.data()) != 0;
+    return NativeBytes(name, m_nameBytes) && m_files.count(m_nameBytes) != 0;
   }
 
   // The name of the one file of the folder whose name equals `name` without
@@ -184,6 +203,10 @@ class FolderFiles {
   void List()
   {
     m_listed = true;
+    if (m_listing) {
+      TakeListed();
+      return;
+    }
     const wxCharBuffer path = m_folder.fn_str();
     DIR *dir = path.data() ? opendir(path.data()) : nullptr;
     if (!dir)
@@ -201,10 +224,40 @@ class FolderFiles {
     m_usable = true;
   }
 
+  // List() from the listing taken: the same regular files, links asked for
+  // what they lead to in the folder as the listing would ask.
+  void TakeListed()
+  {
+    int fd = -1;
+    for (const FolderListing::Entry &entry : m_listing->entries) {
+      bool regular = entry.type == DT_REG;
+      if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
+        if (fd < 0)
+          fd = open(m_listing->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+          m_files.clear();
+          return; // not listable after all: ask one by one
+        }
+        struct stat status;
+        regular = fstatat(fd, entry.name.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode);
+      }
+      if (regular)
+        m_files.insert(entry.name);
+    }
+    if (fd >= 0)
+      close(fd);
+    for (const std::string &name : m_removed)
+      m_files.erase(name);
+    m_usable = true;
+  }
+
   const wxString m_folder;
   int m_asked = 0;
   bool m_listed = false, m_usable = false, m_foldedReady = false;
   std::unordered_set<std::string> m_files; // names as the file system has them
+  const FolderListing *m_listing = nullptr;  // a listing of the folder taken, or null
+  std::vector<std::string> m_removed;        // names removed since that listing
+  std::string m_nameBytes;                 // the name asked for, its room reused
   // By name.Lower() (as wxString::CmpNoCase folds): the one file of that
   // folded name, or empty for several.
   std::unordered_map<wxString, wxString> m_folded;
@@ -219,6 +272,8 @@ class DatabaseLines {
   // Reads `fd` from its current position; the file must not be larger than
   // kMaxDatabaseBytes (one that grows past it while read counts as failed).
   explicit DatabaseLines(int fd) : m_lines(fd, static_cast<uint64_t>(kMaxDatabaseBytes)) {}
+  // Reads `text`, the whole database in memory, which must outlive this.
+  explicit DatabaseLines(const std::string &text) : m_lines(text.data(), text.size()) {}
 
   // The next line into `line`, as much of it kept as state `state` needs;
   // false at the end of the file or when reading failed (Failed()).
@@ -247,14 +302,23 @@ enum class Pass { Count, Read };
 // The work of one pass of a ReadFolderDatabase call.
 class DatabaseReader {
  public:
-  // `bytes` is the database's size.
-  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder,
-                 const wxString &diskFolder, Pass pass, off_t bytes, MyKivora::DatabasePhotos *report = nullptr)
-      : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder),
-        m_pass(pass), m_files(diskFolder, bytes >= FolderFiles::kManyRecordsBytes), m_report(report)
+  // `bytes` is the database's size.  The count pass:
+  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
+                 off_t bytes)
+      : DatabaseReader(kivora, location, folder, diskFolder, Pass::Count, bytes, nullptr)
   {
-    if (pass == Pass::Read)
-      m_comments = ReadDescriptIon(diskFolder);
+  }
+  // The read pass, telling `report` what it did (when not null).  With
+  // `listing` (of the folder, made in the same step; may be null) it finds
+  // the folder's "descript.ion" and asks which files are there in it
+  // (FolderFiles::TakeListing, without the names `removed`).
+  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
+                 off_t bytes, MyKivora::DatabasePhotos *report, const FolderListing *listing,
+                 std::vector<std::string> removed)
+      : DatabaseReader(kivora, location, folder, diskFolder, Pass::Read, bytes, report)
+  {
+    m_comments = ReadDescriptIon(diskFolder, listing);
+    m_files.TakeListing(listing, std::move(removed));
   }
   ~DatabaseReader() { FreeDescriptIonMap(m_comments); }
   DatabaseReader(const DatabaseReader &) = delete;
@@ -269,6 +333,13 @@ class DatabaseReader {
   void AddNewPhotos();
 
  private:
+  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
+                 Pass pass, off_t bytes, MyKivora::DatabasePhotos *report)
+      : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder), m_pass(pass),
+        m_files(diskFolder, bytes >= FolderFiles::kManyRecordsBytes), m_report(report)
+  {
+  }
+
   void Handle(const Line &line);
   void TakeName(const Line &line);
   bool NameIsUsable();
@@ -279,6 +350,11 @@ class DatabaseReader {
   // The photo of exactly this name, in the catalogue or made by this read;
   // null when there is none.
   MyKivoraItem *FindPhoto(const wxString &name);
+  // The photo made by this read of exactly this name, whose sort key in
+  // m_folder is `key`; null when there is none.
+  MyKivoraItem *FindMade(const wxString &name, const PhotoSortKey &key);
+  // Adds `photo` to the photos made by this read.
+  void KeepMade(MyKivoraItem *photo);
   MyCategory *CategoryOfKey(const Line &line);
   void CountNewCategories(const Line &line);
 
@@ -310,7 +386,13 @@ class DatabaseReader {
   std::vector<size_t> m_madePlaces;
   uint64_t m_photoChanges = 0;
   size_t m_lastPlace = 0; // the place of the name FindPhoto last looked for
-  // By exact name: a record finds its photo as FindItem does.
+  // Whether each photo of m_made orders after the one made before it, as a
+  // database in the order it is written makes them: m_made is then sorted,
+  // no two the same, and a binary search of it finds a name.  Otherwise
+  // m_madeByName holds them all.
+  bool m_madeInOrder = true;
+  // By exact name, once m_made is out of order: a record finds its photo as
+  // FindItem does.
   std::unordered_map<wxString, MyKivoraItem *> m_madeByName;
   // The category of each key line met (null: ignored, and always null in the
   // count pass).  Nothing is removed during a read and a second look-up of a
@@ -444,11 +526,10 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
   auto *photo = new MyKivoraItem(m_folder, fileName);
   if (m_made.empty())
     m_photoChanges = m_kivora.m_photos.Changes();
-  m_made.push_back(photo);
+  KeepMade(photo);
   // The last search was for the name the photo got (FindPhoto of fileName,
   // or of name when it has its file).
   m_madePlaces.push_back(m_lastPlace);
-  m_madeByName.emplace(fileName, photo);
   // The location always comes first among the photo's categories.
   m_kivora.AssignCategory(m_location, photo, true);
   if (cd) {
@@ -462,15 +543,40 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
 
 MyKivoraItem *DatabaseReader::FindPhoto(const wxString &name)
 {
-  const int known = m_kivora.FindItem(m_folder, name, &m_lastPlace);
+  const PhotoSortKey key(name, m_folder);
+  const int known = m_kivora.FindItem(m_folder, name, key, &m_lastPlace);
   if (known >= 0) {
     MyKivoraItem *photo = m_kivora.m_photos[static_cast<size_t>(known)];
     if (m_report)
       m_report->named.push_back(photo);
     return photo;
   }
-  const auto made = m_madeByName.find(name);
-  return made == m_madeByName.end() ? nullptr : made->second;
+  return FindMade(name, key);
+}
+
+MyKivoraItem *DatabaseReader::FindMade(const wxString &name, const PhotoSortKey &key)
+{
+  if (!m_madeInOrder) {
+    const auto made = m_madeByName.find(name);
+    return made == m_madeByName.end() ? nullptr : made->second;
+  }
+  // All of m_made lie in m_folder, so the one that compares equal has
+  // exactly this name.
+  const auto before = [&](MyKivoraItem *photo) { return ComparePhotoWith(photo, key, name, m_folder) < 0; };
+  const auto at = std::partition_point(m_made.begin(), m_made.end(), before);
+  return at != m_made.end() && ComparePhotoWith(*at, key, name, m_folder) == 0 ? *at : nullptr;
+}
+
+void DatabaseReader::KeepMade(MyKivoraItem *photo)
+{
+  if (m_madeInOrder && !m_made.empty() && CompareItemsByName(m_made.back(), photo) >= 0) {
+    m_madeInOrder = false;
+    for (MyKivoraItem *made : m_made)
+      m_madeByName.emplace(made->m_name, made);
+  }
+  m_made.push_back(photo);
+  if (!m_madeInOrder)
+    m_madeByName.emplace(photo->m_name, photo);
 }
 
 void DatabaseReader::TakeKey(const Line &line)
@@ -569,8 +675,9 @@ void DatabaseReader::AddNewPhotos()
   if (m_made.empty())
     return;
   const auto less = [](MyKivoraItem *a, MyKivoraItem *b) { return CompareItemsByName(a, b) < 0; };
-  // A database is written in this order, so the sort finds it done.
-  if (!std::is_sorted(m_made.begin(), m_made.end(), less)) {
+  // A database is written in this order, so the sort finds it done (and
+  // m_madeInOrder says so without a look).
+  if (!m_madeInOrder && !std::is_sorted(m_made.begin(), m_made.end(), less)) {
     std::vector<size_t> order(m_made.size());
     for (size_t k = 0; k < order.size(); ++k)
       order[k] = k;
@@ -597,6 +704,20 @@ void DatabaseReader::AddNewPhotos()
   m_made.clear();
   m_madePlaces.clear();
   m_madeByName.clear();
+  m_madeInOrder = true;
+}
+
+// At least the number of categories a read of the database `text` can add:
+// the count pass counts a category for a key's path (after its last '|') at
+// each '/' and at its end, every key is one line, and a line ends at a
+// carriage return, a line feed or the end of the text.  The decodings keep
+// '/' as the one character of that byte.
+size_t MostNewCategories(const std::string &text)
+{
+  size_t count = 1;
+  for (const char c : text)
+    count += c == '/' || c == '\r' || c == '\n';
+  return count;
 }
 
 // An open file, closed when it goes; -1 for none.
@@ -614,9 +735,14 @@ struct OpenFile {
 
 } // namespace
 
-int MyKivora::ReadFolderDatabase(MyCategory *location) { return ReadFolderDatabase(location, nullptr); }
+int MyKivora::ReadFolderDatabase(MyCategory *location) { return ReadFolderDatabase(location, nullptr, nullptr); }
 
 int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos)
+{
+  return ReadFolderDatabase(location, photos, nullptr);
+}
+
+int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos, const FolderListing *listing)
 {
   if (!location || !(location->m_flags & CAT_FOLDER))
     return -1;
@@ -635,7 +761,14 @@ int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos)
   // are an hour old; nothing else is touched.  A "_kivora_" that is no real
   // folder is not used at all: not read, not cleaned.
   const OwnFolderState own = CatalogueFolderState(diskFolder);
-  RemoveStaleTemporaryFiles(diskFolder);
+  // A listing of another folder is of no use here.
+  if (listing && listing->folder != NativePath(diskFolder))
+    listing = nullptr;
+  std::vector<std::string> removed;
+  if (listing)
+    RemoveStaleTemporaryFilesListed(*listing, &removed);
+  else
+    RemoveStaleTemporaryFiles(diskFolder);
   CatalogueFolder ownFolder;
   if (own == OwnFolderState::Real && ownFolder.Open(diskFolder, false))
     RemoveStaleTemporaryFilesAt(ownFolder.Descriptor());
@@ -659,15 +792,26 @@ int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos)
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxDatabaseBytes)
     return -1;
   // A database that would add too many categories is refused before any of
-  // it is taken; so is one that cannot be read to its end.
-  {
-    DatabaseLines lines(fd);
-    if (!DatabaseReader(*this, location, folder, diskFolder, Pass::Count, status.st_size).Walk(lines) ||
-        lseek(fd, 0, SEEK_SET) != 0)
+  // it is taken; so is one that cannot be read to its end.  A small one is
+  // read whole first, and needs no count pass when its bytes cannot make
+  // that many categories.  One that could not be read so (it grew past the
+  // size since, a read failed) is read from the file as a larger one, whose
+  // count pass meets the same.
+  std::string text;
+  bool inMemory = false;
+  if (status.st_size <= kWholeReadBytes) {
+    inMemory = ReadOpenFile(fd, text, static_cast<uint64_t>(kWholeReadBytes));
+    if (!inMemory && lseek(fd, 0, SEEK_SET) != 0)
       return -1; // likewise
   }
-  DatabaseReader reader(*this, location, folder, diskFolder, Pass::Read, status.st_size, photos);
-  DatabaseLines lines(fd);
+  if (!inMemory || MostNewCategories(text) > kMaxNewCategories) {
+    DatabaseLines lines = inMemory ? DatabaseLines(text) : DatabaseLines(fd);
+    if (!DatabaseReader(*this, location, folder, diskFolder, status.st_size).Walk(lines) ||
+        (!inMemory && lseek(fd, 0, SEEK_SET) != 0))
+      return -1; // likewise
+  }
+  DatabaseReader reader(*this, location, folder, diskFolder, status.st_size, photos, listing, std::move(removed));
+  DatabaseLines lines = inMemory ? DatabaseLines(text) : DatabaseLines(fd);
   const bool whole = reader.Walk(lines);
   reader.AddNewPhotos();
   // A read that stopped early (a failed read, a file that grew past the

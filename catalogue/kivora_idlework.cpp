@@ -54,7 +54,7 @@ int MyKivora::DoIdleWork()
       m_categoryChanges.Note(location);
     }
     DatabasePhotos loaded;
-    ReadFolderDatabase(location, &loaded);
+    ReadFolderDatabase(location, &loaded, m_watch->LastListing());
     ++m_dataVersion;
     if (!refilter || !RefilterAfterLoad(loaded))
       ApplyFilter();
@@ -65,7 +65,7 @@ int MyKivora::DoIdleWork()
     for (size_t i = listedFrom; i < m_changes.GetCount(); ++i)
       listed.push_back(ParseChange(m_changes[i]).name);
     loaded.made.insert(loaded.made.end(), loaded.named.begin(), loaded.named.end());
-    NoteListedPhotos(loaded.made, listed);
+    NoteListedPhotos(loaded.made, std::move(listed));
     return IDLE_RELAYOUT;
   }
 

@@ -11,6 +11,7 @@
 #include "catalogue/thumbnailpath.h"
 #include "files/fileutil.h"
 #include "files/ownfolder.h"
+#include "files/paths.h"
 #include "imaging/jpegfile.h"
 #include "imaging/thumbnailimage.h"
 
@@ -59,9 +60,9 @@ FileStatus StatusOf(const struct stat &st)
 
 FileStatus StatFile(const wxString &path)
 {
-  const wxCharBuffer name = path.fn_str();
+  const std::string name = NativePath(path);
   struct stat st;
-  if (!name.data() || stat(name.data(), &st) != 0)
+  if (name.empty() || stat(name.c_str(), &st) != 0)
     return FileStatus();
   return StatusOf(st);
 }
@@ -176,11 +177,11 @@ int MyKivora::CheckListedThumbnail(MyKivoraItem *photo)
   return kNoCell;
 }
 
-void MyKivora::NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, const std::vector<wxString> &listed)
+void MyKivora::NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, std::vector<wxString> listed)
 {
   if (photos.empty() || listed.empty())
     return;
-  std::vector<wxString> names = listed;
+  std::vector<wxString> &names = listed;
   std::sort(names.begin(), names.end());
   FilterLists lists(m_categories);
   // The photo folder as a check resolves it (links followed), and its
@@ -190,6 +191,7 @@ void MyKivora::NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, const
   const int folderFd = native.data() ? open(native.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   CatalogueFolder own;
   const bool ownOpen = folderFd >= 0 && own.OpenExisting(folder) == OwnFolderState::Real && own.IsOpen();
+  std::string name; // the name's bytes, converted once for both statuses
   for (MyKivoraItem *photo : photos) {
     if (!std::binary_search(names.begin(), names.end(), photo->m_name))
       continue;
@@ -200,14 +202,13 @@ void MyKivora::NoteListedPhotos(const std::vector<MyKivoraItem *> &photos, const
     if (loadsFirst || !ownOpen || IsReadOnlyPhoto(*photo) || !IsPlainFileName(photo->m_name))
       continue;
     // The name converted once for both, as StatFile and StatOwn convert it.
-    const wxCharBuffer name = photo->m_name.fn_str();
-    if (!name.data() || !*name.data())
+    if (!NativeBytes(photo->m_name, name) || name.empty())
       continue;
     struct stat st;
     FileStatus picture, thumb;
-    if (fstatat(folderFd, name.data(), &st, 0) == 0)
+    if (fstatat(folderFd, name.c_str(), &st, 0) == 0)
       picture = StatusOf(st);
-    if (fstatat(own.Descriptor(), name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    if (fstatat(own.Descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
       thumb = StatusOf(st);
     KeepSeen(photo, picture, thumb);
   }

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cwchar>
+
 #include "core/store.h"
 #include "files/paths.h"
 #include "files/programdir.h"
@@ -104,11 +106,25 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
   const wxString absolute = AbsoluteCataloguePath(folder);
   if (absolute.empty() || !wxDirExists(absolute))
     return;
+  // Every path of the listing starts with the folder, and whether a path may
+  // stand in a change string is asked of each character alone: a folder
+  // that may not lists nothing, and of the others only the names are asked.
+  if (!IsCatalogueSafeName(folder))
+    return;
   // A folder that cannot be opened lists nothing.
   const wxCharBuffer native = absolute.fn_str();
   DIR *dir = native.data() ? opendir(native.data()) : nullptr;
   if (!dir)
     return;
+  m_listing.folder = native.data();
+  m_listing.entries.clear();
+  // Names of files hold no zero character, so one can end each name in the
+  // echoes' list.
+  std::wstring *echoes = nullptr;
+  if (watched) {
+    m_listedEchoes.push_back(ListedEchoes{folder, std::wstring()});
+    echoes = &m_listedEchoes.back().names;
+  }
   // The entries the toolkit's listing of files gives (wxDir with
   // wxDIR_FILES | wxDIR_HIDDEN), in the same order: every entry but "." and
   // "..", and but those that are folders, links to folders included.  The
@@ -119,6 +135,7 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
     const char *raw = entry->d_name;
     if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
       continue;
+    m_listing.entries.push_back(FolderListing::Entry{raw, entry->d_type});
     const wxString name(raw, *wxConvFileName);
     // A name the file-name encoding cannot decode comes out empty, and the
     // toolkit's listing then looks at the folder itself, a folder: left out.
@@ -133,19 +150,31 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
       struct stat st;
       isFolder = fstatat(dirfd(dir), raw, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
-    const wxString path = folder + wxFILE_SEP_PATH + name;
-    if (isFolder || !IsCatalogueSafeName(path))
+    if (isFolder || !IsCatalogueSafeName(name))
       continue;
-    const wxString change = ">" + path;
-    m_changes->Add(change);
-    if (watched)
-      m_echoes.insert(change);
+    // ">", the folder, the separator, the name: made in one piece of room.
+    wxString change;
+    change.reserve(folder.length() + name.length() + 2);
+    change += '>';
+    change += folder;
+    change += wxFILE_SEP_PATH;
+    change += name;
+    // Added empty and given the string's room: a copy into the queue was
+    // one more allocation and copy per listed file.
+    m_changes->Add(wxEmptyString);
+    m_changes->Last().swap(change);
+    if (echoes) {
+      echoes->append(name.wx_str(), name.length());
+      echoes->push_back(L'\0');
+    }
   }
   closedir(dir);
+  m_listed = true;
 }
 
 int MyWatch::AddFolder(const wxString &folder, int flags)
 {
+  m_listed = false;
   if (FindFolder(folder) != E_NPOS)
     return flags;
   ForgetEchoesOfTakenListings();
@@ -220,6 +249,7 @@ void MyWatch::ListAllFolders()
   // Notifications were lost, removals among them: the echoes of earlier
   // listings can no longer be told from new files.
   m_echoes.clear();
+  m_listedEchoes.clear();
   for (const wxString &folder : folders)
     ListFolder(folder, true);
 }
@@ -232,8 +262,32 @@ void MyWatch::Append(const wxString &change)
 
 void MyWatch::ForgetEchoesOfTakenListings()
 {
-  if (m_changes->empty() && !m_echoes.empty())
+  if (!m_changes->empty())
+    return;
+  if (!m_echoes.empty())
     m_echoes = std::unordered_set<wxString>(); // the memory too
+  if (!m_listedEchoes.empty())
+    m_listedEchoes = std::vector<ListedEchoes>();
+}
+
+std::unordered_set<wxString> &MyWatch::Echoes()
+{
+  for (const ListedEchoes &listing : m_listedEchoes) {
+    const wchar_t *names = listing.names.c_str();
+    for (size_t at = 0; at < listing.names.size();) {
+      const size_t length = wcslen(names + at);
+      wxString echo;
+      echo.reserve(listing.folder.length() + length + 2);
+      echo += '>';
+      echo += listing.folder;
+      echo += wxFILE_SEP_PATH;
+      echo.append(names + at, length);
+      m_echoes.insert(std::move(echo));
+      at += length + 1;
+    }
+  }
+  m_listedEchoes.clear();
+  return m_echoes;
 }
 
 void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
@@ -270,12 +324,12 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
   // later is new.  Only a creation is ever dropped as an echo; a file moved
   // or renamed onto a listed name may bring other content.
   if (kind == wxFSW_EVENT_DELETE || kind == wxFSW_EVENT_RENAME)
-    m_echoes.erase(">" + folder + name);
+    Echoes().erase(">" + folder + name);
   switch (kind) {
   case wxFSW_EVENT_CREATE:
     // The listing queued this file already when it saw it after the watch
     // began.
-    if (m_echoes.erase(">" + folder + name) == 0)
+    if (Echoes().erase(">" + folder + name) == 0)
       Append(">" + folder + name);
     return;
   case wxFSW_EVENT_DELETE:

@@ -24,7 +24,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/event.h>
@@ -32,6 +34,7 @@
 #include <wx/string.h>
 
 #include "core/patrie.h"
+#include "files/folderlisting.h"
 
 // The one flag of MyWatch::AddFolder, in and out: asked for, the folder is
 // listed but not watched; returned, the folder is not being watched.
@@ -63,6 +66,13 @@ class MyWatch : public wxFileSystemWatcher {
   // `flags`, with WATCH_UNWATCHED added when the folder is not being watched
   // (also when the folder set cannot take it for lack of memory).
   int AddFolder(const wxString &folder, int flags);
+
+  // What the listing of the last AddFolder found of its folder (every
+  // entry, pictures or not), for the work that follows it in the same idle
+  // step; null when that call listed nothing (a folder watched already, one
+  // that cannot be opened, an empty extension list).  Valid until the next
+  // call that lists.
+  const FolderListing *LastListing() const { return m_listed ? &m_listing : nullptr; }
 
   // For tests: `hook` runs in AddFolder between the start of the watch and
   // the listing, with the folder as given, so a test can change the folder
@@ -119,6 +129,8 @@ class MyWatch : public wxFileSystemWatcher {
   // before (one coming later still is only taken twice).  Bounds their
   // memory to the listings not yet taken.
   void ForgetEchoesOfTakenListings();
+  // The echo set with the strings of the listings since its last use in it.
+  std::unordered_set<wxString> &Echoes();
 
   wxArrayString *m_changes;   // the catalogue's queue, not owned
   wxArrayString m_extensions; // picture extensions, in the order given
@@ -130,7 +142,22 @@ class MyWatch : public wxFileSystemWatcher {
   // and is dropped; a name that is deleted or renamed away leaves the set,
   // so a later creation is taken.
   std::unordered_set<wxString> m_echoes;
+  // The echoes of the listings since the set was last used, not yet in it:
+  // a listing only appends the names it queued to its folder's entry here,
+  // and the set takes their strings (">", the folder, the separator, the
+  // name, as the listing queued them) at the next notification that asks
+  // it (Echoes).  A start lists every folder of the catalogue and rarely
+  // hears of a creation meanwhile, so making and hashing a string of every
+  // listed name at once was mostly work for nothing.
+  struct ListedEchoes {
+    wxString folder;
+    std::wstring names; // each name followed by a zero character
+  };
+  std::vector<ListedEchoes> m_listedEchoes;
   std::function<void(const wxString &)> m_listingHook;
+  // The entries of the folder the last AddFolder listed, when m_listed.
+  FolderListing m_listing;
+  bool m_listed = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -377,6 +378,24 @@ bool IsReplacementTemporaryName(const char *name)
   return true;
 }
 
+namespace {
+
+// Removes the entry `name` of the open folder `folder` when it is a regular
+// file that has not been written for kStaleTemporaryAge (before `now`).
+bool RemoveIfStale(int folder, const char *name, time_t now)
+{
+  struct stat st;
+  // Only a regular file that has not been written for an hour: a
+  // replacement in progress writes its file all the time and commits in
+  // far less than that.
+  if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_mtime > now - kStaleTemporaryAge)
+    return false;
+  return unlinkat(folder, name, 0) == 0;
+}
+
+} // namespace
+
 int RemoveStaleTemporaryFilesAt(int folder)
 {
   const int listFd = fcntl(folder, F_DUPFD_CLOEXEC, 0);
@@ -390,20 +409,36 @@ int RemoveStaleTemporaryFilesAt(int folder)
   const time_t now = time(nullptr);
   int removed = 0;
   while (const struct dirent *entry = readdir(dir)) {
-    if (!IsReplacementTemporaryName(entry->d_name))
-      continue;
-    struct stat st;
-    // Only a regular file that has not been written for an hour: a
-    // replacement in progress writes its file all the time and commits in
-    // far less than that.
-    if (fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_mtime > now - kStaleTemporaryAge)
-      continue;
-    if (unlinkat(folder, entry->d_name, 0) == 0)
+    if (IsReplacementTemporaryName(entry->d_name) && RemoveIfStale(folder, entry->d_name, now))
       ++removed;
   }
   closedir(dir);
   return removed;
+}
+
+int RemoveStaleTemporaryFilesListed(const FolderListing &listing, std::vector<std::string> *removed)
+{
+  int fd = -1;
+  time_t now = 0;
+  int count = 0;
+  for (const FolderListing::Entry &entry : listing.entries) {
+    if (!IsReplacementTemporaryName(entry.name.c_str()))
+      continue;
+    if (fd < 0) {
+      fd = open(listing.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0)
+        return 0;
+      now = time(nullptr);
+    }
+    if (!RemoveIfStale(fd, entry.name.c_str(), now))
+      continue;
+    ++count;
+    if (removed)
+      removed->push_back(entry.name);
+  }
+  if (fd >= 0)
+    close(fd);
+  return count;
 }
 
 int RemoveStaleTemporaryFiles(const wxString &folder)

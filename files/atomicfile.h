@@ -36,9 +36,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
+
+#include "files/folderlisting.h"
 
 // One replacement of a file.  Open, Write (or write to Stream), Commit;
 // destroying it or calling Discard before Commit removes the temporary file
@@ -171,6 +174,13 @@ int RemoveStaleTemporaryFilesAt(int folder);
 
 // RemoveStaleTemporaryFilesAt on the folder `folder` (a native path).
 int RemoveStaleTemporaryFiles(const wxString &folder);
+
+// RemoveStaleTemporaryFiles on the folder that `listing` lists, with the
+// names of its entries taken from that listing instead of a listing of its
+// own: only a name the listing holds is looked at (and the folder opened
+// only when one of them is a temporary file's).  `removed`, when given,
+// receives the names of the files removed.  Gives the number removed.
+int RemoveStaleTemporaryFilesListed(const FolderListing &listing, std::vector<std::string> *removed);
 
 // Replaces the file `target` with the `size` bytes at `data` (which may be
 // null when `size` is 0) through a FileReplacement opened with `flags`.  True

@@ -1,5 +1,7 @@
 #include "files/paths.h"
 
+#include <cstdint>
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -13,7 +15,8 @@ bool IsPlainFileName(const wxString &name)
 {
   if (name.empty() || name == wxS(".") || name == wxS(".."))
     return false;
-  const wxString separators = wxFileName::GetPathSeparators();
+  // The platform's separators, the same for every name.
+  static const wxString separators = wxFileName::GetPathSeparators();
   for (const wxUniChar c : name)
     if (c == '/' || c == '\0' || separators.Find(c) != wxNOT_FOUND)
       return false;
@@ -42,6 +45,34 @@ wxString AbsoluteCataloguePath(const wxString &path)
 
 std::string NativePath(const wxString &path)
 {
-  const wxCharBuffer bytes = path.fn_str();
-  return bytes.data() ? std::string(bytes.data()) : std::string();
+  std::string bytes;
+  NativeBytes(path, bytes);
+  return bytes;
+}
+
+bool NativeBytes(const wxString &text, std::string &bytes)
+{
+  static_assert(sizeof(wxStringCharType) == sizeof(wchar_t), "wxString holds wchar_t");
+  const wchar_t *chars = text.wx_str();
+  const size_t length = text.length();
+  bytes.resize(length);
+  for (size_t i = 0; i < length; ++i) {
+    const uint32_t c = static_cast<uint32_t>(chars[i]);
+    if (c >= 0x80) {
+      const wxCharBuffer converted = text.fn_str();
+      if (!converted.data()) {
+        bytes.clear();
+        return false;
+      }
+      bytes.assign(converted.data());
+      return true;
+    }
+    // As a C text, the bytes end at a zero character.
+    if (c == 0) {
+      bytes.resize(i);
+      return true;
+    }
+    bytes[i] = static_cast<char>(c);
+  }
+  return true;
 }

@@ -43,6 +43,17 @@ bool IsNewPhotoFileName(const wxString &name);
 // the working folder.  Absolute paths (and an empty one) are kept.
 wxString AbsoluteCataloguePath(const wxString &path);
 
-// The bytes of `path` in the file system's encoding, for the system calls;
-// empty when the text cannot be converted (a caller then has no file).
+// The bytes of `path` in the file system's encoding, for the system calls,
+// as the toolkit's file-name conversion (fn_str) gives them, up to a zero
+// character; empty when the text cannot be converted (a caller then has no
+// file).  ASCII text is copied as it is (NativeBytes).
 std::string NativePath(const wxString &path);
+
+// NativePath into `bytes`, room the caller keeps from one call to the next.
+// Text of ASCII characters alone is copied as it is without the toolkit's
+// conversion: every encoding of the C library's locales writes those
+// characters as their own codes, which is what the conversion gives for
+// them.  False, with `bytes` empty, when the text cannot be converted; an
+// empty text gives true and no bytes.  The bytes end where a zero character
+// stood.
+bool NativeBytes(const wxString &text, std::string &bytes);

@@ -152,14 +152,25 @@ wxString DecodeLine(const char *bytes, size_t length, CodePage fallback)
 
 TextLineReader::TextLineReader(int fd, uint64_t maxBytes) : m_fd(fd), m_maxBytes(maxBytes) {}
 
+TextLineReader::TextLineReader(const char *bytes, size_t length)
+    : m_fd(-1), m_maxBytes(kNoReadLimit), m_piece(bytes), m_end(length), m_inMemory(true)
+{
+}
+
 bool TextLineReader::Fill()
 {
   if (m_ended || m_failed)
     return false;
-  if (!m_piece)
-    m_piece.reset(new char[kPieceBytes]);
+  if (m_inMemory) {
+    m_ended = true; // the one piece is the whole text
+    return false;
+  }
+  if (!m_room) {
+    m_room.reset(new char[kPieceBytes]);
+    m_piece = m_room.get();
+  }
   for (;;) {
-    const ssize_t got = read(m_fd, m_piece.get(), kPieceBytes);
+    const ssize_t got = read(m_fd, m_room.get(), kPieceBytes);
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0) {
@@ -222,13 +233,13 @@ bool TextLineReader::Next(TextLine &line, size_t keep)
     // The first line may carry the byte-order mark in front of what is kept.
     const size_t kept = m_first && keep <= SIZE_MAX - 3 ? keep + 3 : keep;
     for (;;) {
-      const char *begin = m_piece.get() + m_at;
-      const char *stop = m_piece.get() + m_end;
+      const char *begin = m_piece + m_at;
+      const char *stop = m_piece + m_end;
       const char *p = begin;
       while (p < stop && !IsLineEnd(*p))
         ++p;
       Take(begin, p, kept);
-      m_at = static_cast<size_t>(p - m_piece.get());
+      m_at = static_cast<size_t>(p - m_piece);
       if (p < stop)
         break; // at the line's end
       if (!Fill()) {

@@ -71,6 +71,10 @@ class TextLineReader {
   // than `maxBytes` bytes is not read past them: Next then ends with
   // Failed() set (a file that grew while it was read).
   explicit TextLineReader(int fd, uint64_t maxBytes = kNoReadLimit);
+  // Reads the `length` bytes at `bytes`, a whole text in memory that must
+  // outlive the reader: the same lines as a file of those bytes gives, and
+  // never Failed().
+  TextLineReader(const char *bytes, size_t length);
   TextLineReader(const TextLineReader &) = delete;
   TextLineReader &operator=(const TextLineReader &) = delete;
 
@@ -94,10 +98,14 @@ class TextLineReader {
   const int m_fd;
   const uint64_t m_maxBytes;
   uint64_t m_total = 0;
-  // The piece read, made at the first read and never cleared first: a
-  // read fills what is looked at.
-  std::unique_ptr<char[]> m_piece;
+  // The room for a piece read, made at the first read and never cleared
+  // first: a read fills what is looked at.  None for a text in memory.
+  std::unique_ptr<char[]> m_room;
+  // The piece looked at, [m_piece, m_piece + m_end): the room's bytes read
+  // or the whole text in memory.
+  const char *m_piece = nullptr;
   size_t m_at = 0, m_end = 0;
+  const bool m_inMemory = false;
   bool m_ended = false, m_failed = false, m_first = true;
   std::string m_line;
   bool m_cut = false;

@@ -2,7 +2,12 @@
 // contents, the choice of the file, and the empty map of every failure.
 #include "support.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
 
 #include <fstream>
 #include <string>
@@ -177,6 +182,74 @@ TEST(DescriptIon, FolderNamedLikeTheFileIsNotRead)
   DescriptIonMap map = ReadDescriptIon(dir.Path());
   EXPECT_EQ(map.names, nullptr);
   FreeDescriptIonMap(map);
+}
+
+// The comment file found from a listing of the same moment is the one the
+// look at the folder finds: the exact name, a link to it, another case
+// (the first in byte order), no folder of the name, no link to a folder.
+TEST(DescriptIon, ListedFolderGivesTheFileTheLookFinds)
+{
+  struct Case {
+    const char *label;
+    std::function<void(const TempDir &)> make;
+    const char *expected; // a.jpg's comment
+  };
+  const std::vector<Case> cases = {
+      {"none", [](const TempDir &) {}, ""},
+      {"exact", [](const TempDir &d) { WriteBytes(d.File("descript.ion"), "a.jpg exact\n"); }, "exact"},
+      {"exact and another case",
+       [](const TempDir &d) {
+         WriteBytes(d.File("descript.ion"), "a.jpg exact\n");
+         WriteBytes(d.File("DESCRIPT.ION"), "a.jpg upper\n");
+       },
+       "exact"},
+      {"other cases only, the first in byte order",
+       [](const TempDir &d) {
+         WriteBytes(d.File("Descript.ion"), "a.jpg mixed\n");
+         WriteBytes(d.File("DESCRIPT.ION"), "a.jpg upper\n");
+       },
+       "upper"},
+      {"a folder of the exact name",
+       [](const TempDir &d) {
+         ASSERT_EQ(mkdir(d.File("descript.ion").fn_str(), 0755), 0);
+         WriteBytes(d.File("DESCRIPT.ION"), "a.jpg upper\n");
+       },
+       "upper"},
+      {"a link of the exact name to a file",
+       [](const TempDir &d) {
+         WriteBytes(d.File("comments.txt"), "a.jpg linked\n");
+         ASSERT_EQ(symlink("comments.txt", d.File("descript.ion").fn_str()), 0);
+       },
+       "linked"},
+      {"a link of the exact name to a folder",
+       [](const TempDir &d) {
+         ASSERT_EQ(mkdir(d.File("sub").fn_str(), 0755), 0);
+         ASSERT_EQ(symlink("sub", d.File("descript.ion").fn_str()), 0);
+         WriteBytes(d.File("DESCRIPT.ION"), "a.jpg upper\n");
+       },
+       "upper"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    c.make(dir);
+    FolderListing listing;
+    listing.folder = std::string(dir.Path().fn_str());
+    DIR *folder = opendir(listing.folder.c_str());
+    ASSERT_NE(folder, nullptr);
+    while (const dirent *entry = readdir(folder))
+      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+        listing.entries.push_back(FolderListing::Entry{entry->d_name, entry->d_type});
+    closedir(folder);
+    FolderListing other = listing;
+    other.folder += "/elsewhere";
+    const std::vector<const FolderListing *> ways = {nullptr, &listing, &other};
+    for (const FolderListing *given : ways) {
+      DescriptIonMap map = ReadDescriptIon(dir.Path(), given);
+      EXPECT_EQ(FindDescriptIonComment(map, "a.jpg"), U(c.expected));
+      FreeDescriptIonMap(map);
+    }
+  }
 }
 
 TEST(DescriptIon, UnreadableFileGivesAnEmptyMap)

@@ -145,6 +145,11 @@ class FilterLoadTest : public kivora::test::CatalogueTest, public testing::WithP
         kivora.AssignCategory(category, photo, true);
       kivora.m_photos.Add(photo);
       kivora.FilterItem(photo);
+    } else if (pick == 5 && !kivora.m_thumbQueue.IsEmpty()) {
+      // The thumbnail step takes a queued photo and loads nothing (a
+      // thumbnail that would not load): the queue is no longer the one the
+      // list was made with, and no image was loaded.
+      kivora.m_thumbQueue.PopLast();
     }
   }
 

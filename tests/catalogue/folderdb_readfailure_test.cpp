@@ -126,6 +126,41 @@ TEST_F(FolderDbTest, ADatabaseNotReadToItsEndIsNeverReplaced)
   }
 }
 
+// A database small enough to be read into memory at once: a failure at any
+// byte of that one read takes nothing, and the location is not loaded.
+TEST_F(FolderDbTest, ASmallDatabaseNotReadToItsEndIsNeitherTakenNorReplaced)
+{
+  const std::string text = ManyRecords(100);
+  ASSERT_LT(text.size(), size_t{1} << 16);
+  for (const size_t allowed : {size_t{0}, size_t{1}, text.size() / 2, text.size() - 1}) {
+    SCOPED_TRACE(allowed);
+    const wxString folder = MakeFolder("photos " + std::to_string(allowed), {"p1.jpg"});
+    WriteBytes(DatabasePath(folder), text);
+    auto kivora = NewCatalogue();
+    MyCategory *location = AddLocation(*kivora, folder);
+    {
+      ScopedReadFailure failure(DatabasePath(folder), allowed);
+      EXPECT_EQ(kivora->ReadFolderDatabase(location), -1);
+    }
+    EXPECT_FALSE(location->m_flags & CAT_LOADED);
+    EXPECT_EQ(kivora->m_photos.GetCount(), 0u);
+    AddPhoto(*kivora, location, "p1.jpg", {Category(*kivora, "||Added")});
+    kivora->m_dataModified = true;
+    EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile), -1);
+    EXPECT_EQ(ReadBytes(DatabasePath(folder)), text);
+    EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+  }
+  // With the whole file let through, once is enough.
+  const wxString folder = MakeFolder("photos whole", {"p1.jpg"});
+  WriteBytes(DatabasePath(folder), text);
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, folder);
+  ScopedReadFailure failure(DatabasePath(folder), text.size() + 1);
+  EXPECT_EQ(kivora->ReadFolderDatabase(location), 0);
+  EXPECT_EQ(failure.Given(), text.size());
+  EXPECT_EQ(kivora->m_photos.GetCount(), 100u);
+}
+
 TEST_F(FolderDbTest, TheReadFailureHookLetsAWholeReadThrough)
 {
   // The hook itself: with room for the whole file twice (and the one byte

@@ -5,10 +5,16 @@
 // database records, and round trips through SaveDatabases.
 #include "folderdb_fixture.h"
 
+#include <dirent.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <wx/textfile.h>
 
+#include "files/folderlisting.h"
 #include "run_as_nobody.h"
 
 namespace {
@@ -330,6 +336,155 @@ TEST_F(FolderDbTest, NewPhotosJoinTheSortedListAmongThoseOfOtherFolders)
              std::string(photo->m_name.utf8_str()) + " ";
   EXPECT_EQ(order, "A:0.jpg A:A.jpg B:a.jpg A:c.jpg B:C.jpg A:d.jpg B:e.jpg A:y.jpg A:Z.jpg B:z.jpg ");
   EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+}
+
+// A database in the photo list's order read into a catalogue that holds
+// many photos of the same names in other folders and some of its own
+// already: every record finds its photo (the held ones extended, not made
+// again; a record repeated out of order too), the new ones join the list in
+// its order, and each holds its record's category once.
+TEST_F(FolderDbTest, AnOrderedDatabaseFindsItsPhotosAmongManyOfTheSameNames)
+{
+  constexpr int kNames = 600;
+  const auto name = [](int i) {
+    char text[16];
+    snprintf(text, sizeof text, "p%04d.jpg", i);
+    return std::string(text);
+  };
+  std::vector<std::string> files;
+  for (int i = 0; i < kNames; ++i)
+    files.push_back(name(i));
+  const wxString own = MakeFolder("B", files);
+  auto kivora = NewCatalogue();
+  std::vector<MyCategory *> others;
+  for (const char *folder : {"A", "C", "D"}) {
+    MyCategory *location = AddLocation(*kivora, MakeFolder(folder));
+    for (int i = 0; i < kNames; ++i)
+      AddPhoto(*kivora, location, name(i));
+  }
+  MyCategory *location = AddLocation(*kivora, own);
+  std::vector<MyKivoraItem *> held(kNames, nullptr);
+  for (int i = 0; i < kNames; i += 7)
+    held[static_cast<size_t>(i)] = AddPhoto(*kivora, location, name(i));
+  std::string database;
+  for (int i = 0; i < kNames; i += (i % 3) + 1)
+    database += Record(name(i), {"||X"}, "");
+  // Repeats, out of order: a held photo and a made one.
+  database += Record(name(7), {"||X"}, "") + Record(name(1), {"||X"}, "");
+  WriteBytes(DatabasePath(own), database);
+  EXPECT_EQ(kivora->ReadFolderDatabase(location), 0);
+  EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+  MyCategory *x = Category(*kivora, "||X");
+  std::vector<bool> recorded(kNames, false);
+  for (int i = 0; i < kNames; i += (i % 3) + 1)
+    recorded[static_cast<size_t>(i)] = true;
+  size_t count = 3 * kNames;
+  for (int i = 0; i < kNames; ++i) {
+    SCOPED_TRACE(name(i));
+    const int index = kivora->FindItem(own, wxString::FromUTF8(name(i)));
+    const bool expected = recorded[static_cast<size_t>(i)] || held[static_cast<size_t>(i)];
+    ASSERT_EQ(index >= 0, expected);
+    if (!expected)
+      continue;
+    ++count;
+    MyKivoraItem *photo = kivora->m_photos[static_cast<size_t>(index)];
+    if (held[static_cast<size_t>(i)])
+      EXPECT_EQ(photo, held[static_cast<size_t>(i)]);
+    EXPECT_EQ(std::count(photo->m_categories.begin(), photo->m_categories.end(), x),
+              recorded[static_cast<size_t>(i)] ? 1 : 0);
+  }
+  EXPECT_EQ(kivora->m_photos.GetCount(), count);
+}
+
+// A database small enough to be read into memory at once that would still
+// add more than 20,000 categories (keys 32 levels deep, each line a new
+// first level): refused, nothing taken, not loaded.
+TEST_F(FolderDbTest, ASmallDatabaseThatWouldAddTooManyCategoriesIsRefused)
+{
+  const wxString folder = MakeFolder("photos", {"a.jpg"});
+  std::vector<std::string> keys;
+  std::string deep;
+  for (int level = 1; level < 32; ++level)
+    deep += "/c";
+  for (int i = 0; i < 700; ++i)
+    keys.push_back("||k" + std::to_string(i) + deep);
+  const std::string text = Record("a.jpg", keys, "");
+  ASSERT_LT(text.size(), size_t{1} << 16);
+  WriteBytes(DatabasePath(folder), text);
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, folder);
+  const size_t categories = kivora->m_categories.size();
+  EXPECT_EQ(kivora->ReadFolderDatabase(location), -1);
+  EXPECT_FALSE(location->m_flags & CAT_LOADED);
+  EXPECT_EQ(kivora->m_photos.GetCount(), 0u);
+  EXPECT_EQ(kivora->m_categories.size(), categories);
+}
+
+// The folder's entries as a listing gives them, with their types.
+FolderListing ListFolder(const wxString &folder)
+{
+  FolderListing listing;
+  listing.folder = std::string(folder.fn_str());
+  DIR *dir = opendir(listing.folder.c_str());
+  EXPECT_NE(dir, nullptr);
+  while (const dirent *entry = dir ? readdir(dir) : nullptr) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..")
+      listing.entries.push_back(FolderListing::Entry{name, entry->d_type});
+  }
+  if (dir)
+    closedir(dir);
+  return listing;
+}
+
+// A read that takes its folder's entries from a listing of the same step
+// decides as one that asks the file system: the same photos lost and kept
+// (a link to a picture is one, links to a folder or to nothing and a folder
+// are not), the same stale temporary file removed and its record lost; a
+// listing of another folder is not used.
+TEST_F(FolderDbTest, AReadFromAListingDecidesAsAReadThatAsksTheDisk)
+{
+  const std::vector<std::string> names = {"a.jpg", "l.jpg", "d.jpg", "x.jpg", "sub.jpg", "m.jpg",
+                                          ".kivora-0a1b2c3d.tmp", ".kivora-young000.tmp"};
+  std::string database;
+  for (const std::string &name : names)
+    database += Record(name, {"||X"}, "");
+  // Large enough that the read asking the disk lists the folder, and the
+  // same one small enough for single questions: both ways.
+  for (const bool many : {false, true}) {
+    std::string text = database;
+    for (int i = 0; many && i < 100; ++i)
+      text += Record("more" + std::to_string(i) + ".jpg", {"||Y"}, "");
+    std::vector<std::string> dumps;
+    for (const int way : {0, 1, 2}) { // asking the disk, from a listing, from another folder's
+      SCOPED_TRACE(std::to_string(many) + " " + std::to_string(way));
+      const wxString folder = MakeFolder(wxString::Format("photos %d %d", many, way), {"a.jpg"});
+      const std::string native(folder.fn_str());
+      ASSERT_EQ(symlink("a.jpg", (native + "/l.jpg").c_str()), 0);
+      ASSERT_EQ(symlink("sub.jpg", (native + "/d.jpg").c_str()), 0);
+      ASSERT_EQ(symlink("nothing", (native + "/x.jpg").c_str()), 0);
+      ASSERT_EQ(mkdir((native + "/sub.jpg").c_str(), 0755), 0);
+      for (const char *temp : {".kivora-0a1b2c3d.tmp", ".kivora-young000.tmp"})
+        WriteBytes(folder + "/" + temp, "left");
+      const struct timeval old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+      ASSERT_EQ(utimes((native + "/.kivora-0a1b2c3d.tmp").c_str(), old), 0);
+      WriteBytes(DatabasePath(folder), text);
+      const wxString other = MakeFolder(wxString::Format("other %d %d", many, way), {"a.jpg"});
+      const FolderListing listing = ListFolder(way == 2 ? other : folder);
+      auto kivora = NewCatalogue();
+      MyCategory *location = AddLocation(*kivora, folder);
+      EXPECT_EQ(kivora->ReadFolderDatabase(location, nullptr, way == 0 ? nullptr : &listing), 0);
+      EXPECT_FALSE(wxFileExists(folder + "/.kivora-0a1b2c3d.tmp"));
+      EXPECT_TRUE(wxFileExists(folder + "/.kivora-young000.tmp"));
+      dumps.push_back(Dump(*kivora, location));
+      EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+    }
+    EXPECT_EQ(dumps[1], dumps[0]);
+    EXPECT_EQ(dumps[2], dumps[0]);
+    EXPECT_NE(dumps[0].find("a.jpg: @, X"), std::string::npos) << dumps[0];
+    EXPECT_NE(dumps[0].find("l.jpg: @, X"), std::string::npos) << dumps[0];
+    EXPECT_NE(dumps[0].find("m.jpg: @, Lost, X"), std::string::npos) << dumps[0];
+  }
 }
 
 TEST_F(FolderDbTest, CdDatabaseRecordsAreNeverLost)

@@ -538,6 +538,14 @@ TEST(ChangeParseTest, FormsAreToldApartByFirstThenLastCharacter)
       {">/p/", ParsedChange::Appeared, "/p", "", ""},
       // First character before last: "<...>" is a modification of "...>".
       {"</p/a.jpg>", ParsedChange::Modified, "/p", "a.jpg>", ""},
+      // Folders and names at the edges of each part.
+      {"/a.jpg>", ParsedChange::Gone, "", "a.jpg", ""},
+      {"a.jpg>", ParsedChange::Gone, "", "a.jpg", ""},
+      {">>", ParsedChange::Appeared, "", ">", ""},
+      {"a>b", ParsedChange::Renamed, "", "a", "b"},
+      {"/p/a.jpg>b.jpg", ParsedChange::Renamed, "/p", "a.jpg", "b.jpg"},
+      {"p/>q/", ParsedChange::Renamed, "p", "", ""},
+      {"/>/", ParsedChange::Renamed, "", "", ""},
       {"", ParsedChange::Malformed, "", "", ""},
       {"/p/a.jpg", ParsedChange::Malformed, "", "", ""},
 #ifndef __WINDOWS__

@@ -199,6 +199,58 @@ TEST(SortedPtrArray, MergeSortedAddsWhereAddWould)
   }
 }
 
+// Merges and deferred insertions into large arrays, more than one batch of
+// them, with batches spread evenly, bunched at either end and in one place,
+// and with repeats of held keys: the result is that of insertions one by
+// one.
+TEST(SortedPtrArray, LargeMergesGiveWhatInsertionsOneByOneGive)
+{
+  std::mt19937 random(7);
+  const std::vector<std::function<int(size_t k, size_t count)>> spreads = {
+      [](size_t k, size_t count) { return static_cast<int>(k * 20000 / count); },
+      [](size_t k, size_t) { return static_cast<int>(k); },
+      [](size_t k, size_t) { return 19000 + static_cast<int>(k); },
+      [](size_t, size_t) { return 5000; },
+      [&random](size_t, size_t) { return static_cast<int>(random() % 20000); },
+  };
+  for (size_t spread = 0; spread < spreads.size(); ++spread) {
+    for (size_t count : {1, 5, 300, 2000}) {
+      SCOPED_TRACE("spread " + std::to_string(spread) + ", batch of " + std::to_string(count));
+      std::vector<Entry> held(10000), batchEntries(count);
+      for (size_t i = 0; i < held.size(); ++i)
+        held[i].key = static_cast<int>(2 * i); // even keys, so a batch meets equals too
+      for (size_t k = 0; k < count; ++k)
+        batchEntries[k].key = spreads[spread](k, count);
+      std::vector<Entry *> sorted, batch;
+      for (Entry &entry : held)
+        sorted.push_back(&entry);
+      for (Entry &entry : batchEntries)
+        batch.push_back(&entry);
+      std::stable_sort(batch.begin(), batch.end(), [](Entry *a, Entry *b) { return CompareEntries(a, b) < 0; });
+      Array merged(CompareEntries), deferred(CompareEntries), peer(CompareEntries);
+      merged.AssignSorted(sorted);
+      deferred.AssignSorted(sorted);
+      peer.AssignSorted(sorted);
+      merged.MergeSorted(batch);
+      // Offered in an order of their own, some of the held ones again.
+      std::vector<Entry *> offered = batch;
+      std::shuffle(offered.begin(), offered.end(), random);
+      for (size_t k = 0; k < offered.size(); k += 3)
+        offered.insert(offered.begin() + static_cast<long>(k), sorted[(k * 7) % sorted.size()]);
+      for (Entry *item : offered)
+        deferred.AddUnlessHeldDeferred(item);
+      Array oneByOne(CompareEntries);
+      oneByOne.AssignSorted(sorted);
+      for (Entry *item : offered)
+        oneByOne.AddUnlessHeld(item);
+      for (Entry *item : batch)
+        peer.Add(item);
+      EXPECT_EQ(merged.Items(), peer.Items());
+      EXPECT_EQ(deferred.Items(), oneByOne.Items());
+    }
+  }
+}
+
 // AddUnlessHeld gives what IndexOfPointer followed by Add gives: the same
 // contents in the same order and the index Add returns, or -1 and nothing
 // added for a pointer that is held.

@@ -176,6 +176,18 @@ std::vector<std::string> ReadLines(int fd, size_t keep, uint64_t maxBytes = kNoR
   return lines;
 }
 
+// The same of a text in memory (never failed).
+std::vector<std::string> ReadLinesInMemory(const std::string &text, size_t keep)
+{
+  TextLineReader reader(text.data(), text.size());
+  std::vector<std::string> lines;
+  TextLine line;
+  while (reader.Next(line, keep))
+    lines.push_back(std::string(line.bytes, line.length) + (line.cut ? " <cut>" : ""));
+  EXPECT_FALSE(reader.Failed());
+  return lines;
+}
+
 std::vector<std::string> ReadLines(const wxString &path, size_t keep, uint64_t maxBytes = kNoReadLimit)
 {
   const int fd = open(path.fn_str(), O_RDONLY);
@@ -219,6 +231,7 @@ TEST(TextLinesTest, LineReaderTrimsSkipsEmptyLinesAndKeepsWhatItIsAskedFor)
     const wxString path = dir.File("lines.txt");
     ASSERT_TRUE(kivora::test::WriteBytes(path, c.bytes));
     EXPECT_EQ(ReadLines(path, c.keep), c.lines) << c.what;
+    EXPECT_EQ(ReadLinesInMemory(c.bytes, c.keep), c.lines) << c.what << ", in memory";
   }
 }
 
