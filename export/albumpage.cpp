@@ -93,6 +93,10 @@ class MarkupContext {
   void Feed(wxUniChar c);
   // Whether a value put in now lies inside a URL attribute's value.
   bool InUrl() const;
+  // Whether a value put in now lies inside an unquoted attribute value, and
+  // whether it would start it.
+  bool InUnquotedValue() const { return m_state == BeforeValue || m_state == Unquoted; }
+  bool StartsValue() const { return m_state == BeforeValue; }
 
  private:
   enum State { Text, TagOpen, TagName, BeforeAttribute, AttributeName, AfterName, BeforeValue,
@@ -189,6 +193,32 @@ bool MarkupContext::InUrl() const
   return false;
 }
 
+// `escaped` (an HTML-escaped or percent-encoded value) made safe inside an
+// unquoted attribute value, which ends at the first blank: the rest of a
+// name such as "a onerror=alert(1).jpg" would become attributes of its own.
+// Blanks, '=' and '`' become character references.
+wxString EscapeUnquoted(const wxString &escaped)
+{
+  wxString result;
+  result.reserve(escaped.length());
+  for (wxUniChar c : escaped) {
+    switch (c.GetValue()) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '\f':
+    case '=':
+    case '`':
+      result += wxString::Format(wxS("&#%u;"), static_cast<unsigned>(c.GetValue()));
+      break;
+    default:
+      result += c;
+    }
+  }
+  return result;
+}
+
 } // namespace
 
 wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell)
@@ -209,7 +239,19 @@ wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell)
     if (pattern[i] == '<') {
       for (const auto &p : placeholders) {
         if (pattern.compare(i, p.placeholder.length(), p.placeholder) == 0) {
-          result += context.InUrl() ? PercentEncode(p.value) : HtmlEscape(p.value);
+          wxString value = context.InUrl() ? PercentEncode(p.value) : HtmlEscape(p.value);
+          if (context.InUnquotedValue()) {
+            value = EscapeUnquoted(value);
+            // Nothing at all would make the next attribute this one's value.
+            if (value.empty() && context.StartsValue())
+              value = wxS("\"\"");
+          }
+          // The scanner reads the value as the browser will, so that it
+          // knows where the template's next placeholder stands; being
+          // escaped, the value opens and closes nothing.
+          for (wxUniChar c : value)
+            context.Feed(c);
+          result += value;
           i += p.placeholder.length();
           replaced = true;
           break;

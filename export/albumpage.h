@@ -20,8 +20,10 @@
 // volume), "<$topleft>" and "<$botright>" (the two corner captions).  Each
 // substituted value is made safe for where it stands: inside the value of a
 // URL attribute (href, src and the like) it is percent-encoded, anywhere else
-// HTML-escaped; and it is never looked at again, so a file name that reads
-// "<$topleft>" stays that text.
+// HTML-escaped; inside an unquoted attribute value its blanks, '=' and '`'
+// become character references too (an empty value there is written as ""),
+// so that it stays one value; and it is never expanded again, so a file name
+// that reads "<$topleft>" stays that text.
 //
 // Line ends: a kept line keeps its own (CR LF, LF, CR, or none for a last
 // line without one); an inserted cell or separator is its template lines,

@@ -192,10 +192,16 @@ wxString CanonicalPath(const wxString &path)
     native = std::string(cwd) + "/" + native;
     free(cwd);
   }
-  // Components in the text first, so that ".." never climbs through a link
-  // that realpath would resolve differently than the export's own folders.
-  std::vector<std::string> parts;
-  size_t start = 0;
+  // Component by component, as the system walks the path that the export
+  // then writes through: a link is resolved where it stands, so a ".." after
+  // it leaves the folder the link leads to, not the one that holds the link
+  // ("link/../x" with link -> /a/b is /a/x).  Taking ".." from the text first
+  // would let a target that the system puts into a photo folder pass as a
+  // folder beside it.  A component that does not exist yet is kept as it
+  // stands: the export makes it as a plain folder, whose ".." is the folder
+  // it was made in.
+  std::string result = "/";
+  size_t start = 1;
   while (start <= native.size()) {
     size_t end = native.find('/', start);
     if (end == std::string::npos)
@@ -205,29 +211,20 @@ wxString CanonicalPath(const wxString &path)
     if (part.empty() || part == ".")
       continue;
     if (part == "..") {
-      if (!parts.empty())
-        parts.pop_back();
+      // `result` holds no link and no "..", so its parent is its text's.
+      const size_t slash = result.rfind('/');
+      result.erase(slash == 0 ? 1 : slash);
       continue;
     }
-    parts.push_back(part);
-  }
-  // The longest existing prefix, resolved; then the rest as it stands.
-  for (size_t keep = parts.size();; --keep) {
-    std::string prefix;
-    for (size_t i = 0; i < keep; ++i)
-      prefix += "/" + parts[i];
-    if (prefix.empty())
-      prefix = "/";
-    if (char *real = realpath(prefix.c_str(), nullptr)) {
-      std::string result = real;
+    const std::string next = (result == "/" ? "/" : result + "/") + part;
+    if (char *real = realpath(next.c_str(), nullptr)) {
+      result = real;
       free(real);
-      for (size_t i = keep; i < parts.size(); ++i)
-        result += (result == "/" ? "" : "/") + parts[i];
-      return wxString(result.c_str(), *wxConvFileName);
+    } else {
+      result = next;
     }
-    if (keep == 0)
-      return wxString();
   }
+  return wxString(result.c_str(), *wxConvFileName);
 }
 
 bool IsSameOrInside(const wxString &path, const wxString &folder)

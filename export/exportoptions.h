@@ -90,9 +90,11 @@ wxString TargetStatusText(TargetStatus status);
 // Whether the status line is shown in red (not empty, a file).
 bool TargetStatusIsWarning(TargetStatus status);
 
-// `path` made absolute and canonical: the real path of its nearest existing
-// ancestor (links resolved) followed by the components that do not exist
-// yet, with "." and ".." resolved in the text.  Empty for an empty path.
+// `path` made absolute and canonical, naming the folder that the system
+// reaches through it: links resolved where they stand, so that a ".." after
+// a link leaves the folder the link leads to; components that do not exist
+// yet are kept as they stand ("." dropped, ".." going up to the folder that
+// holds them).  Empty for an empty path.
 wxString CanonicalPath(const wxString &path);
 // Whether the canonical `path` is `folder` or lies inside it (both canonical).
 bool IsSameOrInside(const wxString &path, const wxString &folder);

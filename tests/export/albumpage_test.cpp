@@ -147,6 +147,18 @@ TEST(AlbumCell, ValuesAreMadeSafeForWhereTheyStandAndNeverExpandedAgain)
       {"after the URL value the text is text again", "<a href=\"<$name>\"><$name></a>",
        {"a b", "", ""}, "<a href=\"a%20b\">a b</a>"},
       {"a placeholder-like text in the template stays", "<$nam> <$name", {"n", "", ""}, "<$nam> <$name"},
+      // An unquoted value ends at a blank: the rest of a name would become
+      // attributes of its own (a script run by the browser).
+      {"an unquoted attribute that is no URL", "<img alt=<$name> src=x.jpg>", {"a onerror=alert(1).jpg", "", ""},
+       "<img alt=a&#32;onerror&#61;alert(1).jpg src=x.jpg>"},
+      {"blanks of every kind in an unquoted value", "<p title=t<$topleft>>", {"n", "a\tb\nc\rd\fe`f", ""},
+       "<p title=ta&#9;b&#10;c&#13;d&#12;e&#96;f>"},
+      {"an empty value would take the next attribute as its own", "<img title=<$topleft> src=<$name>>",
+       {"a b.jpg", "", ""}, "<img title=\"\" src=a%20b.jpg>"},
+      {"after an unquoted value the next attribute is read as the browser reads it",
+       "<img alt=<$topleft> src=<$name>>", {"a b.jpg", "x", ""}, "<img alt=x src=a%20b.jpg>"},
+      {"blanks stay in text and quoted values", "<p title=\"<$name>\"><$name></p>", {"a b", "", ""},
+       "<p title=\"a b\">a b</p>"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

@@ -175,6 +175,8 @@ TEST(CanonicalPaths, LinksResolvedAndMissingPartsKept)
   TempDir root;
   ASSERT_EQ(mkdir(NativePath(root.File("real")).c_str(), 0777), 0);
   ASSERT_EQ(symlink(NativePath(root.File("real")).c_str(), NativePath(root.File("link")).c_str()), 0);
+  ASSERT_EQ(mkdir(NativePath(root.File("real/inner")).c_str(), 0777), 0);
+  ASSERT_EQ(symlink(NativePath(root.File("real/inner")).c_str(), NativePath(root.File("deep")).c_str()), 0);
   const wxString base = CanonicalPath(root.Path());
   ASSERT_FALSE(base.empty());
   const struct {
@@ -186,6 +188,12 @@ TEST(CanonicalPaths, LinksResolvedAndMissingPartsKept)
       {root.File("link/new/deeper"), base + "/real/new/deeper"},
       {root.File("real/../real/./x/"), base + "/real/x"},
       {root.File("missing/../link"), base + "/real"},
+      // ".." after a link goes up from where the link leads, as the system
+      // takes it.
+      {root.File("deep/.."), base + "/real"},
+      {root.File("deep/../x"), base + "/real/x"},
+      {root.File("deep/../inner/../../link"), base + "/real"},
+      {root.File("deep/new/../../x"), base + "/real/x"},
       {wxS("/"), wxS("/")},
       {wxString(), wxString()},
   };

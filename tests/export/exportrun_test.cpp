@@ -248,6 +248,9 @@ TEST_F(ExportRunTest, ATargetWhereTheExportMustNotWriteIsRefusedBeforeAnythingIs
       {"inside the program folder", CatalogueProgramDir() + "/exports", false},
       {"the template being copied", CatalogueProgramDir() + "/templates/Simple", true},
       {"through a link to a photo folder", m_target.Path() + "/link", false},
+      // The system takes ".." from where the link leads, not from where the
+      // link lies: this is the photo folder itself.
+      {"through a link and back out of where it leads", m_target.Path() + "/link/../one", false},
   };
   ASSERT_EQ(symlink(NativePath(one).c_str(), NativePath(m_target.Path() + "/link").c_str()), 0);
   const std::string before = TreeListing(m_photos.Path()) + TreeListing(CatalogueProgramDir());
