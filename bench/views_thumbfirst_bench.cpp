@@ -324,10 +324,13 @@ int main(int argc, char **argv)
                          : "; the frame with the main window's own font and background",
               frameColour ? ", and its own text colour" : "");
 
-  char pattern[] = "/tmp/kivora-firstscreen-XXXXXX";
-  if (!mkdtemp(pattern))
+  // The photos' folder under TMPDIR when it is set (a folder of its own
+  // keeps the 10,000 files away from whatever watches /tmp).
+  const char *tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kivora-firstscreen-XXXXXX";
+  if (!mkdtemp(&pattern[0]))
     return 1;
-  const wxString base(pattern);
+  const wxString base = wxString::FromUTF8(pattern.c_str());
   const wxString folder = base + "/photos";
   wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
   wxFileName::Mkdir(base + "/program", 0755, wxPATH_MKDIR_FULL);
