@@ -48,8 +48,9 @@
 // Goals: the views add at most 30% to the catalogue's own time (ratio at most
 // 1.3); no pause between two paints longer than one thumbnail's work plus
 // 20 ms.  KIVORA_SCALE_DATA=<folder> keeps the generated tree between runs
-// (made when missing, in about two minutes; 1.6 GB); otherwise it is made in
-// a temporary folder and removed at the end.  One round by default (its close
+// (made when missing, in about two minutes; 1.6 GB), with the category list
+// its settle saved, from which every round starts; otherwise it is made in a
+// temporary folder and removed at the end.  One round by default (its close
 // is the one without changes; two rounds give both): 9 to 16 minutes on the
 // shared machine, most of it the frame's settle and scroll, which is what the
 // bench finds slow.  KIVORA_SCALE_FOLDERS=50 runs the same at 10,000 photos
@@ -73,7 +74,9 @@
 #include <wx/eventfilter.h>
 #include <wx/fileconf.h>
 #include <wx/fswatcher.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/scrolwin.h>
 #include <wx/sstream.h>
@@ -207,6 +210,20 @@ double ServerMilliseconds()
 
 wxString CategoryFile() { return g_program + "/kivora.ini"; }
 wxString SettingsFile() { return g_program + "/kivora.cfg"; }
+// The category list as the settle saved it (every category the photos' dates,
+// places, rolls and subjects made), kept beside the generated tree: the
+// program folder is made anew at every run, and a run that reuses a kept tree
+// starts its rounds from this list, as the run that made the tree did.
+wxString SettledCategoryFile() { return g_tree.root + "/settled-kivora.ini"; }
+
+// Puts the settled list back as the program folder's category file before a
+// round: every round, the frame's and the catalogue's, starts from the
+// catalogue an earlier session left (a close with changes rewrites the file).
+bool RestoreSettledCategoryFile()
+{
+  wxLogNull quiet;
+  return wxCopyFile(SettledCategoryFile(), CategoryFile(), true);
+}
 
 bool WriteCategoryFile()
 {
@@ -895,6 +912,7 @@ int main(int argc, char **argv)
   if (!WriteCategoryFile())
     return 1;
   std::printf("%s\n", Conditions().c_str());
+  bool settled = false; // in this run: the list to keep beside the tree
   if (!kept || !*kept || !g_tree.Exists()) {
     const Clock::time_point start = Clock::now();
     if (!g_tree.Generate()) {
@@ -909,9 +927,25 @@ int main(int argc, char **argv)
       return 1;
     }
     std::printf("settled and saved once in %.1f s\n", MillisecondsSince(settle) / 1000);
+    settled = true;
+  } else if (!wxFileName::FileExists(SettledCategoryFile())) {
+    // A tree kept by a run that did not keep its settled list: settled again
+    // (its databases are written only where they change, so not at all).
+    const Clock::time_point settle = Clock::now();
+    if (!SettleAndSave()) {
+      std::fprintf(stderr, "the kept tree could not be settled and saved\n");
+      return 1;
+    }
+    std::printf("kept tree settled and saved again in %.1f s\n", MillisecondsSince(settle) / 1000);
+    settled = true;
   }
-  // The category file as the settle left it is kept for every round (a
-  // close with changes writes it again, unchanged).
+  if (settled) {
+    wxLogNull quiet;
+    if (!wxCopyFile(CategoryFile(), SettledCategoryFile(), true)) {
+      std::fprintf(stderr, "the settled category list could not be kept beside the tree\n");
+      return 1;
+    }
+  }
   std::fflush(stdout);
 
   // The settings file as the program's start leaves it (made empty when
@@ -929,7 +963,13 @@ int main(int argc, char **argv)
     const bool withChanges = round % 2 == 1;
     std::vector<Page> pages;
     Page first;
+    if (!RestoreSettledCategoryFile()) {
+      std::fprintf(stderr, "views_scale_bench: the settled category list could not be restored\n");
+      ok = false;
+      break;
+    }
     const Figures f = FrameRound(withChanges, &pages, &first, answers);
+    ok = RestoreSettledCategoryFile() && ok;
     const Figures c = CatalogueRound(withChanges, pages, first);
     ok = ok && f.ok && c.ok;
     std::printf("round %d: frame start %.0f, first screen %.0f (X server %.0f), rest %.0f ms (X server %.0f), heap %.0f MB, resident %.0f MB, "
