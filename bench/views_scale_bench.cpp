@@ -321,7 +321,10 @@ class IdleClock : public wxEvtHandler {
     Bind(wxEVT_IDLE, [this](wxIdleEvent &event) {
       wxIdleEvent own;
       own.SetEventObject(event.GetEventObject());
-      const std::string before = Queues();
+      // The sizes alone before the step, written out only for the longest:
+      // formatted at every step, they cost the frame's round a microsecond
+      // or two a step that the catalogue's round does not pay.
+      const QueueSizes before = Sizes();
       const Clock::time_point start = Clock::now();
       GetNextHandler()->ProcessEvent(own);
       const double took = MillisecondsSince(start);
@@ -329,7 +332,7 @@ class IdleClock : public wxEvtHandler {
       m_stepsTime += took;
       if (took > m_longestStep) {
         m_longestStep = took;
-        m_longestWhat = before + " -> " + Queues();
+        m_longestWhat = Describe(before) + " -> " + Describe(Sizes());
       }
       if (own.MoreRequested())
         event.RequestMore();
@@ -341,14 +344,22 @@ class IdleClock : public wxEvtHandler {
   void Detach() { m_window->RemoveEventHandler(this); }
   // The work the catalogue has queued: folders, thumbnails (on screen and
   // others), change strings, photos to file; and a layout pending.
-  std::string Queues() const
+  struct QueueSizes {
+    size_t folders, visible, thumbnails, changes, filing;
+    bool layout;
+  };
+  QueueSizes Sizes() const
+  {
+    return {m_kivora->m_folderQueue.size(), m_kivora->m_visibleThumbQueue.GetCount(),
+            m_kivora->m_thumbQueue.GetCount(),
+            m_kivora->m_changes.GetCount() - static_cast<size_t>(m_kivora->m_changeIndex),
+            m_kivora->m_autoQueue.GetCount(), m_kivora->m_needsRelayout};
+  }
+  static std::string Describe(const QueueSizes &sizes)
   {
     char text[160];
-    std::snprintf(text, sizeof text, "folders %zu, thumbnails %zu+%zu, changes %zu, filing %zu%s",
-                  m_kivora->m_folderQueue.size(), m_kivora->m_visibleThumbQueue.GetCount(),
-                  m_kivora->m_thumbQueue.GetCount(),
-                  m_kivora->m_changes.GetCount() - static_cast<size_t>(m_kivora->m_changeIndex),
-                  m_kivora->m_autoQueue.GetCount(), m_kivora->m_needsRelayout ? ", layout" : "");
+    std::snprintf(text, sizeof text, "folders %zu, thumbnails %zu+%zu, changes %zu, filing %zu%s", sizes.folders,
+                  sizes.visible, sizes.thumbnails, sizes.changes, sizes.filing, sizes.layout ? ", layout" : "");
     return text;
   }
   bool m_atRest = false;
