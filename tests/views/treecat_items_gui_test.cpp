@@ -472,6 +472,42 @@ TEST_F(TreeCatTest, SyncRelabelsWhatChangedAndWhatSomeoneElseWroteOnAnItem)
        },
        true},
       {"renamed, then the filter applied", [this](MyCategory *c) { m_kivora->RenameCategory(c, "Lyon"); }, true},
+      // The relabelling of a filter change, which writes what changed from
+      // what the tree last set without reading the item back.
+      {"a photo given, then the filter applied",
+       [this](MyCategory *c) { m_kivora->AssignCategory(c, AddPhoto("r.jpg"), true); }, true},
+      {"a photo given and taken back, then the filter applied",
+       [this](MyCategory *c) {
+         MyKivoraItem *photo = AddPhoto("s.jpg");
+         m_kivora->AssignCategory(c, photo, true);
+         m_kivora->UnassignCategory(c, photo);
+       },
+       true},
+      {"a photo given and another icon, then the filter applied",
+       [this](MyCategory *c) {
+         m_kivora->AssignCategory(c, AddPhoto("t.jpg"), true);
+         GiveIcon(m_programDir, c->m_name);
+         m_kivora->ReloadIcons(IndexOf(*m_kivora, c));
+       },
+       true},
+      {"a photo given and on the show list, then the filter applied",
+       [this](MyCategory *c) {
+         m_kivora->AssignCategory(c, AddPhoto("u.jpg"), true);
+         c->m_flags |= CAT_FILTER;
+       },
+       true},
+      {"a photo given and renamed, then the filter applied",
+       [this](MyCategory *c) {
+         m_kivora->AssignCategory(c, AddPhoto("v.jpg"), true);
+         m_kivora->RenameCategory(c, "Lyon");
+       },
+       true},
+      {"a photo given and its text written by another, then the filter applied",
+       [this](MyCategory *c) {
+         m_kivora->AssignCategory(c, AddPhoto("w.jpg"), true);
+         m_tree->SetItemText(c->GetId(), "x");
+       },
+       true},
       {"its text written by another, then the filter applied",
        [this](MyCategory *c) { m_tree->SetItemText(c->GetId(), "x"); }, true},
       {"on the show list", [](MyCategory *c) { c->m_flags |= CAT_FILTER; }, true},
