@@ -49,6 +49,34 @@ wxStaticText *NewLabel(wxWindow *parent, long id, const char *name, const wxStri
   return new wxStaticText(parent, id, text, wxDefaultPosition, wxDefaultSize, 0, name);
 }
 
+// The area of a split window's sash, in its client coordinates.
+wxRect SashArea(const wxSplitterWindow &splitter)
+{
+  const wxSize size = splitter.GetClientSize();
+  const int at = splitter.GetSashPosition(), width = splitter.GetSashSize();
+  return splitter.GetSplitMode() == wxSPLIT_VERTICAL ? wxRect(at, 0, width, size.y) : wxRect(0, at, size.x, width);
+}
+
+// A splitter draws its sash at every paint, whatever part of it is drawn,
+// and on GTK every paint of a window inside it has the toolkit draw the
+// parents over that window's area first: each paint of the grid or the tree
+// made a device context of each splitter and drew both sashes, the theme's
+// background and handle, clipped away (some 0.1 ms a paint, at every frame
+// of the grid's loading and scrolling).  A paint that does not reach the sash
+// draws nothing of the splitter's own; one that does goes to the splitter's
+// handler as before, as does any splitter that draws more than its sash (a
+// border) or mirrors its layout.
+void DrawSashOnlyWhenReached(wxSplitterWindow *splitter)
+{
+  splitter->Bind(wxEVT_PAINT, [splitter](wxPaintEvent &event) {
+    if (splitter->IsSplit() && !splitter->HasFlag(wxSP_3DBORDER) &&
+        splitter->GetLayoutDirection() != wxLayout_RightToLeft &&
+        splitter->GetUpdateRegion().Contains(SashArea(*splitter)) == wxOutRegion)
+      return;
+    event.Skip();
+  });
+}
+
 } // namespace
 
 void MyFrame::BuildTree()
@@ -59,6 +87,8 @@ void MyFrame::BuildTree()
   SplitterWindow1 = new wxSplitterWindow(SplitterWindow2, ID_SPLITTERWINDOW1, wxDefaultPosition,
                                          wxDefaultSize, 0, "ID_SPLITTERWINDOW1");
   SplitterWindow1->SetMinSize(wxSize(150, 150));
+  DrawSashOnlyWhenReached(SplitterWindow2);
+  DrawSashOnlyWhenReached(SplitterWindow1);
 
   // Upper left: file button, quick find, assign buttons, category notebook.
   PanelTreeCat = new wxPanel(SplitterWindow1, ID_PANELTREECAT, wxDefaultPosition, wxDefaultSize,

@@ -8,6 +8,8 @@
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/eventfilter.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -27,6 +29,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -661,6 +664,64 @@ TEST_F(FrameTest, AnIdlePassSendsUpdateUIEventsOnlyToWindowsThatAskForThem)
   EXPECT_EQ(count.updates[asking], 1);
   count.updates.erase(asking);
   EXPECT_TRUE(count.updates.empty()) << count.updates.size() << " other windows";
+}
+
+// The pixels of `area` of `window` as the X server holds them.
+wxImage Grab(wxWindow *window, const wxRect &area)
+{
+  wxBitmap bitmap(area.GetSize());
+  {
+    wxMemoryDC memory(bitmap);
+    wxClientDC client(window);
+    memory.Blit(0, 0, area.width, area.height, &client, area.x, area.y);
+  }
+  return bitmap.ConvertToImage();
+}
+
+bool SamePixels(const wxImage &a, const wxImage &b)
+{
+  return a.GetSize() == b.GetSize() &&
+         std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+}
+
+// The splitters draw their sashes only at paints that reach them: a paint of
+// a part of the sash, or of an area that crosses it, draws it whole again
+// over whatever was drawn there; one of a window beside it leaves it as it
+// is.
+TEST_F(FrameTest, EachSashIsDrawnAgainByEveryPaintThatReachesIt)
+{
+  MyFrame *frame = MakeFrame();
+  ASSERT_TRUE(kivora::test::ShowAndWait(frame));
+  ASSERT_TRUE(kivora::test::WaitForSteadySize(frame));
+  for (wxSplitterWindow *splitter : {frame->SplitterWindow2, frame->SplitterWindow1}) {
+    SCOPED_TRACE(splitter->GetName().utf8_string());
+    const bool vertical = splitter->GetSplitMode() == wxSPLIT_VERTICAL;
+    const wxSize size = splitter->GetClientSize();
+    const int at = splitter->GetSashPosition(), width = splitter->GetSashSize();
+    ASSERT_GT(width, 0);
+    const wxRect sash = vertical ? wxRect(at, 0, width, size.y) : wxRect(0, at, size.x, width);
+    splitter->Refresh();
+    splitter->Update();
+    const wxImage drawn = Grab(splitter, sash);
+    const wxRect paints[] = {
+        vertical ? wxRect(at, size.y / 2, width, 10) : wxRect(size.x / 2, at, 10, width), // a part of it
+        vertical ? wxRect(at - 20, 40, 40, 30) : wxRect(40, at - 20, 30, 40),             // across it
+        sash,
+    };
+    for (const wxRect &paint : paints) {
+      {
+        wxClientDC dc(splitter);
+        dc.SetBrush(*wxRED_BRUSH);
+        dc.SetPen(*wxRED_PEN);
+        dc.DrawRectangle(paint.Intersect(sash));
+      }
+      ASSERT_FALSE(SamePixels(Grab(splitter, sash), drawn)) << "the red was not drawn: nothing to check";
+      splitter->RefreshRect(paint, false);
+      splitter->Update();
+      EXPECT_TRUE(SamePixels(Grab(splitter, sash), drawn))
+          << "paint at " << paint.x << "," << paint.y << " " << paint.width << "x" << paint.height;
+    }
+  }
 }
 
 TEST_F(FrameTest, ScreenshotAtDefaultSize)
