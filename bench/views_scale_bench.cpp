@@ -323,8 +323,9 @@ class IdleClock : public wxEvtHandler {
       own.SetEventObject(event.GetEventObject());
       // The sizes alone before the step, written out only for the longest:
       // formatted at every step, they cost the frame's round a microsecond
-      // or two a step that the catalogue's round does not pay.
-      const QueueSizes before = Sizes();
+      // or two a step that the catalogue's round does not pay.  The queue of
+      // photos to file is not asked before a step (see Sizes).
+      const QueueSizes before = Sizes(false);
       const Clock::time_point start = Clock::now();
       GetNextHandler()->ProcessEvent(own);
       const double took = MillisecondsSince(start);
@@ -332,7 +333,7 @@ class IdleClock : public wxEvtHandler {
       m_stepsTime += took;
       if (took > m_longestStep) {
         m_longestStep = took;
-        m_longestWhat = Describe(before) + " -> " + Describe(Sizes());
+        m_longestWhat = Describe(before) + " -> " + Describe(Sizes(true));
       }
       if (own.MoreRequested())
         event.RequestMore();
@@ -343,23 +344,34 @@ class IdleClock : public wxEvtHandler {
   }
   void Detach() { m_window->RemoveEventHandler(this); }
   // The work the catalogue has queued: folders, thumbnails (on screen and
-  // others), change strings, photos to file; and a layout pending.
+  // others), change strings, photos to file (with `filing`); and a layout
+  // pending.  The photos to file wait in a batch of deferred insertions that
+  // any look at the queue merges in first: asked before every step, the
+  // queue took each photo that a change string queued in a merge of its own
+  // (a shift of the whole queue each), where the catalogue alone merges
+  // them hundreds at a time when its filing asks for the queue.
   struct QueueSizes {
     size_t folders, visible, thumbnails, changes, filing;
-    bool layout;
+    bool layout, withFiling;
   };
-  QueueSizes Sizes() const
+  QueueSizes Sizes(bool filing) const
   {
-    return {m_kivora->m_folderQueue.size(), m_kivora->m_visibleThumbQueue.GetCount(),
+    return {m_kivora->m_folderQueue.size(),
+            m_kivora->m_visibleThumbQueue.GetCount(),
             m_kivora->m_thumbQueue.GetCount(),
             m_kivora->m_changes.GetCount() - static_cast<size_t>(m_kivora->m_changeIndex),
-            m_kivora->m_autoQueue.GetCount(), m_kivora->m_needsRelayout};
+            filing ? m_kivora->m_autoQueue.GetCount() : 0,
+            m_kivora->m_needsRelayout,
+            filing};
   }
   static std::string Describe(const QueueSizes &sizes)
   {
     char text[160];
-    std::snprintf(text, sizeof text, "folders %zu, thumbnails %zu+%zu, changes %zu, filing %zu%s", sizes.folders,
-                  sizes.visible, sizes.thumbnails, sizes.changes, sizes.filing, sizes.layout ? ", layout" : "");
+    char filing[32] = "?";
+    if (sizes.withFiling)
+      std::snprintf(filing, sizeof filing, "%zu", sizes.filing);
+    std::snprintf(text, sizeof text, "folders %zu, thumbnails %zu+%zu, changes %zu, filing %s%s", sizes.folders,
+                  sizes.visible, sizes.thumbnails, sizes.changes, filing, sizes.layout ? ", layout" : "");
     return text;
   }
   bool m_atRest = false;
