@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "files/atomicfile.h"
 #include "files/fileutil.h"
 #include "files/paths.h"
+#include "files/renamefile.h"
 #include "files/wholefile.h"
 #include "imaging/jpegfile.h"
 #include "settings/settings.h"
@@ -58,6 +60,16 @@ bool CopyModificationTime(const wxString &source, const wxString &target)
     return false;
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   return utimensat(AT_FDCWD, NativePath(target).c_str(), times, 0) == 0;
+}
+
+// Removes the file `path` that the run wrote and no longer wants; a file
+// that will not go stays (the run has failed, or the file is replaced
+// when it is written again).
+void RemoveQuietly(const wxString &path)
+{
+  const std::string native = NativePath(path);
+  if (!native.empty())
+    unlink(native.c_str());
 }
 
 } // namespace
@@ -309,6 +321,56 @@ bool ExportRun::OpenVolume()
   return true;
 }
 
+bool ExportRun::WritePicture(const wxString &source, const wxString &target, const wxString &name,
+                             uint64_t &written)
+{
+  if (!m_job.resample)
+    return CopyChecked(source, target);
+  unsigned width = 0, height = 0;
+  const bool known = ReadJpegDimensions(source, width, height);
+  const unsigned longer = std::max(width, height);
+  if (known && longer <= m_job.resampleSize && !m_job.strip) {
+    // Never enlarged: a smaller picture is copied as it is.
+    return CopyChecked(source, target);
+  }
+  const unsigned box = known && longer < m_job.resampleSize ? longer : m_job.resampleSize;
+  errno = 0;
+  const int result = ResampleJpegFile(source, target, box, kResampleQuality, !m_job.strip);
+  if (result < 0) {
+    // A picture the decoder refuses leaves no errno; a full disk does.
+    const int error = errno;
+    Fail(wxString::Format(_("Can't resample %s."), name) + Reason(error));
+    return false;
+  }
+  CopyModificationTime(source, target);
+  written = static_cast<uint64_t>(result);
+  return true;
+}
+
+bool ExportRun::MoveToNextVolume(const wxString &source, const wxString &photoName, wxString &name,
+                                 wxString &target, uint64_t &written)
+{
+  // The picture has no record, cell or thumbnail yet, so the volume closes
+  // without it (its page and database written as at any change), and the
+  // new volume's inventory is taken before the picture arrives: it is
+  // counted once, in the new volume.  The old volume's names go with it.
+  const wxString from = target;
+  if (!OpenVolume()) {
+    RemoveQuietly(from);
+    return false;
+  }
+  name = NameInVolume(photoName);
+  target = Join(m_imagesDir, name);
+  if (RenameWithoutReplacing(from, target))
+    return true;
+  // A file of that name left in the new volume by an earlier export, or a
+  // volume on another file system: the picture is written there again, by
+  // the writer that replaces such a file as in any volume.  The old copy
+  // goes first, so a full disk has its room back for the new one.
+  RemoveQuietly(from);
+  return WritePicture(source, target, photoName, written);
+}
+
 bool ExportRun::ExportPicture(const Entry &entry)
 {
   // The record may have left the catalogue while the run yielded.
@@ -358,32 +420,33 @@ bool ExportRun::ExportPicture(const Entry &entry)
     }
   }
 
-  const wxString name = NameInVolume(photo->m_name);
-  const wxString target = Join(m_imagesDir, name);
+  wxString name = NameInVolume(photo->m_name);
+  wxString target = Join(m_imagesDir, name);
   uint64_t written = size;
-  if (m_job.resample) {
-    unsigned width = 0, height = 0;
-    const bool known = ReadJpegDimensions(source, width, height);
-    const unsigned longer = std::max(width, height);
-    if (known && longer <= m_job.resampleSize && !m_job.strip) {
-      // Never enlarged: a smaller picture is copied as it is.
-      if (!CopyChecked(source, target))
-        return false;
-    } else {
-      const unsigned box = known && longer < m_job.resampleSize ? longer : m_job.resampleSize;
-      errno = 0;
-      const int result = ResampleJpegFile(source, target, box, kResampleQuality, !m_job.strip);
-      if (result < 0) {
-        // A picture the decoder refuses leaves no errno; a full disk does.
-        const int error = errno;
-        Fail(wxString::Format(_("Can't resample %s."), photo->m_name) + Reason(error));
-        return false;
-      }
-      CopyModificationTime(source, target);
-      written = static_cast<uint64_t>(result);
-    }
-  } else if (!CopyChecked(source, target)) {
+  if (!WritePicture(source, target, photo->m_name, written))
     return false;
+  if (m_job.split) {
+    // The estimate took the picture at its size before the copy; encoded
+    // again at kResampleQuality it can come out larger (a picture saved at
+    // a low quality does), and a volume over its size no longer fits the
+    // disc it is made for.  So it is tested again as written, in the same
+    // sum as the estimate (with the reserve for the record and cell), so a
+    // picture that kept its size never moves.
+    const auto overfull = [&] {
+      const double taken = static_cast<double>(written + thumbnailSize) / kBytesPerMB + 1.0;
+      return m_progress.megabytesUsed + taken > m_job.volumeMegabytes;
+    };
+    if (overfull() && m_progress.picturesInVolume > 0 &&
+        !MoveToNextVolume(source, photo->m_name, name, target, written))
+      return false;
+    if (overfull()) {
+      // Alone in a volume it still does not fit: no other volume would
+      // take it either.
+      RemoveQuietly(target);
+      Fail(wxString::Format(_("The volume size %s is too small for %s\nand the files that each volume carries."),
+                            FormatSize(m_job.volumeMegabytes), photo->m_name));
+      return false;
+    }
   }
   m_progress.megabytesTotal += static_cast<double>(written) / kBytesPerMB;
   m_progress.megabytesUsed += static_cast<double>(written) / kBytesPerMB;

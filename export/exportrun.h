@@ -29,6 +29,11 @@
 //    and so is a record whose name is no plain file name (it would lead
 //    out of the volume).
 //  - Resampling never enlarges a smaller picture.
+//  - A volume holds no more than its size: a picture that came out larger
+//    than its estimate (resampled from a low quality) and no longer fits
+//    beside the volume's pictures moves to the next volume, with its
+//    thumbnail, record and cell; one that does not fit a volume alone ends
+//    the run as a volume size too small for it.
 //  - Every failure is shown by the host and ends the run; the current
 //    volume's database copy and album page are still written for the
 //    pictures done.
@@ -115,6 +120,23 @@ class ExportRun {
   };
 
   bool ExportPicture(const Entry &entry);
+  // Writes the picture `source` to `target` as the job asks: copied, or
+  // resampled (and stripped) at the run's quality of 95.  `written` becomes
+  // the size of a resampled result and is left as it is for a copy.  False
+  // after showing the failure (`name` names the picture in it); a failed
+  // write leaves no part of a file at `target`.
+  bool WritePicture(const wxString &source, const wxString &target, const wxString &name, uint64_t &written);
+  // Moves the picture just written to `target` (as `name`, of `written`
+  // bytes), which has no thumbnail, record or cell yet, out of the current
+  // volume into a new one: the volume is closed and the next one opened
+  // (OpenVolume), the picture gets a name unique there (NameInVolume of
+  // `photoName`), and the file is renamed into it, or, where the rename
+  // fails (a file of that name is there already, another file system),
+  // removed and written again from `source`.  `name`, `target` and
+  // `written` then describe the picture in the new volume.  False after
+  // showing the failure; the old volume then no longer holds the file.
+  bool MoveToNextVolume(const wxString &source, const wxString &photoName, wxString &name, wxString &target,
+                        uint64_t &written);
   bool OpenVolume();
   bool CloseVolume();
   bool MakeFolder(const wxString &path);

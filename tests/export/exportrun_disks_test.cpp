@@ -156,6 +156,78 @@ TEST_F(ExportDiskTest, AFullTargetDiskFailsWithItsReasonAndNeverTouchesTheSource
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// A volume that is a disk of its own, mounted where the run makes that
+// volume: a picture that moves there cannot be renamed into it and is
+// written there again.  On a disk too full for the volume's files or the
+// picture, the run fails with the disk's reason; either way the volume it
+// left keeps nothing of the picture, and nothing is half written.
+TEST_F(ExportRunTest, APictureMovedOntoAnotherDiskIsWrittenAgainAndAFullOneFailsWithItsReason)
+{
+  MyKivoraItem *p1 = LowQualityPicture(one, "p1.jpg");
+  MyKivoraItem *p2 = LowQualityPicture(one, "p2.jpg");
+  const std::string full = strerror(ENOSPC);
+  const struct {
+    const char *what;
+    bool album;
+    std::string listing; // of a volume with one picture, "p?"
+  } kinds[] = {
+      {"pictures only", false, "p?.jpg\n"},
+      {"with database and album", true,
+       "images/_kivora_/_kivora_.ini\nimages/_kivora_/p?.jpg\nimages/p?.jpg\nindex.html\nstyle.css\n"},
+  };
+  const auto with = [](std::string listing, char number) {
+    for (size_t at = listing.find('?'); at != std::string::npos; at = listing.find('?', at))
+      listing[at] = number;
+    return listing;
+  };
+  for (const auto &kind : kinds) {
+    ExportJob job = GrowingJob();
+    job.split = true;
+    job.withDatabase = job.addHtml = kind.album;
+    job.volumeMegabytes = TightVolume(job, p1, p2);
+    const wxString disk1 = job.target + "/Disk001", disk2 = job.target + "/Disk002";
+    ASSERT_TRUE(MakeDirPath(disk2));
+    SmallDisk disk(NativePath(disk2), 4 << 20);
+    if (!disk.Mounted())
+      GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    // Room on the disk: all of it (no filler), none, and enough for the
+    // volume's own files but not for the picture.
+    for (const long long room : {-1ll, 0ll, 16ll << 10}) {
+      SCOPED_TRACE(std::string(kind.what) + ", room " + std::to_string(room));
+      ASSERT_TRUE(DeleteDirTree(disk1));
+      for (const std::string &name : FolderEntries(NativePath(disk2)))
+        ASSERT_EQ(system(("rm -rf '" + NativePath(disk2) + "/" + name + "'").c_str()), 0);
+      if (room >= 0) {
+        ASSERT_TRUE(disk.Fill(static_cast<unsigned long long>(room)));
+      }
+      RecordingHost host;
+      const ExportResult result = Export(job, {p1, p2}, host);
+      EXPECT_TRUE(TemporaryFiles(job.target).empty()) << TemporaryFiles(job.target).front();
+      EXPECT_EQ(TreeListing(disk1), with(kind.listing, '1')) << "nothing of the moved picture stays";
+      if (kind.album) {
+        EXPECT_EQ(ReadBytes(disk1 + "/index.html").find("p2.jpg"), std::string::npos);
+        EXPECT_EQ(ReadBytes(disk1 + "/images/_kivora_/_kivora_.ini").find("p2.jpg"), std::string::npos);
+      }
+      const wxString images1 = kind.album ? disk1 + "/images" : disk1;
+      const wxString images2 = kind.album ? disk2 + "/images" : disk2;
+      if (room < 0) {
+        EXPECT_EQ(result, ExportResult::Finished);
+        EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+        EXPECT_EQ(TreeListing(disk2), with(kind.listing, '2'));
+        EXPECT_TRUE(ReadBinary(images2 + "/p2.jpg") == ReadBinary(images1 + "/p1.jpg"))
+            << "the two pictures are alike, and so are their copies";
+      } else {
+        EXPECT_EQ(result, ExportResult::Failed);
+        ASSERT_FALSE(host.errors.empty()) << "a failure that was not shown";
+        EXPECT_NE(host.errors.front().find(full), std::string::npos)
+            << "the message does not say why: " << host.errors.front();
+        EXPECT_EQ(TreeListing(disk2).find("p2.jpg"), std::string::npos) << TreeListing(disk2);
+      }
+    }
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 // The values of every src and href attribute of `page`, in order.
 std::vector<std::string> Links(const std::string &page)
 {

@@ -14,8 +14,11 @@
 #include "catalogue/catalogue_fixture.h"
 #include "catalogue/kivora.h"
 #include "catalogue/support_jpeg.h"
+#include "catalogue/thumbnailpath.h"
+#include "export/exportoptions.h"
 #include "export/exportrun.h"
 #include "export/volumeextras.h"
+#include "files/fileutil.h"
 #include "files/programdir.h"
 
 namespace kivora::test {
@@ -83,6 +86,23 @@ class ExportRunTest : public CatalogueTest {
     return AddPhoto(folder, name, all);
   }
 
+  // A picture of 800 x 600 saved at a low quality, which comes out larger
+  // when GrowingJob encodes it again, and its photo record filed under the
+  // folder's location.
+  MyKivoraItem *LowQualityPicture(const wxString &folder, const wxString &name,
+                                  const std::vector<MyCategory *> &categories = {})
+  {
+    JpegFixture fixture;
+    fixture.width = 800;
+    fixture.height = 600;
+    fixture.quality = 40;
+    EXPECT_TRUE(WriteJpeg(folder + "/" + name, fixture));
+    MyCategory *location = Add("dir||Locations/" + FolderToCategoryPath(folder));
+    std::vector<MyCategory *> all{location};
+    all.insert(all.end(), categories.begin(), categories.end());
+    return AddPhoto(folder, name, all);
+  }
+
   // The stand-in program folder (the catalogue's program folder).
   void MakeProgram(size_t executableSize = 32)
   {
@@ -110,6 +130,41 @@ class ExportRunTest : public CatalogueTest {
     job.executable = ExportExecutable();
     job.templateName = "Simple";
     return job;
+  }
+
+  // A job that encodes every picture again, stripped, at the size of a
+  // LowQualityPicture.
+  ExportJob GrowingJob() const
+  {
+    ExportJob job = Job();
+    job.resample = job.strip = true;
+    job.resampleSize = 800;
+    return job;
+  }
+
+  // The volume size, for `job` split into volumes, into which the estimate
+  // of `second` fits beside `first` as written, but not `second` as it
+  // comes out: it lies halfway between the two (measured by a run into one
+  // large volume in the target, which is removed before and after).  Fails
+  // the test when `second` does not grow.
+  double TightVolume(ExportJob job, MyKivoraItem *first, MyKivoraItem *second)
+  {
+    EXPECT_TRUE(DeleteDirTree(job.target));
+    job.split = true;
+    job.volumeMegabytes = 1 << 20;
+    RecordingHost host;
+    EXPECT_EQ(Export(job, {first, second}, host), ExportResult::Finished);
+    EXPECT_TRUE(DeleteDirTree(job.target));
+    const size_t source = ReadBinary(PhotoFilePath(*second)).size();
+    const size_t thumbnail = job.withDatabase || job.addHtml ? ReadBinary(ThumbnailPath(*second)).size() : 0;
+    if (host.seen.size() != 2) {
+      ADD_FAILURE() << "the measuring run did not export both pictures";
+      return 0;
+    }
+    const double estimate = static_cast<double>(source + thumbnail) / kBytesPerMB;
+    const double growth = host.seen[1].megabytesUsed - host.seen[0].megabytesUsed - estimate;
+    EXPECT_GT(growth, 0.02) << "the picture does not grow";
+    return host.seen[0].megabytesUsed + estimate + 1.0 + growth / 2;
   }
 
   // Runs `job` over `photos` as the dialog does (check, make the target,

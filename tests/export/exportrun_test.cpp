@@ -195,6 +195,224 @@ TEST_F(ExportRunTest, AVolumeTooSmallForOnePictureAndTheExtrasIsAClearFailure)
   EXPECT_FALSE(wxFileExists(job.target + "/Disk001/images/a.jpg"));
 }
 
+TEST_F(ExportRunTest, APictureThatComesOutLargerThanItsOriginalStillFitsItsVolume)
+{
+  // A picture saved at a low quality grows when it is encoded again at 95:
+  // these by about 1.5 MB each, more than the megabyte a picture's estimate
+  // keeps in reserve.
+  JpegFixture fixture;
+  fixture.width = 3600;
+  fixture.height = 2700;
+  fixture.quality = 50;
+  MyCategory *location = Add("dir||Locations/" + FolderToCategoryPath(one));
+  std::vector<MyKivoraItem *> photos;
+  for (const char *name : {"p1.jpg", "p2.jpg", "p3.jpg"}) {
+    ASSERT_TRUE(WriteJpeg(one + "/" + name, fixture));
+    photos.push_back(AddPhoto(one, name, {location}));
+  }
+  ExportJob job = Job();
+  job.resample = job.strip = true;
+  job.resampleSize = 3600;
+  RecordingHost measure;
+  ASSERT_EQ(Export(job, {photos[0]}, measure), ExportResult::Finished);
+  const double original = static_cast<double>(ReadBinary(one + "/p1.jpg").size()) / kBytesPerMB;
+  const double resampled = static_cast<double>(ReadBinary(job.target + "/p1.jpg").size()) / kBytesPerMB;
+  ASSERT_GT(resampled, original + 1.2);
+  ASSERT_EQ(system(("rm -rf '" + NativePath(job.target) + "'").c_str()), 0);
+
+  // A volume into which the second picture's estimate fits beside the first
+  // picture as it came out, but not the second as it comes out.
+  job.split = true;
+  job.volumeMegabytes = resampled + original + 1.0 + 0.05;
+  RecordingHost host;
+  ASSERT_EQ(Export(job, photos, host), ExportResult::Finished);
+  EXPECT_TRUE(host.errors.empty()) << (host.errors.empty() ? "" : host.errors[0]);
+  EXPECT_EQ(FolderEntries(job.target), (std::set<std::string>{"Disk001", "Disk002", "Disk003"}));
+  for (const char *disk : {"Disk001", "Disk002", "Disk003"}) {
+    SCOPED_TRACE(disk);
+    EXPECT_EQ(FolderEntries(job.target + "/" + disk).size(), 1u);
+    long files = 0;
+    uint64_t bytes = 0;
+    InventoryFolder(job.target + "/" + disk, files, bytes);
+    EXPECT_LE(static_cast<double>(bytes) / kBytesPerMB, job.volumeMegabytes);
+  }
+  EXPECT_EQ(ReadBinary(job.target + "/Disk002/p2.jpg").size(), ReadBinary(job.target + "/Disk001/p1.jpg").size());
+  ASSERT_EQ(host.seen.size(), 3u);
+  EXPECT_EQ(host.seen[1].volume, 2);
+  EXPECT_EQ(host.seen[1].picturesInVolume, 1);
+  EXPECT_NEAR(host.seen[1].megabytesUsed, resampled, 1e-6);
+  EXPECT_NEAR(host.seen[2].megabytesTotal, 3 * resampled, 1e-6) << "the moved picture is counted once";
+}
+
+// How often `what` stands in `text`.
+size_t Occurrences(const std::string &text, const std::string &what)
+{
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+    ++count;
+  return count;
+}
+
+// The picture that moves had the name "a (2).jpg" in the first volume; in
+// the next it is the only "a.jpg", and its thumbnail, record and cell go
+// with it under that name, nothing of it staying behind.
+TEST_F(ExportRunTest, AMovedPictureTakesItsThumbnailRecordAndCellAndTheNameFreeInTheNextVolume)
+{
+  MyCategory *paris = Add("||Places/Paris");
+  MyKivoraItem *a1 = LowQualityPicture(one, "a.jpg");
+  MyKivoraItem *a2 = LowQualityPicture(two, "a.jpg", {paris});
+  ExportJob job = GrowingJob();
+  job.withDatabase = job.addHtml = true;
+  job.split = true;
+  job.volumeMegabytes = TightVolume(job, a1, a2);
+  RecordingHost host;
+  ASSERT_EQ(Export(job, {a1, a2}, host), ExportResult::Finished);
+  EXPECT_TRUE(host.errors.empty()) << (host.errors.empty() ? "" : host.errors[0]);
+  EXPECT_EQ(FolderEntries(job.target), (std::set<std::string>{"Disk001", "Disk002"}));
+  const std::string listing =
+      "images/_kivora_/_kivora_.ini\nimages/_kivora_/a.jpg\nimages/a.jpg\nindex.html\nstyle.css\n";
+  const wxString disk1 = job.target + "/Disk001", disk2 = job.target + "/Disk002";
+  EXPECT_EQ(TreeListing(disk1), listing);
+  EXPECT_EQ(TreeListing(disk2), listing);
+  EXPECT_EQ(ReadBytes(disk2 + "/images/_kivora_/a.jpg"), ReadBytes(ThumbnailPath(*a2)));
+  const std::string database1 = ReadBytes(disk1 + "/images/_kivora_/_kivora_.ini");
+  const std::string database2 = ReadBytes(disk2 + "/images/_kivora_/_kivora_.ini");
+  EXPECT_EQ(Occurrences(database1, "<file>"), 1u);
+  EXPECT_EQ(database1.find("Paris"), std::string::npos);
+  EXPECT_EQ(Occurrences(database2, "<file>"), 1u);
+  EXPECT_NE(database2.find("<name>\r\na.jpg\r\n</name>\r\n<categories>\r\n||Places/Paris\r\n"), std::string::npos)
+      << database2;
+  for (const wxString &disk : {disk1, disk2}) {
+    const std::string page = ReadBytes(disk + "/index.html");
+    EXPECT_EQ(Occurrences(page, "<img src=\"images/_kivora_/a.jpg\">"), 1u) << page;
+    EXPECT_EQ(page.find("%282%29"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<$"), std::string::npos) << "every page was written";
+  }
+
+  // The second volume's counts hold the picture once, the first's not at
+  // all: its files and megabytes are what the volume opened with and the
+  // picture with its thumbnail, as the first volume's are.
+  ASSERT_EQ(host.seen.size(), 2u);
+  const ExportProgress &first = host.seen[0], &second = host.seen[1];
+  EXPECT_EQ(second.volume, 2);
+  EXPECT_EQ(second.picturesInVolume, 1);
+  EXPECT_EQ(second.filesInVolume, first.filesInVolume);
+  EXPECT_EQ(second.filesTotal, 2 * first.filesInVolume);
+  const auto pictureMegabytes = [](const wxString &disk) {
+    return static_cast<double>(ReadBinary(disk + "/images/a.jpg").size() +
+                               ReadBinary(disk + "/images/_kivora_/a.jpg").size()) /
+           kBytesPerMB;
+  };
+  const double opened = first.megabytesUsed - pictureMegabytes(disk1);
+  EXPECT_NEAR(second.megabytesUsed, opened + pictureMegabytes(disk2), 1e-9);
+  EXPECT_NEAR(second.megabytesTotal, first.megabytesUsed + second.megabytesUsed, 1e-9);
+  EXPECT_LE(second.megabytesUsed + 1.0, job.volumeMegabytes);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// A volume of an earlier export into the same target can hold a file of
+// the moved picture's name: it is replaced, as a picture written there
+// directly replaces it.
+TEST_F(ExportRunTest, AMovedPictureReplacesAFileOfItsNameLeftInTheNextVolume)
+{
+  MyKivoraItem *p1 = LowQualityPicture(one, "p1.jpg");
+  MyKivoraItem *p2 = LowQualityPicture(one, "p2.jpg");
+  ExportJob job = GrowingJob();
+  job.split = true;
+  job.volumeMegabytes = TightVolume(job, p1, p2);
+  ASSERT_TRUE(WriteBytes(job.target + "/Disk002/p2.jpg", "left by an earlier export"));
+  RecordingHost host;
+  ASSERT_EQ(Export(job, {p1, p2}, host), ExportResult::Finished);
+  EXPECT_TRUE(host.errors.empty()) << (host.errors.empty() ? "" : host.errors[0]);
+  EXPECT_EQ(TreeListing(job.target + "/Disk001"), "p1.jpg\n");
+  EXPECT_EQ(TreeListing(job.target + "/Disk002"), "p2.jpg\n");
+  EXPECT_TRUE(ReadBinary(job.target + "/Disk002/p2.jpg") == ReadBinary(job.target + "/Disk001/p1.jpg"))
+      << "the two pictures are alike, and so are their copies";
+  ASSERT_EQ(host.seen.size(), 2u);
+  EXPECT_EQ(host.seen[1].volume, 2);
+}
+
+// An interrupt right after the move ends the run in the new volume: its
+// page and database hold the moved picture, the old volume's not.
+TEST_F(ExportRunTest, AnInterruptRightAfterAMoveWritesTheNewVolumesPageAndDatabase)
+{
+  std::vector<MyKivoraItem *> photos;
+  for (const char *name : {"p1.jpg", "p2.jpg", "p3.jpg"})
+    photos.push_back(LowQualityPicture(one, name));
+  ExportJob job = GrowingJob();
+  job.withDatabase = job.addHtml = true;
+  job.split = true;
+  job.volumeMegabytes = TightVolume(job, photos[0], photos[1]);
+  RecordingHost host;
+  host.between = [](int done) { return done < 2; };
+  ASSERT_EQ(Export(job, photos, host), ExportResult::Interrupted);
+  EXPECT_TRUE(host.errors.empty()) << (host.errors.empty() ? "" : host.errors[0]);
+  EXPECT_EQ(FolderEntries(job.target), (std::set<std::string>{"Disk001", "Disk002"}));
+  const struct {
+    const char *disk, *in, *out;
+  } volumes[] = {{"Disk001", "p1.jpg", "p2.jpg"}, {"Disk002", "p2.jpg", "p1.jpg"}};
+  for (const auto &v : volumes) {
+    SCOPED_TRACE(v.disk);
+    const wxString disk = job.target + "/" + v.disk;
+    const std::string page = ReadBytes(disk + "/index.html");
+    const std::string database = ReadBytes(disk + "/images/_kivora_/_kivora_.ini");
+    EXPECT_EQ(TreeListing(disk), "images/_kivora_/_kivora_.ini\nimages/_kivora_/" + std::string(v.in) + "\nimages/" +
+                                     v.in + "\nindex.html\nstyle.css\n");
+    EXPECT_NE(page.find(v.in), std::string::npos);
+    EXPECT_EQ(page.find(v.out), std::string::npos);
+    EXPECT_EQ(page.find("<$"), std::string::npos);
+    EXPECT_NE(database.find(v.in), std::string::npos);
+    EXPECT_EQ(database.find(v.out), std::string::npos);
+  }
+}
+
+// A picture that, as written, does not fit a volume of its own fails the
+// run as a volume size too small for it, whether it was the first of its
+// volume or moved there; the copy goes, what was done before stays.
+TEST_F(ExportRunTest, APictureThatComesOutLargerThanAVolumeIsAVolumeSizeTooSmall)
+{
+  MyKivoraItem *small = Picture(one, "small.jpg");
+  MyKivoraItem *large = LowQualityPicture(one, "large.jpg");
+  // The estimate of the large picture fits a volume beside the small
+  // picture (its copy is a few kilobytes), the picture as written not even
+  // alone.
+  ExportJob job = GrowingJob();
+  RecordingHost measure;
+  ASSERT_EQ(Export(job, {small, large}, measure), ExportResult::Finished);
+  const double original = static_cast<double>(ReadBinary(one + "/large.jpg").size()) / kBytesPerMB;
+  const double written = static_cast<double>(ReadBinary(job.target + "/large.jpg").size()) / kBytesPerMB;
+  const double smallWritten = static_cast<double>(ReadBinary(job.target + "/small.jpg").size()) / kBytesPerMB;
+  ASSERT_LT(smallWritten, (written - original) / 2);
+  ASSERT_TRUE(DeleteDirTree(job.target));
+  job.split = true;
+  job.volumeMegabytes = original + 1.0 + (written - original) / 2;
+  const struct {
+    const char *what;
+    std::vector<MyKivoraItem *> photos;
+    std::string disk1, disk2;
+  } cases[] = {
+      {"first in its volume", {large}, "", ""},
+      {"moved into the next volume", {small, large}, "small.jpg\n", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingHost host;
+    EXPECT_EQ(Export(job, c.photos, host), ExportResult::Failed);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0].rfind("The volume size " + std::string(FormatSize(job.volumeMegabytes).utf8_str()) +
+                                       " is too small for large.jpg",
+                                   0),
+              0u)
+        << host.errors[0];
+    EXPECT_EQ(host.seen.size(), c.photos.size() - 1);
+    EXPECT_EQ(TreeListing(job.target + "/Disk001"), c.disk1);
+    if (c.photos.size() > 1) {
+      EXPECT_EQ(TreeListing(job.target + "/Disk002"), c.disk2);
+    }
+    ASSERT_TRUE(DeleteDirTree(job.target));
+  }
+}
+
 TEST_F(ExportRunTest, ResamplingNeverEnlargesAndStripsOnRequest)
 {
   MyKivoraItem *photo = Picture(one, "a.jpg"); // 64 x 48 with a comment segment
