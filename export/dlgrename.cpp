@@ -146,11 +146,21 @@ void MyDlgRename::FitColumns()
   ListCtrlFiles->SetColumnWidth(1, width);
 }
 
+void MyDlgRename::WrapStatus()
+{
+  // The line's borders of 8 on either side, as the sizer gives them.
+  m_status->SetLabel(m_statusText);
+  const int width = GetClientSize().x - 16;
+  if (width > 0)
+    m_status->Wrap(width);
+}
+
 void MyDlgRename::OnSize(wxSizeEvent &event)
 {
   // The controls are laid out for the new size first: the list's width
   // before the layout is the old one, and columns fitted to it would lag a
   // size behind.
+  WrapStatus();
   Layout();
   FitColumns();
   event.Skip();
@@ -186,8 +196,9 @@ void MyDlgRename::UpdatePreview()
                                        m_batch->RefusedCount()),
                               m_batch->RefusedCount(), RefusalText(*firstRefused));
   }
-  if (m_status->GetLabel() != status) {
-    m_status->SetLabel(status);
+  if (m_statusText != status) {
+    m_statusText = status;
+    WrapStatus();
     Layout();
   }
   m_okButton->Enable(m_batch->CanRun());

@@ -76,12 +76,17 @@ class MyDlgRename : public wxDialog {
   void UpdatePreview();
   // Both column widths from the list's client width.
   void FitColumns();
+  // The refusal line wrapped to the dialog's width, so that none of it is
+  // cut off at the dialog's edge (its reason comes last and is the longest
+  // part).
+  void WrapStatus();
   // Shows the "Error" box of a rename that failed midway.
   void ReportFailure(const RenameOutcome &outcome);
 
   std::unique_ptr<RenameBatch> m_batch;
   wxButton *m_okButton = nullptr;
   wxStaticText *m_status = nullptr; // why rows are refused; empty otherwise
+  wxString m_statusText;            // its text as one line, before wrapping
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -269,11 +269,15 @@ TEST_F(DlgRenameTest, RefusedRowsAreMarkedAndOkIsDisabled)
       dialog.TextCtrlReplace->SetValue(c.replacement);
       EXPECT_EQ(RedRows(list), c.red);
       EXPECT_EQ(ok->IsEnabled(), c.red.empty());
-      const wxString status = dialog.StatusText()->GetLabel();
+      // The line is wrapped at blanks to the dialog's width: all of it is
+      // seen, none cut off at the edge.
+      wxString status = dialog.StatusText()->GetLabel();
+      status.Replace("\n", " ");
       if (c.reason)
         EXPECT_NE(status.Find(c.reason), wxNOT_FOUND) << status.utf8_str();
       else
         EXPECT_TRUE(status.empty()) << status.utf8_str();
+      EXPECT_LE(dialog.StatusText()->GetBestSize().x, dialog.StatusText()->GetSize().x) << status.utf8_str();
       if (std::string(c.label) == "an unselected file's name")
         SaveScreenshot(&dialog, "dlgrename-refused");
     }
