@@ -316,10 +316,14 @@ class MyKivora {
   // "Modified".  The save goes on with the other folders after all but a
   // failed write.  A gone folder whose photos are all lost is named by one
   // save only (CAT_GONE_REPORTED) and passed over by the later ones; a gone
-  // folder without changes is passed over.  Each database is written inside
-  // "_kivora_" opened without following a link, and flushed before it
-  // replaces the old one.  Every folder not saved, as an absolute native
-  // path, is appended to `unsaved` when given, in the order of
+  // folder without changes is passed over.  Of the locations of one folder
+  // (its own path and a link to it, which share its database), one writes
+  // it: the first in m_categories with changes, else the first; the others
+  // write nothing, and one of them with changes is not saved (its photos
+  // stay under "Modified", and the save gives -1).  Each database is
+  // written inside "_kivora_" opened without following a link, and flushed
+  // before it replaces the old one.  Every folder not saved, as an absolute
+  // native path, is appended to `unsaved` when given, in the order of
   // m_categories, for the caller to tell the user; after a failed write,
   // which ends the save, so is every later folder with changes (photos
   // under "Modified") that the save did not reach.  The catalogue shows

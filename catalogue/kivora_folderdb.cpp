@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <wx/filefn.h>
@@ -452,6 +454,19 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   return Saved::Done;
 }
 
+// The folder of a location as the file system knows it (device and
+// inode, links followed): two locations of one folder (its own path and a
+// link to it) share one database.  Zero for a folder that cannot be looked
+// at.
+std::pair<dev_t, ino_t> FolderIdentity(const MyCategory *location)
+{
+  struct stat st;
+  const std::string folder = NativePath(AbsoluteCataloguePath(location->GetFolderPath()));
+  if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return {0, 0};
+  return {st.st_dev, st.st_ino};
+}
+
 } // namespace
 
 int MyKivora::SaveDatabases(const wxString &fileName, wxArrayString *unsaved)
@@ -461,6 +476,32 @@ int MyKivora::SaveDatabases(const wxString &fileName, wxArrayString *unsaved)
     return -1;
   const PhotosByLocation groups = GroupByLocation(m_photos);
   const std::vector<MyKivoraItem *> none;
+  // A folder catalogued twice (by its path and through a link) has one
+  // database, which each location would write with its own records, the
+  // last one over the other's changes.  Of such locations one writes: the
+  // first with changes, else the first.  The others write nothing, and the
+  // changes of any of them stay unsaved (the save says so).
+  struct Sharing {
+    int count = 0;
+    size_t writer = 0;
+    bool writerChanged = false;
+  };
+  std::map<std::pair<dev_t, ino_t>, Sharing> folders;
+  std::vector<std::pair<dev_t, ino_t>> identities(m_categories.size());
+  for (size_t i = 0; i < m_categories.size(); ++i) {
+    if ((m_categories[i]->m_flags & (CAT_FOLDER | CAT_READONLY)) != CAT_FOLDER)
+      continue;
+    identities[i] = FolderIdentity(m_categories[i]);
+    if (identities[i].second == 0)
+      continue;
+    const auto group = groups.find(m_categories[i]);
+    const bool changed = group != groups.end() && HasUnsavedChanges(*this, group->second);
+    Sharing &sharing = folders[identities[i]];
+    if (sharing.count++ == 0 || (changed && !sharing.writerChanged)) {
+      sharing.writer = i;
+      sharing.writerChanged = changed;
+    }
+  }
   bool complete = true;
   for (size_t i = 0; i < m_categories.size(); ++i) {
     MyCategory *location = m_categories[i];
@@ -472,7 +513,10 @@ int MyKivora::SaveDatabases(const wxString &fileName, wxArrayString *unsaved)
     // CD database, which holds them too and is saved as a location of its
     // own; the changes of one without stay unsaved.
     Saved saved = Saved::Done;
-    if (!(location->m_flags & CAT_READONLY))
+    const auto sharing = identities[i].second != 0 ? folders.find(identities[i]) : folders.end();
+    if (sharing != folders.end() && sharing->second.count > 1 && sharing->second.writer != i)
+      saved = HasUnsavedChanges(*this, photos) ? Saved::Skipped : Saved::Done;
+    else if (!(location->m_flags & CAT_READONLY))
       saved = SaveLocation(*this, location, photos, fileName);
     else if (HoldsNoDatabase(location) && HasUnsavedChanges(*this, photos))
       saved = Saved::Skipped;

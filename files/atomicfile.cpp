@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -103,6 +104,77 @@ int OpenFolder(const std::string &folder)
   return open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Whether an extended attribute that the new file refuses fails the
+// replacement: the user's own ("user.") and the access control list, whose
+// loss would leave the mode's group bits (its mask) to the file's group.
+// The others belong to the system (a security label, which a new file gets
+// by itself; the lists of network file systems, which their servers keep in
+// their own way) and are given where they are taken.
+bool IsKeptAttribute(const std::string &name)
+{
+  return name.compare(0, 5, "user.") == 0 || name == "system.posix_acl_access";
+}
+
+// The list of extended attribute names of `fd` (`name` null) or the value
+// of the attribute `name`, into `bytes`.  Sized by a first call; an
+// attribute that grows between the two calls gives ERANGE, and both are
+// made again, a few times at most (only another program writing the file's
+// attributes all the while keeps it growing).  False, with errno set, when
+// a call fails.
+bool ReadAttributeBytes(int fd, const char *name, std::string &bytes)
+{
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t size = name ? fgetxattr(fd, name, nullptr, 0) : flistxattr(fd, nullptr, 0);
+    if (size < 0)
+      return false;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    const ssize_t got = size == 0 ? 0
+                        : name    ? fgetxattr(fd, name, &bytes[0], bytes.size())
+                                  : flistxattr(fd, &bytes[0], bytes.size());
+    if (got >= 0) {
+      bytes.resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE)
+      return false;
+  }
+  errno = ERANGE;
+  return false;
+}
+
+// The extended attributes of the regular file `name` of the folder
+// `folderFd`, name and value, into `attributes`.  A file system without
+// them gives none.  False, with errno set, when the file cannot be opened
+// for reading or its attributes cannot be read.
+bool ReadAttributes(int folderFd, const std::string &name,
+                    std::vector<std::pair<std::string, std::string>> &attributes)
+{
+  attributes.clear();
+  const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  std::string names;
+  bool ok = ReadAttributeBytes(fd, nullptr, names);
+  if (!ok && (errno == ENOTSUP || errno == ENOSYS)) {
+    names.clear();
+    ok = true;
+  }
+  // The names, each ended by a zero byte.
+  for (size_t at = 0; ok && at < names.size();) {
+    const std::string attribute = names.c_str() + at;
+    at += attribute.size() + 1;
+    std::string value;
+    if (ReadAttributeBytes(fd, attribute.c_str(), value))
+      attributes.emplace_back(attribute, value);
+    else if (errno != ENODATA) // not removed since the list was made
+      ok = false;
+  }
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return ok;
+}
+
 } // namespace
 
 FileReplacement::~FileReplacement() { Discard(); }
@@ -179,6 +251,14 @@ bool FileReplacement::OpenIn(int folderFd, const std::string &name, unsigned fla
     return false;
   }
 
+  std::vector<std::pair<std::string, std::string>> attributes;
+  if (exists && (flags & kKeepAttributes) && !ReadAttributes(folderFd, name, attributes)) {
+    error = errno;
+    close(folderFd);
+    errno = error;
+    return false;
+  }
+
   // A replaced file's bits are given at the commit; until then the new one
   // is private.  A new file takes 0666 less the umask, as any new file of the
   // user's.
@@ -207,6 +287,7 @@ bool FileReplacement::OpenIn(int folderFd, const std::string &name, unsigned fla
     m_replaced = st;
   else
     memset(&m_replaced, 0, sizeof m_replaced);
+  m_attributes = std::move(attributes);
   m_setMode = m_setTime = false;
   m_written = 0;
   m_name = name;
@@ -297,6 +378,17 @@ bool FileReplacement::Commit()
       (void)!fchown(fd, m_replaced.st_uid, m_replaced.st_gid);
     if (m_setMode || m_hadTarget)
       (void)fchmod(fd, m_setMode ? m_mode : (m_replaced.st_mode & 07777));
+    // After the mode: an access control list sets the group bits to its
+    // mask, as the old file had them.
+    for (const auto &attribute : m_attributes) {
+      if (!ok)
+        break;
+      if (fsetxattr(fd, attribute.first.c_str(), attribute.second.data(), attribute.second.size(), 0) != 0 &&
+          IsKeptAttribute(attribute.first)) {
+        ok = false;
+        error = errno;
+      }
+    }
     struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
     if ((m_flags & kKeepTimes) && m_hadTarget) {
       times[0] = m_replaced.st_atim;
@@ -363,6 +455,7 @@ void FileReplacement::CloseFiles()
   m_folder = -1;
   m_target.clear();
   m_name.clear();
+  m_attributes.clear();
 }
 
 bool IsReplacementTemporaryName(const char *name)

@@ -18,7 +18,7 @@
 //    linked).  The catalogue's own files inside "_kivora_" are opened with
 //    kRefuseLink instead: a link there is refused, never followed.
 //  - The replaced file's permission bits are kept; a new file gets 0666 less
-//    the umask.  Owner and times are kept on request.
+//    the umask.  Owner, times and extended attributes are kept on request.
 //  - The temporary file is named ".kivora-XXXXXXXX.tmp" (eight random letters
 //    and digits): hidden, short enough beside any target name, with an
 //    extension no picture has, and recognised by IsReplacementTemporaryName
@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -54,6 +55,10 @@ class FileReplacement {
     kKeepOwner = 1u << 1,  // give the new file the old one's owner and group, where allowed
     kKeepTimes = 1u << 2,  // give the new file the old one's access and modification times
     kRefuseLink = 1u << 3, // a symbolic link at the target is refused (ELOOP), not followed
+    // Give the new file the old one's extended attributes (the tags, ratings
+    // and comments that file managers keep there, and the access control
+    // list): see Open and Commit.
+    kKeepAttributes = 1u << 4,
   };
 
   FileReplacement() = default;
@@ -69,7 +74,10 @@ class FileReplacement {
   // target is empty (EINVAL), a folder (EISDIR) or another kind of file
   // (EINVAL), a refused or endless link (ELOOP), its folder is missing
   // (ENOENT) or admits no new file (EACCES, EROFS, ENOSPC), or when this
-  // object is open already (EBUSY).
+  // object is open already (EBUSY).  Under kKeepAttributes the replaced
+  // file's extended attributes are read here (a file system without them
+  // has none); false, with errno set and nothing created, when they cannot
+  // be read (the file cannot be opened for reading).
   bool Open(const wxString &target, unsigned flags);
 
   // Open for the entry `name` (a plain file name) of the open folder
@@ -118,12 +126,18 @@ class FileReplacement {
   // file's modification time under kKeepTimes.
   void SetModificationTime(const struct timespec &time);
 
-  // Finishes the temporary file (owner, mode and times as asked; flushed
-  // under kDurable; closed with the result checked) and renames it over the
-  // target.  True when the target now holds the bytes written.  False, with
-  // errno set, the temporary file removed and the target untouched, when a
-  // write failed, the times cannot be set, the flush or the close fails, or
-  // the rename fails; nothing is open afterwards either way.  Under
+  // Finishes the temporary file (owner, mode, extended attributes and times
+  // as asked; flushed under kDurable; closed with the result checked) and
+  // renames it over the target.  True when the target now holds the bytes
+  // written.  False, with errno set, the temporary file removed and the
+  // target untouched, when a write failed, the times cannot be set, one of
+  // the old file's user attributes ("user.") or its access control list
+  // cannot be given to the new one (a full disk), the flush or the close
+  // fails, or the rename fails; nothing is open afterwards either way.
+  // Without the list, the old mode's group bits (the list's mask) would give
+  // the file's group what the list denied it.  The system's other
+  // attributes (a security label, a network file system's list) are given
+  // where the new file takes them.  Under
   // kDurable the folder is flushed after the rename; a file system that
   // cannot flush a folder does not undo the replacement, and that is not
   // reported.
@@ -149,6 +163,9 @@ class FileReplacement {
   mode_t m_mode = 0;
   struct timespec m_time = {};
   struct stat m_replaced = {};
+  // Under kKeepAttributes: the replaced file's extended attributes, name and
+  // value.
+  std::vector<std::pair<std::string, std::string>> m_attributes;
   uint64_t m_written = 0;
   std::string m_target;  // the final target, native
   std::string m_name;    // its name inside m_folder

@@ -5,6 +5,7 @@
 #include <libexif/exif-loader.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,8 +73,8 @@ constexpr size_t kLoaderPiece = 1024;
 // the loader keeps its place across pieces of any size and gives the same
 // data (compared with libexif's reader for pieces of 1 to 33,000 bytes).
 // A read that fails ends the file where it failed, as stdio's reader does.
-// Null when the file cannot be opened or holds no EXIF data the loader
-// takes.
+// Null when the file cannot be opened, is no regular file or holds no EXIF
+// data the loader takes.
 //
 // With `fixed` false the data is parsed without libexif's specification
 // fix-ups (exif_data_fix, which exif_data_new_from_file runs): the caller
@@ -81,9 +82,17 @@ constexpr size_t kLoaderPiece = 1024;
 // same as the library's own exif_loader_get_data.
 ExifData *LoadExifData(const char *name, bool fixed)
 {
-  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  // Without waiting: a named pipe where a photo stood (a lost photo's name,
+  // a link) would hold the GUI thread in the open until a writer came, and
+  // its reads until the writer left.  Only a regular file is read.
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return nullptr;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
   const std::unique_ptr<ExifLoader, ExifLoaderFree> loader(exif_loader_new());
   if (!loader) {
     close(fd);

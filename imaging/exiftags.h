@@ -28,9 +28,10 @@ using ExifFieldVisitor = std::function<bool(const wxString &title, const wxStrin
 // in the file-name encoding, so non-ASCII names work in any locale) and visits
 // its entries: the IFDs in the order 0, EXIF, GPS, interoperability, 1, each
 // IFD's entries in order, each value as libexif prints it into 256 bytes.
-// False when the path cannot be converted, the file cannot be read or holds
-// no EXIF data (nothing is visited then); true otherwise, also when the
-// visitor ended the walk early.
+// False when the path cannot be converted, the file cannot be read, is no
+// regular file (a named pipe is never waited on) or holds no EXIF data
+// (nothing is visited then); true otherwise, also when the visitor ended the
+// walk early.
 bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit);
 
 // Whether a reader wants the entries of a tag title (libexif's English

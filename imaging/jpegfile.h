@@ -111,11 +111,14 @@ int TransformJpegFile(const wxString &source, const wxString &target, int transf
 // TransformJpegFile from the photo `path` onto itself: the result replaces
 // the photo through a temporary file of its own beside it, flushed to the
 // disk with its folder before the call returns, and the photo keeps its
-// owner (where the system allows), its permission bits and its access and
-// modification times (so the catalogue's recorded photo time stays valid).
-// A photo that is a symbolic link is transformed at the link's final target
-// and the link stays.  Result 0, or -1 as for TransformJpegFile, also when
-// the photo is missing or not writable; the photo is then untouched.
+// owner (where the system allows), its permission bits, its extended
+// attributes (the tags and ratings file managers keep there, its access
+// control list) and its access and modification times (so the catalogue's
+// recorded photo time stays valid).  A photo that is a symbolic link is
+// transformed at the link's final target and the link stays.  Result 0, or
+// -1 as for TransformJpegFile, also when the photo is missing or not
+// writable, or its extended attributes cannot be read or given to the
+// turned picture (a full disk); the photo is then untouched.
 int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers);
 
 // The recovery point of ResampleJpegFile: each of its phases sets it right

@@ -283,8 +283,10 @@ int TransformJpegFile(const wxString &source, const wxString &target, int transf
 int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers)
 {
   // The photo cannot be made again: flushed before it counts as replaced,
-  // with its owner, mode and times, at the final target of a link.
+  // with its owner, mode, extended attributes and times, at the final target
+  // of a link.
   return Transform(path, path, transform, copyMarkers,
-                   FileReplacement::kDurable | FileReplacement::kKeepOwner | FileReplacement::kKeepTimes,
+                   FileReplacement::kDurable | FileReplacement::kKeepOwner | FileReplacement::kKeepTimes |
+                       FileReplacement::kKeepAttributes,
                    true);
 }

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
+
 #include "catalogue/kivora.h"
 #include "catalogue/thumbnailpath.h"
 #include "imaging/jpegfile.h"
@@ -128,8 +130,19 @@ void ReportUntransformed(const std::vector<wxString> &paths, wxWindow *parent)
 
 int DeletePhotoFiles(MyKivora &kivora, MyKivoraItem *photo, const wxString &question, wxWindow *parent)
 {
+  // The catalogue's idle work goes on while the question is open: the
+  // watcher may let the record go (a file renamed over the photo's), and a
+  // new record may take its place in memory.  The photo asked about is the
+  // record at this path, still in the catalogue after the answer.
+  const wxString asked = photo ? PhotoFilePath(*photo) : wxString();
   if (wxMessageBox(question, _("Query"), wxYES_NO | wxICON_QUESTION, parent) != wxYES)
     return -1;
+  if (photo) {
+    // By address alone: a record that is gone must not be read.
+    const std::vector<MyKivoraItem *> &photos = kivora.m_photos.Items();
+    if (std::find(photos.begin(), photos.end(), photo) == photos.end() || PhotoFilePath(*photo) != asked)
+      return -1;
+  }
   // The paths are taken before: the records of the photos that go are
   // deleted with them.
   std::vector<wxString> left;

@@ -52,7 +52,10 @@ void ReportUntransformed(const std::vector<wxString> &paths, wxWindow *parent);
 // files).  A photo whose file could not be removed keeps its record,
 // categories and comment (and its place in the selection); all such files
 // are named in one "Error" box afterwards.  Result: -1 when the answer was
-// No (nothing changed), else the number of files left.
+// No, or when `photo` is no longer in the catalogue or no longer at its path
+// once the answer comes (the catalogue's idle work runs while the question
+// is open; the file of that name may be another picture by then): nothing
+// changed.  Else the number of files left.
 int DeletePhotoFiles(MyKivora &kivora, MyKivoraItem *photo, const wxString &question, wxWindow *parent);
 
 // The text that names `paths` in an error box, one a line: at most the

@@ -72,9 +72,10 @@ class MyPhotoInfo : public wxEvtHandler {
 
   // The record the pane loaded with m_photoIndex, compared by identity only
   // (never read through: it may have been deleted since).  The pane reloads
-  // when the record at m_photoIndex is another one, and its comment box
-  // writes only into the record it loaded, so that after a delete the box
-  // never shows the deleted photo's text or writes into its successor.
+  // when the record at m_photoIndex is another one, and its comment box and
+  // category buttons write only into the record it loaded, so that after a
+  // delete the box never shows the deleted photo's text or writes into its
+  // successor.
   const MyKivoraItem *m_photo = nullptr;
 
   // Colours row `row` of the category list in the style of its category,
@@ -88,7 +89,7 @@ class MyPhotoInfo : public wxEvtHandler {
   void OnIdle(wxIdleEvent &event);
   // The buttons of the "Details" page: the tree's selected categories given
   // to, and the category list's selected rows taken from, the target photos
-  // (InfoTargetPhotos).
+  // (TargetPhotos).
   void OnButtonAddCat(wxCommandEvent &event);
   void OnButtonRemoveCat(wxCommandEvent &event);
   // The buttons of the "Filter" page: the tree's selected categories put on,
@@ -106,6 +107,10 @@ class MyPhotoInfo : public wxEvtHandler {
  private:
   // The loaded photo when it still stands at m_photoIndex; null otherwise.
   MyKivoraItem *LoadedPhoto() const;
+  // The photos the category buttons act on: the selection when the pane
+  // shows it (InfoTargetPhotos), else the loaded photo (LoadedPhoto), or
+  // none while another photo stands at the pane's index.
+  std::vector<MyKivoraItem *> TargetPhotos() const;
   // Step 2 of the idle step: loads the current photo (comment, EXIF page,
   // and, when the view has not moved, its categories).
   void LoadCurrentPhoto();

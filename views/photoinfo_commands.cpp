@@ -24,18 +24,26 @@ void MyPhotoInfo::AfterCategoryChange(const InfoChange &change)
     m_kivora->ApplyFilter();
 }
 
+std::vector<MyKivoraItem *> MyPhotoInfo::TargetPhotos() const
+{
+  if (m_showsSelection)
+    return InfoTargetPhotos(*m_kivora, true, m_photoIndex);
+  // Only the record the pane loaded, while it still stands at the pane's
+  // index: a photo shown in front of it by the idle work (a new file) moves
+  // another photo into the index before the pane's next idle event reloads.
+  if (MyKivoraItem *photo = LoadedPhoto())
+    return {photo};
+  return {};
+}
+
 void MyPhotoInfo::OnButtonAddCat(wxCommandEvent &)
 {
-  const std::vector<MyKivoraItem *> photos =
-      InfoTargetPhotos(*m_kivora, m_showsSelection != 0, m_photoIndex);
-  AfterCategoryChange(AssignToPhotos(*m_kivora, m_kivora->m_selectedCategories, photos));
+  AfterCategoryChange(AssignToPhotos(*m_kivora, m_kivora->m_selectedCategories, TargetPhotos()));
 }
 
 void MyPhotoInfo::OnButtonRemoveCat(wxCommandEvent &)
 {
-  const std::vector<MyKivoraItem *> photos =
-      InfoTargetPhotos(*m_kivora, m_showsSelection != 0, m_photoIndex);
-  AfterCategoryChange(UnassignFromPhotos(*m_kivora, SelectedRowCategories(m_listCtrlCat), photos));
+  AfterCategoryChange(UnassignFromPhotos(*m_kivora, SelectedRowCategories(m_listCtrlCat), TargetPhotos()));
 }
 
 void MyPhotoInfo::AfterFilterChange(bool changed)

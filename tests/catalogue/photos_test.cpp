@@ -9,8 +9,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -340,6 +342,52 @@ TEST_F(PhotoTest, TransformRotatesInPlaceKeepingTimesModeAndMarkers)
   EXPECT_EQ(back.height, before.height);
   EXPECT_TRUE(back.pixels == before.pixels);
   EXPECT_EQ(StatOf(PhotoPath("a.jpg")).st_mtime, kPhotoTime);
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// The extended attributes of a turned photo are its own still: the tags and
+// ratings that file managers keep there, and its access control list.  The
+// list here denies the file's group what its mask allows another user, so
+// the mode's group bits show the mask (rw-): a file that took the mode
+// without the list would give the group what the list denied it.
+TEST_F(PhotoTest, TransformKeepsTheExtendedAttributesAndTheAccessList)
+{
+  MyKivoraItem *photo = MakePhoto("a.jpg", JpegFixture(), 0640);
+  const std::string path = NativePath(PhotoPath("a.jpg"));
+  const std::string tags = "holiday,sea";
+  if (setxattr(path.c_str(), "user.xdg.tags", tags.data(), tags.size(), 0) != 0)
+    GTEST_SKIP() << "no extended attributes on this file system";
+  // The list in the kernel's form: a version, then tag, permissions, id.
+  const auto entry = [](uint16_t tag, uint16_t permissions, uint32_t id) {
+    std::string bytes(8, '\0');
+    memcpy(&bytes[0], &tag, 2);
+    memcpy(&bytes[2], &permissions, 2);
+    memcpy(&bytes[4], &id, 4);
+    return bytes;
+  };
+  const uint32_t version = 2, none = 0xFFFFFFFF;
+  std::string list(reinterpret_cast<const char *>(&version), 4);
+  list += entry(0x01, 6, none) + entry(0x02, 6, 12345) + entry(0x04, 0, none) + entry(0x10, 6, none) +
+          entry(0x20, 0, none);
+  if (setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+    GTEST_SKIP() << "no access control lists on this file system";
+  const auto attribute = [&](const char *name) {
+    std::string value(4096, '\0');
+    const ssize_t got = getxattr(path.c_str(), name, &value[0], value.size());
+    return got < 0 ? std::string("(none)") : value.substr(0, static_cast<size_t>(got));
+  };
+  const std::string listBefore = attribute("system.posix_acl_access");
+  const mode_t modeBefore = StatOf(PhotoPath("a.jpg")).st_mode & 07777;
+  ASSERT_EQ(modeBefore, 0660u) << "the group bits show the mask";
+  const Bytes original = ReadBinary(PhotoPath("a.jpg"));
+
+  EXPECT_EQ(kivora.TransformItem(photo, JXFORM_ROT_90), 0);
+  ASSERT_FALSE(ReadBinary(PhotoPath("a.jpg")) == original) << "turned";
+  EXPECT_EQ(attribute("user.xdg.tags"), tags);
+  EXPECT_EQ(attribute("system.posix_acl_access"), listBefore);
+  EXPECT_EQ(StatOf(PhotoPath("a.jpg")).st_mode & 07777, modeBefore);
+  EXPECT_EQ(StatOf(PhotoPath("a.jpg")).st_mtime, kPhotoTime);
+  EXPECT_EQ(ListFolder(Folder()), Names{"a.jpg"}) << "no temporary file left";
   ASSERT_TRUE(CatalogueIsConsistent(kivora));
 }
 

@@ -297,4 +297,82 @@ TEST_F(UserDiskTest, OutsideRenamesCarryTheirRecordsAndReplaceOnlyTheSameName)
   }
 }
 
+
+// One folder catalogued twice, by its own path and through a link to it:
+// both locations read the one database, and each holds a record of every
+// photo.  What the user gives the records of one of them reaches the disk
+// whichever of the two the save meets first, and the other's records,
+// unchanged, never write the database over it; changes made through both
+// cannot both be kept, and the save says so.  Before, the location saved
+// last wrote its records over the other's: the categories given through the
+// location saved first were gone at the next start, and the save reported
+// success.
+TEST_F(UserDiskTest, AFolderCataloguedTwiceThroughALinkKeepsWhatEitherIsGiven)
+{
+  // The toolkit's watcher asserts when the link's folder, watched already,
+  // is watched again; that is not what this test looks at.  Every other
+  // assertion still fails it.
+  static wxAssertHandler_t failing = nullptr;
+  failing = wxSetAssertHandler([](const wxString &file, int line, const wxString &func, const wxString &cond,
+                                  const wxString &msg) {
+    if (!msg.Contains("is already watched"))
+      failing(file, line, func, cond, msg);
+  });
+  struct Restore {
+    ~Restore() { wxSetAssertHandler(failing); }
+  } restore;
+
+  const auto ann = [&] {
+    return m_kivora->m_sortedCategories[m_kivora->FindOrAddCategory("||People/Ann", false, nullptr)];
+  };
+  const auto records = [&](const std::string &folder) {
+    std::vector<MyKivoraItem *> found;
+    for (MyKivoraItem *photo : m_kivora->m_photos.Items())
+      if (photo->m_folder == Text(folder))
+        found.push_back(photo);
+    return found;
+  };
+  for (const char *given : {"p", "l"}) {
+    SCOPED_TRACE(given);
+    ASSERT_EQ(system(("rm -rf '" + Native("") + "'/*").c_str()), 0);
+    Folder("p");
+    Picture("p/a.jpg");
+    Link(Native("p"), "l");
+    const auto catalogue = [&] {
+      m_kivora = std::make_unique<MyKivora>();
+      ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+      for (const char *folder : {"p", "l"})
+        ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(Text(folder)), false,
+                                              nullptr),
+                  0);
+      m_kivora->ApplyFilter();
+      Settle();
+    };
+    catalogue();
+    ASSERT_EQ(records("p").size(), 1u);
+    ASSERT_EQ(records("l").size(), 1u);
+    ASSERT_EQ(m_kivora->SaveDatabases("_kivora_.ini"), 0);
+
+    m_kivora->AssignCategory(ann(), records(given)[0], false);
+    ASSERT_EQ(m_kivora->SaveDatabases("_kivora_.ini"), 0);
+    catalogue();
+    for (const char *folder : {"p", "l"}) {
+      const auto &held = records(folder)[0]->m_categories;
+      EXPECT_NE(std::find(held.begin(), held.end(), ann()), held.end()) << folder << " read back";
+    }
+
+    // Changes through both: one of them is kept, and the save fails.
+    MyCategory *bob =
+        m_kivora->m_sortedCategories[m_kivora->FindOrAddCategory("||People/Bob", false, nullptr)];
+    m_kivora->AssignCategory(bob, records("p")[0], false);
+    m_kivora->UnassignCategory(ann(), records("l")[0]);
+    wxArrayString unsaved;
+    EXPECT_EQ(m_kivora->SaveDatabases("_kivora_.ini", &unsaved), -1);
+    EXPECT_EQ(unsaved.GetCount(), 1u);
+    EXPECT_TRUE(m_kivora->m_dataModified);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    m_kivora.reset();
+  }
+}
+
 } // namespace

@@ -1,9 +1,16 @@
 // The EXIF page's text: the rows read from files whose EXIF blocks libexif
 // itself wrote (one table of cases), the page's notices, escaping and
-// closed markup, a non-ASCII path in the C locale, and the real photos of
-// the shared test data against the `exif` tool of libexif.  Headless.
+// closed markup, a pipe or a folder in a photo's place, a non-ASCII path in
+// the C locale, and the real photos of the shared test data against the
+// `exif` tool of libexif.  Headless.
 #include <libexif/exif-data.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/dir.h>
@@ -215,6 +223,43 @@ TEST(ExifTable, FilesWithoutExifDataGiveTheNotice)
   }
   EXPECT_NE(std::string(ExifPageHtml(nullptr).utf8_str()).find("&lt;no picture&gt;"),
             std::string::npos);
+}
+
+// A photo replaced by what is no file of its own, or a link to such a
+// thing: a named pipe, a folder, a link to a pipe.  The page says there is
+// no EXIF data at once; it never waits for a writer to come to the pipe,
+// which would hold the GUI thread for good.  A writer opens each pipe after
+// a while here, so that a page that waits is seen to have waited (and the
+// test ends).
+TEST(ExifTable, APhotoReplacedByAPipeOrAFolderGivesTheNoticeAtOnce)
+{
+  TempDir folder;
+  ASSERT_EQ(mkfifo(folder.File("pipe.jpg").fn_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(folder.File("far.pipe").fn_str(), 0644), 0);
+  ASSERT_EQ(symlink("far.pipe", folder.File("linked.jpg").fn_str()), 0);
+  ASSERT_TRUE(wxMkdir(folder.File("folder.jpg")));
+  const std::string notice = "&lt;no EXIF data&gt;";
+  for (const char *name : {"pipe.jpg", "linked.jpg", "folder.jpg"}) {
+    SCOPED_TRACE(name);
+    const wxString target = name == std::string("linked.jpg") ? wxString("far.pipe") : wxString(name);
+    const std::string pipe(folder.File(target).fn_str());
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      for (int i = 0; i < 40 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0)
+        close(fd);
+    });
+    MyKivoraItem photo(folder.Path(), name);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string page(ExifPageHtml(&photo).utf8_str());
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    writer.join();
+    EXPECT_NE(page.find(notice), std::string::npos) << page;
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "the page waited for a writer";
+  }
 }
 
 TEST(ExifTable, ThePageEscapesTitlesAndValuesAndClosesItsMarkup)

@@ -308,6 +308,62 @@ TEST_F(PhotoInfoTest, APhotoPageShowsThePhotosCategoriesAndActsOnItAlone)
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
+// A photo page shows p2; before the pane's next idle event the catalogue's
+// idle work shows a new photo in front of it (a file copied into the
+// folder), so the pane's index now names p1.  The buttons act on the photo
+// the pane shows, never on the one that moved into its index: until the
+// pane has reloaded, a click changes nothing; after it, p2 is given the
+// category.  Before, p1 was given it, or lost it, behind the user's back.
+TEST_F(PhotoInfoTest, APhotoShiftedInTheShownListIsNotTheButtonsTarget)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||People"});
+  MyKivoraItem *p2 = Photo("p2.jpg", {"||People"});
+  m_kivora->ApplyFilter();
+  Idle();
+  m_kivora->m_currentPhoto = 1;
+  Idle();
+  ASSERT_EQ(m_info->m_showsSelection, 0);
+  ASSERT_EQ(m_info->m_photoIndex, 1);
+  m_kivora->m_selectedCategories = {Cat("||Places")};
+  Idle();
+
+  const auto holds = [](const MyKivoraItem *photo, const MyCategory *category) {
+    return std::find(photo->m_categories.begin(), photo->m_categories.end(), category) !=
+           photo->m_categories.end();
+  };
+  for (const bool give : {true, false}) {
+    SCOPED_TRACE(give ? "add" : "remove");
+    // What the idle work does for a new photo: into the lists, the current
+    // photo kept.
+    MyKivoraItem *p0 = Photo(give ? "p0.jpg" : "p00.jpg", {});
+    m_kivora->FilterItem(p0);
+    ASSERT_EQ(m_kivora->m_shownPhotos[1], give ? p1 : p0);
+    if (give) {
+      Click(m_addCat);
+    } else {
+      SelectRows(m_listCat, {0}); // People
+      Click(m_removeCat);
+    }
+    EXPECT_FALSE(holds(p1, Cat("||Places")));
+    EXPECT_TRUE(holds(p1, Cat("||People")));
+    EXPECT_FALSE(holds(p0, Cat("||Places")));
+    Idle();
+    ASSERT_EQ(m_info->m_photoIndex, give ? 2 : 3);
+    if (give) {
+      Click(m_addCat);
+      EXPECT_TRUE(holds(p2, Cat("||Places")));
+    } else {
+      SelectRows(m_listCat, {0});
+      Click(m_removeCat);
+      EXPECT_FALSE(holds(p2, Cat("||People")));
+    }
+    Idle();
+    EXPECT_FALSE(holds(p1, Cat("||Places")));
+    EXPECT_TRUE(holds(p1, Cat("||People")));
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
 TEST_F(PhotoInfoTest, FilterListsShowTheirCategoriesAndRefillUnselected)
 {
   Photo("p1.jpg", {"||Places/Paris"});

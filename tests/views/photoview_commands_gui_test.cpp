@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -602,6 +603,57 @@ TEST_F(PhotoCommandTest, ADeleteThatCannotRemoveTheFileKeepsThePhoto)
   EXPECT_TRUE(wxDirExists(Path(2)));
   EXPECT_EQ(view->m_index, 2);
   EXPECT_EQ(Title(view), "p02.jpg");
+  EXPECT_TRUE(Consistent(view));
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
+
+
+// Answers a message box with Yes after running `meanwhile`: what the
+// catalogue's idle work does while a real modal box is open (the grid drives
+// it at every idle event of the nested loop).
+class YesAfter : public wxExpectModalBase<wxMessageDialog, YesAfter> {
+ public:
+  explicit YesAfter(std::function<void()> meanwhile) : m_meanwhile(std::move(meanwhile)) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog *) const override
+  {
+    m_meanwhile();
+    return wxID_YES;
+  }
+
+ private:
+  std::function<void()> m_meanwhile;
+};
+
+// While the question is open another program renames p02.jpg over the shown
+// p01.jpg, and the watcher's change reaches the catalogue, which lets the
+// shown photo's record go; a new photo turns up too.  The Yes then deletes
+// nothing: the file of that name is another picture now, one the user was
+// not asked about, and the record asked about is gone.  Before, the answer
+// reached the deleted record (a crash, or the file of whatever record took
+// its place in memory deleted).
+TEST_F(PhotoCommandTest, APhotoReplacedOnDiskWhileTheQuestionIsOpenIsNotDeleted)
+{
+  Load(4);
+  MyPhotoView *view = Open(1);
+  IdleUntilDone(view);
+  const std::string replacement = kivora::test::ReadBytes(Path(2));
+  wxTEST_DIALOG(Command(view, MyPhotoView::ID_DELETE), YesAfter([&] {
+                  ASSERT_EQ(rename(NativePath(Path(2)).c_str(), NativePath(Path(1)).c_str()), 0);
+                  m_kivora->m_changes.Add(Path(2) + ">" + Path(1));
+                  wxImage image(64, 48);
+                  ASSERT_TRUE(image.SaveFile(Path(9), wxBITMAP_TYPE_JPEG));
+                  m_kivora->m_changes.Add(">" + Path(9));
+                  RunCatalogue();
+                }).Describe("Are you sure you want to delete p01.jpg?"));
+  EXPECT_EQ(kivora::test::ReadBytes(Path(1)), replacement) << "the replacing picture stays";
+  EXPECT_TRUE(wxFileName::FileExists(Path(9)));
+  EXPECT_TRUE(wxFileName::FileExists(m_photos.File("_kivora_/p01.jpg")));
+  EXPECT_EQ(m_kivora->m_photos.GetCount(), 4u);
+  EXPECT_GE(m_kivora->FindItem(m_photos.Path(), "p01.jpg"), 0);
+  EXPECT_GE(m_kivora->FindItem(m_photos.Path(), "p09.jpg"), 0);
+  IdleUntilDone(view);
   EXPECT_TRUE(Consistent(view));
   EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }
