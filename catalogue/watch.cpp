@@ -192,15 +192,40 @@ int MyWatch::AddFolder(const wxString &folder, int flags)
     } else {
       // A failure of the toolkit to watch is not reported; the folder stays
       // in the set, so it is not listed twice.  The toolkit's log output is
-      // suppressed.
+      // suppressed.  A folder the system watches already under another name
+      // stays in the set too, its notifications coming under that name.
       wxLogNull quiet;
-      Add(WatchName(folder), kWatchedEvents);
+      const wxFileName name = WatchName(folder);
+      if (!WatchedUnderAnotherName(name))
+        Add(name, kWatchedEvents);
     }
   }
   if (m_listingHook)
     m_listingHook(folder);
   ListFolder(folder, !(result & WATCH_UNWATCHED));
   return result;
+}
+
+bool MyWatch::WatchedUnderAnotherName(const wxFileName &name)
+{
+  struct stat status;
+  const std::string native = NativePath(name.GetPath(wxPATH_GET_VOLUME));
+  if (native.empty() || stat(native.c_str(), &status) != 0)
+    return false;
+  const std::pair<dev_t, ino_t> identity(status.st_dev, status.st_ino);
+  const wxString canonical = GetCanonicalPath(name);
+  const auto found = m_watchedFolders.find(identity);
+  if (found != m_watchedFolders.end() && found->second != canonical &&
+      m_watches.find(found->second) != m_watches.end()) {
+    // The watch is still there; is its name still this folder?
+    struct stat other;
+    const std::string otherNative = NativePath(wxFileName::DirName(found->second).GetPath(wxPATH_GET_VOLUME));
+    if (!otherNative.empty() && stat(otherNative.c_str(), &other) == 0 && other.st_dev == status.st_dev &&
+        other.st_ino == status.st_ino)
+      return true;
+  }
+  m_watchedFolders[identity] = canonical;
+  return false;
 }
 
 void MyWatch::RemoveFolder(const wxString &folder)

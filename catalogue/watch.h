@@ -23,9 +23,13 @@
 // that cannot be opened or watched is suppressed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -62,7 +66,10 @@ class MyWatch : public wxFileSystemWatcher {
   // report appearing (created after the watch began, in time for the
   // listing) is queued once, by the listing.  A folder that is watched
   // already is neither listed nor added again and gives `flags` back
-  // unchanged; an unwatched one is listed again at every call.  Returns
+  // unchanged; an unwatched one is listed again at every call.  A folder
+  // that the system watches already under another name (the folder a link
+  // leads to, or a link to it) is taken into the set and listed, but its
+  // notifications come under that other name.  Returns
   // `flags`, with WATCH_UNWATCHED added when the folder is not being watched
   // (also when the folder set cannot take it for lack of memory).
   int AddFolder(const wxString &folder, int flags);
@@ -122,6 +129,12 @@ class MyWatch : public wxFileSystemWatcher {
   void ForgetFolder(const wxFileName &dir);
   // Lists every watched folder again.
   void ListAllFolders();
+  // Whether the system's watch of the folder `name` (a watch name) exists
+  // already under another name: a folder catalogued by its own path and
+  // through a link to it is one watch, whose notifications come under the
+  // name it was made with, and the toolkit asserts when it is asked for it
+  // again.  Otherwise `name`'s folder is noted as watched under `name`.
+  bool WatchedUnderAnotherName(const wxFileName &name);
   // Appends `change` unless it equals the last string of the queue.
   void Append(const wxString &change);
   // Lets go of the echoes once the queue is empty: every listed string has
@@ -155,6 +168,10 @@ class MyWatch : public wxFileSystemWatcher {
   };
   std::vector<ListedEchoes> m_listedEchoes;
   std::function<void(const wxString &)> m_listingHook;
+  // The folders (device and inode) that the toolkit was asked to watch, with
+  // the canonical name of each watch; an entry whose watch has gone since, or
+  // whose name is another folder now, counts for nothing.
+  std::map<std::pair<dev_t, ino_t>, wxString> m_watchedFolders;
   // The entries of the folder the last AddFolder listed, when m_listed.
   FolderListing m_listing;
   bool m_listed = false;

@@ -309,19 +309,6 @@ TEST_F(UserDiskTest, OutsideRenamesCarryTheirRecordsAndReplaceOnlyTheSameName)
 // success.
 TEST_F(UserDiskTest, AFolderCataloguedTwiceThroughALinkKeepsWhatEitherIsGiven)
 {
-  // The toolkit's watcher asserts when the link's folder, watched already,
-  // is watched again; that is not what this test looks at.  Every other
-  // assertion still fails it.
-  static wxAssertHandler_t failing = nullptr;
-  failing = wxSetAssertHandler([](const wxString &file, int line, const wxString &func, const wxString &cond,
-                                  const wxString &msg) {
-    if (!msg.Contains("is already watched"))
-      failing(file, line, func, cond, msg);
-  });
-  struct Restore {
-    ~Restore() { wxSetAssertHandler(failing); }
-  } restore;
-
   const auto ann = [&] {
     return m_kivora->m_sortedCategories[m_kivora->FindOrAddCategory("||People/Ann", false, nullptr)];
   };

@@ -508,4 +508,43 @@ TEST_F(WatchTest, FollowsRealChanges)
   EXPECT_EQ(ToStrings(m_changes), R(Strings{">$/moved/q.jpg"}));
 }
 
+// A folder catalogued by its own path and through a link to it is one watch
+// of the system's: the second name is taken into the set and listed, but not
+// watched again (the toolkit asserts on it), and the notifications come under
+// the name watched first.  Taking the second name out leaves the watch.
+TEST_F(WatchTest, AFolderAndALinkToItAreOneWatch)
+{
+  Put(P("a/x.jpg"));
+  MakeDir(P("c"));
+  for (const auto &link : {std::make_pair("la", "a"), std::make_pair("lc", "c")})
+    ASSERT_EQ(symlink(P(link.second).fn_str(), P(link.first).fn_str()), 0) << link.first;
+  m_changes.clear();
+  EXPECT_EQ(m_watch->AddFolder(P("la"), 0), 0);
+  EXPECT_EQ(ToStrings(m_changes), R(Strings{">$/la/x.jpg"}));
+  // The link first, then its folder.
+  EXPECT_EQ(m_watch->AddFolder(P("lc"), 0), 0);
+  EXPECT_EQ(m_watch->AddFolder(P("c"), 0), 0);
+  Barrier();
+  // The appearances (a write may add its modification).
+  const auto appeared = [&] {
+    Strings out;
+    for (const std::string &change : WithoutBarriers())
+      if (change[0] != '<')
+        out.push_back(change);
+    return out;
+  };
+
+  m_changes.clear();
+  Put(P("a/y.jpg"));
+  Put(P("c/z.jpg"));
+  Barrier();
+  EXPECT_EQ(appeared(), R(Strings{">$/a/y.jpg", ">$/lc/z.jpg"}));
+
+  m_watch->RemoveFolder(P("la"));
+  m_changes.clear();
+  Put(P("a/w.jpg"));
+  Barrier();
+  EXPECT_EQ(appeared(), R(Strings{">$/a/w.jpg"}));
+}
+
 } // namespace
