@@ -2,6 +2,7 @@
 // strings made from the toolkit's notifications.
 #include "catalogue/watch.h"
 
+#include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -317,6 +318,20 @@ std::unordered_set<wxString> &MyWatch::Echoes()
 
 void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
 {
+  // The catalogue takes the strings at idle time.  The toolkit hands a
+  // notification on from its own source in the event loop, after which no
+  // idle event comes by itself: a file copied into a watched folder waited
+  // for the user to move the mouse.  Whatever this notification queued asks
+  // for an idle pass.
+  struct WakeWhenQueued {
+    const wxArrayString &changes;
+    const size_t before = changes.GetCount();
+    ~WakeWhenQueued()
+    {
+      if (changes.GetCount() != before)
+        wxWakeUpIdle();
+    }
+  } wake{*m_changes};
   const int kind = event.GetChangeType();
   if (kind == wxFSW_EVENT_WARNING) {
     if (event.GetWarningType() == wxFSW_WARNING_OVERFLOW)

@@ -1,0 +1,54 @@
+// A photo that another program copies into a catalogued folder while the
+// program sits idle, with no input at all: its thumbnail is made and the grid
+// shows it, as it does for a photo found at the start.
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+
+#include "support/gui.h"
+#include "support/journey.h"
+
+namespace {
+
+using kivora::test::ExifTags;
+using kivora::test::Journey;
+using kivora::test::PicturesShown;
+using kivora::test::ScreenWindow;
+using std::chrono::milliseconds;
+
+TEST(WatchJourney, APhotoCopiedIntoAFolderAppearsWithoutAnyInput)
+{
+  ASSERT_TRUE(kivora::test::UnderWindowManager());
+  Journey journey("watch");
+  const wxString photos = journey.Scratch().File("photos");
+  ASSERT_TRUE(wxFileName::Mkdir(photos));
+  for (const char *name : {"a.jpg", "b.jpg"})
+    ASSERT_TRUE(kivora::test::WritePhoto(photos + "/" + name, wxSize(640, 480), name[0] == 'a' ? 40 : 120,
+                                         ExifTags{"Nikon", "D70", "2019:07:14 10:00:00"}));
+  ASSERT_TRUE(journey.Prepare({photos}));
+  ASSERT_TRUE(journey.Start());
+  const ScreenWindow frame = journey.WaitForWindow("Kivora", wxSize(900, 600));
+  ASSERT_TRUE(frame.IsOk()) << journey.Log();
+  wxImage screen = journey.ShotWhen("two", [&](const wxImage &shot) { return PicturesShown(shot, frame, 2) == 2; });
+  ASSERT_EQ(PicturesShown(screen, frame, 2), 2) << "the grid did not show the two thumbnails";
+  // The idle work comes to rest (automatic filing included) before the copy.
+  journey.Wait(milliseconds(1500));
+
+  // Written in a folder below the scratch folder (no location: the folders
+  // above a location are catalogued too, its subfolders are not) and moved
+  // in, as a finished copy appears; from here on nothing is sent to the
+  // program.
+  ASSERT_TRUE(wxFileName::Mkdir(journey.Scratch().File("outside")));
+  const wxString outside = journey.Scratch().File("outside/c.jpg");
+  ASSERT_TRUE(kivora::test::WritePhoto(outside, wxSize(640, 480), 220, ExifTags{"Nikon", "D70", "2021:03:01 12:00:00"}));
+  ASSERT_TRUE(wxRenameFile(outside, photos + "/c.jpg"));
+  screen = journey.ShotWhen(
+      "three", [&](const wxImage &shot) { return PicturesShown(shot, frame, 3) == 3; }, milliseconds(10000));
+  EXPECT_EQ(PicturesShown(screen, frame, 3), 3) << "the copied photo did not appear";
+  EXPECT_TRUE(wxFileName::FileExists(photos + "/_kivora_/c.jpg")) << "no thumbnail was made";
+
+  ASSERT_TRUE(journey.CloseSaying(frame, "closed")) << journey.Log();
+  EXPECT_EQ(journey.ExitStatus(), 0);
+}
+
+} // namespace
