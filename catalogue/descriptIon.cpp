@@ -48,14 +48,6 @@ bool MayBeCommentFileName(const char *bytes)
   return false;
 }
 
-// The path of the comment file of `folder`, or an empty text when it has none:
-// "descript.ion" itself, else the first (in byte order) entry that is not a
-// folder and whose name matches it without regard to case.  The folder is
-// read with readdir, or its entries taken from `listing` (of this folder,
-// made in the same step) when given, and only names that may match are
-// decoded: the step that meets new photos asks once per photo, and decoding
-// and examining every entry of a folder of 20,000 pictures took 150 ms each
-// time.
 // Makes the entry `raw` of `folder` the best match so far when it matches
 // "descript.ion" without regard to case, is no folder and comes before
 // `best` (empty for none yet).
@@ -70,6 +62,14 @@ void ConsiderCommentFile(const wxString &folder, const char *raw, wxString &best
     best = name;
 }
 
+// The path of the comment file of `folder`, or an empty text when it has none:
+// "descript.ion" itself, else the first (in byte order) entry that is not a
+// folder and whose name matches it without regard to case.  The folder is
+// read with readdir, or its entries taken from `listing` (of this folder,
+// made in the same step) when given, and only names that may match are
+// decoded: the step that meets new photos asks once per photo, and decoding
+// and examining every entry of a folder of 20,000 pictures took 150 ms each
+// time.
 wxString FindCommentFile(const wxString &folder, const FolderListing *listing)
 {
   const wxFileName exact(folder, kFileName);

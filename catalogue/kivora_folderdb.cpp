@@ -454,19 +454,6 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   return Saved::Done;
 }
 
-// The folder of a location as the file system knows it (device and
-// inode, links followed): two locations of one folder (its own path and a
-// link to it) share one database.  Zero for a folder that cannot be looked
-// at.
-std::pair<dev_t, ino_t> FolderIdentity(const MyCategory *location)
-{
-  struct stat st;
-  const std::string folder = NativePath(AbsoluteCataloguePath(location->GetFolderPath()));
-  if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return {0, 0};
-  return {st.st_dev, st.st_ino};
-}
-
 } // namespace
 
 int MyKivora::SaveDatabases(const wxString &fileName, wxArrayString *unsaved)
@@ -486,13 +473,13 @@ int MyKivora::SaveDatabases(const wxString &fileName, wxArrayString *unsaved)
     size_t writer = 0;
     bool writerChanged = false;
   };
-  std::map<std::pair<dev_t, ino_t>, Sharing> folders;
-  std::vector<std::pair<dev_t, ino_t>> identities(m_categories.size());
+  std::map<FolderId, Sharing> folders;
+  // Zero for a location that is not written or whose folder cannot be
+  // looked at.
+  std::vector<FolderId> identities(m_categories.size());
   for (size_t i = 0; i < m_categories.size(); ++i) {
-    if ((m_categories[i]->m_flags & (CAT_FOLDER | CAT_READONLY)) != CAT_FOLDER)
-      continue;
-    identities[i] = FolderIdentity(m_categories[i]);
-    if (identities[i].second == 0)
+    if ((m_categories[i]->m_flags & (CAT_FOLDER | CAT_READONLY)) != CAT_FOLDER ||
+        !FolderIdOf(AbsoluteCataloguePath(m_categories[i]->GetFolderPath()), identities[i]))
       continue;
     const auto group = groups.find(m_categories[i]);
     const bool changed = group != groups.end() && HasUnsavedChanges(*this, group->second);

@@ -125,6 +125,18 @@ bool IsReservedKey(const wxString &key)
   return path.BeforeFirst('/').CmpNoCase(_("Locations")) == 0;
 }
 
+// Whether the entry `name` of the folder open as `dirFd`, whose listing gave
+// it the type `type` (a dirent d_type), is a regular file as
+// wxFileName::FileExists says: a link, or an entry the file system gives no
+// type, is asked what it is, links followed.
+bool IsRegularEntry(int dirFd, const char *name, unsigned char type)
+{
+  if (type != DT_LNK && type != DT_UNKNOWN)
+    return type == DT_REG;
+  struct stat status;
+  return fstatat(dirFd, name, &status, 0) == 0 && S_ISREG(status.st_mode);
+}
+
 // Which picture files of one folder exist, as wxFileName::FileExists says
 // (a regular file, links followed).  The first few questions ask the file
 // system one by one; after that the folder is listed once, because a stat
@@ -211,15 +223,9 @@ class FolderFiles {
     DIR *dir = path.data() ? opendir(path.data()) : nullptr;
     if (!dir)
       return; // not listable: ask one by one
-    while (const struct dirent *entry = readdir(dir)) {
-      bool regular = entry->d_type == DT_REG;
-      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-        struct stat status;
-        regular = fstatat(dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
-      }
-      if (regular)
+    while (const struct dirent *entry = readdir(dir))
+      if (IsRegularEntry(dirfd(dir), entry->d_name, entry->d_type))
         m_files.insert(entry->d_name);
-    }
     closedir(dir);
     m_usable = true;
   }
@@ -230,18 +236,14 @@ class FolderFiles {
   {
     int fd = -1;
     for (const FolderListing::Entry &entry : m_listing->entries) {
-      bool regular = entry.type == DT_REG;
-      if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
-        if (fd < 0)
-          fd = open(m_listing->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if ((entry.type == DT_LNK || entry.type == DT_UNKNOWN) && fd < 0) {
+        fd = open(m_listing->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
           m_files.clear();
           return; // not listable after all: ask one by one
         }
-        struct stat status;
-        regular = fstatat(fd, entry.name.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode);
       }
-      if (regular)
+      if (IsRegularEntry(fd, entry.name.c_str(), entry.type))
         m_files.insert(entry.name);
     }
     if (fd >= 0)

@@ -2,6 +2,7 @@
 // "Icons", and the choice of each category's icon in the catalogue's list.
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
+#include "files/fileutil.h"
 #include "files/paths.h"
 #include "files/programdir.h"
 #include "imaging/icofile.h"
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-using FolderId = std::pair<dev_t, ino_t>;
 
 // Whether `name` ends in ".ico" in any case ("Places.ICO" counts: icon sets
 // are often made where names ignore case).
@@ -76,10 +75,10 @@ void ScanIconFolder(wxConfigBase &config, const wxString &programDir, const wxSt
                     std::set<FolderId> &visited)
 {
   const wxString separator(wxFileName::GetPathSeparator());
-  const std::string folder = NativePath(programDir + separator + sub);
-  struct stat st;
-  if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-      !visited.insert(FolderId(st.st_dev, st.st_ino)).second)
+  const wxString path = programDir + separator + sub;
+  const std::string folder = NativePath(path);
+  FolderId id;
+  if (folder.empty() || !FolderIdOf(path, id) || !visited.insert(id).second)
     return;
   std::vector<wxString> files, subfolders;
   ListIconFolder(folder, files, subfolders);

@@ -14,6 +14,7 @@
 #include <cwchar>
 
 #include "core/store.h"
+#include "files/fileutil.h"
 #include "files/paths.h"
 #include "files/programdir.h"
 
@@ -209,23 +210,18 @@ int MyWatch::AddFolder(const wxString &folder, int flags)
 
 bool MyWatch::WatchedUnderAnotherName(const wxFileName &name)
 {
-  struct stat status;
-  const std::string native = NativePath(name.GetPath(wxPATH_GET_VOLUME));
-  if (native.empty() || stat(native.c_str(), &status) != 0)
+  FolderId id;
+  if (!FolderIdOf(name.GetPath(wxPATH_GET_VOLUME), id))
     return false;
-  const std::pair<dev_t, ino_t> identity(status.st_dev, status.st_ino);
   const wxString canonical = GetCanonicalPath(name);
-  const auto found = m_watchedFolders.find(identity);
+  const auto found = m_watchedFolders.find(id);
+  // The other name's watch still there, and that name still this folder.
+  FolderId other;
   if (found != m_watchedFolders.end() && found->second != canonical &&
-      m_watches.find(found->second) != m_watches.end()) {
-    // The watch is still there; is its name still this folder?
-    struct stat other;
-    const std::string otherNative = NativePath(wxFileName::DirName(found->second).GetPath(wxPATH_GET_VOLUME));
-    if (!otherNative.empty() && stat(otherNative.c_str(), &other) == 0 && other.st_dev == status.st_dev &&
-        other.st_ino == status.st_ino)
-      return true;
-  }
-  m_watchedFolders[identity] = canonical;
+      m_watches.find(found->second) != m_watches.end() &&
+      FolderIdOf(wxFileName::DirName(found->second).GetPath(wxPATH_GET_VOLUME), other) && other == id)
+    return true;
+  m_watchedFolders[id] = canonical;
   return false;
 }
 

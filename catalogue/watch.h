@@ -23,13 +23,10 @@
 // that cannot be opened or watched is suppressed.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <map>
 #include <string>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -38,6 +35,7 @@
 #include <wx/string.h>
 
 #include "core/patrie.h"
+#include "files/fileutil.h"
 #include "files/folderlisting.h"
 
 // The one flag of MyWatch::AddFolder, in and out: asked for, the folder is
@@ -171,7 +169,7 @@ class MyWatch : public wxFileSystemWatcher {
   // The folders (device and inode) that the toolkit was asked to watch, with
   // the canonical name of each watch; an entry whose watch has gone since, or
   // whose name is another folder now, counts for nothing.
-  std::map<std::pair<dev_t, ino_t>, wxString> m_watchedFolders;
+  std::map<FolderId, wxString> m_watchedFolders;
   // The entries of the folder the last AddFolder listed, when m_listed.
   FolderListing m_listing;
   bool m_listed = false;

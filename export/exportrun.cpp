@@ -405,19 +405,23 @@ bool ExportRun::ExportPicture(const Entry &entry)
       thumbnail.clear();
   }
 
-  // The estimate of what the picture takes: the file as it is now, its
-  // thumbnail, and a megabyte for its record and cell.
-  const double estimate = static_cast<double>(size + thumbnailSize) / kBytesPerMB + 1.0;
-  if (m_progress.volume == 0 ||
-      (m_job.split && m_progress.picturesInVolume > 0 &&
-       m_progress.megabytesUsed + estimate > m_job.volumeMegabytes)) {
+  // Whether the volume has no room left for the picture of `bytes`: the
+  // file, its thumbnail, and a megabyte for its record and cell.  Before the
+  // copy it is estimated at the file's size as it is now.
+  const auto overfull = [&](uint64_t bytes) {
+    const double taken = static_cast<double>(bytes + thumbnailSize) / kBytesPerMB + 1.0;
+    return m_progress.megabytesUsed + taken > m_job.volumeMegabytes;
+  };
+  const auto tooSmall = [&] {
+    Fail(wxString::Format(_("The volume size %s is too small for %s\nand the files that each volume carries."),
+                          FormatSize(m_job.volumeMegabytes), photo->m_name));
+    return false;
+  };
+  if (m_progress.volume == 0 || (m_job.split && m_progress.picturesInVolume > 0 && overfull(size))) {
     if (!OpenVolume())
       return false;
-    if (m_job.split && m_progress.megabytesUsed + estimate > m_job.volumeMegabytes) {
-      Fail(wxString::Format(_("The volume size %s is too small for %s\nand the files that each volume carries."),
-                            FormatSize(m_job.volumeMegabytes), photo->m_name));
-      return false;
-    }
+    if (m_job.split && overfull(size))
+      return tooSmall();
   }
 
   wxString name = NameInVolume(photo->m_name);
@@ -432,20 +436,14 @@ bool ExportRun::ExportPicture(const Entry &entry)
     // disc it is made for.  So it is tested again as written, in the same
     // sum as the estimate (with the reserve for the record and cell), so a
     // picture that kept its size never moves.
-    const auto overfull = [&] {
-      const double taken = static_cast<double>(written + thumbnailSize) / kBytesPerMB + 1.0;
-      return m_progress.megabytesUsed + taken > m_job.volumeMegabytes;
-    };
-    if (overfull() && m_progress.picturesInVolume > 0 &&
+    if (overfull(written) && m_progress.picturesInVolume > 0 &&
         !MoveToNextVolume(source, photo->m_name, name, target, written))
       return false;
-    if (overfull()) {
+    if (overfull(written)) {
       // Alone in a volume it still does not fit: no other volume would
       // take it either.
       RemoveQuietly(target);
-      Fail(wxString::Format(_("The volume size %s is too small for %s\nand the files that each volume carries."),
-                            FormatSize(m_job.volumeMegabytes), photo->m_name));
-      return false;
+      return tooSmall();
     }
   }
   m_progress.megabytesTotal += static_cast<double>(written) / kBytesPerMB;

@@ -256,6 +256,16 @@ wxString GetProgramDir()
   return exe.GetPath(wxPATH_GET_VOLUME, wxPATH_NATIVE);
 }
 
+bool FolderIdOf(const wxString &path, FolderId &id)
+{
+  const std::string native = NativePath(path);
+  struct stat status;
+  if (native.empty() || stat(native.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    return false;
+  id = FolderId(status.st_dev, status.st_ino);
+  return true;
+}
+
 bool MakeDirPath(const wxString &path)
 {
   return MakeDirPathNativePath(NativePath(path));

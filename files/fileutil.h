@@ -8,6 +8,10 @@
 // so neither operation can reach outside the tree or loop.
 #pragma once
 
+#include <sys/types.h>
+
+#include <utility>
+
 #include <wx/string.h>
 
 // The folder that holds the running executable, without a trailing
@@ -15,6 +19,14 @@
 wxString GetProgramDir();
 // Another name of GetProgramDir.
 inline wxString GetProgramFolder() { return GetProgramDir(); }
+
+// A folder as the file system knows it: its device and inode.  Two paths
+// name one folder (a link to it, a link above it) when their ids are equal.
+using FolderId = std::pair<dev_t, ino_t>;
+// The id of the folder at `path` (links followed) into `id`.  False, with
+// `id` unchanged, when the path cannot be converted or looked at or is no
+// folder.
+bool FolderIdOf(const wxString &path, FolderId &id);
 
 // Creates the folder `path` and every missing ancestor, outermost first, each
 // with mode 0777 (less the process's umask).  True when the folder exists
