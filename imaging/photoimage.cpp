@@ -9,6 +9,7 @@
 
 #include "imaging/jpegdecode.h"
 #include "imaging/jpegfile.h"
+#include "imaging/toolkitimage.h"
 
 int PhotoReductionForDivisor(int divisor)
 {
@@ -28,33 +29,30 @@ int PhotoFitDivisor(int width, int height, const wxSize &client)
 
 namespace {
 
-// Switches the toolkit's assertions off for the life of the object: some
-// image handlers trip one of their own on a broken file before they fail.
-class QuietAssertions {
- public:
-  QuietAssertions() : m_previous(wxSetAssertHandler(nullptr)) {}
-  ~QuietAssertions() { wxSetAssertHandler(m_previous); }
-  QuietAssertions(const QuietAssertions &) = delete;
-  QuietAssertions &operator=(const QuietAssertions &) = delete;
+// The toolkit's handlers a photo may go to, in the order of its probe: the
+// formats whose picture size ClaimedPixels reads, so that none is given a
+// file claiming more pixels than a JPEG may have.  Not the PNM reader: it
+// divides by the maximum value of a broken header, 0, and ends the program
+// (the thumbnails refuse PNM files for the same reason); not the icon,
+// cursor, XPM and IFF readers, which read no photo.
+constexpr wxBitmapType kToolkitTypes[] = {wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_BMP, wxBITMAP_TYPE_GIF,
+                                          wxBITMAP_TYPE_TIFF, wxBITMAP_TYPE_TGA, wxBITMAP_TYPE_PCX,
+                                          wxBITMAP_TYPE_JPEG};
 
- private:
-  wxAssertHandler_t m_previous;
-};
-
-// Loads `path` with the first of the toolkit's handlers that can read it,
-// the PNM reader excepted: it divides by the maximum value of a broken
-// header, 0, and ends the program, so no photo is given to it (the
-// thumbnails refuse PNM files for the same reason).  False when no handler
-// loads the file; the toolkit's messages and assertions stay quiet.
+// Loads `path` with the first of kToolkitTypes' handlers that can read it.
+// False when no handler loads the file or the file claims more than
+// kJpegMaxPixels; the toolkit's messages and assertions stay quiet.
 bool LoadWithToolkit(const wxString &path, wxImage &image)
 {
   wxLogNull quiet;
   const QuietAssertions noAssertions;
-  for (wxList::compatibility_iterator node = wxImage::GetHandlers().GetFirst(); node; node = node->GetNext()) {
-    wxImageHandler *handler = static_cast<wxImageHandler *>(node->GetData());
-    if (handler->GetType() == wxBITMAP_TYPE_PNM || !handler->CanRead(path))
+  for (const wxBitmapType type : kToolkitTypes) {
+    wxImageHandler *handler = wxImage::FindHandler(type);
+    if (!handler || !handler->CanRead(path))
       continue;
-    if (image.LoadFile(path, handler->GetType()) && image.IsOk())
+    if (ClaimedPixels(path, type) > kJpegMaxPixels)
+      return false;
+    if (image.LoadFile(path, type) && image.IsOk())
       return true;
     image.Destroy();
   }

@@ -4,7 +4,7 @@
 // sixteenth of its pixels.  libjpeg reduces while it decodes (scale_num 1,
 // scale_denom 2, 4 or 8: only the coefficients the smaller picture needs are
 // transformed), which is several times faster than decoding whole and
-// scaling afterwards.  Anything else goes to the toolkit's image loader.
+// scaling afterwards.  Other formats go to the toolkit's image handlers.
 // GUI thread only; shows and logs nothing.
 #pragma once
 
@@ -42,13 +42,14 @@ struct PhotoImageInfo {
 // picture's size; the result is rounded down to 1, 2, 4 or 8 (at most 8,
 // at least 1), and the picture is decoded at that scale as RGB: the image is
 // ceil(width / r) by ceil(height / r) pixels, without mask or alpha, typed
-// wxBITMAP_TYPE_JPEG.  An empty `reduction` decodes at full size.  Any other
-// file, a CMYK JPEG, or one libjpeg stops on goes whole to the toolkit's
-// loader (wxBITMAP_TYPE_ANY, file type from the contents) with its messages
-// suppressed; the reduction is then 1.  A JPEG header that claims more than
-// kJpegMaxPixels (imaging/jpegfile.h), a picture whose decoding buffers
-// would exceed kJpegMaxMemory, or a progressive stream of more than 500
-// scans, is refused by both readers.  Warnings of libjpeg (a picture cut
+// wxBITMAP_TYPE_JPEG.  An empty `reduction` decodes at full size.  A PNG,
+// BMP, GIF, TIFF, TGA or PCX file, a CMYK JPEG, or one libjpeg stops on
+// goes whole to the toolkit's handler for its type (found from the
+// contents) with its messages and assertions suppressed; the reduction is
+// then 1.  Other formats are not loaded.  A file whose header claims more
+// than kJpegMaxPixels (imaging/jpegfile.h; for a GIF, its frames together),
+// a JPEG whose decoding buffers would exceed kJpegMaxMemory, or a
+// progressive stream of more than 500 scans, is refused by both readers.  Warnings of libjpeg (a picture cut
 // short) are no failure: the image holds what the library delivered.
 // False when nothing could be loaded; `image` is then not usable and `info`
 // is unchanged.  `info` may be null.

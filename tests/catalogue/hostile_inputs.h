@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,198 @@ inline Bytes MakeJpegClaim(const JpegClaim &claim)
     out.push_back(0);                             // Ah, Al
     out.insert(out.end(), claim.bodyBytes, 0x00);
   }
+  return out;
+}
+
+// Headers of the formats the toolkit's image handlers read, each claiming
+// `width` x `height` pixels over a body of a few bytes.
+
+namespace detail {
+
+// The PNG chunk checksum (CRC-32 of the chunk type and data).
+inline uint32_t Crc32(const unsigned char *data, size_t size)
+{
+  uint32_t crc = 0xffffffffu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+inline void PutBigEndian(Bytes &out, uint32_t value)
+{
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+inline void PutLittle16(Bytes &out, unsigned value)
+{
+  out.push_back(static_cast<unsigned char>(value));
+  out.push_back(static_cast<unsigned char>(value >> 8));
+}
+
+}  // namespace detail
+
+// A PNG signature and a valid IHDR chunk claiming RGB pixels, then an IDAT
+// chunk of a few bytes and no end.
+inline Bytes PngClaim(uint32_t width, uint32_t height)
+{
+  using detail::Crc32;
+  using detail::PutBigEndian;
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  PutBigEndian(out, 13);
+  Bytes chunk = {'I', 'H', 'D', 'R'};
+  PutBigEndian(chunk, width);
+  PutBigEndian(chunk, height);
+  chunk.insert(chunk.end(), {8, 2, 0, 0, 0});
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  PutBigEndian(out, Crc32(chunk.data(), chunk.size()));
+  PutBigEndian(out, 4);
+  const Bytes idat = {'I', 'D', 'A', 'T', 0x78, 0x9c, 0x63, 0x00};
+  out.insert(out.end(), idat.begin(), idat.end());
+  PutBigEndian(out, Crc32(idat.data(), idat.size()));
+  return out;
+}
+
+// An uncompressed 24-bit BMP (a negative height: top-down rows).
+inline Bytes BmpClaim(int32_t width, int32_t height)
+{
+  Bytes out(54 + 16, 0);
+  const auto put32 = [&](size_t at, uint32_t value) {
+    for (int k = 0; k < 4; ++k)
+      out[at + k] = static_cast<unsigned char>(value >> (8 * k));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, static_cast<uint32_t>(out.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  out[26] = 1;  // planes
+  out[28] = 24; // bits per pixel
+  return out;
+}
+
+// A GIF of a `screenWidth` x `screenHeight` logical screen with a global
+// colour table of two entries, a comment extension, and `frames` images of
+// `width` x `height` whose LZW data is a clear code and nothing more.
+inline Bytes GifClaim(unsigned screenWidth, unsigned screenHeight, unsigned width, unsigned height,
+                      int frames = 1)
+{
+  using detail::PutLittle16;
+  Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+  PutLittle16(out, screenWidth);
+  PutLittle16(out, screenHeight);
+  out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff});  // 2 colours
+  out.insert(out.end(), {0x21, 0xfe, 3, 'a', 'b', 'c', 0});         // a comment
+  for (int frame = 0; frame < frames; frame++) {
+    out.push_back(0x2c);
+    PutLittle16(out, 0);
+    PutLittle16(out, 0);
+    PutLittle16(out, width);
+    PutLittle16(out, height);
+    out.insert(out.end(), {0, 2, 1, 0x04, 0});  // code size 2, one block: clear
+  }
+  out.push_back(0x3b);
+  return out;
+}
+
+// A TIFF of one 8-bit grey strip in the given byte order ('I' or 'M'), the
+// width and height as LONG values, the strip a few bytes long.
+inline Bytes TiffClaim(char order, uint32_t width, uint32_t height)
+{
+  Bytes out;
+  const auto put16 = [&](unsigned v) {
+    const unsigned char a = static_cast<unsigned char>(v), b = static_cast<unsigned char>(v >> 8);
+    out.insert(out.end(), order == 'I' ? std::initializer_list<unsigned char>{a, b}
+                                       : std::initializer_list<unsigned char>{b, a});
+  };
+  const auto put32 = [&](uint32_t v) {
+    if (order == 'I') {
+      put16(v & 0xffff);
+      put16(v >> 16);
+    } else {
+      put16(v >> 16);
+      put16(v & 0xffff);
+    }
+  };
+  out.push_back(static_cast<unsigned char>(order));
+  out.push_back(static_cast<unsigned char>(order));
+  put16(42);
+  put32(8);
+  const struct {
+    unsigned tag, type;
+    uint32_t value;
+  } entries[] = {{256, 4, width}, {257, 4, height}, {258, 3, 8},  {259, 3, 1},
+                 {262, 3, 1},     {273, 4, 8 + 2 + 8 * 12 + 4},   {278, 4, height},
+                 {279, 4, 16}};
+  put16(sizeof entries / sizeof entries[0]);
+  for (const auto &e : entries) {
+    put16(e.tag);
+    put16(e.type);
+    put32(1);
+    if (e.type == 3) {
+      put16(e.value);
+      put16(0);
+    } else {
+      put32(e.value);
+    }
+  }
+  put32(0);  // no next directory
+  out.insert(out.end(), 16, 0x80);
+  return out;
+}
+
+// An uncompressed 24-bit TGA.
+inline Bytes TgaClaim(unsigned width, unsigned height)
+{
+  Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  detail::PutLittle16(out, width);
+  detail::PutLittle16(out, height);
+  out.insert(out.end(), {24, 0});
+  out.insert(out.end(), 16, 0x80);
+  return out;
+}
+
+// A run-length coded 24-bit TGA whose data is all there: grey runs of 128
+// pixels, 4 bytes each, so that 17000 x 17000 pixels (867 MB decoded) take
+// a file of 9 MB.
+inline Bytes TgaRunLengthPicture(unsigned width, unsigned height)
+{
+  Bytes out = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  detail::PutLittle16(out, width);
+  detail::PutLittle16(out, height);
+  out.insert(out.end(), {24, 0});
+  for (uint64_t left = uint64_t{width} * height; left > 0;) {
+    const unsigned run = left < 128 ? static_cast<unsigned>(left) : 128;
+    out.insert(out.end(), {static_cast<unsigned char>(0x80 | (run - 1)), 0x80, 0x80, 0x80});
+    left -= run;
+  }
+  return out;
+}
+
+// A run-length coded 8-bit PCX of one plane whose window is `width` x
+// `height` from (0, 0).
+inline Bytes PcxClaim(unsigned width, unsigned height)
+{
+  using detail::PutLittle16;
+  Bytes out = {0x0a, 5, 1, 8};
+  PutLittle16(out, 0);
+  PutLittle16(out, 0);
+  PutLittle16(out, width - 1);
+  PutLittle16(out, height - 1);
+  PutLittle16(out, 72);
+  PutLittle16(out, 72);
+  out.insert(out.end(), 48, 0);  // the 16-colour palette
+  out.push_back(0);
+  out.push_back(1);  // planes
+  PutLittle16(out, (width + 1) & ~1u);
+  PutLittle16(out, 1);
+  out.resize(128, 0);
+  out.insert(out.end(), 16, 0xc1);
   return out;
 }
 

@@ -1,14 +1,17 @@
 // LoadPhotoImage: the reduction a page's fitted size allows, the size of
 // what is decoded at it, the same pixels as djpeg's scaled decoding of the
-// same file, and the files that go whole to the toolkit or fail.
+// same file, the files that go whole to the toolkit or fail, and headers
+// that claim more pixels than a photo may have.
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
+#include <wx/quantize.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "hostile_inputs.h"
 #include "imaging/photoimage.h"
 #include "support.h"
 #include "support_jpeg.h"
@@ -157,6 +160,77 @@ TEST(PhotoImage, OtherFilesGoWholeToTheToolkitAndBrokenOnesFail)
     if (row.loads) {
       EXPECT_EQ(image.GetSize(), row.size) << row.name;
       EXPECT_EQ(info.fullSize, row.full) << row.name;
+    }
+  }
+}
+
+// Pictures of each format the toolkit reads for a page, written by the
+// toolkit itself, load whole.
+TEST(PhotoImage, EachToolkitFormatLoads)
+{
+  TempDir dir;
+  wxImage picture(60, 40);
+  picture.SetRGB(wxRect(0, 0, 60, 40), 200, 30, 10);
+  const struct {
+    const char *name;
+    wxBitmapType type;
+  } rows[] = {{"p.png", wxBITMAP_TYPE_PNG}, {"p.bmp", wxBITMAP_TYPE_BMP}, {"p.tif", wxBITMAP_TYPE_TIFF},
+              {"p.pcx", wxBITMAP_TYPE_PCX}, {"p.tga", wxBITMAP_TYPE_TGA}, {"p.gif", wxBITMAP_TYPE_GIF}};
+  // The GIF writer takes only a picture of 256 colours with its palette.
+  wxImage paletted(60, 40);
+  ASSERT_TRUE(wxQuantize::Quantize(picture, paletted, 256, nullptr, wxQUANTIZE_FILL_DESTINATION_IMAGE));
+  for (const auto &row : rows) {
+    ASSERT_TRUE((row.type == wxBITMAP_TYPE_GIF ? paletted : picture).SaveFile(dir.File(row.name), row.type))
+        << row.name;
+    wxImage image;
+    PhotoImageInfo info;
+    ASSERT_TRUE(LoadPhotoImage(dir.File(row.name), nullptr, image, &info)) << row.name;
+    EXPECT_EQ(image.GetSize(), wxSize(60, 40)) << row.name;
+    EXPECT_EQ(info.fullSize, wxSize(60, 40)) << row.name;
+    EXPECT_EQ(info.reduction, 1) << row.name;
+  }
+}
+
+// A file claiming more pixels than a JPEG may have (kJpegMaxPixels, 2^28)
+// is refused before any handler makes an image of that size, whether its
+// data is there or not: a run-length coded TGA of 9 MB, or a PNG of 1 MB
+// whose rows inflate to 20000 x 20000 pixels, took a page's GUI thread for
+// seconds and a gigabyte.  Each file is loaded in a child,
+// so that a runaway allocation shows as memory or a kill.
+TEST(PhotoImage, HugeClaimsOfEveryFormatAreRefusedInLittleMemory)
+{
+  namespace hostile = kivora::hostile;
+  const struct {
+    const char *name;
+    hostile::Bytes file;
+  } rows[] = {
+      {"png 30000 x 30000", hostile::PngClaim(30000, 30000)},
+      {"bmp 30000 x 30000", hostile::BmpClaim(30000, 30000)},
+      {"bmp top-down 30000 x 30000", hostile::BmpClaim(30000, -30000)},
+      {"gif 60000 x 60000 on a small screen", hostile::GifClaim(16, 16, 60000, 60000)},
+      {"gif of 300 frames of 1000 x 1000", hostile::GifClaim(1000, 1000, 1000, 1000, 300)},
+      {"tiff 70000 x 70000", hostile::TiffClaim('I', 70000, 70000)},
+      {"tiff big-endian 70000 x 70000", hostile::TiffClaim('M', 70000, 70000)},
+      {"tga 65535 x 65535", hostile::TgaClaim(65535, 65535)},
+      {"tga of 17000 x 17000, every pixel there", hostile::TgaRunLengthPicture(17000, 17000)},
+      {"pcx 65535 x 65535", hostile::PcxClaim(65535, 65535)},
+      {"jpeg 30000 x 30000", hostile::MakeJpegClaim(hostile::JpegClaim{30000, 30000})},
+  };
+  TempDir dir;
+  const long base = hostile::BaselineKb();
+  for (const auto &row : rows) {
+    const wxString path = dir.File("photo.jpg");
+    ASSERT_TRUE(kivora::test::WriteBytes(path, row.file)) << row.name;
+    const hostile::ChildRun run = hostile::RunInChild(
+        [&] {
+          wxImage image;
+          return LoadPhotoImage(path, nullptr, image, nullptr) ? 1 : 0;
+        },
+        60, size_t{1} << 32);
+    ASSERT_TRUE(run.finished) << row.name << ": the child crashed or was killed";
+    EXPECT_EQ(run.result, 0) << row.name;
+    if (!hostile::UnderAddressSanitizer()) {
+      EXPECT_LT(run.peakKb - base, 64 * 1024) << row.name << ": peak " << run.peakKb << " KiB";
     }
   }
 }

@@ -20,7 +20,9 @@
 
 namespace {
 
-using kivora::test::Bytes;
+using kivora::hostile::BmpClaim;
+using kivora::hostile::Bytes;
+using kivora::hostile::PngClaim;
 using kivora::test::TempDir;
 using kivora::test::WriteBytes;
 using kivora::hostile::ChildRun;
@@ -100,64 +102,6 @@ TEST(ThumbnailImageBroken, FailedLoadLeavesNoOldPicture)
   wxImage image(3, 2);
   EXPECT_FALSE(LoadThumbnailImage(path, image));
   EXPECT_FALSE(image.IsOk());
-}
-
-// The PNG chunk checksum (CRC-32 of the chunk type and data).
-uint32_t Crc32(const unsigned char *data, size_t size)
-{
-  uint32_t crc = 0xffffffffu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void PutBigEndian(Bytes &out, uint32_t value)
-{
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<unsigned char>(value >> shift));
-}
-
-// A PNG signature and a valid IHDR chunk claiming `width` x `height` RGB
-// pixels, then an IDAT chunk of a few bytes and no end.
-Bytes PngClaim(uint32_t width, uint32_t height)
-{
-  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  PutBigEndian(out, 13);
-  Bytes chunk = {'I', 'H', 'D', 'R'};
-  PutBigEndian(chunk, width);
-  PutBigEndian(chunk, height);
-  chunk.insert(chunk.end(), {8, 2, 0, 0, 0});
-  out.insert(out.end(), chunk.begin(), chunk.end());
-  PutBigEndian(out, Crc32(chunk.data(), chunk.size()));
-  PutBigEndian(out, 4);
-  const Bytes idat = {'I', 'D', 'A', 'T', 0x78, 0x9c, 0x63, 0x00};
-  out.insert(out.end(), idat.begin(), idat.end());
-  PutBigEndian(out, Crc32(idat.data(), idat.size()));
-  return out;
-}
-
-// An uncompressed 24-bit BMP header claiming `width` x `height` pixels
-// (a negative height: top-down rows) over a few bytes of pixels.
-Bytes BmpClaim(int32_t width, int32_t height)
-{
-  Bytes out(54 + 16, 0);
-  const auto put32 = [&](size_t at, uint32_t value) {
-    for (int k = 0; k < 4; ++k)
-      out[at + k] = static_cast<unsigned char>(value >> (8 * k));
-  };
-  out[0] = 'B';
-  out[1] = 'M';
-  put32(2, static_cast<uint32_t>(out.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  out[26] = 1;  // planes
-  out[28] = 24; // bits per pixel
-  return out;
 }
 
 struct ClaimCase {

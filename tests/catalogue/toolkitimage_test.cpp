@@ -1,0 +1,77 @@
+// ClaimedPixels: the picture size each format's header claims, read as the
+// type the toolkit's handler would read it as, and nothing for headers of
+// another type, cut short or missing.
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include <cstdint>
+
+#include "hostile_inputs.h"
+#include "imaging/toolkitimage.h"
+#include "support.h"
+
+namespace {
+
+using kivora::hostile::Bytes;
+using kivora::test::TempDir;
+using kivora::test::WriteBytes;
+namespace hostile = kivora::hostile;
+
+Bytes Cut(Bytes bytes, size_t size)
+{
+  bytes.resize(size);
+  return bytes;
+}
+
+TEST(ToolkitImage, EachHeaderClaimsItsPixels)
+{
+  // The old OS/2 BMP header: 16-bit sizes at 18 and 20.
+  Bytes os2(26 + 6, 0);
+  os2[0] = 'B';
+  os2[1] = 'M';
+  os2[14] = 12;
+  os2[18] = 0x30;
+  os2[19] = 0x75; // 30000
+  os2[20] = 3;
+  const struct {
+    const char *name;
+    Bytes file;
+    wxBitmapType type;
+    uint64_t pixels;
+  } rows[] = {
+      {"png", hostile::PngClaim(30000, 20000), wxBITMAP_TYPE_PNG, 600000000},
+      {"png of 2^32-1 square", hostile::PngClaim(0xffffffffu, 0xffffffffu), wxBITMAP_TYPE_PNG,
+       uint64_t{0xffffffffu} * 0xffffffffu},
+      {"bmp", hostile::BmpClaim(30000, 20000), wxBITMAP_TYPE_BMP, 600000000},
+      {"bmp top-down", hostile::BmpClaim(30000, -20000), wxBITMAP_TYPE_BMP, 600000000},
+      {"bmp of negative width", hostile::BmpClaim(-30000, 2), wxBITMAP_TYPE_BMP, 60000},
+      {"bmp os/2", os2, wxBITMAP_TYPE_BMP, 90000},
+      // A GIF's screen is no image; its frames are, each at its own size.
+      {"gif on a larger screen", hostile::GifClaim(60000, 60000, 10, 10), wxBITMAP_TYPE_GIF, 100},
+      {"gif larger than its screen", hostile::GifClaim(10, 10, 60000, 60000), wxBITMAP_TYPE_GIF, 3600000000},
+      {"gif of 300 frames", hostile::GifClaim(1000, 1000, 1000, 1000, 300), wxBITMAP_TYPE_GIF, 300000000},
+      {"gif cut before its image", Cut(hostile::GifClaim(10, 20, 60000, 60000), 24), wxBITMAP_TYPE_GIF, 0},
+      {"gif cut in its first frame's data", Cut(hostile::GifClaim(10, 20, 100, 100, 3), 37), wxBITMAP_TYPE_GIF,
+       10000},
+      {"tiff little-endian", hostile::TiffClaim('I', 70000, 70000), wxBITMAP_TYPE_TIFF, 4900000000},
+      {"tiff big-endian", hostile::TiffClaim('M', 70000, 3), wxBITMAP_TYPE_TIFF, 210000},
+      {"tiff cut in its directory", Cut(hostile::TiffClaim('I', 70000, 70000), 20), wxBITMAP_TYPE_TIFF, 0},
+      {"tga", hostile::TgaClaim(65535, 65535), wxBITMAP_TYPE_TGA, uint64_t{65535} * 65535},
+      {"pcx", hostile::PcxClaim(65535, 65535), wxBITMAP_TYPE_PCX, uint64_t{65535} * 65535},
+      {"png read as bmp", hostile::PngClaim(30000, 20000), wxBITMAP_TYPE_BMP, 0},
+      {"bmp read as png", hostile::BmpClaim(30000, 20000), wxBITMAP_TYPE_PNG, 0},
+      {"png read as xpm", hostile::PngClaim(30000, 20000), wxBITMAP_TYPE_XPM, 0},
+      {"png cut in its header", Cut(hostile::PngClaim(30000, 20000), 20), wxBITMAP_TYPE_PNG, 0},
+      {"empty", Bytes(), wxBITMAP_TYPE_PNG, 0},
+  };
+  TempDir dir;
+  for (const auto &row : rows) {
+    const wxString path = dir.File("picture");
+    ASSERT_TRUE(WriteBytes(path, row.file)) << row.name;
+    EXPECT_EQ(ClaimedPixels(path, row.type), row.pixels) << row.name;
+  }
+  EXPECT_EQ(ClaimedPixels(dir.File("missing"), wxBITMAP_TYPE_PNG), 0u);
+}
+
+} // namespace
