@@ -314,7 +314,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   bool loaded = false;
   if (own && ownFolder.IsOpen()) {
     const int fd = ownFolder.OpenFile(photo->m_name);
-    loaded = fd >= 0 && LoadThumbnailImageFile(fd, thumbPath, *image);
+    loaded = fd >= 0 && LoadThumbnailImageFile(fd, *image);
     if (fd >= 0)
       close(fd);
   } else {

@@ -76,7 +76,8 @@ void RemoveQuietly(const wxString &path)
 
 bool ReadJpegDimensions(const wxString &path, unsigned &width, unsigned &height)
 {
-  FILE *file = fopen(NativePath(path).c_str(), "rb");
+  // Never waiting on a pipe in a photo's place.
+  FILE *file = OpenRegularStream(path);
   if (!file)
     return false;
   bool found = false;

@@ -67,15 +67,50 @@ bool ReadOpenFile(int fd, std::string &bytes, uint64_t maxBytes)
   return true;
 }
 
+int OpenRegularFile(const wxString &path)
+{
+  const std::string name = NativePath(path);
+  if (name.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = EINVAL;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = errno;
+  if (error != 0) {
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+std::FILE *OpenRegularStream(const wxString &path)
+{
+  const int fd = OpenRegularFile(path);
+  if (fd < 0)
+    return nullptr;
+  std::FILE *stream = fdopen(fd, "rb");
+  if (!stream) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return stream;
+}
+
 bool ReadWholeFile(const wxString &path, std::string &bytes, uint64_t maxBytes)
 {
   bytes.clear();
-  const std::string name = NativePath(path);
-  if (name.empty())
-    return Fail(bytes, ENOENT);
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; ReadOpenFile then
-  // refuses it as no regular file.
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0)
     return Fail(bytes, errno);
   const bool ok = ReadOpenFile(fd, bytes, maxBytes);
@@ -114,10 +149,7 @@ bool FileHoldsBytesAt(int folder, const wxString &name, const void *data, size_t
 
 bool FileHoldsBytes(const wxString &path, const void *data, size_t size)
 {
-  const std::string name = NativePath(path);
-  if (name.empty())
-    return false;
-  return HoldsAndClose(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), data, size);
+  return HoldsAndClose(OpenRegularFile(path), data, size);
 }
 
 bool WriteAll(int fd, const void *data, size_t size)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include <wx/string.h>
@@ -22,10 +23,22 @@ constexpr uint64_t kNoReadLimit = UINT64_MAX;
 // (ENOMEM).
 bool ReadOpenFile(int fd, std::string &bytes, uint64_t maxBytes = kNoReadLimit);
 
-// ReadOpenFile on the file `path` (a native path), opened without waiting (a
-// pipe in the file's place cannot hang the caller) and closed again.  A
-// symbolic link is followed.  False, with errno set and `bytes` emptied, also
-// when the file cannot be opened or the path is empty (ENOENT).
+// Opens the file `path` (a native path) for reading, without waiting (a
+// named pipe in the file's place cannot hang the caller in the open), and
+// keeps it only when it is a regular file.  A symbolic link is followed.
+// The descriptor is the caller's to close; reads on it wait as usual (the
+// flag that kept the open from waiting is cleared).  -1, with errno set,
+// when the path is empty or cannot be converted (ENOENT), the open fails,
+// or the file is no regular file (EINVAL: a folder, a device, a pipe).
+int OpenRegularFile(const wxString &path);
+
+// OpenRegularFile as a stdio stream for reading ("rb"), the caller's to
+// fclose.  Null, with errno set, on the same failures.
+std::FILE *OpenRegularStream(const wxString &path);
+
+// ReadOpenFile on the file `path`, opened by OpenRegularFile and closed
+// again.  False, with errno set and `bytes` emptied, also when it cannot be
+// opened.
 bool ReadWholeFile(const wxString &path, std::string &bytes, uint64_t maxBytes = kNoReadLimit);
 
 // Whether the entry `name` (a plain file name) of the open folder `folder`

@@ -4,8 +4,6 @@
 #include <libexif/exif-data.h>
 #include <libexif/exif-loader.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "files/wholefile.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ struct ExifLoaderFree {
 // this size, only the last one shorter.
 constexpr size_t kLoaderPiece = 1024;
 
-// The EXIF data of the file `name`, as exif_data_new_from_file gives it: the
+// The EXIF data of the file `path`, as exif_data_new_from_file gives it: the
 // same loader is fed the same bytes in pieces of the same size.  Only the
 // reading differs: blocks of 32 KB straight from the file instead of stdio's,
 // whose buffer costs an allocation and a status call per file, and one read
@@ -80,19 +80,14 @@ constexpr size_t kLoaderPiece = 1024;
 // fix-ups (exif_data_fix, which exif_data_new_from_file runs): the caller
 // owes them to the entries it reads (FixedEntries below).  Otherwise the
 // same as the library's own exif_loader_get_data.
-ExifData *LoadExifData(const char *name, bool fixed)
+ExifData *LoadExifData(const wxString &path, bool fixed)
 {
   // Without waiting: a named pipe where a photo stood (a lost photo's name,
   // a link) would hold the GUI thread in the open until a writer came, and
   // its reads until the writer left.  Only a regular file is read.
-  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0)
     return nullptr;
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
   const std::unique_ptr<ExifLoader, ExifLoaderFree> loader(exif_loader_new());
   if (!loader) {
     close(fd);
@@ -222,11 +217,8 @@ template <size_t N>
 bool WalkInOrder(const wxString &path, const ExifIfd (&order)[N], const ExifRawVisitor &visit,
                  const ExifTitleFilter *wanted = nullptr)
 {
-  const wxCharBuffer name = path.fn_str();
-  if (!name.data() || name.length() == 0)
-    return false;
   const EnglishMessages english;
-  const std::unique_ptr<ExifData, ExifDataFree> data(LoadExifData(name.data(), wanted == nullptr));
+  const std::unique_ptr<ExifData, ExifDataFree> data(LoadExifData(path, wanted == nullptr));
   if (!data)
     return false;
   for (const ExifIfd ifd : order) {

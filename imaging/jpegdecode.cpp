@@ -1,4 +1,4 @@
-// DecodeJpegRgb: one libjpeg decoder for the thumbnails and the photo pages.
+// DecodeJpegRgbFile: one libjpeg decoder for the thumbnails and the photo pages.
 //
 // Library errors come back through longjmp to the decoder's own jump buffer.
 // The functions that call setjmp hold only plain data, and everything that
@@ -10,7 +10,6 @@
 
 #include <wx/image.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -214,21 +213,6 @@ int AskReduction(const std::function<int(int, int)> &rule, JDIMENSION width, JDI
 }
 
 } // namespace
-
-JpegDecodeResult DecodeJpegRgb(const wxString &path, uint64_t maxPixels,
-                               const std::function<int(int width, int height)> &reduction, wxImage &image,
-                               JpegDecodeInfo *info)
-{
-  const wxCharBuffer name = path.fn_str();
-  if (!name.data() || name.length() == 0)
-    return JpegDecodeResult::kDeclined;
-  const int fd = open(name.data(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return JpegDecodeResult::kDeclined;
-  const JpegDecodeResult result = DecodeJpegRgbFile(fd, maxPixels, reduction, image, info);
-  close(fd);
-  return result;
-}
 
 JpegDecodeResult DecodeJpegRgbFile(int fd, uint64_t maxPixels,
                                    const std::function<int(int width, int height)> &reduction, wxImage &image,

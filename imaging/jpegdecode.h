@@ -9,35 +9,34 @@
 #pragma once
 
 #include <wx/gdicmn.h>
-#include <wx/string.h>
 
 #include <cstdint>
 #include <functional>
 
 class wxImage;
 
-// What DecodeJpegRgb did with a file.
+// What DecodeJpegRgbFile did with a file.
 enum class JpegDecodeResult {
   kDecoded,   // the image holds the picture
   kDeclined,  // not decoded here; another reader may try the file
   kRefused    // too large or too many scans: for no reader at all
 };
 
-// What DecodeJpegRgb decoded.
+// What DecodeJpegRgbFile decoded.
 struct JpegDecodeInfo {
   wxSize fullSize;    // the picture's own size in pixels, from its header
   int reduction = 1;  // the image holds 1 / reduction of it
 };
 
-// Decodes the JPEG file at `path` (a native path) into `image`, replacing
-// what it held, as RGB rows without mask, alpha or handler options, typed
+// Decodes the open JPEG file `fd` into `image`, replacing what it held, as
+// RGB rows without mask, alpha or handler options, typed
 // wxBITMAP_TYPE_JPEG.  After the header is read, `reduction(width, height)`
 // is asked for the scale to decode at (1, 2, 4 or 8, libjpeg's reductions;
 // an empty rule means 1, an answer below 1 is taken as 1): the image is then
 // ceil(width / r) by ceil(height / r) pixels.  The rule runs outside the
 // library's error recovery, so it may be any C++ code.
 //
-// kDeclined when the file cannot be opened, libjpeg stops on it (no JPEG, a
+// kDeclined when `fd` is negative, libjpeg stops on it (no JPEG, a
 // broken header or body it cannot go on with), its colours are not grey,
 // YCbCr or RGB (CMYK is left to the toolkit, which converts it its own way),
 // or the decoded picture is too large for a wxImage to address.
@@ -51,13 +50,9 @@ struct JpegDecodeInfo {
 // Warnings of libjpeg (a picture cut short) are no failure: the image holds
 // what the library delivered.  On any result but kDecoded `image` is not
 // usable and `info` is unchanged; `info` may be null.
-JpegDecodeResult DecodeJpegRgb(const wxString &path, uint64_t maxPixels,
-                               const std::function<int(int width, int height)> &reduction, wxImage &image,
-                               JpegDecodeInfo *info);
-
-// DecodeJpegRgb on the open file `fd`, read with plain reads from its
-// current position on; `fd` stays the caller's, open, at wherever the
-// decoder stopped reading.  kDeclined also for a negative `fd`.
+// `fd` is read with plain reads from its current position on; it stays the
+// caller's, open, at wherever the decoder stopped reading (the callers open
+// it with OpenRegularFile, files/wholefile.h).
 JpegDecodeResult DecodeJpegRgbFile(int fd, uint64_t maxPixels,
                                    const std::function<int(int width, int height)> &reduction, wxImage &image,
                                    JpegDecodeInfo *info);

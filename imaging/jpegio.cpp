@@ -1,29 +1,19 @@
 #include "imaging/jpegio.h"
 
-#include <wx/log.h>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/paths.h"
+#include "files/wholefile.h"
 
 bool OpenJpegSource(const wxString &path, wxFFile &file)
 {
   // Only regular files: a folder would open and fail later, a named pipe
   // would block the GUI thread in the open itself.
-  struct stat status;
-  if (stat(NativePath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+  FILE *stream = OpenRegularStream(path);
+  if (!stream)
     return false;
-  // wxFFile reports a failed open through wxLogSysError, which would reach
-  // the user as a dialog; the caller reports instead.
-  wxLogNull quiet;
-  if (!file.Open(path, "rb"))
-    return false;
-  if (fstat(fileno(file.fp()), &status) != 0 || !S_ISREG(status.st_mode)) {
-    file.Close();
-    return false;
-  }
+  file.Attach(stream, path);
   return true;
 }
 

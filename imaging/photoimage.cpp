@@ -3,10 +3,13 @@
 #include "imaging/photoimage.h"
 
 #include <wx/image.h>
-#include <wx/log.h>
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 
+#include "files/wholefile.h"
 #include "imaging/jpegdecode.h"
 #include "imaging/jpegfile.h"
 #include "imaging/toolkitimage.h"
@@ -31,33 +34,14 @@ namespace {
 
 // The toolkit's handlers a photo may go to, in the order of its probe: the
 // formats whose picture size ClaimedPixels reads, so that none is given a
-// file claiming more pixels than a JPEG may have.  Not the PNM reader: it
-// divides by the maximum value of a broken header, 0, and ends the program
-// (the thumbnails refuse PNM files for the same reason); not the icon,
-// cursor, XPM and IFF readers, which read no photo.
+// file claiming more pixels than a JPEG may have, and JPEG for what libjpeg
+// declines (CMYK).  Not the PNM reader: it divides by the maximum value of a
+// broken header, 0, and ends the program (the thumbnails refuse PNM files
+// for the same reason); not the icon, cursor, XPM and IFF readers, which
+// read no photo.
 constexpr wxBitmapType kToolkitTypes[] = {wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_BMP, wxBITMAP_TYPE_GIF,
                                           wxBITMAP_TYPE_TIFF, wxBITMAP_TYPE_TGA, wxBITMAP_TYPE_PCX,
                                           wxBITMAP_TYPE_JPEG};
-
-// Loads `path` with the first of kToolkitTypes' handlers that can read it.
-// False when no handler loads the file or the file claims more than
-// kJpegMaxPixels; the toolkit's messages and assertions stay quiet.
-bool LoadWithToolkit(const wxString &path, wxImage &image)
-{
-  wxLogNull quiet;
-  const QuietAssertions noAssertions;
-  for (const wxBitmapType type : kToolkitTypes) {
-    wxImageHandler *handler = wxImage::FindHandler(type);
-    if (!handler || !handler->CanRead(path))
-      continue;
-    if (ClaimedPixels(path, type) > kJpegMaxPixels)
-      return false;
-    if (image.LoadFile(path, type) && image.IsOk())
-      return true;
-    image.Destroy();
-  }
-  return false;
-}
 
 } // namespace
 
@@ -68,28 +52,34 @@ bool LoadPhotoImage(const wxString &path, const std::function<int(int width, int
   const std::function<int(int, int)> rounded = [&reduction](int width, int height) {
     return reduction ? PhotoReductionForDivisor(reduction(width, height)) : 1;
   };
+  // One open file for both readers, so that neither waits on a pipe put
+  // in the photo's place nor follows a link put there between the two.
+  const int fd = OpenRegularFile(path);
   JpegDecodeInfo decoded;
-  switch (DecodeJpegRgb(path, kJpegMaxPixels, rounded, image, &decoded)) {
+  bool loaded = false;
+  switch (DecodeJpegRgbFile(fd, kJpegMaxPixels, rounded, image, &decoded)) {
     case JpegDecodeResult::kDecoded:
-      if (info) {
-        info->fullSize = decoded.fullSize;
-        info->reduction = decoded.reduction;
-      }
-      return true;
+      loaded = true;
+      break;
     case JpegDecodeResult::kRefused:
-      image.Destroy();
-      return false;
+      break;
     case JpegDecodeResult::kDeclined:
+      loaded = LoadWithToolkitHandlers(fd, kToolkitTypes, std::size(kToolkitTypes), kJpegMaxPixels, image);
+      if (loaded) {
+        decoded.fullSize = image.GetSize();
+        decoded.reduction = 1;
+      }
       break;
   }
-  image.Destroy();
-  if (!LoadWithToolkit(path, image)) {
+  if (fd >= 0)
+    close(fd);
+  if (!loaded) {
     image.Destroy();
     return false;
   }
   if (info) {
-    info->fullSize = image.GetSize();
-    info->reduction = 1;
+    info->fullSize = decoded.fullSize;
+    info->reduction = decoded.reduction;
   }
   return true;
 }

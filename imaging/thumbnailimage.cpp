@@ -4,10 +4,13 @@
 #include "imaging/thumbnailimage.h"
 
 #include <wx/image.h>
-#include <wx/log.h>
+
+#include <unistd.h>
 
 #include <cstdint>
+#include <iterator>
 
+#include "files/wholefile.h"
 #include "imaging/jpegdecode.h"
 #include "imaging/toolkitimage.h"
 
@@ -21,49 +24,35 @@ namespace {
 constexpr uint64_t kMaxPixels = uint64_t{1} << 22;
 
 // The toolkit's handlers a thumbnail may go to, in the order of its probe.
+// Thumbnails are JPEGs the catalogue wrote, so only the JPEGs the direct
+// decoder declines (CMYK) and the two lossless formats a picture could have
+// been saved in go to the toolkit.  The other handlers read formats no
+// thumbnail is made in and are not given broken files: the PNM reader
+// divides by a maximum value of 0 taken from the header.
 constexpr wxBitmapType kToolkitTypes[] = {wxBITMAP_TYPE_BMP, wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG};
-
-// The toolkit's share of a load the direct decoder gave `direct`.
-bool LoadWithToolkit(JpegDecodeResult direct, const wxString &path, wxImage &image)
-{
-  if (direct == JpegDecodeResult::kDecoded)
-    return true;
-  // The image handlers log what they cannot read and may assert on broken
-  // files; the catalogue shows no message, and the caller handles the
-  // failure.
-  wxLogNull quiet;
-  const QuietAssertions noAssertions;
-  image.Destroy();
-  if (direct == JpegDecodeResult::kRefused)
-    return false;
-  // Thumbnails are JPEGs the catalogue wrote, so only the JPEGs the direct
-  // decoder refuses (CMYK) and the two lossless formats a picture could have
-  // been saved in go to the toolkit, each handler checking the file's
-  // signature first as the toolkit's own probe does.  The other handlers
-  // read formats no thumbnail is made in and are not given broken files:
-  // the PNM reader divides by a maximum value of 0 taken from the header.
-  for (const wxBitmapType type : kToolkitTypes) {
-    if (ClaimedPixels(path, type) > kMaxPixels)
-      return false;
-    if (image.LoadFile(path, type, -1))
-      return true;
-  }
-  return false;
-}
 
 } // namespace
 
 bool LoadThumbnailImage(const wxString &path, wxImage &image)
 {
-  // At full size: thumbnails are shown scaled from the whole picture.
-  return LoadWithToolkit(DecodeJpegRgb(path, kMaxPixels, nullptr, image, nullptr), path, image);
+  const int fd = OpenRegularFile(path);
+  const bool loaded = LoadThumbnailImageFile(fd, image);
+  if (fd >= 0)
+    close(fd);
+  return loaded;
 }
 
-bool LoadThumbnailImageFile(int fd, const wxString &path, wxImage &image)
+bool LoadThumbnailImageFile(int fd, wxImage &image)
 {
-  if (fd < 0) {
-    image.Destroy();
-    return false;
+  // At full size: thumbnails are shown scaled from the whole picture.
+  switch (DecodeJpegRgbFile(fd, kMaxPixels, nullptr, image, nullptr)) {
+    case JpegDecodeResult::kDecoded:
+      return true;
+    case JpegDecodeResult::kRefused:
+      image.Destroy();
+      return false;
+    case JpegDecodeResult::kDeclined:
+      break;
   }
-  return LoadWithToolkit(DecodeJpegRgbFile(fd, kMaxPixels, nullptr, image, nullptr), path, image);
+  return LoadWithToolkitHandlers(fd, kToolkitTypes, std::size(kToolkitTypes), kMaxPixels, image);
 }

@@ -14,23 +14,22 @@
 
 class wxImage;
 
-// Loads the picture at `path` (a native path) into `image`, replacing what
-// it held.  A JPEG of grey, YCbCr or RGB components is decoded as RGB with
-// libjpeg's default settings, the same pixels as the toolkit's JPEG handler
-// gives from the same library; the image then has no mask, no alpha and no
+// Loads the picture at `path` (a native path; a regular file, opened
+// without waiting, a link followed) into `image`, replacing what it held.
+// A JPEG of grey, YCbCr or RGB components is decoded as RGB with libjpeg's
+// default settings, the same pixels as the toolkit's JPEG handler gives
+// from the same library; the image then has no mask, no alpha and no
 // handler options, and its type is wxBITMAP_TYPE_JPEG.  A JPEG the decoder
-// refuses, a BMP or a PNG is loaded by wxImage::LoadFile with the toolkit's
-// handler of its format; any other file fails, and so does a picture whose
-// header claims more than 2^22 pixels (2048 x 2048) or a progressive JPEG
-// of more than 500 scans, which no thumbnail is.  Messages and assertions
-// of the toolkit's handlers are suppressed.
-// False when the picture could not be loaded; `image` is then not usable.
+// declines, a BMP or a PNG is loaded by the toolkit's handler of its
+// format; any other file fails, and so does a picture whose header claims
+// more than 2^22 pixels (2048 x 2048) or a progressive JPEG of more than
+// 500 scans, which no thumbnail is.  Messages and assertions of the
+// toolkit's handlers are suppressed.  False when the picture could not be
+// loaded; `image` is then not usable.
 bool LoadThumbnailImage(const wxString &path, wxImage &image);
 
-// LoadThumbnailImage on the open file `fd` (the caller's, left open; read
-// from its current position), which `path` names: the toolkit's handlers,
-// which open files by name, are given `path` when the direct decoder
-// declines the file.  For a thumbnail opened through its folder's
-// descriptor; a file that is no JPEG is then read by name, and a link put in
-// its place meanwhile would be followed there.
-bool LoadThumbnailImageFile(int fd, const wxString &path, wxImage &image);
+// LoadThumbnailImage on the open file `fd` (the caller's, left open, read
+// from its start), for a thumbnail opened through its folder's descriptor:
+// both readers read that file, so a link put in its place meanwhile is not
+// followed.  False also for a negative `fd`.
+bool LoadThumbnailImageFile(int fd, wxImage &image);

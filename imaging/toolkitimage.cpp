@@ -1,27 +1,29 @@
 // ClaimedPixels: picture sizes read from the headers of the formats the
-// toolkit's handlers decode for the loaders.
+// toolkit's handlers decode for the loaders; LoadWithToolkitHandlers.
 #include "imaging/toolkitimage.h"
 
-#include <cstdio>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include <unistd.h>
+
 #include <cstring>
-#include <memory>
 
 namespace {
-
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
 
 uint32_t Le16(const unsigned char *p) { return p[0] | p[1] << 8; }
 uint32_t Le32(const unsigned char *p) { return Le16(p) | Le16(p + 2) << 16; }
 uint32_t Be16(const unsigned char *p) { return p[0] << 8 | p[1]; }
 uint32_t Be32(const unsigned char *p) { return Be16(p) << 16 | Be16(p + 2); }
 
-// Whether `count` bytes could be read from `file` at `offset` into `out`.
-bool ReadAt(std::FILE *file, long offset, unsigned char *out, size_t count)
+// Whether `count` bytes could be read from `fd` at `offset` into `out`.
+bool ReadAt(int fd, long offset, unsigned char *out, size_t count)
 {
-  return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(out, 1, count, file) == count;
+  return offset >= 0 && pread(fd, out, count, offset) == static_cast<ssize_t>(count);
 }
 
-uint64_t PngPixels(std::FILE *file)
+uint64_t PngPixels(int file)
 {
   unsigned char h[24];
   if (!ReadAt(file, 0, h, sizeof h) || std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) != 0)
@@ -29,7 +31,7 @@ uint64_t PngPixels(std::FILE *file)
   return uint64_t{Be32(h + 16)} * Be32(h + 20);
 }
 
-uint64_t BmpPixels(std::FILE *file)
+uint64_t BmpPixels(int file)
 {
   unsigned char h[26];
   if (!ReadAt(file, 0, h, sizeof h) || h[0] != 'B' || h[1] != 'M')
@@ -46,7 +48,7 @@ uint64_t BmpPixels(std::FILE *file)
 // pixels of all its frames together.  Blocks are stepped over one by one:
 // time follows the file's length.  A file cut short claims what it showed
 // so far; one that is no GIF, 0.
-uint64_t GifPixels(std::FILE *file)
+uint64_t GifPixels(int file)
 {
   unsigned char h[13];
   if (!ReadAt(file, 0, h, sizeof h) || (std::memcmp(h, "GIF87a", 6) != 0 && std::memcmp(h, "GIF89a", 6) != 0))
@@ -85,7 +87,7 @@ uint64_t GifPixels(std::FILE *file)
 // LONG, in the file's own byte order.  At most 4,096 entries of the first
 // directory are read (a directory has a few dozen; the tags are sorted, so
 // these two come first among the baseline ones).
-uint64_t TiffPixels(std::FILE *file)
+uint64_t TiffPixels(int file)
 {
   unsigned char h[8];
   if (!ReadAt(file, 0, h, sizeof h))
@@ -115,14 +117,14 @@ uint64_t TiffPixels(std::FILE *file)
   return width * height;
 }
 
-uint64_t TgaPixels(std::FILE *file)
+uint64_t TgaPixels(int file)
 {
   unsigned char h[18];
   return ReadAt(file, 0, h, sizeof h) ? uint64_t{Le16(h + 12)} * Le16(h + 14) : 0;
 }
 
 // The window from (xmin, ymin) to (xmax, ymax), both included.
-uint64_t PcxPixels(std::FILE *file)
+uint64_t PcxPixels(int file)
 {
   unsigned char h[12];
   if (!ReadAt(file, 0, h, sizeof h) || h[0] != 0x0a)
@@ -135,26 +137,46 @@ uint64_t PcxPixels(std::FILE *file)
 
 } // namespace
 
-uint64_t ClaimedPixels(const wxString &path, wxBitmapType type)
+uint64_t ClaimedPixels(int fd, wxBitmapType type)
 {
-  const wxCharBuffer name = path.fn_str();
-  File file(name.data() ? std::fopen(name.data(), "rb") : nullptr, std::fclose);
-  if (!file)
-    return 0;
   switch (type) {
     case wxBITMAP_TYPE_PNG:
-      return PngPixels(file.get());
+      return PngPixels(fd);
     case wxBITMAP_TYPE_BMP:
-      return BmpPixels(file.get());
+      return BmpPixels(fd);
     case wxBITMAP_TYPE_GIF:
-      return GifPixels(file.get());
+      return GifPixels(fd);
     case wxBITMAP_TYPE_TIFF:
-      return TiffPixels(file.get());
+      return TiffPixels(fd);
     case wxBITMAP_TYPE_TGA:
-      return TgaPixels(file.get());
+      return TgaPixels(fd);
     case wxBITMAP_TYPE_PCX:
-      return PcxPixels(file.get());
+      return PcxPixels(fd);
     default:
       return 0;
   }
+}
+
+bool LoadWithToolkitHandlers(int fd, const wxBitmapType *types, size_t count, uint64_t maxPixels, wxImage &image)
+{
+  image.Destroy();
+  // The stream closes a descriptor of its own, which shares the file and
+  // its offset with `fd`.
+  const int own = fd >= 0 ? dup(fd) : -1;
+  if (own < 0)
+    return false;
+  wxFileInputStream stream(own);
+  wxLogNull quiet;
+  const QuietAssertions noAssertions;
+  for (size_t i = 0; i < count; ++i) {
+    wxImageHandler *handler = wxImage::FindHandler(types[i]);
+    if (!handler || stream.SeekI(0) != 0 || !handler->CanRead(stream))
+      continue;
+    if (ClaimedPixels(fd, types[i]) > maxPixels || stream.SeekI(0) != 0)
+      return false;
+    if (image.LoadFile(stream, types[i]) && image.IsOk())
+      return true;
+    image.Destroy();
+  }
+  return false;
 }

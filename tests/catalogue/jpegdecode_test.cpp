@@ -1,4 +1,4 @@
-// DecodeJpegRgb, the libjpeg decoder beneath the thumbnail and photo
+// DecodeJpegRgbFile, the libjpeg decoder beneath the thumbnail and photo
 // loaders: what it decodes, declines (for another reader) and refuses (for
 // every reader), at which reduction, and when it asks its reduction rule.
 #include <gtest/gtest.h>
@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "files/wholefile.h"
 #include "imaging/jpegdecode.h"
 #include "support.h"
 #include "support_jpeg.h"
@@ -39,6 +41,17 @@ JpegFixture Picture(int width, int height, JpegColour colour = JpegColour::Ycc,
 // `jpeg` with the size in its start-of-frame header (baseline or
 // progressive) changed to `width` x `height`: a few bytes that claim a
 // large picture.
+// The file `path` decoded as the loaders open it.
+JpegDecodeResult Decode(const wxString &path, uint64_t maxPixels, const std::function<int(int, int)> &reduction,
+                        wxImage &image, JpegDecodeInfo *info)
+{
+  const int fd = OpenRegularFile(path);
+  const JpegDecodeResult result = DecodeJpegRgbFile(fd, maxPixels, reduction, image, info);
+  if (fd >= 0)
+    close(fd);
+  return result;
+}
+
 std::string WithClaimedSize(std::string jpeg, int width, int height)
 {
   for (size_t at = 0; at + 9 < jpeg.size(); ++at)
@@ -118,8 +131,8 @@ TEST(JpegDecode, EachKindOfFileIsDecodedDeclinedOrRefused)
     JpegDecodeInfo info;
     info.reduction = 99;
     const JpegDecodeResult result =
-        row.reduction == 0 ? DecodeJpegRgb(dir.File(row.name), row.maxPixels, nullptr, image, &info)
-                           : DecodeJpegRgb(dir.File(row.name), row.maxPixels, rule, image, &info);
+        row.reduction == 0 ? Decode(dir.File(row.name), row.maxPixels, nullptr, image, &info)
+                           : Decode(dir.File(row.name), row.maxPixels, rule, image, &info);
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(asked, row.asked);
     {
@@ -167,7 +180,7 @@ TEST(JpegDecode, WithoutInfoTheImageIsStillDecoded)
   TempDir dir;
   ASSERT_TRUE(WriteJpeg(dir.File("small.jpg"), Picture(64, 48)));
   wxImage image;
-  EXPECT_EQ(DecodeJpegRgb(dir.File("small.jpg"), uint64_t{1} << 22, nullptr, image, nullptr),
+  EXPECT_EQ(Decode(dir.File("small.jpg"), uint64_t{1} << 22, nullptr, image, nullptr),
             JpegDecodeResult::kDecoded);
   EXPECT_EQ(image.GetSize(), wxSize(64, 48));
 }

@@ -1,18 +1,28 @@
-// LoadPhotoImage: the reduction a page's fitted size allows, the size of
+// The photo readers: the reduction a page's fitted size allows, the size of
 // what is decoded at it, the same pixels as djpeg's scaled decoding of the
-// same file, the files that go whole to the toolkit or fail, and headers
-// that claim more pixels than a photo may have.
+// same file, the files that go whole to the toolkit or fail, headers that
+// claim more pixels than a photo may have, and a pipe in a photo's place.
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
 #include <wx/quantize.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "hostile_inputs.h"
+#include "imaging/jpegfile.h"
 #include "imaging/photoimage.h"
+#include "imaging/thumbnailimage.h"
 #include "support.h"
 #include "support_jpeg.h"
 
@@ -232,6 +242,46 @@ TEST(PhotoImage, HugeClaimsOfEveryFormatAreRefusedInLittleMemory)
     if (!hostile::UnderAddressSanitizer()) {
       EXPECT_LT(run.peakKb - base, 64 * 1024) << row.name << ": peak " << run.peakKb << " KiB";
     }
+  }
+}
+
+// A named pipe where a photo stood (a lost photo's name, a link to one) is
+// never waited on: each reader fails at once.  The open of a pipe waits for
+// a writer; one comes to each pipe after a while here, so that a reader
+// that waits is seen to have waited (and the test ends).
+TEST(PhotoImage, APipeInAPhotosPlaceIsNeverWaitedOn)
+{
+  TempDir dir;
+  const struct {
+    const char *name;
+    std::function<bool(const wxString &path)> read; // true: it read a picture
+  } rows[] = {
+      {"a photo page", [](const wxString &p) { wxImage i; return LoadPhotoImage(p, nullptr, i, nullptr); }},
+      {"a thumbnail", [](const wxString &p) { wxImage i; return LoadThumbnailImage(p, i); }},
+      {"a thumbnail made",
+       [&](const wxString &p) { return ResampleJpegFile(p, dir.File("made.jpg"), 64, 90, false) >= 0; }},
+      {"a turn", [&](const wxString &p) { return TransformJpegFile(p, dir.File("turned.jpg"), 5, 0) >= 0; }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const wxString pipe = dir.File("pipe.jpg");
+    unlink(pipe.fn_str());
+    ASSERT_EQ(mkfifo(pipe.fn_str(), 0644), 0);
+    const std::string native(pipe.fn_str());
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      for (int i = 0; i < 40 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const int fd = open(native.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0)
+        close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(row.read(pipe));
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    writer.join();
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "the reader waited for a writer";
   }
 }
 

@@ -58,7 +58,7 @@ void ExpectSameAsToolkit(const wxString &path)
   ASSERT_EQ(loaded, ToolkitLoad(path, theirs));
   const int fd = open(static_cast<const char *>(path.fn_str()), O_RDONLY | O_CLOEXEC);
   wxImage throughFile;
-  EXPECT_EQ(LoadThumbnailImageFile(fd, path, throughFile), loaded) << "through the descriptor";
+  EXPECT_EQ(LoadThumbnailImageFile(fd, throughFile), loaded) << "through the descriptor";
   if (fd >= 0)
     close(fd);
   if (!loaded)

@@ -1,12 +1,15 @@
 // ClaimedPixels: the picture size each format's header claims, read as the
 // type the toolkit's handler would read it as, and nothing for headers of
-// another type, cut short or missing.
+// another type, cut short or missing; the file's offset stays where it was.
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 
+#include "files/wholefile.h"
 #include "hostile_inputs.h"
 #include "imaging/toolkitimage.h"
 #include "support.h"
@@ -69,9 +72,14 @@ TEST(ToolkitImage, EachHeaderClaimsItsPixels)
   for (const auto &row : rows) {
     const wxString path = dir.File("picture");
     ASSERT_TRUE(WriteBytes(path, row.file)) << row.name;
-    EXPECT_EQ(ClaimedPixels(path, row.type), row.pixels) << row.name;
+    const int fd = OpenRegularFile(path);
+    ASSERT_GE(fd, 0) << row.name;
+    ASSERT_EQ(lseek(fd, 3, SEEK_SET), 3);
+    EXPECT_EQ(ClaimedPixels(fd, row.type), row.pixels) << row.name;
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 3) << row.name << ": the offset moved";
+    close(fd);
   }
-  EXPECT_EQ(ClaimedPixels(dir.File("missing"), wxBITMAP_TYPE_PNG), 0u);
+  EXPECT_EQ(ClaimedPixels(-1, wxBITMAP_TYPE_PNG), 0u);
 }
 
 } // namespace
