@@ -388,8 +388,9 @@ TEST_F(FolderDbTest, AnOrderedDatabaseFindsItsPhotosAmongManyOfTheSameNames)
       continue;
     ++count;
     MyKivoraItem *photo = kivora->m_photos[static_cast<size_t>(index)];
-    if (held[static_cast<size_t>(i)])
+    if (held[static_cast<size_t>(i)]) {
       EXPECT_EQ(photo, held[static_cast<size_t>(i)]);
+    }
     EXPECT_EQ(std::count(photo->m_categories.begin(), photo->m_categories.end(), x),
               recorded[static_cast<size_t>(i)] ? 1 : 0);
   }

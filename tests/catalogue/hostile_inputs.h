@@ -337,13 +337,25 @@ inline Bytes TiffClaim(char order, uint32_t width, uint32_t height)
   return out;
 }
 
+namespace detail {
+
+// The 18-byte header of a 24-bit TGA of image type `type` (2 uncompressed,
+// 10 run-length coded), no identifier, no colour map.
+inline Bytes TgaHeader(unsigned char type, unsigned width, unsigned height)
+{
+  Bytes out = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  PutLittle16(out, width);
+  PutLittle16(out, height);
+  out.insert(out.end(), {24, 0});
+  return out;
+}
+
+}  // namespace detail
+
 // An uncompressed 24-bit TGA.
 inline Bytes TgaClaim(unsigned width, unsigned height)
 {
-  Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  detail::PutLittle16(out, width);
-  detail::PutLittle16(out, height);
-  out.insert(out.end(), {24, 0});
+  Bytes out = detail::TgaHeader(2, width, height);
   out.insert(out.end(), 16, 0x80);
   return out;
 }
@@ -353,10 +365,7 @@ inline Bytes TgaClaim(unsigned width, unsigned height)
 // a file of 9 MB.
 inline Bytes TgaRunLengthPicture(unsigned width, unsigned height)
 {
-  Bytes out = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  detail::PutLittle16(out, width);
-  detail::PutLittle16(out, height);
-  out.insert(out.end(), {24, 0});
+  Bytes out = detail::TgaHeader(10, width, height);
   for (uint64_t left = uint64_t{width} * height; left > 0;) {
     const unsigned run = left < 128 ? static_cast<unsigned>(left) : 128;
     out.insert(out.end(), {static_cast<unsigned char>(0x80 | (run - 1)), 0x80, 0x80, 0x80});

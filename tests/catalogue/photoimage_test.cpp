@@ -7,17 +7,12 @@
 #include <wx/image.h>
 #include <wx/quantize.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "hostile_inputs.h"
 #include "imaging/jpegfile.h"
@@ -264,23 +259,13 @@ TEST(PhotoImage, APipeInAPhotosPlaceIsNeverWaitedOn)
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    const wxString pipe = dir.File("pipe.jpg");
-    unlink(pipe.fn_str());
-    ASSERT_EQ(mkfifo(pipe.fn_str(), 0644), 0);
-    const std::string native(pipe.fn_str());
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-      for (int i = 0; i < 40 && !done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      const int fd = open(native.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0)
-        close(fd);
-    });
+    const wxString path = dir.File("pipe.jpg");
+    std::optional<kivora::test::PipeWithLateWriter> pipe(std::in_place, std::string(path.fn_str()));
+    ASSERT_TRUE(pipe->Made());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(row.read(pipe));
+    EXPECT_FALSE(row.read(path));
     const auto took = std::chrono::steady_clock::now() - start;
-    done = true;
-    writer.join();
+    pipe.reset();
     EXPECT_LT(took, std::chrono::milliseconds(1000)) << "the reader waited for a writer";
   }
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -187,6 +188,29 @@ bool SmallDisk::Fill(unsigned long long bytes)
   }
   close(fd);
   return true;
+}
+
+} // namespace kivora::test
+
+namespace kivora::test {
+
+PipeWithLateWriter::PipeWithLateWriter(const std::string &path) : m_path(path)
+{
+  unlink(path.c_str());
+  m_made = mkfifo(path.c_str(), 0644) == 0;
+  m_writer = std::thread([this] {
+    for (int i = 0; i < 40 && !m_done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+      close(fd);
+  });
+}
+
+PipeWithLateWriter::~PipeWithLateWriter()
+{
+  m_done = true;
+  m_writer.join();
 }
 
 } // namespace kivora::test

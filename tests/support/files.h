@@ -4,9 +4,11 @@
 // through the overloads in tests/support/wxtest.h.
 #pragma once
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kivora::test {
@@ -66,6 +68,31 @@ class SmallDisk {
  private:
   std::string m_point;
   bool m_mounted = false;
+};
+
+} // namespace kivora::test
+
+namespace kivora::test {
+
+// A named pipe made at `path` (an existing name is removed first) that a
+// writer opens after about two seconds, or at once when the object ends:
+// a reader that waits on the pipe ends then too, so that a test of "never
+// waits" sees how long it waited instead of hanging.  The pipe stays (its
+// folder's owner removes it).
+class PipeWithLateWriter {
+ public:
+  explicit PipeWithLateWriter(const std::string &path);
+  ~PipeWithLateWriter();
+  PipeWithLateWriter(const PipeWithLateWriter &) = delete;
+  PipeWithLateWriter &operator=(const PipeWithLateWriter &) = delete;
+
+  bool Made() const { return m_made; }
+
+ private:
+  std::string m_path;
+  bool m_made = false;
+  std::atomic<bool> m_done{false};
+  std::thread m_writer;
 };
 
 } // namespace kivora::test

@@ -5,11 +5,8 @@
 // `exif` tool of libexif.  Headless.
 #include <libexif/exif-data.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -17,9 +14,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <wx/dir.h>
@@ -34,6 +31,7 @@ namespace {
 
 using kivora::test::JpegFixture;
 using kivora::test::JpegSegment;
+using kivora::test::PipeWithLateWriter;
 using kivora::test::TempDir;
 
 // One entry of a fixture's EXIF block: an ASCII tag with the given bytes.
@@ -234,29 +232,25 @@ TEST(ExifTable, FilesWithoutExifDataGiveTheNotice)
 TEST(ExifTable, APhotoReplacedByAPipeOrAFolderGivesTheNoticeAtOnce)
 {
   TempDir folder;
-  ASSERT_EQ(mkfifo(folder.File("pipe.jpg").fn_str(), 0644), 0);
-  ASSERT_EQ(mkfifo(folder.File("far.pipe").fn_str(), 0644), 0);
   ASSERT_EQ(symlink("far.pipe", folder.File("linked.jpg").fn_str()), 0);
   ASSERT_TRUE(wxMkdir(folder.File("folder.jpg")));
   const std::string notice = "&lt;no EXIF data&gt;";
-  for (const char *name : {"pipe.jpg", "linked.jpg", "folder.jpg"}) {
-    SCOPED_TRACE(name);
-    const wxString target = name == std::string("linked.jpg") ? wxString("far.pipe") : wxString(name);
-    const std::string pipe(folder.File(target).fn_str());
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-      for (int i = 0; i < 40 && !done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0)
-        close(fd);
-    });
-    MyKivoraItem photo(folder.Path(), name);
+  const struct {
+    const char *name;
+    const char *pipe; // the pipe it is or leads to, if any
+  } rows[] = {{"pipe.jpg", "pipe.jpg"}, {"linked.jpg", "far.pipe"}, {"folder.jpg", nullptr}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::optional<PipeWithLateWriter> pipe;
+    if (row.pipe) {
+      pipe.emplace(std::string(folder.File(row.pipe).fn_str()));
+      ASSERT_TRUE(pipe->Made());
+    }
+    MyKivoraItem photo(folder.Path(), row.name);
     const auto start = std::chrono::steady_clock::now();
     const std::string page(ExifPageHtml(&photo).utf8_str());
     const auto took = std::chrono::steady_clock::now() - start;
-    done = true;
-    writer.join();
+    pipe.reset();
     EXPECT_NE(page.find(notice), std::string::npos) << page;
     EXPECT_LT(took, std::chrono::milliseconds(1000)) << "the page waited for a writer";
   }
