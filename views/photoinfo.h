@@ -7,9 +7,9 @@
 // photoinfo_exif.h.
 //
 // It learns of every change by polling the catalogue's counters at idle
-// time (m_viewVersion, m_filterVersion, m_currentPhoto); nothing calls into
-// it but the main window, which writes -1 into m_photoIndex to make it
-// reload its photo.
+// time (m_viewVersion, m_filterVersion, m_currentPhoto, CategoryRenames());
+// nothing calls into it but the main window, which writes -1 into
+// m_photoIndex to make it reload its photo.
 #pragma once
 
 #include <vector>
@@ -62,6 +62,7 @@ class MyPhotoInfo : public wxEvtHandler {
   wxCheckBox *m_checkBoxWithoutShared = nullptr;
   wxListCtrl *m_listCtrlWithout = nullptr;
   int m_filterVersion = -1; // copy of MyKivora::m_filterVersion
+  unsigned m_categoryRenames = 0; // copy of CategoryRenames() (catalogue/renames.h)
   // Index into MyKivora::m_shownPhotos of the photo the pane shows, -1 for
   // none.  The main window writes -1 to make the pane reload.
   int m_photoIndex = -1;

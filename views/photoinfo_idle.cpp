@@ -1,6 +1,7 @@
 // The information pane's idle step: it follows the catalogue's current
-// photo, view and filter counters, refills its three lists when one moved,
-// and keeps its six buttons enabled as the rules say.
+// photo, view and filter counters and the count of category renames,
+// refills its three lists when one moved, and keeps its six buttons enabled
+// as the rules say.
 #include "views/photoinfo.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
+#include "catalogue/renames.h"
 #include "views/photoinfo_exif.h"
 #include "views/photopreview.h"
 #include "views/treecat.h"
@@ -69,15 +71,27 @@ void MyPhotoInfo::OnIdle(wxIdleEvent &)
     LoadCurrentPhoto();
   }
 
+  // A rename moves none of the catalogue's counters, and the lists show
+  // category paths: after one they are filled again, or they would read the
+  // old name (the show list "Trips" for the renamed "Journeys").
+  const unsigned renames = CategoryRenames();
+  const bool renamed = renames != m_categoryRenames;
+  m_categoryRenames = renames;
+
   // 3: the selection's categories.
   if (CounterMoved(m_viewVersion, m_kivora->m_viewVersion)) {
     m_showsSelection = 1;
     TakeCounter(m_viewVersion, m_kivora->m_viewVersion);
     FillCategoriesFromSelection();
+  } else if (renamed) {
+    if (m_showsSelection)
+      FillCategoriesFromSelection();
+    else if (const MyKivoraItem *photo = LoadedPhoto())
+      FillCategoriesFromPhoto(*photo);
   }
 
   // 4: the filter lists.
-  if (TakeCounter(m_filterVersion, m_kivora->m_filterVersion))
+  if (TakeCounter(m_filterVersion, m_kivora->m_filterVersion) || renamed)
     FillFilterLists();
 
   // 5: the buttons, on every idle event.

@@ -99,9 +99,25 @@ std::vector<MyKivoraItem *> InfoTargetPhotos(const MyKivora &kivora, bool showsS
 
 namespace {
 
+// Whether the category or one of its ancestors is on a filter list: a photo
+// passes the filter by the categories it holds and their ancestors, so
+// giving or taking "Places/Paris" changes what a shown "Places" lets through.
 bool OnAFilterList(const MyCategory *category)
 {
-  return (category->m_flags & (CAT_FILTER | CAT_EXCLUDE)) != 0;
+  for (const MyCategory *up = category; up; up = up->m_parent)
+    if (up->m_flags & (CAT_FILTER | CAT_EXCLUDE))
+      return true;
+  return false;
+}
+
+// Whether "Modified" is in the tree and on a filter list: every change the
+// buttons make files its photo there, so the shown photos change with it.
+bool ModifiedOnAFilterList(const MyKivora &kivora)
+{
+  if (kivora.m_specialCategories.size() <= SPECIAL_MODIFIED || !kivora.IsSpecialInTree(SPECIAL_MODIFIED))
+    return false;
+  const MyCategory *modified = kivora.m_specialCategories[SPECIAL_MODIFIED];
+  return modified && OnAFilterList(modified);
 }
 
 } // namespace
@@ -120,6 +136,8 @@ InfoChange AssignToPhotos(MyKivora &kivora, const std::vector<MyCategory *> &cat
       }
     }
   }
+  // "Modified" may have entered the tree with the first change.
+  change.filterTouched = change.filterTouched || (change.changed && ModifiedOnAFilterList(kivora));
   return change;
 }
 
@@ -137,6 +155,7 @@ InfoChange UnassignFromPhotos(MyKivora &kivora, const std::vector<MyCategory *> 
       }
     }
   }
+  change.filterTouched = change.filterTouched || (change.changed && ModifiedOnAFilterList(kivora));
   return change;
 }
 

@@ -103,7 +103,10 @@ std::vector<MyKivoraItem *> InfoTargetPhotos(const MyKivora &kivora, bool showsS
 // What a category button changed.
 struct InfoChange {
   bool changed = false;       // at least one photo gained or lost a category
-  bool filterTouched = false; // one of those categories is on a filter list
+  // One of those categories or one of their ancestors is on a filter list,
+  // or "Modified" (where the changed photos are filed) is: the shown photos
+  // may differ.
+  bool filterTouched = false;
 };
 
 // Gives every photo of `photos` every category of `categories`, in that

@@ -56,6 +56,26 @@ bool NameFitsAKey(const wxString &name)
   return true;
 }
 
+// Whether `name` is, without regard to case, the name of one of the
+// categories of the special slots "Lost" to "Comments" other than
+// `category`.  Those enter the tree only when a photo first needs them, and
+// then take over a top category of their name (MyKivora::GetSpecialCategory
+// finds it by its path): a user's category of that name would turn into the
+// program's own at the first photo lost, new, modified or commented, and
+// since those are never written to a folder database, its photos would lose
+// it at the next save.
+bool NamesAStateCategory(const MyKivora &kivora, const MyCategory *category, const wxString &name)
+{
+  for (int slot = SPECIAL_LOST; slot <= SPECIAL_COMMENTS; ++slot) {
+    if (static_cast<size_t>(slot) >= kivora.m_specialCategories.size())
+      break;
+    const MyCategory *special = kivora.m_specialCategories[static_cast<size_t>(slot)];
+    if (special && special != category && CompareNoCase(special->m_name, name) == 0)
+      return true;
+  }
+  return false;
+}
+
 } // namespace
 
 bool MyTreeCat::IsEditingLabel() const { return m_treeCtrlCat && m_treeCtrlCat->GetEditControl() != nullptr; }
@@ -149,11 +169,13 @@ void MyTreeCat::OnEndLabelEdit(wxTreeEvent &event)
 
   // Duplicate test: a category with the same kind and parent path and this
   // name without regard to case.  The category itself does not count, so
-  // "places" may become "Places".
+  // "places" may become "Places".  A top category also may not take the
+  // name of "Lost", "New", "Modified" or "Comments", shown or not.
   MyCategory probe(category->GetKey(false), nullptr);
   probe.m_name = label;
   const int found = m_kivora->m_sortedCategories.Index(&probe);
-  if (found >= 0 && m_kivora->m_sortedCategories[static_cast<size_t>(found)] != category) {
+  if ((found >= 0 && m_kivora->m_sortedCategories[static_cast<size_t>(found)] != category) ||
+      (!category->m_parent && NamesAStateCategory(*m_kivora, category, label))) {
     event.Veto();
     wxMessageBox(_("Category ") + label + _(" already exists."), _("Stop."), wxOK | wxICON_ERROR, m_treeCtrlCat);
     return;

@@ -407,6 +407,47 @@ TEST_F(PhotoInfoTest, FilterListsShowTheirCategoriesAndRefillUnselected)
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
+// A rename moves none of the catalogue's counters; the pane's lists, which
+// show category paths, follow it all the same: the show list, the excluding
+// list, and the category list of a photo and of the selection.  Before, they
+// kept the old name until the next filter change or photo.
+TEST_F(PhotoInfoTest, TheListsFollowACategorysRename)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places/Paris"});
+  Photo("p2.jpg", {"||People"});
+  Cat("||Places")->m_flags |= CAT_FILTER;
+  Cat("||People")->m_flags |= CAT_EXCLUDE;
+  m_kivora->m_showAll = false;
+  m_kivora->ApplyFilter();
+  Idle();
+  m_kivora->m_currentPhoto = 0; // a photo page shows p1
+  Idle();
+  ASSERT_EQ(m_info->m_showsSelection, 0);
+  EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places/Paris"}));
+  EXPECT_EQ(Rows(m_listWith), (std::vector<std::string>{"Places [+1]"}));
+  EXPECT_EQ(Rows(m_listWithout), (std::vector<std::string>{"People [1]"}));
+
+  const int filterVersion = m_kivora->m_filterVersion;
+  m_kivora->RenameCategory(Cat("||Places"), "Trips");
+  m_kivora->RenameCategory(Cat("||People"), "Friends");
+  Idle();
+  EXPECT_EQ(m_kivora->m_filterVersion, filterVersion);
+  EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"Trips/Paris"}));
+  EXPECT_EQ(Rows(m_listWith), (std::vector<std::string>{"Trips [+1]"}));
+  EXPECT_EQ(Rows(m_listWithout), (std::vector<std::string>{"Friends [1]"}));
+
+  // The selection's list.
+  m_kivora->m_selectedPhotos.Add(p1);
+  ++m_kivora->m_viewVersion;
+  Idle();
+  ASSERT_EQ(m_info->m_showsSelection, 1);
+  EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"Trips/Paris[1]"}));
+  m_kivora->RenameCategory(Cat("||Places/Paris"), "Rome");
+  Idle();
+  EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"Trips/Rome[1]"}));
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
 TEST_F(PhotoInfoTest, ModeBoxesSetTheCataloguesModesAndApplyTheFilter)
 {
   m_kivora->m_filterModified = false;

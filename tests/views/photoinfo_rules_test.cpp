@@ -289,6 +289,48 @@ TEST_F(InfoRulesTest, CategoryButtonsGiveAndTakeAndFileUnderModified)
   EXPECT_TRUE(CatalogueIsConsistent(m_kivora));
 }
 
+// A photo passes the filter by its categories and their ancestors, and every
+// change of the buttons files it under "Modified": a change touches the
+// filter when the changed category, an ancestor of it or "Modified" is on a
+// list, so that the grid does not keep showing a photo the filter now keeps
+// out (or miss one it lets in).
+TEST_F(InfoRulesTest, AChangeTouchesTheFilterThroughAnAncestorOrModified)
+{
+  const struct {
+    const char *what;
+    const char *listed; // key of the category on a list, or "modified"
+    uint32_t flag;
+    bool give;          // give Places/Paris, else take it
+    bool touched;
+  } rows[] = {
+      {"the category itself shown", "||Places/Paris", CAT_FILTER, false, true},
+      {"its parent shown, taken", "||Places", CAT_FILTER, false, true},
+      {"its parent excluded, given", "||Places", CAT_EXCLUDE, true, true},
+      {"Modified excluded, given", "modified", CAT_EXCLUDE, true, true},
+      {"Modified shown, taken", "modified", CAT_FILTER, false, true},
+      {"a child listed", "||Places/Paris/Louvre", CAT_FILTER, true, false},
+      {"another branch listed", "||People", CAT_FILTER, true, false},
+  };
+  Category("||Places/Paris/Louvre");
+  int n = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    MyKivoraItem *photo = Photo(wxString::Format("r%d", n++).ToStdString(), row.give ? std::vector<std::string>{}
+                                                                                    : std::vector<std::string>{"||Places/Paris"});
+    MyCategory *listed = std::string(row.listed) == "modified" ? m_kivora.GetSpecialCategory(SPECIAL_MODIFIED)
+                                                                : Cat(row.listed);
+    ASSERT_NE(listed, nullptr);
+    listed->m_flags |= row.flag;
+    m_kivora.ApplyFilter();
+    const InfoChange change = row.give ? AssignToPhotos(m_kivora, {Cat("||Places/Paris")}, {photo})
+                                       : UnassignFromPhotos(m_kivora, {Cat("||Places/Paris")}, {photo});
+    EXPECT_TRUE(change.changed);
+    EXPECT_EQ(change.filterTouched, row.touched);
+    listed->m_flags &= ~row.flag;
+    EXPECT_TRUE(CatalogueIsConsistent(m_kivora));
+  }
+}
+
 TEST_F(InfoRulesTest, FilterFlagsChangeOnlyTheCategoriesGiven)
 {
   MyCategory *places = Cat("||Places"), *paris = Cat("||Places/Paris");

@@ -178,6 +178,80 @@ TEST_F(TreeCatEditTest, EndOfAnEditRefusesBadAndDuplicateNamesAndRenamesTheRest)
   }
 }
 
+// "Lost", "New", "Modified" and "Comments" enter the tree only when a photo
+// first needs them, and then take over a top category of their name: a
+// user's category renamed so would become the program's own (never written
+// to a folder database) at the first photo filed there, and its photos
+// would lose it at the next save.  Such names count as taken at the top,
+// shown or not; below another category they are free.
+TEST_F(TreeCatEditTest, ATopCategoryMayNotTakeTheNameOfAStateCategory)
+{
+  const struct {
+    const char *edited;
+    const char *input;
+    bool stands;
+  } rows[] = {
+      {"Trips", "Lost", false},        {"Trips", "new", false},     {"Trips", " MODIFIED ", false},
+      {"Trips", "Comments", false},    {"Trips", "Lost and found", true},
+      {"Places/Trips", "Lost", true},  {"Places/Trips", "Modified", true},
+  };
+  int n = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::string(row.edited) + " -> " + row.input);
+    const wxString suffix = wxString::Format("%d", n++);
+    MyCategory *edited = Add(wxString(row.edited) + suffix);
+    ASSERT_NE(edited, nullptr);
+    GivePhotos(edited, 2);
+    Idle();
+    ASSERT_TRUE(Consistent());
+    ASSERT_FALSE(m_kivora->IsSpecialInTree(SPECIAL_MODIFIED));
+
+    Shown shown;
+    bool stands;
+    if (!row.stands) {
+      wxTEST_DIALOG(stands = EndEdit(edited->GetId(), row.input, false), Record(&shown));
+    } else {
+      stands = EndEdit(edited->GetId(), row.input, false);
+    }
+    EXPECT_EQ(stands, row.stands);
+    wxString input(row.input);
+    input.Trim(true).Trim(false);
+    if (!row.stands) {
+      EXPECT_EQ(shown.message, "Category " + input + " already exists.");
+      EXPECT_EQ(edited->m_name, wxString(row.edited).AfterLast('/') + suffix);
+    } else {
+      EXPECT_EQ(shown.count, 0);
+      EXPECT_EQ(edited->m_name, input);
+    }
+    if (stands)
+      m_tree->SetItemText(edited->GetId(), row.input);
+    Idle();
+    Idle();
+    ASSERT_TRUE(Consistent());
+
+    // A photo given the category by hand keeps it as a category of its own,
+    // and the photo is filed under the program's "Modified" beside it.
+    MyKivoraItem *photo = AddPhoto(wxString::Format("given%d.jpg", n));
+    m_kivora->AssignCategory(edited, photo, false);
+    EXPECT_FALSE(edited->m_flags & CAT_SPECIAL);
+    ASSERT_TRUE(m_kivora->IsSpecialInTree(SPECIAL_MODIFIED));
+    EXPECT_NE(m_kivora->m_specialCategories[SPECIAL_MODIFIED], edited);
+    Idle();
+    Idle();
+    ASSERT_TRUE(Consistent());
+    // The next row starts without "Modified" in the tree.
+    MyCategory *modified = m_kivora->m_specialCategories[SPECIAL_MODIFIED];
+    const wxTreeItemId item = modified->GetId();
+    if (item.IsOk())
+      m_treeCat->ClearItems(item);
+    m_kivora->RemoveCategory(modified, true);
+    if (item.IsOk())
+      m_tree->Delete(item);
+    Idle();
+    ASSERT_TRUE(Consistent());
+  }
+}
+
 TEST_F(TreeCatEditTest, SystemCategoriesCannotBeEditedAndOthersOfferTheirBareName)
 {
   MyCategory *paris = Add("Places/Paris");
