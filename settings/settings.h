@@ -220,7 +220,11 @@ class RootPathGuard {
 
 // Reads the settings file at `path` (created empty first when it does not
 // exist; a failure to create it is ignored) with the toolkit's automatic text
-// conversion.  A file that cannot be read gives an empty configuration.  The
+// conversion: a file in UTF-16 or UTF-32 by its byte-order mark, and else
+// line by line, a line that is not UTF-8 as Windows-1252 and a zero byte (a
+// run of them) as U+FFFD, so that one odd byte costs neither the settings after it nor the
+// accented letters of the other lines (the next save writes UTF-8).  A file
+// that cannot be read gives an empty configuration.  The
 // object has no file name of its own, so flushing it writes nothing; it does
 // not expand "$VAR" in values (stored captions and folders may hold a '$').
 // Never null; the caller owns the object.
