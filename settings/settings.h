@@ -237,7 +237,8 @@ std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString &path);
 // file's owner and mode, so a failure or a power cut leaves the old settings
 // whole; a symbolic link is replaced at its final target and stays a link.  A
 // folder that admits no new file (EACCES, EPERM) while the file may be written
-// gets the file written in place instead, and flushed.  A file that already
+// gets the file written in place instead, and flushed; there a disk too full
+// for the longer text fails the save with the old text whole.  A file that already
 // holds exactly the text to write is left untouched (true): neither replaced
 // nor flushed, its times kept.
 bool SaveSettingsFile(wxFileConfig &config, const wxString &path);

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include <wx/convauto.h>
@@ -81,14 +82,32 @@ std::string SettingsText(const std::string &bytes)
   return text;
 }
 
-// Writes the file in place (truncating it, then flushing it), for a folder in
-// which no temporary file can be made while the file itself may be written.
+// Writes the file in place and flushes it, for a folder in which no
+// temporary file can be made while the file itself may be written.  The
+// part past the old end is written first, so a disk too full for it (or a
+// file size limit) fails the save with the old settings whole, cut back to
+// their length; then the old bytes are overwritten, which takes no new room,
+// and the file is cut to the new length (cut first, a full disk would leave
+// it empty or half written).
 bool WriteInPlace(const std::string &name, const char *data, size_t size)
 {
-  const int fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     return false;
-  const bool written = WriteAll(fd, data, size) && fsync(fd) == 0;
+  struct stat st;
+  bool written = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const size_t old = written ? static_cast<size_t>(st.st_size) : 0;
+  if (written && size > old) {
+    written = lseek(fd, static_cast<off_t>(old), SEEK_SET) >= 0 && WriteAll(fd, data + old, size - old);
+    if (!written) {
+      // The old settings are whole: the file is cut back to them (a failure
+      // of the cut leaves them whole too, with what was added behind them).
+      const int cut = ftruncate(fd, static_cast<off_t>(old));
+      (void)cut;
+    }
+  }
+  written = written && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, data, std::min(size, old)) &&
+            ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
   return close(fd) == 0 && written;
 }
 

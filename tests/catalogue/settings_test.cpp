@@ -3,6 +3,8 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -470,6 +472,58 @@ TEST_F(SettingsTest, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace)
   wxArrayString left;
   wxDir::GetAllFiles(m_dir.Path(), &left, "*", wxDIR_FILES | wxDIR_HIDDEN);
   EXPECT_EQ(left.size(), 1u) << "no temporary file";
+}
+
+// Written in place, the file never loses the old settings to a disk that
+// has no room for the new text (a file size limit stands for the full
+// disk): the save fails and the file holds what it held; with room, the
+// file holds exactly the new text, longer or shorter than the old one.
+TEST_F(SettingsTest, InPlaceWriteOnAFullDiskKeepsTheOldSettings)
+{
+  const std::string old = "[Frame]\nX=3\n[Extra]\nNote=a line of some length to shorten\n";
+  const std::string path(m_path.fn_str());
+  struct Case {
+    const char *what;
+    rlim_t limit;  // the file size limit while the save runs
+    bool longer;   // the new text is longer than the old one
+    bool saved;
+  };
+  const Case cases[] = {
+      {"no room for the longer text", old.size() + 4, true, false},
+      {"room for the longer text", RLIM_INFINITY, true, true},
+      {"a shorter text", old.size(), false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteBytes(m_path, old));
+    ASSERT_EQ(chmod(m_path.fn_str(), 0666), 0);
+    ASSERT_EQ(chmod(m_dir.Path().fn_str(), 0555), 0);
+    const int result = kivora::test::RunAsNobody([&] {
+      std::unique_ptr<wxFileConfig> config = settings::LoadSettingsFile(path);
+      if (c.longer)
+        settings::Write(*config, settings::kExportFolder, wxString('x', 200));
+      else
+        config->DeleteGroup("Extra");
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {c.limit, c.limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 3;
+      const bool saved = settings::SaveSettingsFile(*config, path);
+      if (saved != c.saved)
+        return saved ? 1 : 2;
+      wxMemoryOutputStream stream;
+      config->Save(stream, wxConvUTF8);
+      std::string text(static_cast<size_t>(stream.GetLength()), '\0');
+      stream.CopyTo(&text[0], text.size());
+      return kivora::test::ReadBytes(path) == (c.saved ? text : old) ? 0 : 4;
+    });
+    chmod(m_dir.Path().fn_str(), 0755);
+    if (result == kivora::test::kCannotDropRoot)
+      GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(result, 0) << "1: saved, 2: not saved, 4: the file holds neither text";
+    if (!c.saved)
+      EXPECT_EQ(ReadBytes(m_path), old);
+  }
 }
 
 TEST(SettingsInstall, InstalledConfigurationIsTheProcessWideOne)
