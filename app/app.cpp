@@ -3,6 +3,11 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/filename.h>
 #include <wx/fileconf.h>
@@ -40,13 +45,62 @@ void ApplyLocaleCategory(const wxConfigBase &config, const settings::StringKey &
 // which is still "C" here (the interface language sets the environment's
 // later), so a home of letters outside ASCII converted to nothing and the
 // lock went elsewhere, shared with every other home.  Empty (the toolkit's
-// own choice) without a usable $HOME.
-wxString LockFolder()
+// own choice) without a usable $HOME, for which LockHome gives null.
+const char *LockHome()
 {
   const char *home = getenv("HOME");
-  if (!home || home[0] != '/')
-    return wxString();
-  return wxString(home, *wxConvFileName);
+  return home && home[0] == '/' ? home : nullptr;
+}
+
+wxString LockFolder()
+{
+  const char *home = LockHome();
+  return home ? wxString(home, *wxConvFileName) : wxString();
+}
+
+// The name of the single-instance lock file in its folder.
+constexpr char kLockName[] = "$kivora$";
+
+// Removes the lock file in the folder `home` (LockHome's; null: nothing)
+// when the instance that made it is gone.  The toolkit's checker takes the
+// process id written in the file for that instance while a process of the
+// id runs: after a crash, a kill or a power cut (the file stays in the home
+// across a restart of the machine) an id the system has given since to
+// another process of the user made every start end silently as a second
+// instance.  The instance that runs holds a write lock on the whole file
+// from before it writes its id until its process ends, so a file that
+// holds an id while no process holds its lock is stale.  A file still
+// empty (an instance between making it and locking it) and anything that
+// is not a regular file of the user's (a link, a folder) are left to the
+// toolkit, and so is every failure here.
+void RemoveStaleLock(const char *home)
+{
+  if (!home)
+    return;
+  const std::string path = std::string(home) + "/" + kLockName;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  // The id is read before the lock is asked about: an id read was written
+  // under its instance's lock, so no lock after it means that instance is
+  // gone.  The lock is only asked about, never taken: a lock taken here,
+  // even for a moment, could make an instance starting then fail to take
+  // its own.
+  struct stat st;
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET; // the whole file, as the checker locks it
+  char first = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() &&
+      pread(fd, &first, 1, 0) == 1 && first >= '0' && first <= '9' &&
+      fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK) {
+    // Still the file that was looked at, not one that a new instance made
+    // after the old one removed its own at its exit.
+    struct stat now;
+    if (lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+      unlink(path.c_str());
+  }
+  close(fd);
 }
 
 } // namespace
@@ -57,7 +111,8 @@ bool MyApp::OnInit()
     return false;
 
   // The lock lives in the user's home.
-  m_checker = new wxSingleInstanceChecker("$kivora$", LockFolder());
+  RemoveStaleLock(LockHome());
+  m_checker = new wxSingleInstanceChecker(kLockName, LockFolder());
   if (m_checker->IsAnotherRunning())
     return false;
 

@@ -10,6 +10,7 @@
 #include <wx/accel.h>
 #include <wx/bmpbuttn.h>
 #include <wx/config.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/icon.h>
 #include <wx/log.h>
@@ -63,6 +64,35 @@ long IndexInRange(long index, int count, long def)
   return index >= 0 && index < count ? index : def;
 }
 
+// The window's stored place and size as the displays at hand can show them.
+// A size larger than the display's work area (stored on a larger screen,
+// or written by hand: past 32767 pixels GTK cannot make the window at all
+// and draws it black) is cut down to that area, and a place from which no
+// part of the window would be on any display (a screen that is no longer
+// there) is left to the system (-1).  The rest is as stored: -1 is the
+// system's choice, and a size below the window's minimum is raised to it by
+// the toolkit.
+wxRect StoredFrameRect(const wxConfigBase &config)
+{
+  wxRect rect(settings::Read(config, settings::kFrameX), settings::Read(config, settings::kFrameY),
+              settings::Read(config, settings::kFrameWidth), settings::Read(config, settings::kFrameHeight));
+  // Where the system places the window, for a position left to it.
+  const wxPoint place(rect.x == -1 ? 0 : rect.x, rect.y == -1 ? 0 : rect.y);
+  const wxRect probe(place, wxSize(std::max(1, rect.width), std::max(1, rect.height)));
+  int shownOn = wxNOT_FOUND;
+  for (unsigned i = 0; i < wxDisplay::GetCount() && shownOn == wxNOT_FOUND; ++i)
+    if (wxDisplay(i).GetGeometry().Intersects(probe))
+      shownOn = static_cast<int>(i);
+  if (shownOn == wxNOT_FOUND)
+    rect.x = rect.y = -1;
+  const wxRect area = wxDisplay(shownOn == wxNOT_FOUND ? 0u : static_cast<unsigned>(shownOn)).GetClientArea();
+  if (area.width > 0 && rect.width > area.width)
+    rect.width = area.width;
+  if (area.height > 0 && rect.height > area.height)
+    rect.height = area.height;
+  return rect;
+}
+
 void SetButtonIcon(wxBitmapButton *button, const char *name, int size)
 {
   if (!button)
@@ -112,9 +142,7 @@ MyFrame::MyFrame(wxWindow *parent, wxWindowID)
 
   wxConfigBase &config = Config();
   const long state = settings::Read(config, settings::kFrameShowState);
-  SetSize(settings::Read(config, settings::kFrameX), settings::Read(config, settings::kFrameY),
-          settings::Read(config, settings::kFrameWidth),
-          settings::Read(config, settings::kFrameHeight));
+  SetSize(StoredFrameRect(config));
   if (state > 0)
     Maximize(true);
 

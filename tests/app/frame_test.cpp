@@ -10,6 +10,7 @@
 #include <wx/config.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/eventfilter.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -603,6 +604,51 @@ TEST_F(FrameTest, NormalStateWritesGeometrySashesAndSliders)
   EXPECT_FALSE(Config().HasEntry("Frame/Sash/Vert1"));
   EXPECT_EQ(Config().ReadLong("Frame/Slider/Delay", -1), 2);
   EXPECT_EQ(Config().ReadLong("Frame/Slider/Thumb", -1), 9);
+}
+
+// A stored place and size the display cannot show: the size is cut down to
+// the display's work area (past 32767 pixels GTK cannot make the window and
+// complains), a place that would leave the whole window off every display
+// goes to the system's choice; what fits is taken as stored.
+TEST_F(FrameTest, StoredGeometryIsKeptOnTheDisplay)
+{
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  ASSERT_GT(area.width, 900);
+  ASSERT_GT(area.height, 700);
+  const struct {
+    const char *what;
+    long x, y, width, height;
+    bool onScreen; // the window's place is the stored one
+    int wantWidth, wantHeight;
+  } cases[] = {
+      {"what fits", 30, 20, 900, 700, true, 900, 700},
+      {"wider and taller than GTK makes windows", 30, 20, 100000, 100000, true, area.width, area.height},
+      {"larger than the display", 0, 0, area.width + 300, area.height + 200, true, area.width, area.height},
+      {"right of and below the display", screen.GetRight() + 100, screen.GetBottom() + 100, 900, 700, false,
+       900, 700},
+      {"left of and above the display", -5000, -5000, 900, 700, false, 900, 700},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    kivora::test::ResetConfig();
+    Config().Write("Frame/ShowState", 0L);
+    Config().Write("Frame/X", c.x);
+    Config().Write("Frame/Y", c.y);
+    Config().Write("Frame/Width", c.width);
+    Config().Write("Frame/Height", c.height);
+    MyFrame *frame = MakeFrame();
+    ASSERT_TRUE(kivora::test::ShowAndWait(frame));
+    EXPECT_TRUE(PumpUntil([frame] { return !frame->SashesPending(); }));
+    const wxRect rect = frame->GetRect();
+    EXPECT_EQ(rect.width, c.wantWidth);
+    EXPECT_EQ(rect.height, c.wantHeight);
+    if (c.onScreen)
+      EXPECT_EQ(rect.GetPosition(), wxPoint(c.x, c.y));
+    else
+      EXPECT_TRUE(screen.Intersects(rect)) << rect.x << "," << rect.y;
+    DestroyFrame();
+  }
 }
 
 TEST_F(FrameTest, FullScreenStateWritesItsOwnSashKeysOnly)

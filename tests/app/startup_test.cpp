@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -91,6 +92,58 @@ TEST(Startup, SecondInstanceEndsAtOnceWithoutAWindow)
   // The first one is undisturbed.
   EXPECT_EQ(kill(first, 0), 0);
   Stop(first);
+}
+
+// A lock left by an instance that is gone (killed, crashed or cut off by a
+// power cut, the file kept in the home across a restart of the machine)
+// does not hold the next start, also when the process id in it has since
+// been given to another process of the user; a running instance still
+// holds a second start off (SecondInstanceEndsAtOnceWithoutAWindow).
+TEST(Startup, ALockLeftByAnInstanceThatIsGoneDoesNotHoldTheNextStart)
+{
+  TempDir dir, home;
+  ASSERT_TRUE(CopyProgramFolder(dir.Path()));
+  ASSERT_TRUE(kivora::test::WriteBytes(dir.File("kivora.cfg"), "[Frame]\nShowState=0\n"));
+  const wxString lock = home.File("$kivora$");
+  struct Case {
+    const char *what;
+    std::function<void()> leave; // leaves the lock file behind
+  };
+  const Case cases[] = {
+      {"an instance killed",
+       [&] {
+         const pid_t killed = Start(dir.File("kivora"), home.Path());
+         ASSERT_GT(killed, 0);
+         ASSERT_TRUE(PumpUntil([&] { return WindowTitled("Kivora"); }, std::chrono::seconds(10)));
+         Stop(killed);
+         ASSERT_TRUE(wxFileName::FileExists(lock));
+       }},
+      // As the toolkit writes it: the id and a zero byte, for the user alone.
+      // The id is this test's, a process that runs and holds no lock.
+      {"an instance whose process id another process of the user has now",
+       [&] {
+         const std::string id = std::to_string(getpid());
+         ASSERT_TRUE(kivora::test::WriteBytes(lock, std::string_view(id.c_str(), id.size() + 1)));
+         ASSERT_EQ(chmod(lock.fn_str(), 0600), 0);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.leave();
+    const pid_t pid = Start(dir.File("kivora"), home.Path());
+    ASSERT_GT(pid, 0);
+    bool ended = false;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          ended = ended || waitpid(pid, nullptr, WNOHANG) == pid;
+          return ended || WindowTitled("Kivora");
+        },
+        std::chrono::seconds(20)));
+    EXPECT_FALSE(ended) << "the start took the lock for a running instance's";
+    EXPECT_EQ(kivora::test::ReadBytes(lock), std::to_string(pid) + std::string(1, '\0'));
+    if (!ended)
+      Stop(pid);
+  }
 }
 
 // Two homes whose names hold letters outside ASCII each have their lock,

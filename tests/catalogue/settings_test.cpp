@@ -3,6 +3,8 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +247,75 @@ TEST_F(SettingsTest, UnknownGroupsAndKeysSurviveUnchanged)
   EXPECT_NE(text.find("Spaced= a b \n"), std::string::npos) << "an untouched line is kept as it was";
 }
 
+// What other programs and damaged disks leave in the file: every setting is
+// read, however odd the bytes around it, and the save writes them back as
+// UTF-8 (the values as they were read, none lost, none encoded twice).
+TEST_F(SettingsTest, OddBytesCostNeitherTheSettingsAfterThemNorTheOtherLines)
+{
+  using namespace std::string_literals;
+  const auto utf16 = [](const std::u16string &text, bool bigEndian) {
+    std::string bytes;
+    for (char16_t c : u"\uFEFF" + text) {
+      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+      bytes += bigEndian ? high : low;
+      bytes += bigEndian ? low : high;
+    }
+    return bytes;
+  };
+  const wxString cafe = wxString::FromUTF8("caf\xC3\xA9"), eteEuro = wxString::FromUTF8("\xC3\xA9t\xC3\xA9\xE2\x82\xAC");
+  const wxString replacement = wxString::FromUTF8("\xEF\xBF\xBD");
+  struct Case {
+    const char *what;
+    std::string bytes;
+    wxString ext, folder; // Default/ImageExt, DlgExport/Folder
+  };
+  const Case cases[] = {
+      {"a zero byte inside a value",
+       "[Default]\nImageExt=jpg\0x\n[Frame]\nX=5\n[DlgExport]\nFolder=caf\xC3\xA9\n"s,
+       "jpg" + replacement + "x", cafe},
+      {"a zero byte alone on a line",
+       "[Frame]\nX=5\n\0\n[Default]\nImageExt=png\n[DlgExport]\nFolder=caf\xC3\xA9\n"s, "png", cafe},
+      // What a crash can leave: the file's blocks reserved, never written.
+      {"a megabyte of zero bytes",
+       "[Frame]\nX=5\n"s + std::string(1 << 20, '\0') + "\n[Default]\nImageExt=png\n[DlgExport]\nFolder=caf\xC3\xA9\n",
+       "png", cafe},
+      {"zero bytes inside a line in Windows-1252",
+       "[Frame]\nX=5\n[Default]\nImageExt=\xE9\0\0t\xE9\n[DlgExport]\nFolder=caf\xC3\xA9\n"s,
+       wxString::FromUTF8("\xC3\xA9") + replacement + wxString::FromUTF8("t\xC3\xA9"), cafe},
+      {"a line in Windows-1252 among lines in UTF-8",
+       "[Frame]\nX=5\n[Default]\nImageExt=\xE9t\xE9\x80\n[DlgExport]\nFolder=caf\xC3\xA9\n", eteEuro, cafe},
+      {"carriage returns and a line in Windows-1252",
+       "[Frame]\r\nX=5\r\n[Default]\r\nImageExt=\xE9t\xE9\x80\r\n[DlgExport]\r\nFolder=caf\xC3\xA9\r\n", eteEuro,
+       cafe},
+      {"a UTF-8 byte-order mark",
+       "\xEF\xBB\xBF[Frame]\nX=5\n[Default]\nImageExt=gif\n[DlgExport]\nFolder=caf\xC3\xA9\n", "gif", cafe},
+      {"UTF-16, little-endian", utf16(u"[Frame]\nX=5\n[Default]\nImageExt=tif\n[DlgExport]\nFolder=caf\u00E9\n", false),
+       "tif", cafe},
+      {"UTF-16, big-endian", utf16(u"[Frame]\nX=5\n[Default]\nImageExt=tif\n[DlgExport]\nFolder=caf\u00E9\n", true),
+       "tif", cafe},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteBytes(m_path, c.bytes));
+    m_config = settings::LoadSettingsFile(m_path);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "as read" : "after a save");
+      EXPECT_EQ(settings::Read(*m_config, settings::kFrameX), 5);
+      EXPECT_EQ(settings::Read(*m_config, settings::kDefaultImageExt), c.ext);
+      EXPECT_EQ(settings::Read(*m_config, settings::kExportFolder), c.folder);
+      if (round == 0) {
+        // Something to write, so that the save writes.
+        settings::Write(*m_config, settings::kFrameY, 7L);
+        Reload();
+      }
+    }
+    const std::string saved = ReadBytes(m_path);
+    EXPECT_EQ(saved.find('\0'), std::string::npos);
+    EXPECT_LT(saved.size(), 200u);
+    EXPECT_NE(saved.find("Folder=caf\xC3\xA9\n"), std::string::npos) << saved;
+  }
+}
+
 TEST_F(SettingsTest, IconPathsAreReadWithEitherSeparator)
 {
   // As a settings file written where the separator is the backslash holds
@@ -401,6 +472,58 @@ TEST_F(SettingsTest, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace)
   wxArrayString left;
   wxDir::GetAllFiles(m_dir.Path(), &left, "*", wxDIR_FILES | wxDIR_HIDDEN);
   EXPECT_EQ(left.size(), 1u) << "no temporary file";
+}
+
+// Written in place, the file never loses the old settings to a disk that
+// has no room for the new text (a file size limit stands for the full
+// disk): the save fails and the file holds what it held; with room, the
+// file holds exactly the new text, longer or shorter than the old one.
+TEST_F(SettingsTest, InPlaceWriteOnAFullDiskKeepsTheOldSettings)
+{
+  const std::string old = "[Frame]\nX=3\n[Extra]\nNote=a line of some length to shorten\n";
+  const std::string path(m_path.fn_str());
+  struct Case {
+    const char *what;
+    rlim_t limit;  // the file size limit while the save runs
+    bool longer;   // the new text is longer than the old one
+    bool saved;
+  };
+  const Case cases[] = {
+      {"no room for the longer text", old.size() + 4, true, false},
+      {"room for the longer text", RLIM_INFINITY, true, true},
+      {"a shorter text", old.size(), false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteBytes(m_path, old));
+    ASSERT_EQ(chmod(m_path.fn_str(), 0666), 0);
+    ASSERT_EQ(chmod(m_dir.Path().fn_str(), 0555), 0);
+    const int result = kivora::test::RunAsNobody([&] {
+      std::unique_ptr<wxFileConfig> config = settings::LoadSettingsFile(path);
+      if (c.longer)
+        settings::Write(*config, settings::kExportFolder, wxString('x', 200));
+      else
+        config->DeleteGroup("Extra");
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {c.limit, c.limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 3;
+      const bool saved = settings::SaveSettingsFile(*config, path);
+      if (saved != c.saved)
+        return saved ? 1 : 2;
+      wxMemoryOutputStream stream;
+      config->Save(stream, wxConvUTF8);
+      std::string text(static_cast<size_t>(stream.GetLength()), '\0');
+      stream.CopyTo(&text[0], text.size());
+      return kivora::test::ReadBytes(path) == (c.saved ? text : old) ? 0 : 4;
+    });
+    chmod(m_dir.Path().fn_str(), 0755);
+    if (result == kivora::test::kCannotDropRoot)
+      GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(result, 0) << "1: saved, 2: not saved, 4: the file holds neither text";
+    if (!c.saved)
+      EXPECT_EQ(ReadBytes(m_path), old);
+  }
 }
 
 TEST(SettingsInstall, InstalledConfigurationIsTheProcessWideOne)
