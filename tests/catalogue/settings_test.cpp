@@ -521,8 +521,9 @@ TEST_F(SettingsTest, InPlaceWriteOnAFullDiskKeepsTheOldSettings)
     if (result == kivora::test::kCannotDropRoot)
       GTEST_SKIP() << "cannot run as an unprivileged user here";
     EXPECT_EQ(result, 0) << "1: saved, 2: not saved, 4: the file holds neither text";
-    if (!c.saved)
+    if (!c.saved) {
       EXPECT_EQ(ReadBytes(m_path), old);
+    }
   }
 }
 
