@@ -206,5 +206,10 @@ void MyFrame::OnSlider(wxCommandEvent &event)
     m_statusBar->SetStatusText(FormatDelay(ms), 2);
     m_kivora->m_slideDelay = ms;
   }
-  ScrollWinThumbs->SetFocus();
+  // The keys go back to the view in front: the grid, or the photo page
+  // shown over it.  The hidden grid would take a page's keys as its own,
+  // so Delete would ask about the grid's selection and Page Down scroll
+  // the grid instead of paging the photo.
+  wxWindow *shown = NotebookThumbs->GetCurrentPage();
+  (shown ? shown : ScrollWinThumbs)->SetFocus();
 }

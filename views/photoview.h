@@ -365,8 +365,12 @@ class MyPhotoView : public wxEvtHandler {
   // The question, then the deletion of the shown photo's file and record
   // (DeletePhotoFiles, views/photofiles.h, shared with the grid): a file
   // that cannot be removed keeps its record and the page its photo, and an
-  // "Error" box names it.
+  // "Error" box names it.  A running slide show pauses while the question
+  // is open.
   void DeleteShown();
+  // After the delete question: the slide show that ran before it (`sliding`)
+  // goes on with the count it had, unless the page is at its end position.
+  void ResumeSlideShow(bool sliding);
   // Draws the countdown box and text with `dc` (the back buffer's).
   void DrawCountdown(wxDC &dc);
   // The countdown box's rectangle in client coordinates.

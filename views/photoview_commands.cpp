@@ -91,10 +91,18 @@ void MyPhotoView::DeleteShown()
 {
   MyKivoraItem *photo = m_kivora->m_shownPhotos[static_cast<size_t>(m_index)];
   const wxString question = wxString::Format(_("Are you sure you want to delete %s?"), photo->m_name);
+  // The slide show waits for the answer: its ticks come during the
+  // question too, and would page on to other photos under a question about
+  // this one, so that the page went on past the deleted photo's successor.
+  const bool sliding = m_timer.IsRunning();
+  m_timer.Stop();
   // Not asked, or the file is still there: the photo keeps its record,
   // categories and comment, and the page its photo.
-  if (DeletePhotoFiles(*m_kivora, photo, question, m_window) != 0)
+  const int left = DeletePhotoFiles(*m_kivora, photo, question, m_window);
+  if (left != 0) {
+    ResumeSlideShow(sliding);
     return;
+  }
   const int deleted = m_index;
   // The list lost the shown photo: the slots follow it by their files, so
   // the photo that took its place is normally the preloaded next one.
@@ -105,6 +113,17 @@ void MyPhotoView::DeleteShown()
   ShowPhoto(deleted < count ? deleted : -1);
   SetZoom(-1, -1, -1);
   m_window->Refresh(false);
+  ResumeSlideShow(sliding);
+}
+
+void MyPhotoView::ResumeSlideShow(bool sliding)
+{
+  // On "<end>" the show is over, as a tick that reaches it ends it.
+  SyncWithShownList();
+  if (!sliding || m_index < 0)
+    return;
+  m_timer.Start(kTick, wxTIMER_CONTINUOUS);
+  DrawOverlay();
 }
 
 void MyPhotoView::StartSlideShow(bool selectedOnly)

@@ -11,6 +11,7 @@
 
 #include <cairo.h>
 
+#include <wx/app.h>
 #include <wx/confbase.h>
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
@@ -181,6 +182,14 @@ void MyThumbView::OnPaint(wxPaintEvent &)
       copies.push_back(it.GetRect());
   // The queue follows the screen on every paint, whatever the update area.
   RefillVisibleQueue(outerHeight);
+  // A cell on screen without its picture is loaded by the idle work, which
+  // may have come to rest before this paint: a photo replaced on disk lets
+  // its old image go in an idle step, and the paint that finds its cell
+  // empty comes at the next frame.  Nothing else would wake the idle work
+  // until the next input.  A thumbnail that fails is tried once per paint,
+  // as before: the try repaints nothing.
+  if (!m_kivora->m_visibleThumbQueue.IsEmpty())
+    wxWakeUpIdle();
   if (copies.empty())
     return;
 

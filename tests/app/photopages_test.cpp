@@ -8,6 +8,8 @@
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
+#include <wx/slider.h>
+#include <wx/treectrl.h>
 #include <wx/weakref.h>
 
 #include <vector>
@@ -211,6 +213,49 @@ TEST_F(PhotoPagesTest, ClosingAPageLeavesTheGridWithoutACurrentPhotoAndKeepsTheS
   EXPECT_TRUE(PumpUntil([&] { return frameShown(PHOTOFRAME_SELECTED); }, kivora::test::milliseconds(5000)))
       << "the grid does not show photo 1 as selected only";
   EXPECT_FALSE(frameShown(PHOTOFRAME_CURRENT)) << "the grid still shows photo 1 as the current photo";
+}
+
+// A slider hands the keys back to the view in front of it.  With a photo
+// page shown that is the page: the hidden grid would take its keys as the
+// grid's own (Delete asking about the grid's selection, Page Down
+// scrolling the grid instead of paging the photo).
+TEST_F(PhotoPagesTest, ASliderGivesTheKeysBackToTheViewInFront)
+{
+  MyKivora &kivora = *m_frame->m_kivora;
+  const struct {
+    const char *what;
+    wxSlider *slider;
+    long id;
+    int value;
+  } moves[] = {{"delay", m_frame->m_sliderDelay, MyFrame::ID_SLIDERDELAY, 2},
+               {"thumbnail size", m_frame->m_sliderThumb, MyFrame::ID_SLIDERTHUMB, 3}};
+  const auto move = [&](const auto &row) {
+    row.slider->SetValue(row.value);
+    wxCommandEvent event(wxEVT_SLIDER, row.id);
+    event.SetEventObject(row.slider);
+    event.SetInt(row.value);
+    m_frame->ProcessWindowEvent(event);
+  };
+  for (const auto &row : moves) {
+    SCOPED_TRACE(row.what);
+    // Every photo selected in the grid, photo 1 on a page in front.
+    for (size_t i = 0; i < kivora.m_shownPhotos.GetCount(); ++i)
+      if (kivora.m_selectedPhotos.IndexOfPointer(kivora.m_shownPhotos[i]) < 0)
+        kivora.m_selectedPhotos.Add(kivora.m_shownPhotos[i]);
+    MyPhotoView *view = Open(1);
+    kivora::test::PumpFor(kivora::test::milliseconds(100));
+    move(row);
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == view->m_window; }))
+        << "the hidden grid has the keys";
+    kivora::test::PressKey(WXK_PAGEDOWN);
+    EXPECT_TRUE(PumpUntil([&] { return view->m_index == 2; })) << "Page Down did not page the photo";
+    Send(MyFrame::ID_CLOSEALL);
+    // With the grid in front, the grid.
+    ASSERT_EQ(m_frame->NotebookThumbs->GetSelection(), 0);
+    m_frame->TreeCtrlCat->SetFocus();
+    move(row);
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == m_frame->ScrollWinThumbs; }));
+  }
 }
 
 TEST_F(PhotoPagesTest, DestroyingTheWindowClosesTheOpenPagesFirst)

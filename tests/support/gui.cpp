@@ -95,6 +95,7 @@ class CloseLeftWindows : public ::testing::EmptyTestEventListener {
 };
 
 int g_gtkComplaints = 0;
+int g_idleWakeUps = 0;
 
 // The writer of GLib's log for the whole test process: a warning or critical
 // of GTK fails the running test; every message then goes to GLib's own
@@ -129,6 +130,11 @@ GLogWriterOutput WatchGtkLog(GLogLevelFlags level, const GLogField *fields, gsiz
 class TestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
+  void WakeUpIdle() override
+  {
+    ++g_idleWakeUps;
+    wxApp::WakeUpIdle();
+  }
 };
 
 }  // namespace
@@ -186,6 +192,8 @@ bool WaitForSteadySize(wxWindow *window, milliseconds quiet, milliseconds timeou
 }
 
 int GtkComplaintCount() { return g_gtkComplaints; }
+
+int IdleWakeUps() { return g_idleWakeUps; }
 
 bool ShowAndWait(wxWindow *window, milliseconds timeout)
 {

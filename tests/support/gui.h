@@ -63,6 +63,12 @@ bool WaitForSteadySize(wxWindow *window, milliseconds quiet = milliseconds(300),
 // itself.
 int GtkComplaintCount();
 
+// How often the toolkit was asked for an idle pass (wxWakeUpIdle, also the
+// toolkit's own requests) in this process so far.  The test pumps send
+// idle events themselves, so only this tells whether the program would
+// have woken its idle work without them.
+int IdleWakeUps();
+
 // Runs `dialog` modally and returns ShowModal's result.  `script` runs inside
 // the dialog's modal loop (queued with CallAfter before ShowModal) and must
 // end the dialog, directly (EndModal) or through what it does (a simulated

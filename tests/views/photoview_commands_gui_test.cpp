@@ -574,6 +574,57 @@ TEST_F(PhotoCommandTest, DeleteAsksAndShowsTheNextPhotoFromTheCache)
   EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }
 
+// The slide show waits while the delete question is open.  Its ticks come
+// during the question too: the page paged on under a question about the
+// photo it showed, and after the answer went on past the deleted photo's
+// successor.  After the answer the show goes on, except on "<end>".
+TEST_F(PhotoCommandTest, TheSlideShowWaitsForTheAnswerToTheDeleteQuestion)
+{
+  // Answers the question with `id` and notes whether the slide show's
+  // timer ran while it was asked.
+  class Answer : public wxExpectModal<wxMessageDialog> {
+   public:
+    Answer(int id, const MyPhotoView *view, bool *ticking)
+        : wxExpectModal<wxMessageDialog>(id), m_view(view), m_ticking(ticking)
+    {
+    }
+
+   protected:
+    int OnInvoked(wxMessageDialog *dialog) const override
+    {
+      *m_ticking = m_view->m_timer.IsRunning();
+      return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+   private:
+    const MyPhotoView *m_view;
+    bool *m_ticking;
+  };
+  Load(3);
+  MyPhotoView *view = Open(1);
+  IdleUntilDone(view);
+  m_kivora->m_slideDelay = 4000;
+  Command(view, MyPhotoView::ID_SLIDESHOW);
+  ASSERT_TRUE(view->m_timer.IsRunning());
+  Tick(view);
+  const struct {
+    const char *what;
+    int answer;
+    int index;      // the page's photo after the answer
+    bool goesOn;    // the slide show after the answer
+  } rows[] = {{"No", wxNO, 1, true}, {"Yes", wxYES, 1, true}, {"Yes to the last photo", wxYES, -1, false}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    bool ticking = true;
+    wxTEST_DIALOG(Command(view, MyPhotoView::ID_DELETE), Answer(row.answer, view, &ticking));
+    EXPECT_FALSE(ticking) << "the slide show paged on under the question";
+    EXPECT_EQ(view->m_index, row.index);
+    EXPECT_EQ(view->m_timer.IsRunning(), row.goesOn);
+    EXPECT_TRUE(Consistent(view));
+  }
+  EXPECT_EQ(m_kivora->m_shownPhotos.GetCount(), 1u);
+}
+
 // A file that cannot be removed (a folder stands in its place): the photo
 // keeps its record, categories and comment, the page keeps showing it, and
 // one "Error" box names the file.

@@ -362,6 +362,29 @@ TEST_F(ThumbGridTest, AnIdleResultRepaintsExactlyItsCell)
   EXPECT_EQ(m_spy->m_boxes.back(), Cell(12).Intersect(wxRect(m_window->GetClientSize())));
 }
 
+// A cell whose picture went (the check of a photo replaced on disk lets its
+// old image go in an idle step) is queued by the paint that finds it empty.
+// That paint may come after the idle work has come to rest, so it asks for
+// an idle pass: otherwise the cell would show its placeholder until the
+// user's next input.
+TEST_F(ThumbGridTest, APaintThatQueuesACellOnScreenAsksForAnIdlePass)
+{
+  Load(40);
+  Paint();
+  ASSERT_TRUE(VisibleQueue().empty());
+  delete Shown(7)->m_thumbnail;
+  Shown(7)->m_thumbnail = nullptr;
+  const int woken = kivora::test::IdleWakeUps();
+  const int before = m_spy->m_paints;
+  m_window->RefreshRect(m_view->CellClientRect(7), false);
+  ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > before; }));
+  ASSERT_EQ(VisibleQueue(), std::vector<int>{7});
+  EXPECT_GT(kivora::test::IdleWakeUps(), woken) << "the cell waits for the next input";
+  // The pass that comes loads it.
+  EXPECT_TRUE(Idle());
+  EXPECT_NE(Shown(7)->m_thumbnail, nullptr);
+}
+
 TEST_F(ThumbGridTest, AnIdleResultOutOfViewRepaintsNothing)
 {
   Load(60);
