@@ -90,8 +90,13 @@ struct ThumbCellLook {
   int state = 0;          // PHOTOFRAME_PLAIN, _SELECTED or _CURRENT
   size_t categories = 0;  // the photo's own categories and name, hashed
   wxString upper, lower;  // the two captions as drawn (empty without photo)
+  // Where the slot's paints since its last refresh drew, relative to the
+  // cell's top left corner: the cell and what its captions drew past it
+  // (a portrait's turned caption below its row, a long name beside it).
+  // Not part of the look: a refresh of the slot refreshes this area too.
+  wxRect reach;
 
-  // Whether both show the same, captions included.
+  // Whether both show the same, captions included (not the reach).
   bool operator==(const ThumbCellLook &other) const;
   bool operator!=(const ThumbCellLook &other) const { return !(*this == other); }
 };
@@ -257,9 +262,11 @@ class MyThumbView : public wxEvtHandler {
   // virtual coordinates) and the caption templates `upLeft` and `lowRight`
   // (thumbview_cell.cpp), and writes the two captions as drawn to `upper`
   // and `lower` (both emptied in cells too small for captions), so that
-  // the note of drawn cells need not expand them again.
+  // the note of drawn cells need not expand them again, and to `reach` the
+  // area it drew in, relative to the cell's top left corner: the cell and
+  // its captions' boxes with their shadows.
   void DrawCell(ThumbCellPainter &painter, int index, const wxString &upLeft, const wxString &lowRight,
-                wxString *upper, wxString *lower);
+                wxString *upper, wxString *lower, wxRect *reach);
 
   // What the screen shows (thumbview_repaint.cpp).  The paint notes the look
   // of every cell it drew; a layout that keeps the cells' geometry then
@@ -278,6 +285,7 @@ class MyThumbView : public wxEvtHandler {
   struct DrawnCell {
     long long index = 0;
     wxString upper, lower;
+    wxRect reach; // relative to the cell's corner; empty for an empty slot
   };
   // Called by the paint for the cells `drawn` with the update region
   // `update` in client coordinates and the caption templates it drew with:
@@ -287,7 +295,8 @@ class MyThumbView : public wxEvtHandler {
   void NoteDrawnCells(const std::vector<DrawnCell> &drawn, const wxRegion &update, const wxString &upLeft,
                       const wxString &lowRight);
   // Refreshes (without erasing) the rectangle of each cell on screen whose
-  // present look differs from the noted one or is not known; nothing when
+  // present look differs from the noted one or is not known, with the
+  // cell's reach (what its paints drew past it); nothing when
   // nothing differs.  The captions are compared only when the catalogue's
   // data or filter version or the templates moved since the looks were
   // noted, or the cell's own categories or name changed.

@@ -75,7 +75,7 @@ void AskAhead(const MyKivora &kivora, size_t index, int thumbSize)
 } // namespace
 
 void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString &upLeft, const wxString &lowRight,
-                           wxString *upper, wxString *lower)
+                           wxString *upper, wxString *lower, wxRect *reach)
 {
   upper->clear();
   lower->clear();
@@ -99,6 +99,22 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
   const int dy = (m_cellHeight - h) / 2;
   const int x0 = x + dx;
   const int y0 = y + dy;
+  // The area drawn in, in virtual coordinates, made relative at the end:
+  // the cell and each caption's box with its shadow, a pixel to the right
+  // and below a flat text, a pixel around a turned one.
+  wxRect drawn(x, y, m_cellWidth, m_cellHeight);
+  const auto flat = [&](int tx, int ty, const wxSize &extent) {
+    if (extent.x > 0)
+      drawn.Union(wxRect(tx, ty, extent.x + 1, extent.y + 1));
+  };
+  const auto turned = [&](int tx, int ty, const wxSize &extent) {
+    if (extent.x > 0)
+      drawn.Union(wxRect(tx, ty - extent.x, extent.y, extent.x).Inflate(1));
+  };
+  const auto relative = [&] {
+    drawn.Offset(-x, -y);
+    *reach = drawn;
+  };
 
   if (thumbnail) {
     // A picture too small to show at this size (scaling to 0 pixels raises
@@ -142,20 +158,30 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
     painter.Text(text, x0 + w / 2 - extent.x / 2, y0 + h / 2 - extent.y / 2, *wxBLACK);
   }
 
-  if (!ThumbCellsShowCaptions(m_cellHeight))
+  if (!ThumbCellsShowCaptions(m_cellHeight)) {
+    relative();
     return;
-  // The placeholder counts as landscape.
+  }
+  // The placeholder counts as landscape.  A turned text drawn at (tx, ty)
+  // runs upwards from there, its glyphs to the right of tx.
   const bool portrait = thumbnail && w < h;
   *upper = photo->ExpandCaption(upLeft);
   wxSize extent = painter.TextExtent(*upper);
-  if (portrait)
+  if (portrait) {
     painter.ShadowText(*upper, x0 - extent.y - 1, y + m_cellHeight, *wxBLACK, 90);
-  else
+    turned(x0 - extent.y - 1, y + m_cellHeight, extent);
+  } else {
     painter.ShadowText(*upper, x, y0 - extent.y, *wxBLACK, 0);
+    flat(x, y0 - extent.y, extent);
+  }
   *lower = photo->ExpandCaption(lowRight);
   extent = painter.TextExtent(*lower);
-  if (portrait)
+  if (portrait) {
     painter.ShadowText(*lower, x + m_cellWidth - dx, y + extent.x, *wxBLACK, 90);
-  else
+    turned(x + m_cellWidth - dx, y + extent.x, extent);
+  } else {
     painter.ShadowText(*lower, x + m_cellWidth - extent.x, y + m_cellHeight - dy, *wxBLACK, 0);
+    flat(x + m_cellWidth - extent.x, y + m_cellHeight - dy, extent);
+  }
+  relative();
 }

@@ -243,7 +243,8 @@ void MyThumbView::OnPaint(wxPaintEvent &)
     ThumbCellPainter painter(memory, ThumbCellPainter::Route::Cheapest, m_keptTexts.get());
     for (size_t k = 0; k < cells.size(); ++k) {
       drawn[k].index = cells[k];
-      DrawCell(painter, static_cast<int>(cells[k]), upLeft, lowRight, &drawn[k].upper, &drawn[k].lower);
+      DrawCell(painter, static_cast<int>(cells[k]), upLeft, lowRight, &drawn[k].upper, &drawn[k].lower,
+               &drawn[k].reach);
     }
   }
 

@@ -11,7 +11,9 @@
 // catalogue worked.  Instead the paint notes the look of each cell it
 // draws (ThumbCellLook: everything the paint takes from the catalogue), and
 // a layout that keeps the geometry refreshes only the cells whose look is
-// now another.
+// now another, each with its reach: what its paints drew past the cell (a
+// portrait's turned caption below its row, a long name beside it), which
+// would stay on screen where no other cell is drawn.
 //
 // Limits: a look compares the thumbnail image by identity, size and the
 // times and sizes the catalogue keeps with it, not by its pixels; an image
@@ -138,11 +140,18 @@ void MyThumbView::NoteDrawnCells(const std::vector<DrawnCell> &drawn, const wxRe
     ThumbCellLook now = LookOf(i);
     now.upper = cell.upper;
     now.lower = cell.lower;
+    // What this paint drew past the cell stays on screen where no later
+    // paint covers it, as what earlier paints drew may: the slot's reach
+    // grows until its next refresh.
+    const wxRect reach = noted.reach.IsEmpty() ? cell.reach
+                         : cell.reach.IsEmpty() ? noted.reach
+                                                : noted.reach.Union(cell.reach);
     const wxRect onScreen = CellClientRect(static_cast<int>(i)).Intersect(client);
     if (update.Contains(onScreen) == wxInRegion)
       noted = std::move(now);
     else if (noted != now)
       noted = ThumbCellLook(); // partly old, partly new
+    noted.reach = reach;
   }
   m_looksDataVersion = m_kivora->m_dataVersion;
   m_looksFilterVersion = m_kivora->m_filterVersion;
@@ -170,7 +179,13 @@ void MyThumbView::RefreshChangedCells()
         changed = now.photo->ExpandCaption(upLeft) != was.upper || now.photo->ExpandCaption(lowRight) != was.lower;
     }
     if (changed) {
-      RefreshArea(CellClientRect(static_cast<int>(i)));
+      // With what its earlier paints drew past it: a portrait's turned
+      // caption below its row stayed on the ground of an empty slot there
+      // when the photo left the screen.
+      wxRect area = CellClientRect(static_cast<int>(i));
+      if (!was.reach.IsEmpty())
+        area.Union(wxRect(area.GetPosition() + was.reach.GetPosition(), was.reach.GetSize()));
+      RefreshArea(area);
       // Refreshed: its next paint notes what it shows then.  Until then
       // each layout refreshes it again, at no cost of comparing.
       was = ThumbCellLook();

@@ -300,6 +300,50 @@ TEST_F(ThumbGridTest, CaptionsOnlyInCellsTallerThan70AndRotatedBesidePortraits)
   kivora::test::SaveScreenshot(m_frame, "thumbgrid_captions");
 }
 
+// What a cell's captions draw past it goes with the cell: a portrait's
+// turned caption that reaches below its row (onto the ground of an empty
+// slot there) is gone when the photo leaves the screen; it stayed when the
+// grid repainted the cells alone.
+TEST_F(ThumbGridTest, ACaptionDrawnPastItsCellGoesWithThePhoto)
+{
+  Load(6);
+  wxConfigBase::Get()->Write("ThumbView/UpLeft", "");
+  wxConfigBase::Get()->Write("ThumbView/LowRight", "%% with a caption far longer than its row");
+  m_kivora->m_selectedPhotos.Empty();
+  m_kivora->m_currentPhoto = -1;
+  m_view->Relayout(100);
+  const int last = 5;
+  ASSERT_GE(m_view->m_columns, 2);
+  ASSERT_LT(m_view->m_columns, 6) << "photo 5 is not on a row of its own";
+  SetThumbnail(last, Solid(180, 240, wxColour(200, 220, 240)));
+  Paint();
+  const wxRect below(Cell(last).x, Cell(last).GetBottom() + 1, Cell(last).width, m_view->m_cellHeight);
+  const auto darkIn = [this](const wxRect &area) {
+    const wxImage buffer = Buffer();
+    int dark = 0;
+    for (int y = area.y; y <= area.GetBottom() && y < buffer.GetHeight(); ++y)
+      for (int x = area.x; x <= area.GetRight() && x < buffer.GetWidth(); ++x)
+        dark += IsDark(buffer, x, y, 110);
+    return dark;
+  };
+  ASSERT_GT(darkIn(below), 0) << "the caption does not reach below its row";
+
+  const int found = m_kivora->FindOrAddCategory("||Nothing", false, nullptr);
+  ASSERT_GE(found, 0);
+  m_kivora->m_sortedCategories[static_cast<size_t>(found)]->m_flags |= CAT_FILTER;
+  m_kivora->ApplyFilter();
+  ASSERT_EQ(m_kivora->m_shownPhotos.GetCount(), 0u);
+  Idle();
+  PumpFor(milliseconds(300));
+  const wxImage buffer = Buffer();
+  int notGround = 0;
+  for (int y = 0; y < buffer.GetHeight(); ++y)
+    for (int x = 0; x < buffer.GetWidth(); ++x)
+      notGround += At(buffer, x, y) != kGround;
+  EXPECT_EQ(notGround, 0) << "something of the captions stayed";
+  EXPECT_EQ(darkIn(below), 0);
+}
+
 // ---------------------------------------------------------------------------
 // The visible queue.
 
@@ -478,9 +522,13 @@ TEST_F(ThumbGridTest, ALayoutRepaintsOnlyTheCellsOnScreenThatChanged)
       break;
     case kOneCell: {
       ASSERT_GT(m_spy->m_regions.size(), before) << "no paint";
-      EXPECT_EQ(painted.GetBox(), Cell(c.cell));
+      // The cell and what it drew past its edge: the lower caption ends at
+      // the cell's right edge, its shadow one pixel into the next cell.
+      wxRect drawn = Cell(c.cell);
+      drawn.width += 1;
+      EXPECT_EQ(painted.GetBox(), drawn);
       wxRegion rest(painted);
-      rest.Subtract(Cell(c.cell));
+      rest.Subtract(drawn);
       EXPECT_TRUE(rest.IsEmpty()) << "more than the cell";
       break;
     }
