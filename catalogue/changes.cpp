@@ -3,6 +3,9 @@
 // folders.
 #include "catalogue/changes.h"
 
+#include <algorithm>
+
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include "catalogue/descriptIon.h"
@@ -10,6 +13,7 @@
 #include "catalogue/kivora_categories.h"
 #include "catalogue/kivora_folderdb.h"
 #include "catalogue/picturefolders.h"
+#include "catalogue/thumbnailpath.h"
 
 namespace {
 
@@ -141,6 +145,38 @@ MyKivoraItem *AddNewPhoto(MyKivora &kivora, MyCategory *location, const wxString
   return photo;
 }
 
+// The record of `photo`'s file that a location of another mount point of
+// the same medium took over earlier in this run: a photo of another folder
+// that holds `database` and whose file is gone (the medium was unmounted
+// there and mounted here).  Its exact name first, else the one whose name
+// differs in case alone; null when there is none, or twins.
+MyKivoraItem *RecordOfEarlierMount(MyKivora &kivora, const MyCategory *database,
+                                   const MyKivoraItem *photo)
+{
+  const std::vector<MyKivoraItem *> &photos = kivora.m_photos.Items();
+  // The order of m_photos compares names without case first.
+  const auto before = [](const MyKivoraItem *a, const MyKivoraItem *b) {
+    return a->m_name.CmpNoCase(b->m_name) < 0;
+  };
+  const auto range = std::equal_range(photos.begin(), photos.end(), photo, before);
+  MyKivoraItem *exact = nullptr, *other = nullptr;
+  int others = 0;
+  for (auto at = range.first; at != range.second; ++at) {
+    MyKivoraItem *record = *at;
+    if (record == photo || !(record->m_flags & ITEM_CDRECORD) ||
+        record->m_folder == photo->m_folder ||
+        std::find(record->m_categories.begin(), record->m_categories.end(), database) ==
+            record->m_categories.end() ||
+        wxFileName::Exists(PhotoFilePath(*record)))
+      continue;
+    if (record->m_name == photo->m_name)
+      exact = record;
+    else
+      ++others, other = record;
+  }
+  return exact ? exact : others == 1 ? other : nullptr;
+}
+
 // A photo of a read-only folder that mirrors a CD database (location->m_link)
 // takes over the database's record of the same file name: its categories
 // (quietly) and its comment, and the record leaves the catalogue (files
@@ -154,6 +190,19 @@ void TakeOverCdRecord(MyKivora &kivora, MyCategory *location, MyKivoraItem *phot
       CategoryPathToFolder(database->GetPath().AfterFirst('/'), (database->m_flags & CAT_CD) != 0);
   const int found = kivora.FindRecordOfFile(folder, photo->m_name);
   MyKivoraItem *record = found >= 0 ? kivora.m_photos[static_cast<size_t>(found)] : nullptr;
+  if (!record || record == photo) {
+    // The medium mounted at another mount point than before in this run:
+    // the record is the photo of the old mount point, whose location it
+    // leaves first (it is not this photo's location).  Left there, both
+    // would be saved into the database as two records of one file.
+    record = RecordOfEarlierMount(kivora, database, photo);
+    if (record) {
+      const std::vector<MyCategory *> held = record->m_categories;
+      for (MyCategory *category : held)
+        if ((category->m_flags & CAT_FOLDER) && category != database)
+          kivora.UnassignCategory(category, record);
+    }
+  }
   if (!record || record == photo) {
     FileUnderSpecial(kivora, SPECIAL_NEW, photo);
     kivora.AssignCategory(database, photo, false);

@@ -548,8 +548,10 @@ class MyKivora {
   // record takes `newName` (a file name without folder; anything else is
   // refused) and moves to its new place in every photo list that held it
   // (m_currentPhoto follows it when it was the current photo and keeps
-  // naming its photo otherwise), its thumbnail is renamed, and it is filed
-  // under "Modified".  When another
+  // naming its photo otherwise), its thumbnail is renamed wherever it lies
+  // (its own "_kivora_", a CD database, the private temporary folder; where
+  // none can be moved, one of the new name goes), and it is filed under
+  // "Modified".  When another
   // photo of the folder had that name, the rename replaced its file: that
   // record leaves the catalogue, so one record stands for the file.  The same
   // name (with case) does nothing.  m_viewVersion grows; always 0.

@@ -244,6 +244,11 @@ int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
     held[i] = lists[i]->Remove(photo);
   m_photos.Remove(photo);
   const wxString oldName = photo->m_name;
+  // A thumbnail kept elsewhere (a medium's CD database, the private
+  // temporary folder) is named by the photo's name too: left behind, the
+  // replaced picture's thumbnail would pass for this photo's, which keeps
+  // its file time and size.
+  const wxString oldElsewhere = HasOwnThumbnail(*photo) ? wxString() : ThumbnailPath(*photo);
   photo->SetName(newName);
   // A look at the files of the old name says nothing of the new one.
   photo->m_seen.state = 0;
@@ -268,6 +273,21 @@ int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
     } else if (replacedOther) {
       // The replaced picture's thumbnail does not show this one.
       own.RemoveFile(newName);
+    }
+  }
+
+  if (!oldElsewhere.empty()) {
+    // Moved in one step that replaces a thumbnail of the new name; when
+    // there is none to move (or it cannot move), one of the new name goes
+    // all the same: it shows another picture than the one now there.
+    const wxString newElsewhere = ThumbnailPath(*photo);
+    const std::string from = NativePath(oldElsewhere);
+    const std::string to = NativePath(newElsewhere);
+    const bool moved = !from.empty() && !to.empty() && lstat(from.c_str(), &st) == 0 &&
+                       S_ISREG(st.st_mode) && rename(from.c_str(), to.c_str()) == 0;
+    if (!moved) {
+      RemoveQuietly(oldElsewhere);
+      RemoveQuietly(newElsewhere);
     }
   }
 

@@ -943,6 +943,54 @@ TEST_F(CdLinkTest, WithARecordThePhotoTakesItsCategoriesAndTheRecordGoes)
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// The medium unmounted and mounted at another mount point in the same run:
+// the photo of the new mount point takes over the record that the old
+// mount point's photo had taken over (its categories, its comment), and
+// that photo leaves the catalogue, so the database gets one record of the
+// file, not two.  A photo of the old mount point whose file is still there
+// (the medium mounted at both) keeps its record.
+TEST_F(CdLinkTest, AMediumMountedElsewhereTakesOverItsRecordsFromTheOldMountPoint)
+{
+  MyCategory *paris = Add("||Places/Paris");
+  const wxString oldDrive = m_dir.File("oldmount");
+  MakeDir(oldDrive);
+  MyCategory *oldMirror = AddLocation(oldDrive, m_cd);
+  ASSERT_EQ(oldMirror->m_link, m_cd);
+  MyKivoraItem *gone = AddPhoto(oldDrive, "A.JPG", {oldMirror, m_cd, paris});
+  gone->m_flags |= ITEM_READONLY | ITEM_CDRECORD;
+  gone->m_comment = "kept on the card";
+  kivora.AssignCategory(kivora.GetSpecialCategory(SPECIAL_COMMENTS), gone, true);
+  ASSERT_TRUE(WriteJpeg(oldDrive + "/b.jpg", JpegFixture{}));
+  MyKivoraItem *there = AddPhoto(oldDrive, "b.jpg", {oldMirror, m_cd, paris});
+  there->m_flags |= ITEM_READONLY | ITEM_CDRECORD;
+  ASSERT_TRUE(WriteJpeg(m_drive + "/b.jpg", JpegFixture{}));
+  ShowAndSettle();
+
+  kivora.m_changes.Add(">" + m_drive + "/a.jpg");
+  kivora.DoIdleWork();
+  EXPECT_EQ(Record(oldDrive, "A.JPG"), nullptr);
+  MyKivoraItem *a = Record(m_drive, "a.jpg");
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(Holds(a, paris));
+  EXPECT_TRUE(Holds(a, m_cd));
+  EXPECT_TRUE(Holds(a, m_mirror));
+  EXPECT_FALSE(Holds(a, oldMirror)) << "the old mount point's location came along";
+  EXPECT_EQ(a->m_comment, "kept on the card");
+  EXPECT_FALSE(InSlot(SPECIAL_NEW, a));
+  EXPECT_FALSE(InSlot(SPECIAL_MODIFIED, a));
+  EXPECT_EQ(oldMirror->m_count, 1);
+
+  ShowAndSettle();
+  kivora.m_changes.Add(">" + m_drive + "/b.jpg");
+  kivora.DoIdleWork();
+  EXPECT_EQ(Record(oldDrive, "b.jpg"), there);
+  MyKivoraItem *b = Record(m_drive, "b.jpg");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(InSlot(SPECIAL_NEW, b));
+  EXPECT_FALSE(Holds(b, paris));
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 // ---------------------------------------------------------------------------
 // The current photo follows a new photo inserted before it.
 

@@ -290,6 +290,67 @@ TEST_F(ThumbnailTest, ReadOnlyPhotosOfOneNameDoNotShare)
   EXPECT_FALSE(Exists(second + "/_kivora_"));
 }
 
+// A photo of a medium renamed on it ("mv a.jpg b.jpg", caught by the
+// watcher) takes its thumbnail along where it lies outside the photo's
+// folder (the CD database, the private temporary folder), and a thumbnail of
+// the new name, the replaced picture's, never passes for it: the renamed
+// photo keeps its file time and size, so nothing else would make it again.
+TEST_F(ThumbnailTest, RenameTakesAThumbnailKeptElsewhereAlong)
+{
+  const struct {
+    const char *label;
+    bool linked; // the medium has a CD database
+    bool ownMade; // the renamed photo's thumbnail was made
+    bool otherRecord; // the replaced picture had a record
+  } rows[] = {
+      {"CD database", true, true, true},
+      {"CD database, replaced picture without record", true, true, false},
+      {"CD database, no thumbnail yet", true, false, true},
+      {"CD database, nothing of the photo", true, false, false},
+      {"temporary", false, true, true},
+      {"temporary, replaced picture without record", false, true, false},
+      {"temporary, no thumbnail yet", false, false, true},
+      {"temporary, nothing of the photo", false, false, false},
+  };
+  int row = 0;
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.label);
+    const wxString folder = photos.File(wxString::Format("renamed%d", row));
+    const wxString cdFolder = wxString::Format("CDs/CARD#%08X", row++);
+    ASSERT_TRUE(wxMkdir(folder, 0755));
+    MyCategory *location = Category("dir||Locations" + folder, CAT_READONLY);
+    if (r.linked)
+      location->m_link = Category("cds||Locations/" + cdFolder);
+    MyKivoraItem *photo = AddPhoto(folder, "a.jpg");
+    photo->m_flags |= ITEM_READONLY;
+    photo->m_categories.push_back(location);
+    if (r.otherRecord)
+      AddPhoto(folder, "b.jpg", false)->m_flags |= ITEM_READONLY;
+    const wxString place =
+        r.linked ? Program().Path() + "/" + cdFolder + "/_kivora_/" : Temporary(folder, "");
+    ASSERT_EQ(ThumbnailPath(*photo), place + "a.jpg");
+    if (r.ownMade)
+      PutThumbnail(place + "a.jpg", kNewer);
+    // The replaced picture's thumbnail: 20 x 15, newer than the photo.
+    ASSERT_TRUE(WriteJpeg(place + "b.jpg", Picture(20, 15)));
+    SetTime(place + "b.jpg", kNewer);
+
+    ASSERT_EQ(rename(NativePath(folder + "/a.jpg").c_str(), NativePath(folder + "/b.jpg").c_str()),
+              0);
+    EXPECT_EQ(kivora.RenamePhoto(photo, "b.jpg"), 0);
+    ASSERT_EQ(ThumbnailPath(*photo), place + "b.jpg");
+    EXPECT_FALSE(Exists(place + "a.jpg"));
+    EXPECT_EQ(Dimensions(place + "b.jpg"), r.ownMade ? kStandIn : "missing");
+
+    kivora.m_shownPhotos.Empty();
+    kivora.m_shownPhotos.Add(photo);
+    kivora.UpdateThumbnail(photo, true);
+    ASSERT_NE(photo->m_thumbnail, nullptr);
+    EXPECT_EQ(photo->m_thumbnail->GetWidth(), r.ownMade ? 16 : 240);
+    EXPECT_FALSE(Exists(folder + "/_kivora_")) << "nothing is written onto the medium";
+  }
+}
+
 // When the private temporary folder cannot be used, a read-only photo
 // without a CD database gets no thumbnail, and nothing is written anywhere.
 TEST_F(ThumbnailTest, UnusablePrivateFolderGivesNoTemporaryThumbnail)
