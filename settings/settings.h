@@ -222,9 +222,9 @@ class RootPathGuard {
 // exist; a failure to create it is ignored) with the toolkit's automatic text
 // conversion: a file in UTF-16 or UTF-32 by its byte-order mark, and else
 // line by line, a line that is not UTF-8 as Windows-1252 and a zero byte (a
-// run of them) as U+FFFD, so that one odd byte costs neither the settings after it nor the
-// accented letters of the other lines (the next save writes UTF-8).  A file
-// that cannot be read gives an empty configuration.  The
+// run of them) as U+FFFD, so that one odd byte costs neither the settings
+// after it nor the accented letters of the other lines (the next save writes
+// UTF-8).  A file that cannot be read gives an empty configuration.  The
 // object has no file name of its own, so flushing it writes nothing; it does
 // not expand "$VAR" in values (stored captions and folders may hold a '$').
 // Never null; the caller owns the object.
@@ -238,9 +238,9 @@ std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString &path);
 // whole; a symbolic link is replaced at its final target and stays a link.  A
 // folder that admits no new file (EACCES, EPERM) while the file may be written
 // gets the file written in place instead, and flushed; there a disk too full
-// for the longer text fails the save with the old text whole.  A file that already
-// holds exactly the text to write is left untouched (true): neither replaced
-// nor flushed, its times kept.
+// for the longer text fails the save with the old text whole.  A file that
+// already holds exactly the text to write is left untouched (true): neither
+// replaced nor flushed, its times kept.
 bool SaveSettingsFile(wxFileConfig &config, const wxString &path);
 
 // Installs `config` (not owned; null uninstalls) as the process-wide
