@@ -6,6 +6,7 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -162,7 +163,7 @@ bool LoadWithToolkitHandlers(int fd, const wxBitmapType *types, size_t count, ui
   image.Destroy();
   // The stream closes a descriptor of its own, which shares the file and
   // its offset with `fd`.
-  const int own = fd >= 0 ? dup(fd) : -1;
+  const int own = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
   if (own < 0)
     return false;
   wxFileInputStream stream(own);
