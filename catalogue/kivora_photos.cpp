@@ -16,6 +16,7 @@
 #include "catalogue/kivora.h"
 #include "catalogue/kivora_categories.h"
 #include "catalogue/thumbnailpath.h"
+#include "files/fileutil.h"
 #include "files/ownfolder.h"
 #include "files/paths.h"
 #include "imaging/jpegfile.h"
@@ -30,15 +31,6 @@ void RemoveOwnThumbnail(const MyKivoraItem *photo, const wxString &name)
   CatalogueFolder own;
   if (own.Open(PhotoFolderPath(*photo), false))
     own.RemoveFile(name);
-}
-
-// Removes a file of the catalogue's own trees quietly; the toolkit's
-// wxRemoveFile would log every failure.
-void RemoveQuietly(const wxString &path)
-{
-  const std::string bytes = NativePath(path);
-  if (!bytes.empty())
-    unlink(bytes.c_str());
 }
 
 // Dates the thumbnail file of a photo about to be replaced one second before
@@ -197,7 +189,7 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
     // Elsewhere: below the private temporary folder, the program's own.
     const wxString elsewhere = ThumbnailPath(*photo);
     if (!elsewhere.empty())
-      RemoveQuietly(elsewhere);
+      RemoveFileQuietly(elsewhere);
   }
   if (photo->m_thumbnail) {
     delete photo->m_thumbnail;
@@ -286,8 +278,8 @@ int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
     const bool moved = !from.empty() && !to.empty() && lstat(from.c_str(), &st) == 0 &&
                        S_ISREG(st.st_mode) && rename(from.c_str(), to.c_str()) == 0;
     if (!moved) {
-      RemoveQuietly(oldElsewhere);
-      RemoveQuietly(newElsewhere);
+      RemoveFileQuietly(oldElsewhere);
+      RemoveFileQuietly(newElsewhere);
     }
   }
 

@@ -62,16 +62,6 @@ bool CopyModificationTime(const wxString &source, const wxString &target)
   return utimensat(AT_FDCWD, NativePath(target).c_str(), times, 0) == 0;
 }
 
-// Removes the file `path` that the run wrote and no longer wants; a file
-// that will not go stays (the run has failed, or the file is replaced
-// when it is written again).
-void RemoveQuietly(const wxString &path)
-{
-  const std::string native = NativePath(path);
-  if (!native.empty())
-    unlink(native.c_str());
-}
-
 } // namespace
 
 bool ReadJpegDimensions(const wxString &path, unsigned &width, unsigned &height)
@@ -357,7 +347,7 @@ bool ExportRun::MoveToNextVolume(const wxString &source, const wxString &photoNa
   // counted once, in the new volume.  The old volume's names go with it.
   const wxString from = target;
   if (!OpenVolume()) {
-    RemoveQuietly(from);
+    RemoveFileQuietly(from);
     return false;
   }
   name = NameInVolume(photoName);
@@ -368,7 +358,7 @@ bool ExportRun::MoveToNextVolume(const wxString &source, const wxString &photoNa
   // volume on another file system: the picture is written there again, by
   // the writer that replaces such a file as in any volume.  The old copy
   // goes first, so a full disk has its room back for the new one.
-  RemoveQuietly(from);
+  RemoveFileQuietly(from);
   return WritePicture(source, target, photoName, written);
 }
 
@@ -443,7 +433,7 @@ bool ExportRun::ExportPicture(const Entry &entry)
     if (overfull(written)) {
       // Alone in a volume it still does not fit: no other volume would
       // take it either.
-      RemoveQuietly(target);
+      RemoveFileQuietly(target);
       return tooSmall();
     }
   }

@@ -266,6 +266,13 @@ bool FolderIdOf(const wxString &path, FolderId &id)
   return true;
 }
 
+void RemoveFileQuietly(const wxString &path)
+{
+  const std::string native = NativePath(path);
+  if (!native.empty())
+    unlink(native.c_str());
+}
+
 bool MakeDirPath(const wxString &path)
 {
   return MakeDirPathNativePath(NativePath(path));

@@ -28,6 +28,11 @@ using FolderId = std::pair<dev_t, ino_t>;
 // folder.
 bool FolderIdOf(const wxString &path, FolderId &id);
 
+// Removes the file (or link, as a link) `path` that the program wrote and no
+// longer wants, without a message: the toolkit's wxRemoveFile logs every
+// failure.  A file that will not go stays; nothing reports it.
+void RemoveFileQuietly(const wxString &path);
+
 // Creates the folder `path` and every missing ancestor, outermost first, each
 // with mode 0777 (less the process's umask).  True when the folder exists
 // afterwards (also when it existed before).  Ends on every input: an empty

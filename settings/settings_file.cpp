@@ -47,13 +47,14 @@ bool HasWideByteOrderMark(const std::string &bytes)
 // text for each zero.  Line ends stay as they were.
 std::string SettingsText(const std::string &bytes)
 {
+  const bool wideText = HasWideByteOrderMark(bytes);
   std::string wide;
-  if (HasWideByteOrderMark(bytes)) {
+  if (wideText) {
     const wxString text(bytes.data(), wxConvAuto(), bytes.size());
     const wxScopedCharBuffer utf8 = text.utf8_str();
     wide.assign(utf8.data(), utf8.length());
   }
-  const std::string &source = HasWideByteOrderMark(bytes) ? wide : bytes;
+  const std::string &source = wideText ? wide : bytes;
   std::string text;
   text.reserve(source.size());
   size_t at = 0;
