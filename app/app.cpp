@@ -110,11 +110,18 @@ bool MyApp::OnInit()
   if (!wxApp::OnInit())
     return false;
 
-  // The lock lives in the user's home.
+  // The lock lives in the user's home.  A lock that cannot be made there (a
+  // home the user cannot write, a folder or another user's file of the
+  // lock's name) leaves this instance running unguarded, quietly: the
+  // toolkit's messages about it came as error boxes over the main window,
+  // about a file the user never made and could do nothing with here.
   RemoveStaleLock(LockHome());
-  m_checker = new wxSingleInstanceChecker(kLockName, LockFolder());
-  if (m_checker->IsAnotherRunning())
-    return false;
+  {
+    wxLogNull quiet;
+    m_checker = new wxSingleInstanceChecker(kLockName, LockFolder());
+    if (m_checker->IsAnotherRunning())
+      return false;
+  }
 
   const wxString programDir = GetProgramDir();
   wxFileName::SetCwd(programDir);

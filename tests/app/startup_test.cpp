@@ -6,6 +6,7 @@
 // once an hour old, and nothing else.
 #include "support/gui.h"
 #include "support/journey.h"
+#include "catalogue/run_as_nobody.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,6 +143,62 @@ TEST(Startup, ALockLeftByAnInstanceThatIsGoneDoesNotHoldTheNextStart)
         std::chrono::seconds(20)));
     EXPECT_FALSE(ended) << "the start took the lock for a running instance's";
     EXPECT_EQ(kivora::test::ReadBytes(lock), std::to_string(pid) + std::string(1, '\0'));
+    if (!ended)
+      Stop(pid);
+  }
+}
+
+// A home where the lock cannot be made (something else of its name there,
+// or a home the user may not write) still starts the program, and quietly:
+// no error box about a file the user never made comes over the window.
+TEST(Startup, ALockThatCannotBeMadeStartsTheProgramWithoutAnErrorBox)
+{
+  struct Case {
+    const char *what;
+    bool asNobody;                              // the program runs as "nobody"
+    std::function<void(const TempDir &)> spoil; // prepares the home
+  };
+  const auto lockIn = [](const TempDir &home) { return std::string(home.File("$kivora$").fn_str()); };
+  const Case cases[] = {
+      {"a folder of the lock's name", false,
+       [&](const TempDir &home) { ASSERT_EQ(mkdir(lockIn(home).c_str(), 0700), 0); }},
+      {"a link of the lock's name to nowhere", false,
+       [&](const TempDir &home) { ASSERT_EQ(symlink("/nonexistent/lock", lockIn(home).c_str()), 0); }},
+      {"another user's file of the lock's name", false,
+       [&](const TempDir &home) {
+         ASSERT_TRUE(kivora::test::WriteBytes(home.File("$kivora$"), ""));
+         ASSERT_TRUE(kivora::test::GiveToNobody(lockIn(home)));
+       }},
+      {"a home the user may not write", true, [](const TempDir &) {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, home;
+    ASSERT_TRUE(CopyProgramFolder(dir.Path()));
+    ASSERT_TRUE(kivora::test::WriteBytes(dir.File("kivora.cfg"), "[Frame]\nShowState=0\n"));
+    c.spoil(home);
+    std::vector<std::string> command = {std::string(dir.File("kivora").fn_str())};
+    if (c.asNobody) {
+      // The program folder is the user's, the home (root's) is not.
+      ASSERT_TRUE(kivora::test::GiveTreeToNobody(std::string(dir.Path().fn_str())));
+      command.insert(command.begin(), {"setpriv", "--reuid=" + std::to_string(kivora::test::NobodyUid()),
+                                       "--regid=" + std::to_string(kivora::test::NobodyGid()), "--clear-groups",
+                                       "--"});
+    }
+    const pid_t pid = kivora::test::StartProgram(command, home.Path());
+    ASSERT_GT(pid, 0);
+    bool ended = false;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          ended = ended || waitpid(pid, nullptr, WNOHANG) == pid;
+          return ended || WindowTitled("Kivora");
+        },
+        std::chrono::seconds(20)));
+    EXPECT_FALSE(ended) << "the program ended as if another instance ran";
+    // The toolkit's messages come as a box at the first idle time after the
+    // window is up; a few seconds give a loaded machine time to show one.
+    EXPECT_FALSE(PumpUntil([] { return WindowTitled("Kivora Error"); }, std::chrono::seconds(3)))
+        << "an error box came";
     if (!ended)
       Stop(pid);
   }

@@ -261,12 +261,7 @@ TEST_F(FaultTest, LosslessRotationOnARealFullDisk)
 
 // Gives a whole tree to nobody, so that only the permission change made by
 // the test stops nobody from writing.
-void GiveTreeToNobody(const wxString &folder)
-{
-  kivora::test::GiveToNobody(NativePath(folder));
-  for (const auto &entry : Snapshot(folder))
-    kivora::test::GiveToNobody(NativePath(folder) + entry.first);
-}
+void GiveTreeToNobody(const wxString &folder) { ASSERT_TRUE(kivora::test::GiveTreeToNobody(NativePath(folder))); }
 
 TEST_F(FaultTest, FolderTurnedReadOnlyAfterLoadingFailsTheSaveAndLosesNothing)
 {

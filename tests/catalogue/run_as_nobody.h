@@ -3,6 +3,7 @@
 // permissions do not stop).
 #pragma once
 
+#include <ftw.h>
 #include <grp.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -58,6 +59,19 @@ inline int RunAsNobody(const std::function<int()> &body)
 inline bool GiveToNobody(const std::string &path)
 {
   return lchown(path.c_str(), NobodyUid(), NobodyGid()) == 0;
+}
+
+// Gives a whole tree to nobody: `top` and everything in it, links
+// themselves and not what they name.  Whether every entry changed hands.
+inline bool GiveTreeToNobody(const std::string &top)
+{
+  static bool all; // nftw's callback takes no state of its own
+  all = true;
+  const auto give = [](const char *path, const struct stat *, int, struct FTW *) {
+    all = lchown(path, NobodyUid(), NobodyGid()) == 0 && all;
+    return 0;
+  };
+  return nftw(top.c_str(), give, 16, FTW_PHYS) == 0 && all;
 }
 
 } // namespace kivora::test
