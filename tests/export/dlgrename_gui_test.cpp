@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "catalogue/watch.h"
 #include "export/dlgrename.h"
 #include "files/programdir.h"
+#include "files/renamefile.h"
 
 namespace {
 
@@ -375,54 +377,76 @@ TEST_F(DlgRenameTest, ColumnsKeepHalfTheListWidth)
 
 // A real catalogue over a watched folder: the renamed photo's record takes
 // the new name with its categories and comment when the watcher's change
-// has been applied by the idle work, and the unselected photo stays.
+// has been applied by the idle work, and the unselected photo stays.  So
+// too on a file system that refuses renameat2's RENAME_NOREPLACE (NFS, a
+// FUSE file system such as ntfs-3g): the watcher must see one rename there
+// as well, not a new file and a file gone, which would leave the categories
+// and comment on a "Lost" record and bring the file in as "New".
 TEST_F(DlgRenameTest, TheRecordFollowsWithItsCategoriesAndComment)
 {
-  for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
-    wxImage image(32, 24);
-    image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
-    ASSERT_TRUE(image.SaveFile(m_photos.File(name), wxBITMAP_TYPE_JPEG));
-  }
-  ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
-  ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(m_photos.Path()), false, nullptr), 0);
-  m_kivora->ApplyFilter();
-  const auto settle = [&] {
-    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
-      ASSERT_LT(steps, 10000) << "the idle work does not end";
-  };
-  settle();
-  const int p1 = m_kivora->FindItem(m_photos.Path(), "p1.jpg");
-  ASSERT_GE(p1, 0);
-  MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(p1)];
-  const int index = m_kivora->FindOrAddCategory("||Places/Zurich", false, nullptr);
-  ASSERT_GE(index, 0);
-  MyCategory *zurich = m_kivora->m_sortedCategories[static_cast<size_t>(index)];
-  m_kivora->AssignCategory(zurich, photo, false);
-  photo->m_comment = "At the lake";
-  m_kivora->m_selectedPhotos.Add(photo);
+  for (const bool noReplaceRefused : {false, true}) {
+    SCOPED_TRACE(noReplaceRefused ? "RENAME_NOREPLACE refused" : "renameat2");
+    TempDir folder;
+    m_kivora = std::make_unique<MyKivora>();
+    for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
+      wxImage image(32, 24);
+      image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
+      ASSERT_TRUE(image.SaveFile(folder.File(name), wxBITMAP_TYPE_JPEG));
+    }
+    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()), false, nullptr),
+              0);
+    m_kivora->ApplyFilter();
+    const auto settle = [&] {
+      for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+        ASSERT_LT(steps, 10000) << "the idle work does not end";
+    };
+    settle();
+    const int p1 = m_kivora->FindItem(folder.Path(), "p1.jpg");
+    ASSERT_GE(p1, 0);
+    MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(p1)];
+    const int index = m_kivora->FindOrAddCategory("||Places/Zurich", false, nullptr);
+    ASSERT_GE(index, 0);
+    MyCategory *zurich = m_kivora->m_sortedCategories[static_cast<size_t>(index)];
+    m_kivora->AssignCategory(zurich, photo, false);
+    photo->m_comment = "At the lake";
+    m_kivora->m_selectedPhotos.Add(photo);
 
-  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
-  RunModal(dialog, [&](wxDialog &) {
-    dialog.TextCtrlSearch->ChangeValue("p");
-    dialog.TextCtrlReplace->SetValue("lake ");
-    Press(Button(dialog, wxID_OK));
-  });
-  EXPECT_TRUE(wxFileExists(m_photos.File("lake 1.jpg")));
-  EXPECT_TRUE(PumpUntil([&] {
-    m_kivora->DoIdleWork();
-    return photo->m_name == "lake 1.jpg";
-  })) << "the record keeps " << photo->m_name.utf8_str();
-  settle();
-  EXPECT_EQ(m_kivora->FindItem(m_photos.Path(), "p1.jpg"), -1);
-  EXPECT_EQ(m_kivora->FindItem(m_photos.Path(), "lake 1.jpg"), m_kivora->m_photos.IndexOfPointer(photo));
-  bool holds = false;
-  for (const MyCategory *held : photo->m_categories)
-    holds = holds || held == zurich;
-  EXPECT_TRUE(holds);
-  EXPECT_EQ(photo->m_comment, "At the lake");
-  EXPECT_GE(m_kivora->FindItem(m_photos.Path(), "p2.jpg"), 0);
-  EXPECT_GE(m_kivora->FindItem(m_photos.Path(), "q.jpg"), 0);
-  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    SetRenameNoReplaceRefusedForTests(noReplaceRefused);
+    MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+    RunModal(dialog, [&](wxDialog &) {
+      dialog.TextCtrlSearch->ChangeValue("p");
+      dialog.TextCtrlReplace->SetValue("lake ");
+      Press(Button(dialog, wxID_OK));
+    });
+    SetRenameNoReplaceRefusedForTests(false);
+    std::set<std::string> files = FolderEntries(folder.Path());
+    files.erase("_kivora_");
+    EXPECT_EQ(files, (std::set<std::string>{"lake 1.jpg", "p2.jpg", "q.jpg"}));
+    EXPECT_TRUE(PumpUntil([&] {
+      m_kivora->DoIdleWork();
+      return photo->m_name == "lake 1.jpg";
+    })) << "the record keeps " << photo->m_name.utf8_str();
+    // The rest of the watcher's notifications, and the idle work on them.
+    for (int round = 0; round < 5; ++round) {
+      PumpFor(milliseconds(50));
+      settle();
+    }
+    EXPECT_EQ(m_kivora->FindItem(folder.Path(), "p1.jpg"), -1) << "no record is left under the old name";
+    EXPECT_EQ(m_kivora->FindItem(folder.Path(), "lake 1.jpg"), m_kivora->m_photos.IndexOfPointer(photo));
+    bool holds = false;
+    for (const MyCategory *held : photo->m_categories)
+      holds = holds || held == zurich;
+    EXPECT_TRUE(holds);
+    EXPECT_EQ(photo->m_comment, "At the lake");
+    MyCategory *lost = m_kivora->GetSpecialCategory(SPECIAL_LOST);
+    EXPECT_TRUE(lost == nullptr || lost->m_count == 0) << "a photo went to \"Lost\"";
+    EXPECT_GE(m_kivora->FindItem(folder.Path(), "p2.jpg"), 0);
+    EXPECT_GE(m_kivora->FindItem(folder.Path(), "q.jpg"), 0);
+    EXPECT_EQ(m_kivora->m_photos.GetCount(), 3u);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    m_kivora.reset();
+  }
 }
 
 // More renames than the system keeps notifications for (16,384 by default,
