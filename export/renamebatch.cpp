@@ -114,8 +114,10 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
     byOldName.emplace(Key(m_photos[i].folder, row.oldName), static_cast<int>(i));
     if (row.newName == row.oldName)
       row.verdict = RenameVerdict::kUnchanged;
-    else if (!IsNewPhotoFileName(row.newName) || !FitsTheFileSystem(row.newName))
+    else if (!IsNewPhotoFileName(row.newName))
       row.verdict = RenameVerdict::kBadName;
+    else if (!FitsTheFileSystem(row.newName))
+      row.verdict = RenameVerdict::kTooLong;
     else
       row.verdict = RenameVerdict::kRename;
   }

@@ -40,8 +40,10 @@ struct RenameSource {
 enum class RenameVerdict {
   kUnchanged, // the new name is the old one, or names the same entry: nothing to do
   kRename,    // the file gets its new name
-  kBadName,   // refused: empty, ".", "..", a '/', '\' or NUL, longer than NAME_MAX bytes,
-              // or a name no record can hold
+  kBadName,   // refused: empty, ".", "..", a '/', '\' or NUL, or a name no record can hold
+              // (IsNewPhotoFileName)
+  kTooLong,   // refused: longer than NAME_MAX bytes in the file system's encoding, or not
+              // encodable in it
   kDuplicate, // refused: another photo of the batch would get the same name, in any letter case
   kTaken,     // refused: a file that keeps its name has the new name, in any letter case
   kBlocked,   // refused: takes the name of a photo whose rename is refused, or a ring of names

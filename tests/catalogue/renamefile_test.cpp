@@ -30,7 +30,14 @@ TEST(NewPhotoFileName, RefusesNamesThatLeaveTheFolderOrBreakRecords)
   } cases[] = {
       {"x.jpg", true},
       {"IMG_0001.JPG", true},
-      {" spaced .jpg", true},
+      {"spaced out.jpg", true},
+      {"a\tb.jpg", true},
+      // The folder database's lines are read back trimmed.
+      {" 1.jpg", false},
+      {"1.jpg ", false},
+      {"\t1.jpg", false},
+      {"1.jpg\t", false},
+      {" ", false},
       {".hidden.jpg", true},
       {"...jpg", true},
       {wxString::FromUTF8("Zürich.jpg"), true},

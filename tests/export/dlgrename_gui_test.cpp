@@ -251,6 +251,7 @@ TEST_F(DlgRenameTest, RefusedRowsAreMarkedAndOkIsDisabled)
     wxListCtrl *list = dialog.ListCtrlFiles;
     wxButton *ok = Button(dialog, wxID_OK);
     // Rows in the selection's order: 1a.jpg, a1.jpg, b.jpg.
+    const std::string longName(300, 'b');
     const struct {
       const char *label, *search, *replacement;
       std::vector<long> red;
@@ -261,6 +262,8 @@ TEST_F(DlgRenameTest, RefusedRowsAreMarkedAndOkIsDisabled)
         {"a backslash", "b", "x\\y", {2}, "cannot be a file name"},
         {"empty", "b.jpg", "", {2}, "cannot be a file name"},
         {"dot dot", "b.jpg", "..", {2}, "cannot be a file name"},
+        {"a blank in front", "b", " b", {2}, "beginning or ending with a blank"},
+        {"too long", "b", longName.c_str(), {2}, "longer than a file name may be (255 bytes)"},
         {"two photos, one name", "1", "", {0, 1}, "more than one photo"},
         {"an unselected file's name", "b", "c", {2}, "another file"},
         {"fine again", "b", "d", {}, nullptr},

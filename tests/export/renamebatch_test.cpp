@@ -136,9 +136,16 @@ TEST(RenameBatch, TheWholeBatchIsCheckedBeforeAnythingIsRenamed)
        {V::kDuplicate, V::kDuplicate}},
       {"the own name in other letter case", {"img.jpg", "x.jpg"}, {"img.jpg"}, "img", "IMG", {V::kRename}},
       {"as long as a name may be", {"x.jpg"}, {"x.jpg"}, "x", longest.c_str(), {V::kRename}},
-      {"one byte longer than a name may be", {"x.jpg"}, {"x.jpg"}, "x", tooLong.c_str(), {V::kBadName}},
+      {"one byte longer than a name may be", {"x.jpg"}, {"x.jpg"}, "x", tooLong.c_str(), {V::kTooLong}},
       {"longer than a name may be in bytes, not in characters", {"x.jpg"}, {"x.jpg"}, "x.jpg",
-       tooLongUtf8.c_str(), {V::kBadName}},
+       tooLongUtf8.c_str(), {V::kTooLong}},
+      // The folder database's lines are read back trimmed: the record of
+      // " 1.jpg" would come back as one of "1.jpg" and miss its file.
+      {"a blank left in front", {"holiday 1.jpg", "holiday2.jpg"}, {"holiday 1.jpg", "holiday2.jpg"}, "holiday",
+       "", {V::kBadName, V::kRename}},
+      {"a blank left behind", {"x.jpg"}, {"x.jpg"}, ".jpg", ".jpg ", {V::kBadName}},
+      {"a tab in front", {"x.jpg"}, {"x.jpg"}, "x", "\tx", {V::kBadName}},
+      {"blanks inside", {"x.jpg"}, {"x.jpg"}, "x", "a b\tc", {V::kRename}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
