@@ -74,6 +74,8 @@ wxString RefusalText(const RenameRow &row)
     return wxString::Format(_("\"%s\" would be the new name of more than one photo"), name);
   case RenameVerdict::kTaken:
     return wxString::Format(_("\"%s\" is the name of another file"), name);
+  case RenameVerdict::kMissing:
+    return wxString::Format(_("\"%s\" is no longer there"), Quoted(row.oldName));
   case RenameVerdict::kBlocked:
     return wxString::Format(_("\"%s\" is the name of a photo that cannot be renamed"), name);
   case RenameVerdict::kUnchanged:

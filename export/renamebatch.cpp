@@ -138,6 +138,18 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
     }
   }
 
+  // The file under its old name: one that is gone would stop the walk
+  // halfway, with the rows before it renamed and those after it not.
+  for (size_t i = 0; i < n; ++i) {
+    RenameRow &row = m_rows[i];
+    if (row.verdict != RenameVerdict::kRename)
+      continue;
+    const std::string source = NativePath(OldPath(i));
+    struct stat st;
+    if (!source.empty() && lstat(source.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+      row.verdict = RenameVerdict::kMissing;
+  }
+
   // The new name on disk: free, the old name of another row (which then must
   // move first), the same entry under another spelling, or another file's.
   std::unordered_map<wxString, std::unordered_map<wxString, std::vector<wxString>>> listings;

@@ -146,6 +146,14 @@ TEST(RenameBatch, TheWholeBatchIsCheckedBeforeAnythingIsRenamed)
       {"a blank left behind", {"x.jpg"}, {"x.jpg"}, ".jpg", ".jpg ", {V::kBadName}},
       {"a tab in front", {"x.jpg"}, {"x.jpg"}, "x", "\tx", {V::kBadName}},
       {"blanks inside", {"x.jpg"}, {"x.jpg"}, "x", "a b\tc", {V::kRename}},
+      // A photo whose file is gone would stop the walk halfway; a photo that
+      // takes its name waits for it in vain.
+      {"a photo whose file is gone", {"a1.jpg", "a3.jpg"}, {"a1.jpg", "a2.jpg", "a3.jpg"}, "a", "b",
+       {V::kRename, V::kMissing, V::kRename}},
+      {"the name of a photo whose file is gone", {"a.jpg"}, {"a.jpg", "aa.jpg"}, "a", "",
+       {V::kRename, V::kMissing}},
+      {"a photo whose file is gone that keeps its name", {"a1.jpg"}, {"a1.jpg", "b2.jpg"}, "a", "b",
+       {V::kRename, V::kUnchanged}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
