@@ -356,3 +356,32 @@ TEST(RenameBatch, NamesAreComparedWithinTheirFolder)
 }
 
 } // namespace
+
+namespace {
+
+// A file whose name is not UTF-8 (written by a camera or another system in
+// Latin-1) keeps its odd bytes through the rename: the name the catalogue
+// holds for it converts back to the same bytes, and so does the new name
+// made from it.
+TEST(RenameBatch, ANameThatIsNotUtf8KeepsItsBytes)
+{
+  TempDir dir;
+  const std::string odd = "caf\xe9 1.jpg";
+  ASSERT_TRUE(WriteBytes(dir.Path() + "/" + wxString(odd.c_str(), *wxConvFileName), "picture"));
+  ASSERT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{odd}));
+  const wxString name(odd.c_str(), *wxConvFileName);
+  ASSERT_FALSE(name.empty());
+  RenameBatch batch({{dir.Path(), name}});
+  batch.Check(" 1", "-2");
+  ASSERT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kRename}));
+  const RenameOutcome outcome = batch.Run();
+  EXPECT_EQ(outcome.renamed, 1u);
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"caf\xe9-2.jpg"}));
+  // A name of the folder in another letter case is found though the
+  // listing holds a name that is not UTF-8.
+  RenameBatch again({{dir.Path(), wxString("caf\xe9-2.jpg", *wxConvFileName)}});
+  again.Check("caf", "CAF");
+  EXPECT_EQ(Folder::Verdicts(again), (std::vector<V>{V::kRename}));
+}
+
+} // namespace
