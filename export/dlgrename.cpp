@@ -1,5 +1,6 @@
 #include "export/dlgrename.h"
 
+#include <limits.h>
 #include <string.h>
 
 #include <algorithm>
@@ -45,19 +46,38 @@ std::vector<RenameSource> SnapshotOfSelection(const MyKivora *kivora)
   return photos;
 }
 
+// A new name as the line under the list quotes it: a long one with its
+// middle left out, since the line is wrapped at blanks only and a name of
+// hundreds of letters would push the reason behind it past the dialog's
+// edge.  The end is kept, where the extension is.
+wxString Quoted(const wxString &name)
+{
+  // Room for a name of the usual length on one line of the dialog.
+  constexpr size_t kHead = 28, kTail = 20;
+  if (name.length() <= kHead + kTail + 1)
+    return name;
+  return name.substr(0, kHead) + wxUniChar(0x2026) + name.substr(name.length() - kTail);
+}
+
 // Why a row is refused, for the line under the list.
 wxString RefusalText(const RenameRow &row)
 {
+  const wxString name = Quoted(row.newName);
   switch (row.verdict) {
   case RenameVerdict::kBadName:
-    return wxString::Format(_("\"%s\" cannot be a file name (empty, \".\", \"..\", or holding / \\ | < > or a line break)"),
-                            row.newName);
+    return wxString::Format(_("\"%s\" cannot be a file name (empty, \".\", \"..\", holding / \\ | < > or a line "
+                              "break, or beginning or ending with a blank)"),
+                            name);
+  case RenameVerdict::kTooLong:
+    return wxString::Format(_("\"%s\" is longer than a file name may be (%d bytes)"), name, NAME_MAX);
   case RenameVerdict::kDuplicate:
-    return wxString::Format(_("\"%s\" would be the new name of more than one photo"), row.newName);
+    return wxString::Format(_("\"%s\" would be the new name of more than one photo"), name);
   case RenameVerdict::kTaken:
-    return wxString::Format(_("\"%s\" is the name of another file"), row.newName);
+    return wxString::Format(_("\"%s\" is the name of another file"), name);
+  case RenameVerdict::kMissing:
+    return wxString::Format(_("\"%s\" is no longer there"), Quoted(row.oldName));
   case RenameVerdict::kBlocked:
-    return wxString::Format(_("\"%s\" is the name of a photo that cannot be renamed"), row.newName);
+    return wxString::Format(_("\"%s\" is the name of a photo that cannot be renamed"), name);
   case RenameVerdict::kUnchanged:
   case RenameVerdict::kRename:
     break;

@@ -9,7 +9,8 @@
 // and name of each photo), never on the catalogue's records, which its idle
 // work may remove or rename while the dialog is open.  Every text change
 // checks the whole batch: a new name that cannot be given (it would leave
-// the folder, two photos would share it, another file has it) marks its row,
+// the folder, two photos would share it, another file has it, the photo's
+// file is gone) marks its row,
 // says why under the list and disables OK, so a batch is renamed entirely or
 // not at all.  A rename that still fails (the disk) stops the walk and an
 // "Error" box says which rename failed, how many files got their new names

@@ -114,8 +114,10 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
     byOldName.emplace(Key(m_photos[i].folder, row.oldName), static_cast<int>(i));
     if (row.newName == row.oldName)
       row.verdict = RenameVerdict::kUnchanged;
-    else if (!IsNewPhotoFileName(row.newName) || !FitsTheFileSystem(row.newName))
+    else if (!IsNewPhotoFileName(row.newName))
       row.verdict = RenameVerdict::kBadName;
+    else if (!FitsTheFileSystem(row.newName))
+      row.verdict = RenameVerdict::kTooLong;
     else
       row.verdict = RenameVerdict::kRename;
   }
@@ -134,6 +136,18 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
         m_rows[static_cast<size_t>(it->second)].verdict = RenameVerdict::kDuplicate;
       it->second = -2;
     }
+  }
+
+  // The file under its old name: one that is gone would stop the walk
+  // halfway, with the rows before it renamed and those after it not.
+  for (size_t i = 0; i < n; ++i) {
+    RenameRow &row = m_rows[i];
+    if (row.verdict != RenameVerdict::kRename)
+      continue;
+    const std::string source = NativePath(OldPath(i));
+    struct stat st;
+    if (!source.empty() && lstat(source.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+      row.verdict = RenameVerdict::kMissing;
   }
 
   // The new name on disk: free, the old name of another row (which then must

@@ -40,10 +40,14 @@ struct RenameSource {
 enum class RenameVerdict {
   kUnchanged, // the new name is the old one, or names the same entry: nothing to do
   kRename,    // the file gets its new name
-  kBadName,   // refused: empty, ".", "..", a '/', '\' or NUL, longer than NAME_MAX bytes,
-              // or a name no record can hold
+  kBadName,   // refused: empty, ".", "..", a '/', '\' or NUL, or a name no record can hold
+              // (IsNewPhotoFileName)
+  kTooLong,   // refused: longer than NAME_MAX bytes in the file system's encoding, or not
+              // encodable in it
   kDuplicate, // refused: another photo of the batch would get the same name, in any letter case
   kTaken,     // refused: a file that keeps its name has the new name, in any letter case
+  kMissing,   // refused: the photo's file is no longer there under its old name (deleted,
+              // renamed by another program, a medium taken out)
   kBlocked,   // refused: takes the name of a photo whose rename is refused, or a ring of names
 };
 
@@ -75,7 +79,8 @@ class RenameBatch {
   explicit RenameBatch(std::vector<RenameSource> photos);
 
   // Computes every row's new name for `search` and `replacement` and checks
-  // the batch.  Looks at the disk (one lstat per changed name) to find names
+  // the batch.  Looks at the disk (two lstat calls per changed name, and one
+  // listing of each folder) to find photos whose files are gone and names
   // taken by files outside the batch; a check that the system refuses
   // (a folder that may not be searched) leaves the row to the rename, which
   // then fails with the reason.

@@ -33,7 +33,11 @@ bool IsCatalogueSafeName(const wxString &name)
 
 bool IsNewPhotoFileName(const wxString &name)
 {
-  return IsPlainFileName(name) && name.find('\\') == wxString::npos && IsCatalogueSafeName(name);
+  if (!IsPlainFileName(name) || name.find('\\') != wxString::npos || !IsCatalogueSafeName(name))
+    return false;
+  // The blanks that the line reader trims (TextLineReader).
+  const auto isBlank = [](wxUniChar c) { return c == ' ' || c == '\t'; };
+  return !isBlank(name[0]) && !isBlank(name.Last());
 }
 
 wxString AbsoluteCataloguePath(const wxString &path)

@@ -30,10 +30,14 @@ bool IsCatalogueSafeName(const wxString &name);
 
 // Whether `name` may be given to a photo's file as its new name: a plain file
 // name (IsPlainFileName) that holds no backslash either (a folder separator
-// on the media and systems that photos are exported to and read from) and is
-// catalogue-safe (IsCatalogueSafeName).  A file renamed to any other name
-// would leave its folder or be taken by the watcher for a file that is gone,
-// and its record with its categories and comment would be lost.
+// on the media and systems that photos are exported to and read from), is
+// catalogue-safe (IsCatalogueSafeName) and neither begins nor ends with a
+// blank or a tab (the folder database's lines are read back trimmed, so the
+// record of " 1.jpg" would come back as one of "1.jpg", a file that is not
+// there).  A file renamed to any other name would leave its folder or be
+// taken by the watcher for a file that is gone, or its record would not find
+// it at the next start, and the record's categories and comment would be
+// lost.
 bool IsNewPhotoFileName(const wxString &name);
 
 // A native path of the catalogue as a path the file system can use: the

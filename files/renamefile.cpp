@@ -27,19 +27,31 @@ bool NativePair(const wxString &from, const wxString &to, std::string &nativeFro
   return true;
 }
 
-bool LinkThenUnlink(const std::string &from, const std::string &to)
+// IsSameDirectoryEntry on native paths.
+bool SameEntry(const std::string &a, const std::string &b)
 {
-  // link(2) does not follow a symbolic link at `from` on Linux: the link
-  // itself gets the new name, as a rename would give it.
-  if (link(from.c_str(), to.c_str()) != 0)
+  struct stat stA, stB;
+  if (lstat(a.c_str(), &stA) != 0 || lstat(b.c_str(), &stB) != 0)
     return false;
-  if (unlink(from.c_str()) != 0) {
-    const int error = errno;
-    unlink(to.c_str());
-    errno = error;
+  return stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino && stA.st_nlink == 1;
+}
+
+bool LookThenRename(const std::string &from, const std::string &to)
+{
+  struct stat target;
+  if (lstat(to.c_str(), &target) == 0) {
+    // Taken, unless by the file itself under another spelling: the same
+    // entry of a case-insensitive folder, whose name only changes case.
+    // Two hard links of one file are two names, and rename(2) would do
+    // nothing at all for them and still succeed.
+    if (!SameEntry(from, to)) {
+      errno = EEXIST;
+      return false;
+    }
+  } else if (errno != ENOENT) {
     return false;
   }
-  return true;
+  return rename(from.c_str(), to.c_str()) == 0;
 }
 
 } // namespace
@@ -57,15 +69,15 @@ bool RenameWithoutReplacing(const wxString &from, const wxString &to)
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
       return false;
   }
-  return LinkThenUnlink(nativeFrom, nativeTo);
+  return LookThenRename(nativeFrom, nativeTo);
 }
 
-bool RenameByLinking(const wxString &from, const wxString &to)
+bool RenameAfterLooking(const wxString &from, const wxString &to)
 {
   std::string nativeFrom, nativeTo;
   if (!NativePair(from, to, nativeFrom, nativeTo))
     return false;
-  return LinkThenUnlink(nativeFrom, nativeTo);
+  return LookThenRename(nativeFrom, nativeTo);
 }
 
 void SetRenameNoReplaceRefusedForTests(bool refused) { g_noReplaceRefused = refused; }
@@ -73,10 +85,5 @@ void SetRenameNoReplaceRefusedForTests(bool refused) { g_noReplaceRefused = refu
 bool IsSameDirectoryEntry(const wxString &a, const wxString &b)
 {
   const std::string nativeA = NativePath(a), nativeB = NativePath(b);
-  if (nativeA.empty() || nativeB.empty())
-    return false;
-  struct stat stA, stB;
-  if (lstat(nativeA.c_str(), &stA) != 0 || lstat(nativeB.c_str(), &stB) != 0)
-    return false;
-  return stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino && stA.st_nlink == 1;
+  return !nativeA.empty() && !nativeB.empty() && SameEntry(nativeA, nativeB);
 }

@@ -10,26 +10,32 @@
 // Gives the file `from` the path `to` (native paths, on the same file system)
 // in one step with renameat2(RENAME_NOREPLACE), so that an existing `to` is
 // never replaced: that rename fails with EEXIST.  A file system or kernel that
-// refuses the flag (EINVAL, ENOSYS, EOPNOTSUPP) gets RenameByLinking instead;
-// a copy and delete is never made (a rename that cannot be one fails).  False,
-// with errno set and both names as they were, on failure: the source is
-// missing (ENOENT), the new name is taken (EEXIST), the folder may not be
-// written (EACCES, EROFS), the paths lie on different file systems (EXDEV)
-// and the like.  Empty paths or paths the file system cannot encode give
-// EINVAL.
+// refuses the flag (EINVAL, ENOSYS, EOPNOTSUPP: NFS, FUSE file systems such as
+// ntfs-3g) gets RenameAfterLooking instead; a copy and delete is never made
+// (a rename that cannot be one fails).  False, with errno set and both names
+// as they were, on failure: the source is missing (ENOENT), the new name is
+// taken (EEXIST), the folder may not be written (EACCES, EROFS), the paths
+// lie on different file systems (EXDEV) and the like.  Empty paths or paths
+// the file system cannot encode give EINVAL.
 bool RenameWithoutReplacing(const wxString &from, const wxString &to);
 
 // The fallback of RenameWithoutReplacing, public so that it can be tested on
-// any file system: link(2) makes `to` (failing with EEXIST when it exists,
-// never replacing it), then unlink(2) removes `from`.  When the unlink fails,
-// the new link is removed again so the file keeps its one old name.  Between
-// the two calls the file has both names; a crash there leaves both, never
-// neither.  A file system without hard links fails with its errno (EPERM).
+// any file system: looks whether `to` exists (links are not followed) and,
+// when it does not, renames with rename(2), so that the rename is one rename
+// for the system and for a watcher of the folder, which reports it as one
+// (a link and an unlink instead would be reported as a new file and a file
+// gone, and the catalogue would take the photo for a new one and keep its
+// categories and comment on a record of the vanished name).  A `to` that
+// exists fails with EEXIST, unless it is `from` itself under another
+// spelling (IsSameDirectoryEntry: a case-insensitive medium), which is
+// renamed.  A file that another program gives the name `to` in the moment
+// between the look and the rename is replaced: no call of such a file
+// system can rule that out without giving the file two names on the way.
 // False, with errno set, on failure.
-bool RenameByLinking(const wxString &from, const wxString &to);
+bool RenameAfterLooking(const wxString &from, const wxString &to);
 
 // For tests: while set, RenameWithoutReplacing acts as on a file system that
-// refuses RENAME_NOREPLACE and goes straight to RenameByLinking.
+// refuses RENAME_NOREPLACE and goes straight to RenameAfterLooking.
 void SetRenameNoReplaceRefusedForTests(bool refused);
 
 // Whether `a` and `b` are two spellings of one directory entry: both exist

@@ -30,7 +30,14 @@ TEST(NewPhotoFileName, RefusesNamesThatLeaveTheFolderOrBreakRecords)
   } cases[] = {
       {"x.jpg", true},
       {"IMG_0001.JPG", true},
-      {" spaced .jpg", true},
+      {"spaced out.jpg", true},
+      {"a\tb.jpg", true},
+      // The folder database's lines are read back trimmed.
+      {" 1.jpg", false},
+      {"1.jpg ", false},
+      {"\t1.jpg", false},
+      {"1.jpg\t", false},
+      {" ", false},
       {".hidden.jpg", true},
       {"...jpg", true},
       {wxString::FromUTF8("Zürich.jpg"), true},
@@ -72,7 +79,7 @@ const Way kWays[] = {
        errno = error;
        return ok;
      }},
-    {"link and unlink", [](const wxString &a, const wxString &b) { return RenameByLinking(a, b); }},
+    {"look, then rename", [](const wxString &a, const wxString &b) { return RenameAfterLooking(a, b); }},
 };
 
 TEST(RenameWithoutReplacing, NeverReplacesAndSaysWhy)
@@ -111,17 +118,30 @@ TEST(RenameWithoutReplacing, NeverReplacesAndSaysWhy)
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(ReadBytes(dir.File("b.jpg")), "B");
 
+    // Another name of the same file (a hard link): rename(2) would do
+    // nothing and succeed, so it counts as taken.
+    ASSERT_EQ(link(NativePath(dir.File("b.jpg")).c_str(), NativePath(dir.File("hard.jpg")).c_str()), 0);
+    errno = 0;
+    EXPECT_FALSE(way.rename(dir.File("b.jpg"), dir.File("hard.jpg")));
+    EXPECT_EQ(errno, EEXIST);
+
+    // A symbolic link that leads nowhere is a name taken all the same.
+    ASSERT_EQ(symlink("nowhere.jpg", NativePath(dir.File("soft.jpg")).c_str()), 0);
+    errno = 0;
+    EXPECT_FALSE(way.rename(dir.File("b.jpg"), dir.File("soft.jpg")));
+    EXPECT_EQ(errno, EEXIST);
+
     // Empty paths.
     errno = 0;
     EXPECT_FALSE(way.rename("", dir.File("e.jpg")));
     EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"C.JPG", "b.jpg", "sub"}));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"C.JPG", "b.jpg", "hard.jpg", "soft.jpg", "sub"}));
+    EXPECT_EQ(ReadBytes(dir.File("b.jpg")), "B");
   }
 }
 
 // A folder that nobody may write: the rename is refused and the file keeps
-// its name; for the fallback the new link (in a folder that may be written)
-// is taken back when the old name cannot be removed.
+// its name, also when it was to go to a folder that may be written.
 TEST(RenameWithoutReplacing, RefusedFoldersLeaveTheOldName)
 {
   for (const Way &way : kWays) {
@@ -138,8 +158,7 @@ TEST(RenameWithoutReplacing, RefusedFoldersLeaveTheOldName)
         return 1;
       if (errno != EACCES)
         return 2;
-      // Across folders only the fallback gets as far as the link.
-      if (RenameByLinking(locked + "/a.jpg", open + "/a.jpg"))
+      if (way.rename(locked + "/a.jpg", open + "/a.jpg"))
         return 3;
       return errno == EACCES ? 0 : 4;
     });

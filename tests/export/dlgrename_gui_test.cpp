@@ -8,10 +8,14 @@
 // watcher.
 #include "support/gui.h"
 
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,41 @@
 #include "catalogue/watch.h"
 #include "export/dlgrename.h"
 #include "files/programdir.h"
+#include "files/renamefile.h"
+
+namespace {
+
+// A rename that fails part of the way through a batch (a full disk, a
+// medium that turned read-only, a file locked by another program) comes from
+// a hook on renameat2(2) that this executable puts in place of the C
+// library's: while armed, it lets `allowed` renames through and fails the
+// next ones with `error`.
+struct RenameFailure {
+  bool armed = false;
+  int allowed = 0;
+  int error = 0;
+};
+RenameFailure g_renameFailure;
+
+// Arms the hook for the life of the object.
+class ScopedRenameFailure {
+ public:
+  ScopedRenameFailure(int allowed, int error) { g_renameFailure = {true, allowed, error}; }
+  ~ScopedRenameFailure() { g_renameFailure = {}; }
+};
+
+} // namespace
+
+extern "C" int renameat2(int oldFolder, const char *oldPath, int newFolder, const char *newPath, unsigned flags)
+{
+  using RealRename = int (*)(int, const char *, int, const char *, unsigned);
+  static const RealRename real = reinterpret_cast<RealRename>(dlsym(RTLD_NEXT, "renameat2"));
+  if (g_renameFailure.armed && g_renameFailure.allowed-- <= 0) {
+    errno = g_renameFailure.error;
+    return -1;
+  }
+  return real(oldFolder, oldPath, newFolder, newPath, flags);
+}
 
 namespace {
 
@@ -249,6 +288,7 @@ TEST_F(DlgRenameTest, RefusedRowsAreMarkedAndOkIsDisabled)
     wxListCtrl *list = dialog.ListCtrlFiles;
     wxButton *ok = Button(dialog, wxID_OK);
     // Rows in the selection's order: 1a.jpg, a1.jpg, b.jpg.
+    const std::string longName(300, 'b');
     const struct {
       const char *label, *search, *replacement;
       std::vector<long> red;
@@ -259,6 +299,8 @@ TEST_F(DlgRenameTest, RefusedRowsAreMarkedAndOkIsDisabled)
         {"a backslash", "b", "x\\y", {2}, "cannot be a file name"},
         {"empty", "b.jpg", "", {2}, "cannot be a file name"},
         {"dot dot", "b.jpg", "..", {2}, "cannot be a file name"},
+        {"a blank in front", "b", " b", {2}, "beginning or ending with a blank"},
+        {"too long", "b", longName.c_str(), {2}, "longer than a file name may be (255 bytes)"},
         {"two photos, one name", "1", "", {0, 1}, "more than one photo"},
         {"an unselected file's name", "b", "c", {2}, "another file"},
         {"fine again", "b", "d", {}, nullptr},
@@ -317,28 +359,153 @@ TEST_F(DlgRenameTest, WorksOnTheSelectionAsItWasWhenItOpened)
   EXPECT_EQ(Disk(), (std::map<std::string, std::string>{{"b1.jpg", "a1.jpg"}, {"b2.jpg", "a2.jpg"}}));
 }
 
-// A rename that fails after the check (a file removed behind the dialog's
-// back): one "Error" box names it, says how many files got their new names
-// and lists those that did not; the dialog closes as after OK.
-TEST_F(DlgRenameTest, AFailureMidwayIsReportedWithWhatWasNotRenamed)
+// A photo whose file is gone by the time OK is pressed (deleted, renamed by
+// another program) is refused with the rest of the batch, before anything is
+// renamed: the walk would otherwise stop at it with half the batch done.
+TEST_F(DlgRenameTest, APhotoWhoseFileIsGoneRefusesTheBatch)
 {
   Photo("a1.jpg");
   Photo("a2.jpg");
   Photo("a3.jpg");
   MyDlgRename dialog(nullptr, m_kivora.get(), -1);
-  wxString message;
   const int result = RunModal(dialog, [&](wxDialog &) {
     dialog.TextCtrlSearch->ChangeValue("a");
     dialog.TextCtrlReplace->SetValue("b");
+    wxButton *ok = Button(dialog, wxID_OK);
+    ASSERT_TRUE(ok->IsEnabled());
     ASSERT_TRUE(wxRemoveFile(m_photos.File("a2.jpg")));
+    Press(ok);
+    EXPECT_TRUE(dialog.IsModal());
+    EXPECT_EQ(RedRows(dialog.ListCtrlFiles), (std::vector<long>{1}));
+    EXPECT_FALSE(ok->IsEnabled());
+    EXPECT_NE(dialog.StatusText()->GetLabel().Find("\"a2.jpg\" is no longer there"), wxNOT_FOUND)
+        << dialog.StatusText()->GetLabel().utf8_str();
+    // Back again: the batch may go.
+    ASSERT_TRUE(WriteBytes(m_photos.File("a2.jpg"), "a2.jpg"));
+    dialog.TextCtrlReplace->SetValue("c");
+    EXPECT_TRUE(RedRows(dialog.ListCtrlFiles).empty());
+    Press(Button(dialog, wxID_CANCEL));
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_EQ(Disk(), (std::map<std::string, std::string>{
+                        {"a1.jpg", "a1.jpg"}, {"a2.jpg", "a2.jpg"}, {"a3.jpg", "a3.jpg"}}));
+}
+
+// A rename that fails after the check (here the disk, through the hook): one
+// "Error" box names it with the system's reason, says how many files got
+// their new names and lists those that did not; the dialog closes as after
+// OK.  Walked from the last photo: a3 is renamed, a2 fails, a1 is not tried.
+TEST_F(DlgRenameTest, AFailureMidwayIsReportedWithWhatWasNotRenamed)
+{
+  const struct {
+    const char *label;
+    int error;
+  } failures[] = {{"a full disk", ENOSPC}, {"a read-only medium", EROFS}, {"a file in use", EBUSY}};
+  for (const auto &failure : failures) {
+    SCOPED_TRACE(failure.label);
+    m_kivora = std::make_unique<MyKivora>();
+    for (const std::string &name : FolderEntries(m_photos.Path()))
+      ASSERT_TRUE(wxRemoveFile(m_photos.File(wxString::FromUTF8(name))));
+    Photo("a1.jpg");
+    Photo("a2.jpg");
+    Photo("a3.jpg");
+    MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+    wxString message;
+    const int result = RunModal(dialog, [&](wxDialog &) {
+      dialog.TextCtrlSearch->ChangeValue("a");
+      dialog.TextCtrlReplace->SetValue("b");
+      ScopedRenameFailure fails(1, failure.error);
+      wxTEST_DIALOG(Press(Button(dialog, wxID_OK)), ExpectError(&message));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(Disk(), (std::map<std::string, std::string>{
+                          {"a1.jpg", "a1.jpg"}, {"a2.jpg", "a2.jpg"}, {"b3.jpg", "a3.jpg"}}));
+    EXPECT_TRUE(message.StartsWith("Can't rename " + m_photos.File("a2.jpg") + " into " + m_photos.File("b2.jpg") +
+                                   "\n" + wxString(strerror(failure.error))))
+        << message.utf8_str();
+    EXPECT_NE(message.Find("1 of 3 files got their new names"), wxNOT_FOUND) << message.utf8_str();
+    EXPECT_TRUE(message.EndsWith("\na2.jpg\na1.jpg")) << message.utf8_str();
+  }
+}
+
+// A batch that fails halfway over a real catalogue: the photos that got
+// their new names keep their categories, comments and thumbnails under
+// them, and the photos that kept their old names keep theirs; no record is
+// lost, none is new.
+TEST_F(DlgRenameTest, AfterAFailureMidwayEveryRecordIsWithItsFile)
+{
+  const char *const names[] = {"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg"};
+  for (size_t i = 0; i < 4; ++i) {
+    wxImage image(32, 24);
+    image.SetRGB(wxRect(0, 0, 32, 24), static_cast<unsigned char>(60 * i), 100, 50);
+    ASSERT_TRUE(image.SaveFile(m_photos.File(names[i]), wxBITMAP_TYPE_JPEG));
+  }
+  ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+  ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(m_photos.Path()), false, nullptr), 0);
+  m_kivora->ApplyFilter();
+  const auto settle = [&] {
+    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+      ASSERT_LT(steps, 10000) << "the idle work does not end";
+  };
+  settle();
+  std::map<MyKivoraItem *, std::pair<wxString, MyCategory *>> before; // comment and category of each
+  for (const char *name : names) {
+    const int at = m_kivora->FindItem(m_photos.Path(), name);
+    ASSERT_GE(at, 0) << name;
+    MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(at)];
+    const int index = m_kivora->FindOrAddCategory(wxString("||Places/") + name[1], false, nullptr);
+    ASSERT_GE(index, 0);
+    MyCategory *place = m_kivora->m_sortedCategories[static_cast<size_t>(index)];
+    m_kivora->AssignCategory(place, photo, false);
+    photo->m_comment = wxString("comment of ") + name;
+    m_kivora->m_selectedPhotos.Add(photo);
+    m_kivora->UpdateThumbnail(photo, false);
+    ASSERT_TRUE(wxFileExists(m_photos.Path() + "/_kivora_/" + name)) << name;
+    before[photo] = {photo->m_comment, place};
+  }
+  const auto thumbnail = [&](const wxString &name) { return ReadBytes(m_photos.Path() + "/_kivora_/" + name); };
+  const std::string thumbOf3 = thumbnail("a3.jpg"), thumbOf4 = thumbnail("a4.jpg");
+  const std::string thumbOf1 = thumbnail("a1.jpg"), thumbOf2 = thumbnail("a2.jpg");
+
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  wxString message;
+  RunModal(dialog, [&](wxDialog &) {
+    dialog.TextCtrlSearch->ChangeValue("a");
+    dialog.TextCtrlReplace->SetValue("b");
+    ScopedRenameFailure fails(2, ENOSPC); // a4 and a3 renamed, a2 fails
     wxTEST_DIALOG(Press(Button(dialog, wxID_OK)), ExpectError(&message));
   });
-  EXPECT_EQ(result, wxID_OK);
-  EXPECT_EQ(Disk(), (std::map<std::string, std::string>{{"a1.jpg", "a1.jpg"}, {"b3.jpg", "a3.jpg"}}));
-  EXPECT_TRUE(message.StartsWith("Can't rename " + m_photos.File("a2.jpg") + " into " + m_photos.File("b2.jpg")))
-      << message.utf8_str();
-  EXPECT_NE(message.Find("1 of 3 files got their new names"), wxNOT_FOUND) << message.utf8_str();
-  EXPECT_TRUE(message.EndsWith("\na2.jpg\na1.jpg")) << message.utf8_str();
+  EXPECT_NE(message.Find("2 of 4 files got their new names"), wxNOT_FOUND) << message.utf8_str();
+  EXPECT_TRUE(PumpUntil([&] {
+    m_kivora->DoIdleWork();
+    return m_kivora->FindItem(m_photos.Path(), "b3.jpg") >= 0 && m_kivora->FindItem(m_photos.Path(), "b4.jpg") >= 0;
+  }));
+  for (int round = 0; round < 5; ++round) {
+    PumpFor(milliseconds(50));
+    settle();
+  }
+  EXPECT_EQ(m_kivora->m_photos.GetCount(), 4u) << "no record lost, none new";
+  const struct {
+    const char *name;
+    const std::string *thumb;
+  } expected[] = {{"a1.jpg", &thumbOf1}, {"a2.jpg", &thumbOf2}, {"b3.jpg", &thumbOf3}, {"b4.jpg", &thumbOf4}};
+  for (const auto &e : expected) {
+    SCOPED_TRACE(e.name);
+    const int at = m_kivora->FindItem(m_photos.Path(), e.name);
+    ASSERT_GE(at, 0);
+    MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(at)];
+    ASSERT_EQ(before.count(photo), 1u) << "the record of the file before";
+    EXPECT_EQ(photo->m_comment, before[photo].first);
+    EXPECT_EQ(photo->m_comment, wxString("comment of a") + e.name[1] + ".jpg") << "the same picture's";
+    bool holds = false;
+    for (const MyCategory *held : photo->m_categories)
+      holds = holds || held == before[photo].second;
+    EXPECT_TRUE(holds);
+    EXPECT_EQ(thumbnail(e.name), *e.thumb) << "the picture's own thumbnail";
+  }
+  MyCategory *lost = m_kivora->GetSpecialCategory(SPECIAL_LOST);
+  EXPECT_TRUE(lost == nullptr || lost->m_count == 0);
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
 TEST_F(DlgRenameTest, AnEmptySelectionGivesAnEmptyListAndRenamesNothing)
@@ -375,54 +542,76 @@ TEST_F(DlgRenameTest, ColumnsKeepHalfTheListWidth)
 
 // A real catalogue over a watched folder: the renamed photo's record takes
 // the new name with its categories and comment when the watcher's change
-// has been applied by the idle work, and the unselected photo stays.
+// has been applied by the idle work, and the unselected photo stays.  So
+// too on a file system that refuses renameat2's RENAME_NOREPLACE (NFS, a
+// FUSE file system such as ntfs-3g): the watcher must see one rename there
+// as well, not a new file and a file gone, which would leave the categories
+// and comment on a "Lost" record and bring the file in as "New".
 TEST_F(DlgRenameTest, TheRecordFollowsWithItsCategoriesAndComment)
 {
-  for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
-    wxImage image(32, 24);
-    image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
-    ASSERT_TRUE(image.SaveFile(m_photos.File(name), wxBITMAP_TYPE_JPEG));
-  }
-  ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
-  ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(m_photos.Path()), false, nullptr), 0);
-  m_kivora->ApplyFilter();
-  const auto settle = [&] {
-    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
-      ASSERT_LT(steps, 10000) << "the idle work does not end";
-  };
-  settle();
-  const int p1 = m_kivora->FindItem(m_photos.Path(), "p1.jpg");
-  ASSERT_GE(p1, 0);
-  MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(p1)];
-  const int index = m_kivora->FindOrAddCategory("||Places/Zurich", false, nullptr);
-  ASSERT_GE(index, 0);
-  MyCategory *zurich = m_kivora->m_sortedCategories[static_cast<size_t>(index)];
-  m_kivora->AssignCategory(zurich, photo, false);
-  photo->m_comment = "At the lake";
-  m_kivora->m_selectedPhotos.Add(photo);
+  for (const bool noReplaceRefused : {false, true}) {
+    SCOPED_TRACE(noReplaceRefused ? "RENAME_NOREPLACE refused" : "renameat2");
+    TempDir folder;
+    m_kivora = std::make_unique<MyKivora>();
+    for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
+      wxImage image(32, 24);
+      image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
+      ASSERT_TRUE(image.SaveFile(folder.File(name), wxBITMAP_TYPE_JPEG));
+    }
+    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()), false, nullptr),
+              0);
+    m_kivora->ApplyFilter();
+    const auto settle = [&] {
+      for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+        ASSERT_LT(steps, 10000) << "the idle work does not end";
+    };
+    settle();
+    const int p1 = m_kivora->FindItem(folder.Path(), "p1.jpg");
+    ASSERT_GE(p1, 0);
+    MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(p1)];
+    const int index = m_kivora->FindOrAddCategory("||Places/Zurich", false, nullptr);
+    ASSERT_GE(index, 0);
+    MyCategory *zurich = m_kivora->m_sortedCategories[static_cast<size_t>(index)];
+    m_kivora->AssignCategory(zurich, photo, false);
+    photo->m_comment = "At the lake";
+    m_kivora->m_selectedPhotos.Add(photo);
 
-  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
-  RunModal(dialog, [&](wxDialog &) {
-    dialog.TextCtrlSearch->ChangeValue("p");
-    dialog.TextCtrlReplace->SetValue("lake ");
-    Press(Button(dialog, wxID_OK));
-  });
-  EXPECT_TRUE(wxFileExists(m_photos.File("lake 1.jpg")));
-  EXPECT_TRUE(PumpUntil([&] {
-    m_kivora->DoIdleWork();
-    return photo->m_name == "lake 1.jpg";
-  })) << "the record keeps " << photo->m_name.utf8_str();
-  settle();
-  EXPECT_EQ(m_kivora->FindItem(m_photos.Path(), "p1.jpg"), -1);
-  EXPECT_EQ(m_kivora->FindItem(m_photos.Path(), "lake 1.jpg"), m_kivora->m_photos.IndexOfPointer(photo));
-  bool holds = false;
-  for (const MyCategory *held : photo->m_categories)
-    holds = holds || held == zurich;
-  EXPECT_TRUE(holds);
-  EXPECT_EQ(photo->m_comment, "At the lake");
-  EXPECT_GE(m_kivora->FindItem(m_photos.Path(), "p2.jpg"), 0);
-  EXPECT_GE(m_kivora->FindItem(m_photos.Path(), "q.jpg"), 0);
-  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    SetRenameNoReplaceRefusedForTests(noReplaceRefused);
+    MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+    RunModal(dialog, [&](wxDialog &) {
+      dialog.TextCtrlSearch->ChangeValue("p");
+      dialog.TextCtrlReplace->SetValue("lake ");
+      Press(Button(dialog, wxID_OK));
+    });
+    SetRenameNoReplaceRefusedForTests(false);
+    std::set<std::string> files = FolderEntries(folder.Path());
+    files.erase("_kivora_");
+    EXPECT_EQ(files, (std::set<std::string>{"lake 1.jpg", "p2.jpg", "q.jpg"}));
+    EXPECT_TRUE(PumpUntil([&] {
+      m_kivora->DoIdleWork();
+      return photo->m_name == "lake 1.jpg";
+    })) << "the record keeps " << photo->m_name.utf8_str();
+    // The rest of the watcher's notifications, and the idle work on them.
+    for (int round = 0; round < 5; ++round) {
+      PumpFor(milliseconds(50));
+      settle();
+    }
+    EXPECT_EQ(m_kivora->FindItem(folder.Path(), "p1.jpg"), -1) << "no record is left under the old name";
+    EXPECT_EQ(m_kivora->FindItem(folder.Path(), "lake 1.jpg"), m_kivora->m_photos.IndexOfPointer(photo));
+    bool holds = false;
+    for (const MyCategory *held : photo->m_categories)
+      holds = holds || held == zurich;
+    EXPECT_TRUE(holds);
+    EXPECT_EQ(photo->m_comment, "At the lake");
+    MyCategory *lost = m_kivora->GetSpecialCategory(SPECIAL_LOST);
+    EXPECT_TRUE(lost == nullptr || lost->m_count == 0) << "a photo went to \"Lost\"";
+    EXPECT_GE(m_kivora->FindItem(folder.Path(), "p2.jpg"), 0);
+    EXPECT_GE(m_kivora->FindItem(folder.Path(), "q.jpg"), 0);
+    EXPECT_EQ(m_kivora->m_photos.GetCount(), 3u);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    m_kivora.reset();
+  }
 }
 
 // More renames than the system keeps notifications for (16,384 by default,

@@ -136,9 +136,24 @@ TEST(RenameBatch, TheWholeBatchIsCheckedBeforeAnythingIsRenamed)
        {V::kDuplicate, V::kDuplicate}},
       {"the own name in other letter case", {"img.jpg", "x.jpg"}, {"img.jpg"}, "img", "IMG", {V::kRename}},
       {"as long as a name may be", {"x.jpg"}, {"x.jpg"}, "x", longest.c_str(), {V::kRename}},
-      {"one byte longer than a name may be", {"x.jpg"}, {"x.jpg"}, "x", tooLong.c_str(), {V::kBadName}},
+      {"one byte longer than a name may be", {"x.jpg"}, {"x.jpg"}, "x", tooLong.c_str(), {V::kTooLong}},
       {"longer than a name may be in bytes, not in characters", {"x.jpg"}, {"x.jpg"}, "x.jpg",
-       tooLongUtf8.c_str(), {V::kBadName}},
+       tooLongUtf8.c_str(), {V::kTooLong}},
+      // The folder database's lines are read back trimmed: the record of
+      // " 1.jpg" would come back as one of "1.jpg" and miss its file.
+      {"a blank left in front", {"holiday 1.jpg", "holiday2.jpg"}, {"holiday 1.jpg", "holiday2.jpg"}, "holiday",
+       "", {V::kBadName, V::kRename}},
+      {"a blank left behind", {"x.jpg"}, {"x.jpg"}, ".jpg", ".jpg ", {V::kBadName}},
+      {"a tab in front", {"x.jpg"}, {"x.jpg"}, "x", "\tx", {V::kBadName}},
+      {"blanks inside", {"x.jpg"}, {"x.jpg"}, "x", "a b\tc", {V::kRename}},
+      // A photo whose file is gone would stop the walk halfway; a photo that
+      // takes its name waits for it in vain.
+      {"a photo whose file is gone", {"a1.jpg", "a3.jpg"}, {"a1.jpg", "a2.jpg", "a3.jpg"}, "a", "b",
+       {V::kRename, V::kMissing, V::kRename}},
+      {"the name of a photo whose file is gone", {"a.jpg"}, {"a.jpg", "aa.jpg"}, "a", "",
+       {V::kRename, V::kMissing}},
+      {"a photo whose file is gone that keeps its name", {"a1.jpg"}, {"a1.jpg", "b2.jpg"}, "a", "b",
+       {V::kRename, V::kUnchanged}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
@@ -338,6 +353,35 @@ TEST(RenameBatch, NamesAreComparedWithinTheirFolder)
   EXPECT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kRename, V::kRename}));
   batch.Check("a", "b");
   EXPECT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kRename, V::kTaken}));
+}
+
+} // namespace
+
+namespace {
+
+// A file whose name is not UTF-8 (written by a camera or another system in
+// Latin-1) keeps its odd bytes through the rename: the name the catalogue
+// holds for it converts back to the same bytes, and so does the new name
+// made from it.
+TEST(RenameBatch, ANameThatIsNotUtf8KeepsItsBytes)
+{
+  TempDir dir;
+  const std::string odd = "caf\xe9 1.jpg";
+  ASSERT_TRUE(WriteBytes(dir.Path() + "/" + wxString(odd.c_str(), *wxConvFileName), "picture"));
+  ASSERT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{odd}));
+  const wxString name(odd.c_str(), *wxConvFileName);
+  ASSERT_FALSE(name.empty());
+  RenameBatch batch({{dir.Path(), name}});
+  batch.Check(" 1", "-2");
+  ASSERT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kRename}));
+  const RenameOutcome outcome = batch.Run();
+  EXPECT_EQ(outcome.renamed, 1u);
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"caf\xe9-2.jpg"}));
+  // A name of the folder in another letter case is found though the
+  // listing holds a name that is not UTF-8.
+  RenameBatch again({{dir.Path(), wxString("caf\xe9-2.jpg", *wxConvFileName)}});
+  again.Check("caf", "CAF");
+  EXPECT_EQ(Folder::Verdicts(again), (std::vector<V>{V::kRename}));
 }
 
 } // namespace
