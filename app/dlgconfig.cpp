@@ -129,9 +129,11 @@ void MyDlgConfig::SaveSettings()
   // The rows are the assignments now: a renamed row's old category loses its
   // icon, and an entry whose icon did not load (it has no row) goes.
   config->DeleteGroup(settings::kIconsGroup);
-  for (long row = 0; row < m_listIcons->GetItemCount(); ++row)
-    settings::WriteString(*config, settings::IconKeyPath(m_listIcons->GetItemText(row, 0)),
-                          m_listIcons->GetItemText(row, 1));
+  for (long row = 0; row < m_listIcons->GetItemCount(); ++row) {
+    const wxString key = settings::IconKeyPath(m_listIcons->GetItemText(row, 0));
+    if (!key.empty())
+      settings::WriteString(*config, key, m_listIcons->GetItemText(row, 1));
+  }
 
   config->Flush();
   if (!message.empty())

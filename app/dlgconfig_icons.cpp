@@ -20,13 +20,8 @@
 
 namespace {
 
-// Whether `name` can be a key below "Icons": the configuration would make a
-// subgroup of a '/', a path step of "." or "..", and has no entry without a
-// name.
-bool IsUsableCategoryName(const wxString &name)
-{
-  return !name.empty() && name != "." && name != ".." && name.Find('/') == wxNOT_FOUND;
-}
+// Whether `name` can be a key below "Icons" (settings::IconKeyName).
+bool IsUsableCategoryName(const wxString &name) { return !settings::IconKeyName(name).empty(); }
 
 // The icon path a stored value names: the part before its last '.' with
 // ".ico" (a value without '.' gives just ".ico"), in the native form whether
@@ -109,8 +104,10 @@ void MyDlgConfig::OnButtonAssign(wxCommandEvent &)
 
 bool MyDlgConfig::IconNameTaken(const wxString &name, long except) const
 {
+  // Compared as keys: "Places " and "Places" would be stored under one.
+  const wxString key = settings::IconKeyName(name);
   for (long row = 0; row < m_listIcons->GetItemCount(); ++row)
-    if (row != except && m_listIcons->GetItemText(row, 0).CmpNoCase(name) == 0)
+    if (row != except && settings::IconKeyName(m_listIcons->GetItemText(row, 0)).CmpNoCase(key) == 0)
       return true;
   return false;
 }
@@ -163,8 +160,9 @@ void MyDlgConfig::OnButtonRemoveIcon(wxCommandEvent &)
   const long row = m_selectedIcon;
   if (row < 0 || row >= m_listIcons->GetItemCount())
     return;
-  if (wxConfigBase *config = wxConfigBase::Get())
-    config->DeleteEntry(settings::IconKeyPath(m_listIcons->GetItemText(row, 0)), true);
+  const wxString key = settings::IconKeyPath(m_listIcons->GetItemText(row, 0));
+  if (wxConfigBase *config = wxConfigBase::Get(); config && !key.empty())
+    config->DeleteEntry(key, true);
   // The toolkit sends no deselection for a deleted row: without this a
   // second Remove would delete the row that moved into its place.
   SelectIconRow(-1);

@@ -60,11 +60,12 @@ void ListIconFolder(const std::string &folder, std::vector<wxString> &files,
   std::sort(subfolders.begin(), subfolders.end());
 }
 
-// Writes `key` = `value` below "Icons" unless the key already holds a value.
+// Writes `key` = `value` below "Icons" unless the key already holds a value
+// or no key can hold the name (a file named with a line break).
 void AssignIconOnce(wxConfigBase &config, const wxString &key, const wxString &value)
 {
   const wxString path = settings::IconKeyPath(key);
-  if (settings::ReadString(config, path, wxString()).empty())
+  if (!path.empty() && settings::ReadString(config, path, wxString()).empty())
     settings::WriteString(config, path, value);
 }
 

@@ -158,9 +158,24 @@ bool WriteSash(wxConfigBase &config, const LongKey &base, long state, long value
   return WriteLong(config, SashKeyPath(base, state), value);
 }
 
+wxString IconKeyName(const wxString &categoryName)
+{
+  wxString name(categoryName);
+  // The toolkit's own trimming, so that the key is the one its reader makes
+  // of the line.
+  name.Trim(true);
+  if (name.empty() || name == "." || name == ".." || name.Find('/') != wxNOT_FOUND)
+    return wxString();
+  for (const wxUniChar c : name)
+    if ((c.GetValue() < 0x20 && c != '\t') || c.GetValue() == 0x7f)
+      return wxString();
+  return name;
+}
+
 wxString IconKeyPath(const wxString &categoryName)
 {
-  return wxString(kIconsGroup) + "/" + categoryName;
+  const wxString name = IconKeyName(categoryName);
+  return name.empty() ? wxString() : wxString(kIconsGroup) + "/" + name;
 }
 
 wxString IconPathFromSetting(const wxString &stored)
@@ -174,7 +189,8 @@ wxString IconPathFromSetting(const wxString &stored)
 
 wxString ReadIconPath(const wxConfigBase &config, const wxString &categoryName)
 {
-  return IconPathFromSetting(ReadString(config, IconKeyPath(categoryName), wxString()));
+  const wxString path = IconKeyPath(categoryName);
+  return path.empty() ? wxString() : IconPathFromSetting(ReadString(config, path, wxString()));
 }
 
 } // namespace settings

@@ -192,13 +192,24 @@ wxString SashKeyPath(const LongKey &base, long state);
 long ReadSash(const wxConfigBase &config, const LongKey &base, long state);
 bool WriteSash(wxConfigBase &config, const LongKey &base, long state, long value);
 
-// "Icons/" followed by the category name.
+// The key below "Icons" that holds the icon of the categories named
+// `categoryName`: the name without the white space at its end, since the
+// settings file's reader drops it from every key it reads (a key written
+// with it would come back without it at the next start, and then hold the
+// icon of another name, or of none).  Empty when no key can hold the name:
+// it is empty or only white space, holds a '/' (which would make a
+// subgroup), is "." or "..", or holds a control character other than the
+// tab (a line break splits the file's line, and what follows it is read as
+// an entry of its own).
+wxString IconKeyName(const wxString &categoryName);
+// "Icons/" followed by IconKeyName of the category name; empty when that is
+// empty, so that no caller reads or writes a key the name does not have.
 wxString IconKeyPath(const wxString &categoryName);
 // An icon path as stored, with either '\' or '/' between its parts, in the
 // native form ("icons/flags/France.ico").
 wxString IconPathFromSetting(const wxString &stored);
 // The icon path stored for a category name, in the native form; empty when
-// the category has none.
+// the category has none or no key can hold its name.
 wxString ReadIconPath(const wxConfigBase &config, const wxString &categoryName);
 
 // Sets the configuration's current group back to the root when it goes out of

@@ -202,6 +202,9 @@ TEST_F(DlgConfigIconsTest, RenamesThatWouldBreakTheGroupAreRefused)
       {"", false},            // no key without a name
       {"Trips/2020", false},  // would make a subgroup
       {"..", false},          // a path step, not a name
+      {"People ", false},     // stored as People: the settings file drops the blank
+      {"   ", false},         // blanks only: no name left
+      {"Two\nLines", false},  // would split the settings file's line
       {"places", true},       // its own name in other case
       {"Holidays", true},
   };

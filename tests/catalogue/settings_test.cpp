@@ -330,6 +330,73 @@ TEST_F(SettingsTest, IconPathsAreReadWithEitherSeparator)
   EXPECT_EQ(settings::IconKeyPath("Places"), "Icons/Places");
 }
 
+// A category's icon is stored under its name as a key of "Icons".  The
+// toolkit's reader drops the white space at the end of every key it reads,
+// so "Places " written as itself came back as "Places" at the next start:
+// the category lost its icon, and "Places" took it.  A line break in a key
+// split the file's line, the rest read as an entry of its own.  The key is
+// the name as the reader gives it back; a name no key can hold has none.
+TEST_F(SettingsTest, IconKeysAreTheNamesTheFileGivesBack)
+{
+  const struct {
+    const char *name;
+    const char *key; // "" for none
+  } cases[] = {
+      {"Places", "Places"},
+      {"Places ", "Places"},
+      {"Places \t ", "Places"},
+      {" Lead", " Lead"},
+      {"New York", "New York"},
+      {"a=b", "a=b"},
+      {"x[y]", "x[y]"},
+      {"semi;colon #hash", "semi;colon #hash"},
+      {"tab\tinside", "tab\tinside"},
+      {"quote\"d", "quote\"d"},
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"", ""},
+      {"   ", ""},
+      {"A/B", ""},
+      {".", ""},
+      {"..", ""},
+      {"Two\nLines", ""},
+      {"Two\rLines", ""},
+      {"bell\x07", ""},
+  };
+  for (const auto &c : cases) {
+    const wxString name = wxString::FromUTF8(c.name);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(settings::IconKeyName(name), wxString::FromUTF8(c.key));
+    EXPECT_EQ(settings::IconKeyPath(name), *c.key ? "Icons/" + wxString::FromUTF8(c.key) : wxString());
+    const wxString path = settings::IconKeyPath(name);
+    if (!path.empty())
+      settings::WriteString(*m_config, path, "key " + settings::IconKeyName(name));
+  }
+  settings::Write(*m_config, settings::kFrameX, 5L);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "as written" : "after a save and a new start");
+    for (const auto &c : cases) {
+      const wxString name = wxString::FromUTF8(c.name);
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(settings::ReadIconPath(*m_config, name), *c.key ? "key " + wxString::FromUTF8(c.key) : wxString());
+    }
+    // Nothing of the names spilled into entries of their own.
+    m_config->SetPath("/Icons");
+    EXPECT_EQ(m_config->GetNumberOfEntries(), 9u);
+    EXPECT_EQ(m_config->GetNumberOfGroups(), 0u);
+    m_config->SetPath("/");
+    EXPECT_EQ(settings::Read(*m_config, settings::kFrameX), 5);
+    if (round == 0)
+      Reload();
+  }
+
+  // A file an earlier version wrote with the blank in the key (the toolkit
+  // escapes it): its entry serves the name with and without the blank.
+  WriteBytes(m_path, "[Icons]\nPlaces\\ =icons/Places.ico\n");
+  m_config = settings::LoadSettingsFile(m_path);
+  EXPECT_EQ(settings::ReadIconPath(*m_config, "Places "), "icons/Places.ico");
+  EXPECT_EQ(settings::ReadIconPath(*m_config, "Places"), "icons/Places.ico");
+}
+
 TEST_F(SettingsTest, GuardReturnsTheCurrentGroupToTheRoot)
 {
   {

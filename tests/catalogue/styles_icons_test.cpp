@@ -292,6 +292,36 @@ TEST_F(ScanIconsTest, AlsoAssignsTheTranslatedName)
   Config().SetPath("/");
 }
 
+// File names a settings key cannot hold as they are: a blank before the
+// extension is dropped from the key (the settings file's reader would drop
+// it at the next start, and the scan then wrote the key again beside the
+// user's own choice for the name without it); a line break gives no key at
+// all, where it split the settings file's line.
+TEST_F(ScanIconsTest, FileNamesAreTakenAsTheSettingsFileGivesThemBack)
+{
+  WriteIco(Program().File("icons/Trail .ico"), {{16, 255, 0, 0}});
+  WriteIco(Program().File("icons/Two\nLines.ico"), {{16, 255, 0, 0}});
+  WriteIco(Program().File("icons/Films .ico"), {{16, 255, 0, 0}});
+  Config().Write("Icons/Films", wxString("icons/mine.ico"));
+  MyKivora::ScanIcons(Program().Path(), "icons");
+  EXPECT_EQ(Config().Read("Icons/Trail", ""), "icons/Trail .ico");
+  EXPECT_EQ(Config().Read("Icons/Films", ""), "icons/mine.ico") << "the user's choice stays";
+  Config().SetPath("/Icons");
+  EXPECT_EQ(Config().GetNumberOfEntries(), 6u) << "Places, People, France, Secret, Films, Trail";
+  Config().SetPath("/");
+  EXPECT_EQ(ConfigText().find("Lines"), std::string::npos) << ConfigText();
+
+  // The category with the blank and the one without both show the icon.
+  MyKivora kivora;
+  for (const char *key : {"||Trail ", "||Trail"}) {
+    SCOPED_TRACE(key);
+    const int index = kivora.FindOrAddCategory(key, false, nullptr);
+    ASSERT_GE(index, 0);
+    const MyCategory *category = kivora.m_sortedCategories[static_cast<size_t>(index)];
+    EXPECT_GE(category->m_icon, 2);
+  }
+}
+
 TEST_F(ScanIconsTest, MissingFolderChangesNothing)
 {
   Config().Write("Icons/Places", wxString("icons/Places.ico"));

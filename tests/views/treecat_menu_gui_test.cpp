@@ -190,4 +190,35 @@ TEST_F(TreeCatMenuTest, ARightClickOnAnUnselectedItemSelectsItAloneAndOnASelecte
   ASSERT_TRUE(Consistent());
 }
 
+// The title is the first item the menu shows, and the toolkit reads a '&'
+// in it as a mnemonic's mark and a tab as the start of a shortcut's text:
+// what it shows must be the category's name as written.
+TEST_F(TreeCatMenuTest, TheTitleShowsTheNameAsWritten)
+{
+  const struct {
+    const char *key;
+    const char *shown; // the title item's text as the menu draws it
+  } rows[] = {
+      {"||R&D", "Category R&D"},
+      {"||Tom & Jerry", "Category Tom & Jerry"},
+      {"||A && B", "Category A && B"},
+      {"||Tab\tCtrl+Q", "Category Tab Ctrl+Q"},
+      {"||Plain", "Category Plain"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.key);
+    MyCategory *category = Add(row.key);
+    ASSERT_NE(category, nullptr);
+    Idle();
+    Select({category});
+    std::unique_ptr<wxMenu> menu(m_treeCat->MakeContextMenu());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->GetMenuItems().empty());
+    const wxMenuItem *title = menu->GetMenuItems().GetFirst()->GetData();
+    EXPECT_EQ(title->GetItemLabelText(), row.shown);
+    EXPECT_EQ(title->GetAccel(), nullptr) << "no shortcut made of a name";
+    ASSERT_TRUE(Consistent());
+  }
+}
+
 } // namespace
