@@ -326,8 +326,9 @@ std::string PercentDecoded(const std::string &link)
 // shows each as text (escaped), links each to its own exported picture and
 // thumbnail (percent-encoded, inside the volume), and two names that differ
 // only in case get two files, as a FAT or ISO 9660 medium could not hold
-// them under one.  A target that already holds a name in other case, or a
-// name that is not UTF-8, does not disturb the run.
+// them under one; a name that is not UTF-8 links to its file too.  A target
+// that already holds a name in other case, or a name that is not UTF-8, does
+// not disturb the run.
 TEST_F(ExportRunTest, MarkupPathAndCaseInNamesGiveSafeTextAndLinksToTheExportedFiles)
 {
   EXPECT_TRUE(WriteBytes(CatalogueProgramDir() + "/templates/Links/index.html",
@@ -342,6 +343,10 @@ TEST_F(ExportRunTest, MarkupPathAndCaseInNamesGiveSafeTextAndLinksToTheExportedF
   for (const char *name : names)
     photos.push_back(Picture(one, wxString::FromUTF8(name), 100 * (photos.size() + 1)));
   photos.push_back(Picture(two, "a.jpg", 4000)); // A.jpg of the other folder, in other case
+  // A name that is no UTF-8 (a file from an older system), which the
+  // catalogue holds as the toolkit's file-name conversion gives it: its link
+  // holds the bytes the file system holds.
+  photos.push_back(Picture(two, wxString("caf\xe9 1.jpg", *wxConvFileName), 5000));
   ExportJob job = Job();
   job.addHtml = true;
   job.templateName = "Links";
