@@ -226,10 +226,11 @@ wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell)
   const struct {
     const wxString placeholder;
     const wxString &value;
+    bool fileName; // linked as the file's own bytes
   } placeholders[] = {
-      {wxS("<$name>"), cell.name},
-      {wxS("<$topleft>"), cell.topLeft},
-      {wxS("<$botright>"), cell.bottomRight},
+      {wxS("<$name>"), cell.name, true},
+      {wxS("<$topleft>"), cell.topLeft, false},
+      {wxS("<$botright>"), cell.bottomRight, false},
   };
   wxString result;
   MarkupContext context;
@@ -239,7 +240,9 @@ wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell)
     if (pattern[i] == '<') {
       for (const auto &p : placeholders) {
         if (pattern.compare(i, p.placeholder.length(), p.placeholder) == 0) {
-          wxString value = context.InUrl() ? PercentEncode(p.value) : HtmlEscape(p.value);
+          wxString value = !context.InUrl() ? HtmlEscape(p.value)
+                           : p.fileName     ? PercentEncodeFileName(p.value)
+                                            : PercentEncode(p.value);
           if (context.InUnquotedValue()) {
             value = EscapeUnquoted(value);
             // Nothing at all would make the next attribute this one's value.

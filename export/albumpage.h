@@ -19,7 +19,9 @@
 // Placeholders of the cell: "<$name>" (the picture's file name in the
 // volume), "<$topleft>" and "<$botright>" (the two corner captions).  Each
 // substituted value is made safe for where it stands: inside the value of a
-// URL attribute (href, src and the like) it is percent-encoded, anywhere else
+// URL attribute (href, src and the like) it is percent-encoded (the name as
+// the bytes the file system holds for it, so that a name that is not UTF-8
+// still links to its file), anywhere else
 // HTML-escaped; inside an unquoted attribute value its blanks, '=' and '`'
 // become character references too (an empty value there is written as ""),
 // so that it stays one value; and it is never expanded again, so a file name

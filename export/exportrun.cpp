@@ -129,6 +129,27 @@ wxString ExportRun::ProtectingFolder(const wxString &path) const
   for (const wxString &folder : m_protectedExactly)
     if (canonical == folder)
       return folder;
+  // The same folders reached under other paths that no link joins: a disk
+  // mounted twice, or a file system that ignores letter case, where
+  // "/data/photos" is the folder "/data/Photos".  The path and each folder
+  // above it that exists are told by their ids; a part not made yet is a
+  // new folder, none of these.
+  wxString folder = canonical;
+  for (bool itself = true; !folder.empty(); itself = false) {
+    FolderId id;
+    if (FolderIdOf(folder, id)) {
+      const auto below = m_protectedIds.find(id);
+      if (below != m_protectedIds.end())
+        return below->second;
+      const auto exactly = m_protectedExactlyIds.find(id);
+      if (itself && exactly != m_protectedExactlyIds.end())
+        return exactly->second;
+    }
+    if (folder == wxS("/"))
+      break;
+    const size_t slash = folder.rfind('/');
+    folder = slash == 0 || slash == wxString::npos ? wxString(wxS("/")) : folder.substr(0, slash);
+  }
   return wxString();
 }
 
@@ -171,6 +192,19 @@ bool ExportRun::CheckTarget()
   protect(m_job.programDir);
   if (m_job.addHtml)
     protect(Join(Join(m_job.programDir, wxS("templates")), m_job.templateName));
+  // Each folder's id once (the photos of one folder name it again and
+  // again).
+  m_protectedIds.clear();
+  m_protectedExactlyIds.clear();
+  const auto identify = [](const std::vector<wxString> &folders, std::map<FolderId, wxString> &ids) {
+    for (const wxString &folder : std::set<wxString>(folders.begin(), folders.end())) {
+      FolderId id;
+      if (FolderIdOf(folder, id))
+        ids.emplace(id, folder);
+    }
+  };
+  identify(m_protected, m_protectedIds);
+  identify(m_protectedExactly, m_protectedExactlyIds);
 
   const wxString volume = m_job.split ? Join(m_job.target, wxS("Disk001")) : m_job.target;
   const wxString images = m_job.addHtml || m_job.addProgram ? Join(volume, wxS("images")) : volume;

@@ -20,7 +20,9 @@
 //    copied, nor below one, nor into any other catalogued location
 //    (CheckTarget before anything is touched, and again for every volume),
 //    so no original is replaced by its copy, no folder database by the
-//    export's records, and no tree copy reaches into itself.
+//    export's records, and no tree copy reaches into itself.  A folder is
+//    told by its path with links resolved and by what the system reaches
+//    (a disk mounted twice, a file system that ignores letter case).
 //  - Two pictures of one name from different folders, in any letter case,
 //    get two names in a volume: the later one "name (2).jpg" (and so on),
 //    used alike for the picture, its thumbnail, its record and its album
@@ -40,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -47,6 +50,7 @@
 
 #include "export/albumpage.h"
 #include "export/volumeextras.h"
+#include "files/fileutil.h"
 
 class MyKivora;
 class MyKivoraItem;
@@ -153,6 +157,8 @@ class ExportRun {
   ExportProgress m_progress;
   std::vector<wxString> m_protected;        // canonical folders the run must not write into or below
   std::vector<wxString> m_protectedExactly; // canonical folders the run must not write into
+  // The ids of the existing folders of the two lists, each with its path.
+  std::map<FolderId, wxString> m_protectedIds, m_protectedExactlyIds;
   wxString m_volumeDir, m_imagesDir, m_thumbDir;
   std::set<wxString> m_namesInVolume; // in lower case
   ExportDatabase m_database;

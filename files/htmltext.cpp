@@ -1,5 +1,9 @@
 #include "files/htmltext.h"
 
+#include <string>
+
+#include "files/paths.h"
+
 wxString HtmlEscape(const wxString &text)
 {
   wxString result;
@@ -28,13 +32,16 @@ wxString HtmlEscape(const wxString &text)
   return result;
 }
 
-wxString PercentEncode(const wxString &text)
+namespace {
+
+// `bytes` with every byte other than the unreserved characters of RFC 3986
+// written as '%' and two upper-case hexadecimal digits.
+wxString PercentEncodeBytes(const char *bytes, size_t length)
 {
   static const char kHex[] = "0123456789ABCDEF";
-  const wxScopedCharBuffer utf8 = text.utf8_str();
   wxString result;
-  for (size_t i = 0; i < utf8.length(); ++i) {
-    const unsigned char byte = static_cast<unsigned char>(utf8.data()[i]);
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
     const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
                             (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
                             byte == '_' || byte == '~';
@@ -47,4 +54,21 @@ wxString PercentEncode(const wxString &text)
     }
   }
   return result;
+}
+
+} // namespace
+
+wxString PercentEncode(const wxString &text)
+{
+  const wxScopedCharBuffer utf8 = text.utf8_str();
+  return PercentEncodeBytes(utf8.data(), utf8.length());
+}
+
+wxString PercentEncodeFileName(const wxString &name)
+{
+  std::string native;
+  // The native bytes end at a zero character; such a name names no file.
+  if (name.find(wxUniChar(0)) != wxString::npos || !NativeBytes(name, native) || native.empty())
+    return PercentEncode(name);
+  return PercentEncodeBytes(native.data(), native.size());
 }

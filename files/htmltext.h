@@ -17,3 +17,13 @@ wxString HtmlEscape(const wxString &text);
 // no character that HTML or a URL gives a meaning, so a file name such as
 // "a&b #1?.jpg" stays one relative path of the folder it names.
 wxString PercentEncode(const wxString &text);
+
+// The file name `name`, as the program holds it, as one component of a URL
+// that leads to that file: the bytes that the file system holds for it (its
+// native form, NativePath), percent-encoded as PercentEncode does.  For a
+// name in UTF-8 that is PercentEncode's result; a name that is not UTF-8,
+// which the toolkit holds with a private character for each byte that is
+// no UTF-8, gets those bytes ("caf\xE9.jpg" gives "caf%E9.jpg"), where its
+// UTF-8 would name no file.  A name that cannot be converted (or holds a
+// NUL) is encoded from its UTF-8.
+wxString PercentEncodeFileName(const wxString &name);

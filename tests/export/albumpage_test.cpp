@@ -175,6 +175,13 @@ TEST(HtmlText, EscapeAndPercentEncode)
   EXPECT_EQ(PercentEncode(wxS("Az09-._~")), wxS("Az09-._~"));
   EXPECT_EQ(PercentEncode(wxS("a b/c?#%")), wxS("a%20b%2Fc%3F%23%25"));
   EXPECT_EQ(PercentEncode(wxString::FromUTF8("é")), wxS("%C3%A9"));
+  // A file name links to the bytes the file system holds for it: its UTF-8,
+  // or, for a name that is not UTF-8, its own bytes.
+  EXPECT_EQ(PercentEncodeFileName(wxString::FromUTF8("é 1.jpg")), wxS("%C3%A9%201.jpg"));
+  EXPECT_EQ(PercentEncodeFileName(wxString("caf\xe9.jpg", *wxConvFileName)), wxS("caf%E9.jpg"));
+  EXPECT_EQ(PercentEncodeFileName(wxString()), wxString());
+  const AlbumPage::Cell cell{wxString("\xe9", *wxConvFileName), wxString(), wxString()};
+  EXPECT_EQ(FillAlbumCell(wxS("<a href=\"<$name>\">"), cell), wxS("<a href=\"%E9\">"));
 }
 
 } // namespace

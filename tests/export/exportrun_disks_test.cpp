@@ -228,6 +228,70 @@ TEST_F(ExportRunTest, APictureMovedOntoAnotherDiskIsWrittenAgainAndAFullOneFails
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// One folder under two paths that no link joins: a disk mounted twice, or a
+// file system that ignores letter case ("Photos" typed as "photos" on an
+// exFAT or FAT data disk).  The folders the export must not write into are
+// told by what the system reaches, so a target that reaches a photo folder,
+// a catalogued location or the program folder that way is refused before
+// anything is touched, as under its own path; a target beside them on the
+// same mount is taken.  The second paths are bind mounts (skipped where
+// mounting is not allowed).
+TEST_F(ExportRunTest, AFolderUnderASecondPathIsToldByWhatTheSystemReaches)
+{
+  MyKivoraItem *photo = Picture(one, "a.jpg");
+  Picture(two, "other.jpg");
+  // The photo folder's own database, which a copy written over it would
+  // replace with the records of the exported pictures alone.
+  ASSERT_TRUE(WriteBytes(one + "/_kivora_/_kivora_.ini", "<file>\r\n<name>\r\nb.jpg\r\n</name>\r\n</file>\r\n"));
+  const struct {
+    const char *what;
+    wxString mounted; // the folder mounted again at m_target/alias
+    wxString target;  // the export target, below m_target
+    bool split;
+    bool refused;
+  } cases[] = {
+      {"the folder of an exported photo", one, "/alias", false, true},
+      {"a folder inside it, through the folder above", m_photos.Path(), "/alias/one/export", false, true},
+      {"another catalogued location", two, "/alias", false, true},
+      {"inside the program folder", CatalogueProgramDir(), "/alias/exports", false, true},
+      {"a volume folder", one, "/volumes", true, true},
+      {"beside the photo folders", m_photos.Path(), "/alias/elsewhere", false, false},
+  };
+  kivora.UpdateThumbnail(photo, false); // what the run taken makes
+  ASSERT_TRUE(wxFileExists(ThumbnailPath(*photo)));
+  const std::string before = TreeListing(m_photos.Path()) + ReadBytes(one + "/_kivora_/_kivora_.ini");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const wxString point = c.split ? m_target.Path() + "/volumes/Disk001" : m_target.Path() + "/alias";
+    ASSERT_TRUE(MakeDirPath(point));
+    {
+      BindMount mount(NativePath(c.mounted), NativePath(point));
+      if (!mount.Mounted())
+        GTEST_SKIP() << "cannot bind-mount here (needs root)";
+      ExportJob job = Job();
+      job.target = m_target.Path() + c.target;
+      job.withDatabase = true;
+      job.split = c.split;
+      job.volumeMegabytes = 700;
+      RecordingHost host;
+      const ExportResult result = Export(job, {photo}, host);
+      if (c.refused) {
+        EXPECT_EQ(result, ExportResult::Failed);
+        ASSERT_EQ(host.errors.size(), 1u);
+        EXPECT_EQ(host.errors[0].rfind("Can't export into ", 0), 0u) << host.errors[0];
+        EXPECT_TRUE(host.seen.empty());
+      } else {
+        EXPECT_EQ(result, ExportResult::Finished) << (host.errors.empty() ? "" : host.errors[0]);
+        EXPECT_EQ(ReadBytes(job.target + "/a.jpg"), ReadBytes(one + "/a.jpg"));
+        EXPECT_TRUE(DeleteDirTree(job.target));
+      }
+    }
+    ASSERT_EQ(system(("rm -rf '" + NativePath(m_target.Path()) + "'/*").c_str()), 0);
+  }
+  EXPECT_EQ(TreeListing(m_photos.Path()) + ReadBytes(one + "/_kivora_/_kivora_.ini"), before);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 // The values of every src and href attribute of `page`, in order.
 std::vector<std::string> Links(const std::string &page)
 {
@@ -262,8 +326,9 @@ std::string PercentDecoded(const std::string &link)
 // shows each as text (escaped), links each to its own exported picture and
 // thumbnail (percent-encoded, inside the volume), and two names that differ
 // only in case get two files, as a FAT or ISO 9660 medium could not hold
-// them under one.  A target that already holds a name in other case, or a
-// name that is not UTF-8, does not disturb the run.
+// them under one; a name that is not UTF-8 links to its file too.  A target
+// that already holds a name in other case, or a name that is not UTF-8, does
+// not disturb the run.
 TEST_F(ExportRunTest, MarkupPathAndCaseInNamesGiveSafeTextAndLinksToTheExportedFiles)
 {
   EXPECT_TRUE(WriteBytes(CatalogueProgramDir() + "/templates/Links/index.html",
@@ -278,6 +343,10 @@ TEST_F(ExportRunTest, MarkupPathAndCaseInNamesGiveSafeTextAndLinksToTheExportedF
   for (const char *name : names)
     photos.push_back(Picture(one, wxString::FromUTF8(name), 100 * (photos.size() + 1)));
   photos.push_back(Picture(two, "a.jpg", 4000)); // A.jpg of the other folder, in other case
+  // A name that is no UTF-8 (a file from an older system), which the
+  // catalogue holds as the toolkit's file-name conversion gives it: its link
+  // holds the bytes the file system holds.
+  photos.push_back(Picture(two, wxString("caf\xe9 1.jpg", *wxConvFileName), 5000));
   ExportJob job = Job();
   job.addHtml = true;
   job.templateName = "Links";

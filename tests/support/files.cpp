@@ -156,6 +156,17 @@ SmallDisk::~SmallDisk()
     umount2(m_point.c_str(), MNT_DETACH);
 }
 
+BindMount::BindMount(const std::string &folder, const std::string &point) : m_point(point)
+{
+  m_mounted = mount(folder.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+BindMount::~BindMount()
+{
+  if (m_mounted && umount(m_point.c_str()) != 0)
+    umount2(m_point.c_str(), MNT_DETACH);
+}
+
 unsigned long long SmallDisk::Free() const
 {
   struct statvfs st;

@@ -70,6 +70,25 @@ class SmallDisk {
   bool m_mounted = false;
 };
 
+// The existing folder `folder` mounted again at the existing folder `point`
+// (a bind mount), unmounted (lazily when still busy) when the object ends:
+// one folder under two paths that no link joins, as a second mount of a
+// disk or a file system that ignores letter case gives it.  Mounting needs
+// root; where it is not allowed Mounted() is false and the test skips.
+class BindMount {
+ public:
+  BindMount(const std::string &folder, const std::string &point);
+  ~BindMount();
+  BindMount(const BindMount &) = delete;
+  BindMount &operator=(const BindMount &) = delete;
+
+  bool Mounted() const { return m_mounted; }
+
+ private:
+  std::string m_point;
+  bool m_mounted = false;
+};
+
 } // namespace kivora::test
 
 namespace kivora::test {
