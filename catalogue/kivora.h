@@ -309,7 +309,9 @@ class MyKivora {
   // was unmounted (the folder, or its nearest existing ancestor, now lies on
   // the file system of the medium's mount point: nothing is written or
   // deleted there), because its "_kivora_" is no real folder (a link, a
-  // file: nothing is written or deleted through it), or because they have
+  // file: nothing is written or deleted through it), because its records
+  // come to more than the reader takes (kMaxDatabaseBytes: the old database
+  // stays as it is), or because they have
   // changes (photos under "Modified") and the folder is gone (renamed or
   // deleted since it was loaded) or is read-only and no CD database holds
   // its records; m_dataModified then stays and the photos stay under
