@@ -309,7 +309,9 @@ class MyKivora {
   // was unmounted (the folder, or its nearest existing ancestor, now lies on
   // the file system of the medium's mount point: nothing is written or
   // deleted there), because its "_kivora_" is no real folder (a link, a
-  // file: nothing is written or deleted through it), or because they have
+  // file: nothing is written or deleted through it), because its records
+  // come to more than the reader takes (kMaxDatabaseBytes: the old database
+  // stays as it is), or because they have
   // changes (photos under "Modified") and the folder is gone (renamed or
   // deleted since it was loaded) or is read-only and no CD database holds
   // its records; m_dataModified then stays and the photos stay under
@@ -407,7 +409,11 @@ class MyKivora {
   // of the one in the photo's own "_kivora_", when that is a real folder and
   // holds one.  Nothing inside "_kivora_" is written, replaced or deleted
   // through a symbolic link (files/ownfolder.h).  A thumbnail is written to a
-  // temporary file and renamed into place, so a failure leaves the old one.  With `load` set and no image loaded
+  // temporary file and renamed into place, so a failure leaves the old one.
+  // One made from a photo that was written while it was read (the photo's
+  // file, size or times to the nanosecond differ after the read) is
+  // deleted, as a failure: -3, and made anew at the next request.  With
+  // `load` set and no image loaded
   // yet, the file is loaded into photo->m_thumbnail (owned by the record);
   // the load may drop the images of photos not on screen
   // (NoteThumbnailLoaded).

@@ -164,14 +164,15 @@ std::string LineEnd(wxTextFileType type)
 }
 
 // Appends the lines of `file` in UTF-8, each with the line end of its type,
-// to `bytes`.  False when the size would overflow.
-bool EncodeLines(const wxTextFile &file, std::string &bytes)
+// to `bytes`.  False, with `bytes` holding a part, as soon as they would
+// come to more than `limit` bytes.
+bool EncodeLines(const wxTextFile &file, std::string &bytes, size_t limit)
 {
   for (size_t i = 0; i < file.GetLineCount(); ++i) {
     const wxScopedCharBuffer utf8 = file.GetLine(i).utf8_str();
     const std::string eol = LineEnd(file.GetLineType(i));
-    if (utf8.length() > bytes.max_size() - bytes.size() ||
-        eol.size() > bytes.max_size() - bytes.size() - utf8.length())
+    if (bytes.size() > limit || utf8.length() > limit - bytes.size() ||
+        eol.size() > limit - bytes.size() - utf8.length())
       return false;
     bytes.append(utf8.data(), utf8.length());
     bytes += eol;
@@ -425,9 +426,13 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   if (!loaded && wxFileName::Exists(target, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
     return Saved::Skipped;
 
+  // A database larger than the reader takes would lose every record of the
+  // folder at the next start: it is not written, the old one stays, and
+  // the photos stay unsaved (the save says so and goes on with the other
+  // folders).
   std::string bytes;
-  if (!EncodeLines(file, bytes))
-    return Saved::Failed;
+  if (!EncodeLines(file, bytes, static_cast<size_t>(kMaxDatabaseBytes)))
+    return Saved::Skipped;
   // Made only inside the folder as it is, never with its parents: a folder
   // removed since it was found above must not come back.  Opened without
   // following a link, and the database written relative to it, so a link

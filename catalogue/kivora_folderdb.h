@@ -14,6 +14,8 @@
 // root and the special categories are never written.
 #pragma once
 
+#include <sys/types.h>
+
 #include <wx/string.h>
 
 #include "files/paths.h"
@@ -35,6 +37,19 @@ extern const char kDatabaseFile[]; // "_kivora_.ini"
 // bounds is ignored, and the photo does not get that category back.
 constexpr size_t kMaxDatabaseKeyBytes = 1024;
 constexpr size_t kMaxDatabaseKeyLevels = 32;
+
+// The largest database the reader takes, in bytes.  A database is read line
+// by line, each line kept only as far as the reader needs it (a tag or a
+// name is short; only comments are kept whole), so memory follows the
+// records and not the file.  Time still follows the file: a record of a
+// picture with a dozen categories and a comment of a paragraph takes well
+// under 1 KiB, so the largest folders met (tens of thousands of pictures)
+// make a few tens of MiB.  A database larger than this was damaged or
+// crafted (a sparse file of zeros, say); reading it would hold the program
+// for seconds at every start.  The reader does not read it at all and, like
+// an unreadable one, it stays on disk as it is, never replaced; the writers
+// never write one, since its records would be lost to the next start.
+constexpr off_t kMaxDatabaseBytes = off_t{256} << 20;
 
 // The key line that a record writes for `category` (MyCategory::GetKey
 // without filter prefix, "auto" kind left out).

@@ -45,16 +45,8 @@ constexpr size_t kMaxNameBytes = 1024;
 // pass finds) is not read at all: like an unreadable one it stays as it is on
 // disk, never replaced.
 constexpr size_t kMaxNewCategories = 20000;
-// A database is read line by line, each line kept only as far as the reader
-// needs it (a tag or a name is short; only comments are kept whole), so
-// memory follows the records and not the file.  Time still follows the
-// file: a record of a picture with a dozen categories and a comment of a
-// paragraph takes well under 1 KiB, so the largest folders met (tens of
-// thousands of pictures) make a few tens of MiB.  A database larger than
-// this was damaged or crafted (a sparse file of zeros, say); reading it
-// would hold the program for seconds at every start.  It is not read at
-// all and, like an unreadable one, stays on disk as it is, never replaced.
-constexpr off_t kMaxDatabaseBytes = off_t{256} << 20;
+// A database larger than kMaxDatabaseBytes (kivora_folderdb.h, where the
+// reason stands) is not read at all.
 // A database of at most this many bytes (a folder of some four hundred
 // pictures) is read into memory once, and both passes walk that text: it
 // takes no more memory than the one piece the line reader reads a file in.

@@ -41,7 +41,23 @@ struct FileStatus {
   bool exists = false;    // a regular file (links followed)
   int64_t time = 0;       // modification time in ms, or kInvalidTime
   uint64_t size = 0;
+  // Finer than the time and size the record keeps: which file it is, and
+  // its modification and change times to the nanosecond.  Every write
+  // moves them (a write in place within the same second and of the same
+  // size too), so two looks that agree in these saw no write between them.
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec modified = {0, 0};
+  struct timespec changed = {0, 0};
 };
+
+// Whether two looks at one photo saw the same file, unwritten in between.
+bool IsSameState(const FileStatus &a, const FileStatus &b)
+{
+  return a.exists == b.exists && a.size == b.size && a.device == b.device && a.inode == b.inode &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
+         a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
+}
 
 // The status of a regular file from its stat result.
 FileStatus StatusOf(const struct stat &st)
@@ -51,6 +67,10 @@ FileStatus StatusOf(const struct stat &st)
     return status;
   status.exists = true;
   status.size = static_cast<uint64_t>(st.st_size);
+  status.device = st.st_dev;
+  status.inode = st.st_ino;
+  status.modified = st.st_mtim;
+  status.changed = st.st_ctim;
   // A time whose milliseconds do not fit counts as unreadable.
   const int64_t seconds = static_cast<int64_t>(st.st_mtime);
   constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
@@ -290,13 +310,28 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
       if (ResampleJpegFile(photoPath, photo->m_name, THUMBNAIL_SIZE, THUMBNAIL_QUALITY, false,
                            ownFolder.Descriptor()) < 0)
         return kNoCell;
-      thumb = StatOwn(ownFolder, photo->m_name);
     } else {
       if (!MakeDirPath(thumbPath.BeforeLast(wxFILE_SEP_PATH)) ||
           ResampleJpegFile(photoPath, thumbPath, THUMBNAIL_SIZE, THUMBNAIL_QUALITY, false) < 0)
         return kNoCell;
-      thumb = StatFile(thumbPath);
     }
+    // A photo written while it was read (a copy still coming in, a program
+    // saving over it) may have given a picture of parts of two versions, or
+    // of a part; the write may end within the same second at the same size,
+    // which the record's time and size would take for the version it knows,
+    // so that thumbnail would stay for good, from one start to the next.
+    // It goes, like a thumbnail that failed, and is made again at the next
+    // request (the write's own notification brings one).
+    if (!IsSameState(StatFile(photoPath), picture)) {
+      if (own) {
+        ownFolder.RemoveFile(photo->m_name);
+      } else {
+        wxLogNull quiet;
+        wxRemoveFile(thumbPath);
+      }
+      return kNoCell;
+    }
+    thumb = own ? StatOwn(ownFolder, photo->m_name) : StatFile(thumbPath);
     photo->m_thumbTime = thumb.exists ? MakeTime(thumb.time) : wxInvalidDateTime;
     photo->m_fileTime = MakeTime(picture.time);
     photo->m_fileSize = picture.size;

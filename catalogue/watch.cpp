@@ -48,8 +48,44 @@ bool IsFolder(const wxFileName &path)
 
 } // namespace
 
+// The log target while the base watcher starts: the toolkit's watcher opens
+// its notification service (an inotify instance) in its constructor and
+// logs an error when the system refuses one, which the GUI's log target
+// would show as a message box at the next idle time; the service's failure
+// is known by that message alone.  Logging is on meanwhile (an outer
+// wxLogNull would hide the failure from this target too), and the previous
+// target and state come back when this goes.
+struct MyWatch::ToolkitStart : public wxLog {
+  ToolkitStart() : m_enabled(wxLog::EnableLogging(true)), m_previous(wxLog::SetActiveTarget(this)) {}
+  ~ToolkitStart() override
+  {
+    wxLog::SetActiveTarget(m_previous);
+    wxLog::EnableLogging(m_enabled);
+  }
+  ToolkitStart(const ToolkitStart &) = delete;
+  ToolkitStart &operator=(const ToolkitStart &) = delete;
+
+  bool failed = false; // an error was logged
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString &, const wxLogRecordInfo &) override
+  {
+    if (level <= wxLOG_Error)
+      failed = true;
+  }
+
+ private:
+  const bool m_enabled;
+  wxLog *const m_previous;
+};
+
 MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions)
-    : m_changes(changes), m_folders(EPatrieInit(1024))
+    : MyWatch(changes, extensions, ToolkitStart())
+{
+}
+
+MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions, ToolkitStart &&start)
+    : m_changes(changes), m_folders(EPatrieInit(1024)), m_started(!start.failed)
 {
   wxString rest = extensions;
   while (!rest.empty()) {
@@ -198,7 +234,7 @@ int MyWatch::AddFolder(const wxString &folder, int flags)
       // stays in the set too, its notifications coming under that name.
       wxLogNull quiet;
       const wxFileName name = WatchName(folder);
-      if (!WatchedUnderAnotherName(name))
+      if (m_started && !WatchedUnderAnotherName(name))
         Add(name, kWatchedEvents);
     }
   }

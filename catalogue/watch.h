@@ -49,7 +49,13 @@ class MyWatch : public wxFileSystemWatcher {
   // dots, separated by ';' ("jpg;jpeg"), compared without regard to case; two
   // ';' in a row give an empty extension (files without one), a final ';'
   // none.  An empty text gives a watcher that lists and reports nothing.
-  // An event loop must be active (wxEventLoopBase::GetActive()).
+  // An event loop must be active (wxEventLoopBase::GetActive()).  When the
+  // system gives the toolkit no notification service (the user's limit of
+  // inotify instances is reached, or the process has no file descriptor
+  // left), the watcher still lists folders but watches none, and says
+  // nothing: the toolkit's error message is held back, and no folder is
+  // handed to the toolkit, which asserts on every folder it is asked to
+  // watch without its service.
   MyWatch(wxArrayString *changes, const wxString &extensions);
   // Stops watching every folder and frees the folder set.
   ~MyWatch() override;
@@ -69,7 +75,10 @@ class MyWatch : public wxFileSystemWatcher {
   // leads to, or a link to it) is taken into the set and listed, but its
   // notifications come under that other name.  Returns
   // `flags`, with WATCH_UNWATCHED added when the folder is not being watched
-  // (also when the folder set cannot take it for lack of memory).
+  // (also when the folder set cannot take it for lack of memory).  A folder
+  // that the system refuses to watch (the user's limit of inotify watches
+  // is reached) stays in the set and counts as watched, as any failure of
+  // the toolkit to watch: its notifications do not come.
   int AddFolder(const wxString &folder, int flags);
 
   // What the listing of the last AddFolder found of its folder (every
@@ -109,6 +118,12 @@ class MyWatch : public wxFileSystemWatcher {
   void OnFileSystemEvent(wxFileSystemWatcherEvent &event);
 
  private:
+  // Catches what the toolkit logs while its watcher starts (ToolkitStart in
+  // watch.cpp): made before the base is constructed, through the delegating
+  // constructor's argument, and gone after the constructor's body.
+  struct ToolkitStart;
+  MyWatch(wxArrayString *changes, const wxString &extensions, ToolkitStart &&start);
+
   // Whether `extension` is one of the picture extensions.
   bool IsPictureExtension(const wxString &extension) const;
   // Whether the file of a notification path is a picture whose path can be
@@ -173,6 +188,9 @@ class MyWatch : public wxFileSystemWatcher {
   // The entries of the folder the last AddFolder listed, when m_listed.
   FolderListing m_listing;
   bool m_listed = false;
+  // Whether the toolkit's watcher has its notification service; without it
+  // no folder is handed to the toolkit.
+  bool m_started = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -9,6 +9,7 @@
 #include <wx/stdpaths.h>
 
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
 #include "files/atomicfile.h"
 #include "files/fileutil.h"
 #include "files/paths.h"
@@ -82,13 +83,21 @@ bool ExportDatabase::Close()
 {
   if (!IsOpen())
     return true;
+  // A database larger than the catalogue's reader takes would give the
+  // volume's pictures none of their records when it is catalogued: the
+  // close fails instead.
+  constexpr size_t kLimit = static_cast<size_t>(kMaxDatabaseBytes);
   std::string bytes;
-  for (size_t i = 0; i < m_file.GetLineCount(); ++i) {
+  bool fits = true;
+  for (size_t i = 0; fits && i < m_file.GetLineCount(); ++i) {
     const wxScopedCharBuffer utf8 = m_file[i].utf8_str();
-    bytes.append(utf8.data(), utf8.length());
-    bytes += "\r\n";
+    fits = bytes.size() <= kLimit && utf8.length() + 2 <= kLimit - bytes.size();
+    if (fits) {
+      bytes.append(utf8.data(), utf8.length());
+      bytes += "\r\n";
+    }
   }
-  const bool written = ReplaceFileAtomically(m_path, bytes.data(), bytes.size(), 0);
+  const bool written = fits && ReplaceFileAtomically(m_path, bytes.data(), bytes.size(), 0);
   m_file.Clear();
   m_path.clear();
   return written;

@@ -38,7 +38,9 @@ class ExportDatabase {
   void Add(MyKivora &kivora, MyKivoraItem *photo, const wxString &exportName);
   // Writes the records (UTF-8, CR LF) over the file made by Create and
   // empties the copy.  True also when nothing was started.  False when the
-  // write fails; the copy is emptied either way.
+  // write fails or the records come to more than the catalogue's reader
+  // takes (kMaxDatabaseBytes; the file made by Create then stays empty); the
+  // copy is emptied either way.
   bool Close();
   bool IsOpen() const { return !m_path.empty(); }
   size_t LineCount() const { return m_file.GetLineCount(); }

@@ -5,10 +5,15 @@
 // catalogued folder.  Every case ends with a clear result code, the old files
 // byte-identical, nothing written where it does not belong, and a consistent
 // catalogue.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "faults_fixture.h"
 #include "files/atomicfile.h"
@@ -183,6 +188,77 @@ TEST_F(FaultTest, FullDiskWhileAThumbnailIsMade)
   EXPECT_EQ(Dimensions(photo->m_thumbnail), "240x80");
   EXPECT_EQ(Dimensions(folder + "/_kivora_/a.jpg"), "240x80");
   EXPECT_EQ(photo->m_fileSize, ReadBytes(folder + "/a.jpg").size()) << "the record keeps the old photo's size";
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+// A photo written over in place while its thumbnail is made (here right
+// after the look at the photo, before it is read) gives a picture of half
+// a version.  The write ends within the same second at the same size, so
+// the record's time and size cannot tell the thumbnail from a fresh one:
+// it must not be kept, and the next request makes the finished photo's.
+TEST_F(FaultTest, PhotoWrittenWhileItsThumbnailIsMade)
+{
+  NewCatalogue();
+  const wxString folder = Folder("photos");
+  const wxString path = folder + "/a.jpg";
+  // Two versions of one size (libjpeg reads no further than the end of the
+  // picture), and the second one's first half over zeros.
+  kivora::test::Bytes first = kivora::test::MakeJpeg(kivora::test::Picture(64, 48));
+  kivora::test::Bytes second = kivora::test::MakeJpeg(kivora::test::Picture(48, 64));
+  const size_t size = std::max(first.size(), second.size()) + 64;
+  first.resize(size, 0);
+  second.resize(size, 0);
+  kivora::test::Bytes half(second.begin(), second.begin() + static_cast<std::ptrdiff_t>(size / 2));
+  half.resize(size, 0);
+  // Written in place, the photo's modification time then set within one
+  // second.
+  constexpr time_t kSecond = 1500000000;
+  const auto writeInPlace = [&](const kivora::test::Bytes &bytes, long nanoseconds) {
+    const int fd = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    const struct timespec times[2] = {{kSecond, nanoseconds}, {kSecond, nanoseconds}};
+    EXPECT_EQ(futimens(fd, times), 0);
+    EXPECT_EQ(close(fd), 0);
+  };
+  writeInPlace(first, 0);
+  // The thumbnail the finished second version gives.
+  const wxString reference = m_dir.File("reference.jpg");
+  ASSERT_TRUE(kivora::test::WriteBytes(m_dir.File("second.jpg"), std::string(second.begin(), second.end())));
+  ASSERT_GT(ResampleJpegFile(m_dir.File("second.jpg"), reference, 240, 95, false), 0);
+  const wxImage expected(reference);
+  ASSERT_TRUE(expected.IsOk());
+
+  AddLocation(folder);
+  Settle();
+  MyKivoraItem *photo = Photo(folder, "a.jpg");
+  ASSERT_NE(photo, nullptr);
+  ASSERT_EQ(Dimensions(folder + "/_kivora_/a.jpg"), "240x180");
+  // As at a start: the record knows no times, and the thumbnail is older
+  // than the photo, so it is made again.
+  const struct timespec older[2] = {{kSecond - 10, 0}, {kSecond - 10, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, NativePath(folder + "/_kivora_/a.jpg").c_str(), older, 0), 0);
+  photo->m_fileTime = wxDateTime(wxLongLong(0));
+  photo->m_thumbTime = wxDateTime(wxLongLong(0));
+  delete photo->m_thumbnail;
+  photo->m_thumbnail = nullptr;
+  {
+    ScopedStatHook hook(path, 1, [&] { writeInPlace(half, 300000000); });
+    m_kivora->UpdateThumbnail(photo, true);
+    ASSERT_TRUE(hook.Fired());
+  }
+  writeInPlace(second, 600000000);
+  m_kivora->UpdateThumbnail(photo, true);
+  ASSERT_NE(photo->m_thumbnail, nullptr);
+  const wxImage made(folder + "/_kivora_/a.jpg");
+  ASSERT_TRUE(made.IsOk());
+  const auto same = [&](const wxImage &image) {
+    return image.GetWidth() == expected.GetWidth() && image.GetHeight() == expected.GetHeight() &&
+           memcmp(image.GetData(), expected.GetData(), static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3) == 0;
+  };
+  EXPECT_TRUE(same(made)) << "the thumbnail file is not the finished photo's";
+  EXPECT_TRUE(same(*photo->m_thumbnail)) << "the loaded thumbnail is not the finished photo's";
+  EXPECT_EQ(photo->m_fileSize, size);
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 

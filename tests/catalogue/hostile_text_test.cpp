@@ -415,5 +415,71 @@ TEST_F(FolderDbTest, ADatabaseOverTheLimitIsRefusedUnreadAndNeverReplaced)
   }
 }
 
+// The writer never writes what the reader refuses: a folder whose records
+// come to one byte more than the reader takes keeps its old database, byte
+// for byte, and the save names it and keeps the photo under "Modified"; at
+// exactly the bound the database is written and read back whole at the
+// next start.  The comment is of four-byte characters, which the
+// catalogue's text holds in as many bytes as the file.
+TEST_F(FolderDbTest, TheWriterWritesNoDatabaseTheReaderRefuses)
+{
+  const wxString folder = MakeFolder("photos", {"a.jpg"});
+  const std::string old = OneRecord("a.jpg", {"||Kept"}, "old");
+  const size_t bound = static_cast<size_t>(kMaxDatabaseBytes);
+  // The record of a.jpg without its comment's text.
+  const size_t frame = OneRecord("a.jpg", {"||Kept", "||Added"}, "").size();
+  for (const size_t over : {size_t{1}, size_t{0}}) {
+    SCOPED_TRACE(over ? "one byte over the bound" : "at the bound");
+    WriteBytes(DatabasePath(folder), old);
+    // 1: all held; 2: the catalogue was inconsistent; 3 to 9: a check failed.
+    const ChildRun run = RunInChild(
+        [&] {
+          const size_t text = bound - frame + over;
+          wxString comment(wxUniChar(0x1F600), text / 4);
+          comment += wxString('c', text % 4);
+          {
+            auto kivora = NewCatalogue();
+            MyCategory *location = AddLocation(*kivora, folder);
+            if (kivora->ReadFolderDatabase(location) != 0 || kivora->m_photos.GetCount() != 1)
+              return 3;
+            MyKivoraItem *photo = kivora->m_photos[0];
+            photo->m_comment = comment;
+            kivora->AssignCategory(Category(*kivora, "||Added"), photo, false);
+            kivora->m_dataModified = true;
+            wxArrayString unsaved;
+            const int saved = kivora->SaveDatabases(kDatabaseFile, &unsaved);
+            if (!CatalogueIsConsistent(*kivora))
+              return 2;
+            if (over)
+              return saved == -1 && unsaved.size() == 1 && kivora->m_dataModified && IsModified(*kivora, photo)
+                         ? 1
+                         : 4;
+            if (saved != 0 || !unsaved.empty() || IsModified(*kivora, photo))
+              return 5;
+          }
+          struct stat st;
+          if (stat(DatabasePath(folder).fn_str(), &st) != 0 || static_cast<size_t>(st.st_size) != bound)
+            return 6;
+          auto kivora = NewCatalogue();
+          MyCategory *location = AddLocation(*kivora, folder);
+          if (kivora->ReadFolderDatabase(location) != 0 || kivora->m_photos.GetCount() != 1)
+            return 7;
+          const MyKivoraItem *photo = kivora->m_photos[0];
+          if (photo->m_comment != comment)
+            return 8;
+          if (!Holds(photo, Category(*kivora, "||Kept")) || !Holds(photo, Category(*kivora, "||Added")))
+            return 9;
+          return CatalogueIsConsistent(*kivora) ? 1 : 2;
+        },
+        300, kChildAddressLimit);
+    ASSERT_TRUE(run.finished) << "the child crashed or was killed after " << run.seconds << " s";
+    EXPECT_EQ(run.result, 1);
+    // Compared as a truth value: a failure must not print (and diff) a
+    // database of 256 MiB.
+    if (over)
+      EXPECT_TRUE(ReadBytes(DatabasePath(folder)) == old) << "the old database changed";
+  }
+}
+
 }  // namespace
 }  // namespace kivora::test

@@ -36,7 +36,6 @@ int main(int argc, char **argv)
   // so that every test below a checkout or temporary folder of such a name
   // failed where the program works.  The numbers' format stays "C".
   setlocale(LC_CTYPE, "");
-  kivora::test::FailOnToolkitComplaints();
   // GUI tests (named *_gui_test) need the toolkit's GUI side; the others only
   // its base, so they run without a display.
   const bool gui = kivora::test::IsGuiTest(argc > 0 ? argv[0] : "");
@@ -62,5 +61,9 @@ int main(int argc, char **argv)
   if (!gui)
     wxConvFileName = &fileNames;
   wxInitAllImageHandlers();
+  // After the toolkit's start, which installs a log target of its own
+  // (printing to the standard error): installed before it, a message the
+  // toolkit logged failed no test.
+  kivora::test::FailOnToolkitComplaints();
   return RUN_ALL_TESTS();
 }

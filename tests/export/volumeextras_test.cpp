@@ -8,6 +8,7 @@
 
 #include "catalogue/catalogue_fixture.h"
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_folderdb.h"
 #include "export/volumeextras.h"
 
 namespace {
@@ -90,6 +91,36 @@ TEST_F(VolumeExtrasTest, DatabaseCopyThatCannotBeMadeOrWrittenFails)
   ASSERT_EQ(mkdir(NativePath(volume.File("_kivora_.ini")).c_str(), 0777), 0);
   EXPECT_FALSE(database.Close());
   EXPECT_EQ(database.LineCount(), 0u);
+}
+
+// A database copy never comes to more than the catalogue's reader takes: at
+// one byte over the bound the close fails and leaves the empty file that
+// Create made; at the bound it is written.  The comment is of four-byte
+// characters, which the catalogue's text holds in as many bytes as the
+// file.
+TEST_F(VolumeExtrasTest, DatabaseCopyTheReaderWouldRefuseIsNotWritten)
+{
+  TempDir volume;
+  MyKivoraItem *photo = AddPhoto("/p", "a.jpg");
+  const size_t bound = static_cast<size_t>(kMaxDatabaseBytes);
+  const size_t frame = std::string("<file>\r\n<name>\r\na.jpg\r\n</name>\r\n<categories>\r\n</categories>\r\n"
+                                   "<comment>\r\n\r\n</comment>\r\n</file>\r\n")
+                           .size();
+  for (const size_t over : {size_t{1}, size_t{0}}) {
+    SCOPED_TRACE(over ? "one byte over the bound" : "at the bound");
+    const size_t text = bound - frame + over;
+    photo->m_comment = wxString(wxUniChar(0x1F600), text / 4) + wxString('c', text % 4);
+    const wxString path = volume.File("_kivora_.ini");
+    ExportDatabase database;
+    ASSERT_TRUE(database.Create(path));
+    database.Add(kivora, photo, photo->m_name);
+    EXPECT_EQ(database.Close(), over == 0);
+    struct stat st;
+    ASSERT_EQ(stat(NativePath(path).c_str(), &st), 0);
+    EXPECT_EQ(static_cast<size_t>(st.st_size), over ? 0 : bound);
+  }
+  photo->m_comment.clear();
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
 TEST(Autorun, ThreeLinesWithCrLfAndNoByteOrderMark)
