@@ -204,8 +204,11 @@ class MyPhotoView : public wxEvtHandler {
   void OnRightUp(wxMouseEvent &event);
   // The context menu as the page shows it now, titled with the shown
   // photo's file name ("<none>" on the end position), with its items
-  // enabled and the slide show's ticked as the page's state says.  The
-  // caller owns it.  Apart from the popup, tests look at it.
+  // enabled and the slide show's ticked as the page's state says: a paging
+  // item only when its command would move the page (none on an empty list),
+  // the slide show while a photo is shown or the show runs, the zoom with a
+  // decoded picture, transforms and delete with a photo.  The caller owns
+  // it.  Apart from the popup, tests look at it.
   wxMenu *MakeContextMenu();
   // The commands ID_TRANSFORMS ... ID_END: zoom steps, slide show, delete
   // (after a question), the seven transforms, paging.  Commands that need a
