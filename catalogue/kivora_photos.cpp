@@ -183,6 +183,7 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
     mark.Undo();
     return 0;
   }
+  NotePictureChanged(photo);
   if (HasOwnThumbnail(*photo)) {
     RemoveOwnThumbnail(photo, photo->m_name);
   } else {
@@ -283,6 +284,9 @@ int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
     }
   }
 
+  // The file of the new name may be another picture than the one a view
+  // decoded under that name (a rename onto another photo's name).
+  NotePictureChanged(photo);
   FileUnderModified(*this, photo);
   ++m_viewVersion;
   return 0;
