@@ -538,7 +538,8 @@ class MyKivora {
   // the photo byte-identical and no file behind.  Only once the photo was
   // replaced does its thumbnail file go (ThumbnailPath; inside "_kivora_"
   // never through a link) and a loaded thumbnail image drop, so the next
-  // check makes a new one; counters and modified flags do not change.
+  // check makes a new one (a shown photo joins m_thumbQueue for it, once);
+  // counters and modified flags do not change.
   // Before the transform the thumbnail file is dated one second before the
   // photo (its times are put back when the transform fails), so a crash
   // between the replacement and the removal leaves an old thumbnail that the

@@ -184,6 +184,11 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
     return 0;
   }
   NotePictureChanged(photo);
+  // A shown photo gets its new thumbnail at idle time, also while the grid
+  // is hidden behind a photo page and paints none of its cells: the
+  // preview and the information pane show only a loaded thumbnail.
+  if (m_shownPhotos.IndexOfPointer(photo) >= 0 && m_thumbQueue.IndexOfPointer(photo) < 0)
+    m_thumbQueue.Add(photo);
   if (HasOwnThumbnail(*photo)) {
     RemoveOwnThumbnail(photo, photo->m_name);
   } else {
