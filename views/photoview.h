@@ -62,9 +62,11 @@ class MyPhotoView : public wxEvtHandler {
   // Makes shown photo `n` the page's photo, or the end position for -1 (an
   // empty grey page titled "<end>").  The same index as now does nothing, not
   // even a title change.  Otherwise the photo comes from the cache slot that
-  // holds it (nothing is decoded) or is decoded into the shown slot, which is
-  // reused in place; the tab gets the photo's file name ("<end>" translated
-  // on the end position) and MyKivora::m_currentPhoto becomes `n`.  A running
+  // holds it (nothing is decoded; a slot loaded before the catalogue learnt
+  // that the photo's file changed does not count) or is decoded into the
+  // shown slot, which is reused in place; the tab gets the photo's file
+  // name ("<end>" translated on the end position) and
+  // MyKivora::m_currentPhoto becomes `n`.  A running
   // slide-show timer is restarted after a decode, so the next tick comes a
   // full period after a slow load.  Neither fits nor repaints: callers reset
   // the zoom and refresh as they need.
