@@ -240,6 +240,10 @@ int HandleAppeared(MyKivora &kivora, const wxString &folder, const wxString &nam
     bool wasLost = false;
     if (kivora.IsSpecialInTree(SPECIAL_LOST))
       wasLost = kivora.UnassignCategory(kivora.m_specialCategories[SPECIAL_LOST], photo) >= 0;
+    // A file that is back may hold another picture; its record forgot the
+    // old file's time and size, so the thumbnail check cannot tell.
+    if (wasLost)
+      kivora.NotePictureChanged(photo);
     const int shown = wasLost ? ShownIndex(kivora, photo) : -1;
     if (shown >= 0) {
       // The file is back, perhaps with other content: its present time and

@@ -544,7 +544,8 @@ class MyKivora {
   // the photo byte-identical and no file behind.  Only once the photo was
   // replaced does its thumbnail file go (ThumbnailPath; inside "_kivora_"
   // never through a link) and a loaded thumbnail image drop, so the next
-  // check makes a new one; counters and modified flags do not change.
+  // check makes a new one (a shown photo joins m_thumbQueue for it, once);
+  // counters and modified flags do not change.
   // Before the transform the thumbnail file is dated one second before the
   // photo (its times are put back when the transform fails), so a crash
   // between the replacement and the removal leaves an old thumbnail that the
@@ -562,6 +563,18 @@ class MyKivora {
   // record leaves the catalogue, so one record stands for the file.  The same
   // name (with case) does nothing.  m_viewVersion grows; always 0.
   int RenamePhoto(MyKivoraItem *photo, const wxString &newName);
+  // Notes that the file of `photo` now holds another picture than the one
+  // the views may have decoded from it: its m_pictureStamp takes the next
+  // tick of m_pictureClock (so a record that took another's name never
+  // carries the stamp that other had).  Called by TransformItem after the
+  // replacement, by the thumbnail check when the photo file's time or size
+  // differ from those recorded, by RenamePhoto, and when a lost photo's
+  // file is back.  Null does nothing.
+  void NotePictureChanged(MyKivoraItem *photo)
+  {
+    if (photo)
+      photo->m_pictureStamp = ++m_pictureClock;
+  }
 
   // Special-category slots (kivora.cpp; GetSpecialCategory, which puts a
   // slot into the tree, is in kivora_categories.cpp).  A slot is empty (null), detached (it owns a
@@ -653,6 +666,8 @@ class MyKivora {
   uint64_t m_thumbnailClock = 0;
   // The stamp of the photos on screen at the last paint; 0 before the first.
   uint64_t m_onScreenStamp = 0;
+  // The picture clock: one tick per NotePictureChanged.
+  uint64_t m_pictureClock = 0;
   // At least the bytes of the loaded images (the images dropped elsewhere,
   // by the filter or a transform, are not subtracted); counted exactly
   // again when it passes the budget, or a quarter of the budget above what

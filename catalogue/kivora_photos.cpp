@@ -183,6 +183,12 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
     mark.Undo();
     return 0;
   }
+  NotePictureChanged(photo);
+  // A shown photo gets its new thumbnail at idle time, also while the grid
+  // is hidden behind a photo page and paints none of its cells: the
+  // preview and the information pane show only a loaded thumbnail.
+  if (m_shownPhotos.IndexOfPointer(photo) >= 0 && m_thumbQueue.IndexOfPointer(photo) < 0)
+    m_thumbQueue.Add(photo);
   if (HasOwnThumbnail(*photo)) {
     RemoveOwnThumbnail(photo, photo->m_name);
   } else {
@@ -283,6 +289,9 @@ int MyKivora::RenamePhoto(MyKivoraItem *photo, const wxString &newName)
     }
   }
 
+  // The file of the new name may be another picture than the one a view
+  // decoded under that name (a rename onto another photo's name).
+  NotePictureChanged(photo);
   FileUnderModified(*this, photo);
   ++m_viewVersion;
   return 0;

@@ -267,6 +267,10 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   if (picture.exists && TimeValue(photo->m_fileTime) == 0) {
     photo->m_fileTime = MakeTime(picture.time);
     photo->m_fileSize = picture.size;
+  } else if (picture.exists &&
+             (TimeValue(photo->m_fileTime) != picture.time || photo->m_fileSize != picture.size)) {
+    // The file changed since its thumbnail was made: another picture.
+    NotePictureChanged(photo);
   }
 
   wxString thumbPath = local;

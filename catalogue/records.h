@@ -84,6 +84,13 @@ class MyKivoraItem {
   // The images seen longest ago are dropped first when the loaded images
   // exceed their memory budget (kivora_thumbmemory.cpp).
   uint64_t m_thumbnailStamp = 0;
+  // When the catalogue last learnt that the photo's file holds another
+  // picture than before (MyKivora::NotePictureChanged: a transform, a file
+  // changed or back on disk, a record renamed onto a name), on the
+  // catalogue's picture clock (MyKivora::m_pictureClock); 0 for never.  A
+  // photo page keeps the stamp beside each picture it decoded and decodes
+  // the file again once the stamp moved.
+  uint64_t m_pictureStamp = 0;
   // What the disk held of the photo's file and of its thumbnail in the
   // photo's own "_kivora_" when they were last looked at, kept for the
   // thumbnail check of the change string that the listing of the photo's

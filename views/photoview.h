@@ -26,6 +26,7 @@
 #include <wx/timer.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "imaging/photoimage.h"
 
@@ -61,9 +62,11 @@ class MyPhotoView : public wxEvtHandler {
   // Makes shown photo `n` the page's photo, or the end position for -1 (an
   // empty grey page titled "<end>").  The same index as now does nothing, not
   // even a title change.  Otherwise the photo comes from the cache slot that
-  // holds it (nothing is decoded) or is decoded into the shown slot, which is
-  // reused in place; the tab gets the photo's file name ("<end>" translated
-  // on the end position) and MyKivora::m_currentPhoto becomes `n`.  A running
+  // holds it (nothing is decoded; a slot loaded before the catalogue learnt
+  // that the photo's file changed does not count) or is decoded into the
+  // shown slot, which is reused in place; the tab gets the photo's file
+  // name ("<end>" translated on the end position) and
+  // MyKivora::m_currentPhoto becomes `n`.  A running
   // slide-show timer is restarted after a decode, so the next tick comes a
   // full period after a slow load.  Neither fits nor repaints: callers reset
   // the zoom and refresh as they need.
@@ -121,10 +124,12 @@ class MyPhotoView : public wxEvtHandler {
   bool SyncWithShownList();
 
   // One step per idle event: SyncWithShownList (a rebuilt list sends the
-  // page to "<end>" and asks for another idle event), else one preloading
-  // step: the next neighbour into slot (m_slot + 1) mod 3, else the previous
-  // one into (m_slot + 2) mod 3, at most one file per event.  Asks for
-  // further idle events only while a neighbour is still to be loaded.
+  // page to "<end>" and asks for another idle event), else the pictures
+  // whose files changed (DropChangedPictures: the shown one decoded again
+  // and fitted), else one preloading step: the next neighbour into slot
+  // (m_slot + 1) mod 3, else the previous one into (m_slot + 2) mod 3, at
+  // most one file per event.  Asks for further idle events only while a
+  // neighbour is still to be loaded.
   void OnIdle(wxIdleEvent &event);
   // Makes the page's photo the catalogue's current photo (-1 on the end
   // position).  The event is not skipped.
@@ -204,8 +209,11 @@ class MyPhotoView : public wxEvtHandler {
   void OnRightUp(wxMouseEvent &event);
   // The context menu as the page shows it now, titled with the shown
   // photo's file name ("<none>" on the end position), with its items
-  // enabled and the slide show's ticked as the page's state says.  The
-  // caller owns it.  Apart from the popup, tests look at it.
+  // enabled and the slide show's ticked as the page's state says: a paging
+  // item only when its command would move the page (none on an empty list),
+  // the slide show while a photo is shown or the show runs, the zoom with a
+  // decoded picture, transforms and delete with a photo.  The caller owns
+  // it.  Apart from the popup, tests look at it.
   wxMenu *MakeContextMenu();
   // The commands ID_TRANSFORMS ... ID_END: zoom steps, slide show, delete
   // (after a question), the seven transforms, paging.  Commands that need a
@@ -376,6 +384,17 @@ class MyPhotoView : public wxEvtHandler {
   // The countdown box's rectangle in client coordinates.
   wxRect CountdownRect();
 
+  // Whether slot `k` holds a picture decoded before the catalogue learnt
+  // that its photo's file changed (MyKivoraItem::m_pictureStamp moved: a
+  // transform from the grid or another page, a file replaced on disk).  The
+  // slot's index must be valid in the shown list (SyncWithShownList first).
+  bool PictureChanged(int k) const;
+  // Drops every cached picture whose photo's file changed: a neighbour's
+  // slot is emptied for the preloader, and the shown photo is decoded again
+  // at once, fitted and repainted (its new picture may have other sides).
+  // True when it did anything.
+  bool DropChangedPictures();
+
   // The index of `key` in the shown list, -1 when the list does not hold it.
   int FindShown(const PhotoKey &key) const;
   // Titles the page's tab for m_index: the photo's file name, or "<end>".
@@ -383,6 +402,7 @@ class MyPhotoView : public wxEvtHandler {
 
   PhotoKey m_slotKey[3];       // the photo of each slot with m_slotIndex >= 0
   PhotoImageInfo m_slotInfo[3]; // own size and reduction of each slot's image
+  uint64_t m_slotStamp[3] = {}; // the photo's picture stamp when its slot was loaded
   int m_viewVersion;           // MyKivora::m_viewVersion last seen
   bool m_closeRequested = false; // the close is posted; the page is going
   size_t m_shownCount;         // length of MyKivora::m_shownPhotos last seen

@@ -16,6 +16,7 @@ void MyPhotoView::EmptySlot(int k)
   m_slotIndex[k] = -1;
   m_slotKey[k] = PhotoKey();
   m_slotInfo[k] = PhotoImageInfo();
+  m_slotStamp[k] = 0;
 }
 
 bool MyPhotoView::LoadSlot(int k, int n, int divisor)
@@ -28,6 +29,7 @@ bool MyPhotoView::LoadSlot(int k, int n, int divisor)
   // attempt while the slot holds it, not one per idle event.
   m_slotIndex[k] = n;
   m_slotKey[k] = PhotoKey{photo->m_folder, photo->m_name};
+  m_slotStamp[k] = photo->m_pictureStamp;
   const wxString path = photo->GetFilePath();
   if (!wxFileName::FileExists(path))
     return false;
@@ -127,9 +129,33 @@ bool MyPhotoView::SyncWithShownList()
   return changed;
 }
 
+bool MyPhotoView::PictureChanged(int k) const
+{
+  const int n = m_slotIndex[k];
+  return n >= 0 && m_kivora->m_shownPhotos[static_cast<size_t>(n)]->m_pictureStamp != m_slotStamp[k];
+}
+
+bool MyPhotoView::DropChangedPictures()
+{
+  bool changed = false;
+  for (int k = 0; k < 3; ++k) {
+    if (!PictureChanged(k))
+      continue;
+    changed = true;
+    if (k != m_slot) {
+      EmptySlot(k);
+      continue;
+    }
+    LoadSlot(m_slot, m_index);
+    SetZoom(-1, -1, -1);
+    m_window->Refresh(false);
+  }
+  return changed;
+}
+
 void MyPhotoView::OnIdle(wxIdleEvent &event)
 {
-  if (SyncWithShownList()) {
+  if (SyncWithShownList() || DropChangedPictures()) {
     event.RequestMore();
     return;
   }

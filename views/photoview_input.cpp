@@ -109,21 +109,30 @@ wxMenu *MyPhotoView::MakeContextMenu()
   menu->Append(MyFrameIds::ID_CLOSEALLEXCEPTME, _("Close all &except me"));
   menu->Append(MyFrameIds::ID_CLOSEALL, _("Close &all"));
   menu->AppendSeparator();
-  menu->Append(ID_NEXT, _("&Next photo\tPgDn|Right"));
-  menu->Append(ID_PREV, _("&Previous photo\tPgUp|Left"));
-  menu->Append(ID_HOME, _("&Home\tHome"))->Enable(m_index != 0);
+  // Each paging item is enabled when its command would move the page:
+  // on the first photo Home stays where it is, on the last End; on the end
+  // position of an empty list none of the four has a photo to go to (Home
+  // and End stay enabled on the end position of a list with photos).
+  menu->Append(ID_NEXT, _("&Next photo\tPgDn|Right"))->Enable(GetNextIndex() != m_index);
+  menu->Append(ID_PREV, _("&Previous photo\tPgUp|Left"))->Enable(GetPrevIndex() != m_index);
+  menu->Append(ID_HOME, _("&Home\tHome"))->Enable(count > 0 && m_index != 0);
   menu->Append(ID_END, _("&End\tEnd"))->Enable(m_index != count - 1);
   menu->AppendSeparator();
   menu->Append(MyFrameIds::ID_FULLSCREEN, _("&Toggle Fullscreen\tAlt+Enter"));
+  // A slide show goes on through the end position when the page's photo
+  // left the list under it (the next tick starts from the first photo): its
+  // item stays enabled while it runs, so that the tick can be taken off.
+  const bool running = m_timer.IsRunning();
   wxMenuItem *slides = menu->AppendCheckItem(ID_SLIDESHOW, _("&Slide show\tSpace"));
-  slides->Enable(shown);
-  slides->Check(m_timer.IsRunning());
+  slides->Enable(shown || running);
+  slides->Check(running);
   menu->AppendSeparator();
   auto *zoom = new wxMenu;
   zoom->Append(ID_ZOOMIN, _("&In\t+"));
   zoom->Append(ID_ZOOMOUT, _("&Out\t-"));
   zoom->Append(ID_ZOOMRESET, _("&Reset\t*"));
-  menu->AppendSubMenu(zoom, _("&Zoom"));
+  // Nothing to zoom on the end position or without a decoded picture.
+  menu->AppendSubMenu(zoom, _("&Zoom"))->Enable(shown && m_image->IsOk());
   menu->AppendSeparator();
   wxMenu *transforms = NewTransformsMenu(TransformIds());
   menu->Append(ID_TRANSFORMS, _("&Transforms"), transforms)->Enable(shown);

@@ -21,8 +21,10 @@ void MyPhotoView::ShowPhoto(int n)
   m_index = n;
   // The first slot that holds n; for the end position an empty one.
   int found = -1;
+  // A slot whose photo's file changed since it was loaded is no hit: the
+  // photo is decoded again rather than shown as it was.
   for (int k = 0; k < 3 && found < 0; ++k)
-    if (m_slotIndex[k] == n)
+    if (m_slotIndex[k] == n && !PictureChanged(k))
       found = k;
   if (found >= 0) {
     m_slot = found;

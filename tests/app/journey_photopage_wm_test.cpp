@@ -3,10 +3,13 @@
 // with the picture), Page Down goes to the next photo, Alt+R turns that one
 // losslessly (its file then holds jpegtran's pixels) and the page shows it
 // upright; Esc closes the page and the grid is back with the turned
-// thumbnail.
+// thumbnail.  A page left open while the grid turns its photo shows it
+// turned once its tab is chosen again.
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
 
 #include "support/gui.h"
 #include "support/journey.h"
@@ -98,11 +101,16 @@ TEST(PhotoPageJourney, OpenedZoomedPagedRotatedAndClosedWithEsc)
   // a busy disk can hold up for a while.
   ASSERT_TRUE(kivora::test::PumpUntil([&] { return SameJpegPixels(second, expected); }, milliseconds(60000)))
       << "the second photo's pixels are not jpegtran's turn of them";
+  // The information pane's preview shows the new thumbnail, which is made
+  // at idle time while the grid is hidden behind the page.
+  const wxRect previewMiddle = OnScreen(frame, wxRect(85, 465, 30, 30));
   screen = journey.ShotWhen("rotated", [&](const wxImage &shot) {
-    return CountPixels(shot, beside, IsGridGround) == beside.width * beside.height;
+    return CountPixels(shot, beside, IsGridGround) == beside.width * beside.height &&
+           ShowsManyColours(shot, previewMiddle, 20);
   });
   EXPECT_EQ(CountPixels(screen, beside, IsGridGround), beside.width * beside.height)
       << "the page does not show the turned photo upright";
+  EXPECT_TRUE(ShowsManyColours(screen, previewMiddle, 20)) << "the preview lost the turned photo";
   EXPECT_GT(MeanBlue(screen, middle), 150) << "the page shows another photo";
 
   // Esc closes the page: the grid is back, the second thumbnail upright.
@@ -126,6 +134,37 @@ TEST(PhotoPageJourney, OpenedZoomedPagedRotatedAndClosedWithEsc)
   ASSERT_TRUE(gridBack(screen)) << "Esc did not bring the grid back";
   EXPECT_TRUE(ShowsManyColours(screen, uprightMiddle, 20));
   EXPECT_EQ(CountPixels(screen, besideUpright, IsGridGround), 8 * 20) << "the second thumbnail is not upright";
+
+  // The third photo's page stays open while the grid turns that photo: back
+  // on the page, the photo is upright there too.
+  journey.DoubleClick(frame.At(MainLayout::Cell(2).x, MainLayout::Cell(2).y));
+  const auto landscape = [&](const wxImage &shot) {
+    return pictureShown(shot) && CountPixels(shot, beside, IsGridGround) == 0;
+  };
+  screen = journey.ShotWhen("third-page", landscape);
+  ASSERT_TRUE(landscape(screen)) << "the third photo's page does not show it";
+  // The notebook's tabs, in the main window's client area.
+  const wxPoint gridTab = frame.At(274, 18), pageTab = frame.At(364, 18);
+  journey.Click(gridTab);
+  screen = journey.ShotWhen("grid-behind-page", gridBack);
+  ASSERT_TRUE(gridBack(screen)) << "the Thumbnails tab did not bring the grid";
+  journey.Click(frame.At(MainLayout::Cell(2).x, MainLayout::Cell(2).y));
+  journey.Key('R', wxMOD_ALT);
+  const wxString third = photos + "/p3.jpg";
+  ASSERT_TRUE(kivora::test::PumpUntil(
+      [&] {
+        wxLogNull quiet;
+        const wxImage turned(third);
+        return turned.IsOk() && turned.GetWidth() < turned.GetHeight();
+      },
+      milliseconds(60000)))
+      << "the grid did not turn the third photo";
+  journey.Click(pageTab);
+  const auto upright = [&](const wxImage &shot) {
+    return pictureShown(shot) && CountPixels(shot, beside, IsGridGround) == beside.width * beside.height;
+  };
+  screen = journey.ShotWhen("turned-from-grid", upright);
+  EXPECT_TRUE(upright(screen)) << "the open page still shows the photo as it was before the grid turned it";
 
   ASSERT_TRUE(journey.CloseSaying(frame, "close-question")) << journey.Log();
   EXPECT_EQ(journey.ExitStatus(), 0);

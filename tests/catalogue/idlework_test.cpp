@@ -734,6 +734,113 @@ TEST_F(IdleTest, GoneResetsTheRecordedTimesAndTheReturnAdoptsTheNewFile)
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// The picture stamp, which the photo pages compare with the one they decoded
+// under: it moves when the catalogue learns that the photo's file holds
+// another picture, and for nothing else.
+struct PictureStampCase {
+  const char *name;
+  // What happens to a.jpg (and b.jpg) once both have fresh thumbnails.
+  std::function<void(MyKivora &kivora, const wxString &folder, MyKivoraItem *a)> change;
+  bool moves;              // a's stamp
+  bool otherMoves = false; // b's, while b's record stays
+};
+
+TEST_F(IdleTest, ThePictureStampMovesWhenThePhotosFileHoldsAnotherPicture)
+{
+  const auto later = [](const wxString &path, int minutes) {
+    const wxDateTime when = wxDateTime::Now() + wxTimeSpan::Minutes(minutes);
+    ASSERT_TRUE(wxFileName(path).SetTimes(&when, &when, nullptr));
+  };
+  const auto idle = [](MyKivora &kivora) {
+    for (int steps = 0; kivora.m_changeIndex < static_cast<int>(kivora.m_changes.GetCount()) && steps < 20;
+         ++steps)
+      kivora.DoIdleWork();
+  };
+  JpegFixture larger;
+  larger.width = 200;
+  larger.height = 100;
+  const PictureStampCase cases[] = {
+      {"a change string for a file as it was", [&](MyKivora &k, const wxString &f, MyKivoraItem *) {
+         k.m_changes.Add("<" + f + "/a.jpg");
+         idle(k);
+       }, false},
+      {"the file rewritten larger", [&](MyKivora &k, const wxString &f, MyKivoraItem *) {
+         ASSERT_TRUE(WriteJpeg(f + "/a.jpg", larger));
+         k.m_changes.Add("<" + f + "/a.jpg");
+         idle(k);
+       }, true},
+      {"the file written again at its size, later", [&](MyKivora &k, const wxString &f, MyKivoraItem *) {
+         ASSERT_TRUE(WriteJpeg(f + "/a.jpg", JpegFixture{}));
+         later(f + "/a.jpg", 2);
+         k.m_changes.Add("<" + f + "/a.jpg");
+         idle(k);
+       }, true},
+      {"the file gone", [&](MyKivora &k, const wxString &f, MyKivoraItem *) {
+         ASSERT_EQ(unlink((f + "/a.jpg").fn_str()), 0);
+         k.m_changes.Add(f + "/a.jpg>");
+         idle(k);
+       }, false},
+      {"the file gone, then back", [&](MyKivora &k, const wxString &f, MyKivoraItem *) {
+         ASSERT_EQ(unlink((f + "/a.jpg").fn_str()), 0);
+         k.m_changes.Add(f + "/a.jpg>");
+         idle(k);
+         ASSERT_TRUE(WriteJpeg(f + "/a.jpg", JpegFixture{}));
+         k.m_changes.Add(">" + f + "/a.jpg");
+         idle(k);
+       }, true},
+      {"turned losslessly", [](MyKivora &k, const wxString &, MyKivoraItem *a) { k.TransformItem(a, 5); },
+       true},
+      {"a transform code out of range", [](MyKivora &k, const wxString &, MyKivoraItem *a) {
+         k.TransformItem(a, 8);
+       }, false},
+      {"a transform of a file that is no JPEG", [](MyKivora &k, const wxString &f, MyKivoraItem *a) {
+         ASSERT_TRUE(WriteBytes(f + "/a.jpg", "not a picture"));
+         k.TransformItem(a, 5);
+       }, false},
+      {"renamed onto b.jpg, which it replaced", [&](MyKivora &k, const wxString &f, MyKivoraItem *) {
+         ASSERT_EQ(rename((f + "/a.jpg").fn_str(), (f + "/b.jpg").fn_str()), 0);
+         k.m_changes.Add(f + "/a.jpg>" + f + "/b.jpg");
+         idle(k);
+       }, true},
+      {"the other photo rewritten", [&](MyKivora &k, const wxString &f, MyKivoraItem *) {
+         ASSERT_TRUE(WriteJpeg(f + "/b.jpg", larger));
+         k.m_changes.Add("<" + f + "/b.jpg");
+         idle(k);
+       }, false, true},
+  };
+  for (const PictureStampCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    MyKivoraItem *a = Photo("a.jpg");
+    MyKivoraItem *b = Photo("b.jpg");
+    ShowAndSettle();
+    // The first thumbnails: the records learn the files' times and sizes,
+    // which is no change of their pictures.
+    const uint64_t before = a->m_pictureStamp;
+    kivora.UpdateThumbnail(a, true);
+    kivora.UpdateThumbnail(b, true);
+    EXPECT_EQ(a->m_pictureStamp, before);
+    const uint64_t otherBefore = b->m_pictureStamp;
+    c.change(kivora, m_folder, a);
+    // The record of a is still there (the rename keeps it under b's name).
+    ASSERT_GE(kivora.FindItem(m_folder, a->m_name), 0);
+    EXPECT_EQ(a->m_pictureStamp != before, c.moves);
+    if (c.moves) {
+      EXPECT_EQ(a->m_pictureStamp, kivora.m_pictureClock) << "the clock's last tick";
+    }
+    // By address alone: the rename deleted b's record.
+    const std::vector<MyKivoraItem *> records = kivora.m_photos.Items();
+    if (std::find(records.begin(), records.end(), b) != records.end()) {
+      EXPECT_EQ(b->m_pictureStamp != otherBefore, c.otherMoves);
+    }
+    EXPECT_TRUE(CatalogueIsConsistent(kivora));
+    // The next case starts from nothing.
+    while (!kivora.m_photos.IsEmpty())
+      kivora.RemoveItem(kivora.m_photos.Last(), false);
+    for (const char *name : {"a.jpg", "b.jpg", "_kivora_/a.jpg", "_kivora_/b.jpg"})
+      unlink((m_folder + "/" + name).fn_str());
+  }
+}
+
 // The check of a listed photo's first change string after its folder's load
 // trusts what the load (or the thumbnail's load) found of the photo and its
 // thumbnail; a change of the photo since brings a string of its own, whose

@@ -333,6 +333,8 @@ TEST_F(PhotoTest, TransformRotatesInPlaceKeepingTimesModeAndMarkers)
   EXPECT_EQ(kivora.m_dataVersion, data);
   EXPECT_EQ(kivora.m_viewVersion, view);
   EXPECT_FALSE(kivora.m_dataModified);
+  // Not shown: not queued for a thumbnail.
+  EXPECT_TRUE(kivora.m_thumbQueue.IsEmpty());
 
   // Left again: the same picture, pixel for pixel.
   EXPECT_EQ(kivora.TransformItem(photo, JXFORM_ROT_270), 0);
@@ -395,15 +397,26 @@ TEST_F(PhotoTest, TransformWithoutAPhotoTransformsTheSelection)
 {
   MyKivoraItem *a = MakePhoto("a.jpg");
   MyKivoraItem *b = MakePhoto("b.jpg");
-  MakePhoto("c.jpg");
+  MyKivoraItem *c = MakePhoto("c.jpg");
   kivora.m_selectedPhotos.Add(a);
   kivora.m_selectedPhotos.Add(b);
+  // b is shown, and queued for its thumbnail already; a is shown alone.
+  kivora.m_shownPhotos.Add(a);
+  kivora.m_shownPhotos.Add(b);
+  kivora.m_shownPhotos.Add(c);
+  kivora.m_thumbQueue.Add(b);
   kivora.TransformItem(nullptr, JXFORM_TRANSPOSE);
   for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
     const kivora::test::DecodedJpeg decoded = DecodeJpeg(ReadBinary(PhotoPath(name)));
     ASSERT_TRUE(decoded.ok) << name;
     EXPECT_EQ(decoded.width, name[0] == 'c' ? 64 : 48) << name;
   }
+  // The turned shown photos wait for their new thumbnails, each once, so
+  // that one hidden grid (behind a photo page) still gets them made.
+  EXPECT_EQ(kivora.m_thumbQueue.GetCount(), 2u);
+  EXPECT_GE(kivora.m_thumbQueue.IndexOfPointer(a), 0);
+  EXPECT_GE(kivora.m_thumbQueue.IndexOfPointer(b), 0);
+  EXPECT_LT(kivora.m_thumbQueue.IndexOfPointer(c), 0);
   ASSERT_TRUE(CatalogueIsConsistent(kivora));
 }
 

@@ -155,6 +155,10 @@ void CheckPhotoList(Report &report, const char *what, const MyKivoraItemArray &l
   for (const MyKivoraItem *photo : owned) {
     if (!photo)
       continue;
+    // Stamps come from the catalogue's clock, one tick each.
+    if (photo->m_pictureStamp > kivora.m_pictureClock)
+      report.Fail() << Name(photo) << " has the picture stamp " << photo->m_pictureStamp << " past the clock "
+                    << kivora.m_pictureClock;
     std::unordered_set<const MyCategory *> held;
     for (const MyCategory *category : photo->m_categories) {
       if (!held.insert(category).second)

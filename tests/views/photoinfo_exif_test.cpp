@@ -152,6 +152,11 @@ TEST(ExifTable, RowsOfFilesWrittenByLibexif)
        true,
        {"Date and Time=2011:12:13 14:15:16", "Date and Time (Original)=2011:12:13 14:15:00"}},
       {"an EXIF block without entries: a table without rows", {{}}, true, {}},
+      {"a zero byte ends a value",
+       {{EXIF_IFD_0, EXIF_TAG_ARTIST, std::string("Ann\0\xFF\xFEhidden", 12)},
+        {EXIF_IFD_0, EXIF_TAG_SOFTWARE, std::string("\0Kivora", 7)}},
+       true,
+       {"Artist=Ann"}},
   };
   int n = 0;
   for (const auto &c : cases) {
@@ -161,6 +166,54 @@ TEST(ExifTable, RowsOfFilesWrittenByLibexif)
     bool read = false;
     EXPECT_EQ(OwnRows(path, &read), c.rows);
     EXPECT_EQ(read, c.read);
+  }
+}
+
+// Orientation values that no camera writes (0, 9, 65535) beside one it does:
+// the row shows libexif's text of each like any other value.
+TEST(ExifTable, AnOrientationOutOfRangeGivesARowOfItsOwnText)
+{
+  TempDir folder;
+  int n = 0;
+  const struct {
+    unsigned value;
+    const char *text;
+  } cases[] = {{0, "Unknown value 0"}, {9, "9"}, {65535, "65535"}, {6, "Right-top"}};
+  for (const auto &c : cases) {
+    const unsigned value = c.value;
+    SCOPED_TRACE(value);
+    ExifData *data = exif_data_new();
+    exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
+    ExifEntry *entry = exif_entry_new();
+    exif_content_add_entry(data->ifd[EXIF_IFD_0], entry);
+    exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+    exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(value));
+    exif_entry_unref(entry);
+    unsigned char *buffer = nullptr;
+    unsigned int length = 0;
+    exif_data_save_data(data, &buffer, &length);
+    JpegSegment segment;
+    segment.marker = 0xE1;
+    segment.payload.assign(buffer, buffer + length);
+    free(buffer);
+    exif_data_unref(data);
+    JpegFixture fixture;
+    fixture.width = 16;
+    fixture.height = 16;
+    fixture.segments.push_back(segment);
+    const wxString path = folder.File(wxString::Format("o%d.jpg", n++));
+    ASSERT_TRUE(kivora::test::WriteJpeg(path, fixture));
+    std::vector<ExifTableRow> rows;
+    ASSERT_TRUE(ReadExifTable(path, &rows));
+    int found = 0;
+    for (const ExifTableRow &row : rows) {
+      if (row.title != "Orientation")
+        continue;
+      ++found;
+      EXPECT_EQ(row.value, c.text);
+    }
+    EXPECT_EQ(found, 1);
   }
 }
 

@@ -159,28 +159,48 @@ TEST_F(PhotoCommandTest, TheCloseTable)
 // ---------------------------------------------------------------------------
 // The context menu.
 
+// The item of `menu` whose label (mnemonic and shortcut text included) is
+// `label`; null when there is none.  The Zoom submenu has no identifier of
+// its own.
+wxMenuItem *ItemLabelled(wxMenu *menu, const wxString &label)
+{
+  for (wxMenuItem *item : menu->GetMenuItems())
+    if (item->GetItemLabel() == label)
+      return item;
+  return nullptr;
+}
+
 TEST_F(PhotoCommandTest, TheContextMenuEnablingTable)
 {
   Load(5);
+  // Photo 3's file goes: its page has nothing to zoom.
+  ASSERT_TRUE(wxRemoveFile(Path(3)));
   MyPhotoView *view = Open(0);
   const struct {
     int shown;
     const char *title;
-    bool home, end, slides, transforms, remove;
+    bool next, prev, home, end, slides, zoom, transforms, remove;
   } rows[] = {
-      {0, "p00.jpg", false, true, true, true, true},
-      {2, "p02.jpg", true, true, true, true, true},
-      {4, "p04.jpg", true, false, true, true, true},
-      {-1, "<none>", true, true, false, false, false},
+      {0, "p00.jpg", true, true, false, true, true, true, true, true},
+      {2, "p02.jpg", true, true, true, true, true, true, true, true},
+      {3, "p03.jpg", true, true, true, true, true, false, true, true},
+      {4, "p04.jpg", true, true, true, false, true, true, true, true},
+      // The end position of a list with photos: paging goes to its ends.
+      {-1, "<none>", true, true, true, true, false, false, false, false},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.shown);
     view->ShowPhoto(row.shown);
     std::unique_ptr<wxMenu> menu(view->MakeContextMenu());
     EXPECT_EQ(menu->GetTitle(), row.title);
+    EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_NEXT), row.next);
+    EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_PREV), row.prev);
     EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_HOME), row.home);
     EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_END), row.end);
     EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_SLIDESHOW), row.slides);
+    wxMenuItem *zoom = ItemLabelled(menu.get(), "&Zoom");
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->IsEnabled(), row.zoom);
     EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_TRANSFORMS), row.transforms);
     EXPECT_EQ(menu->IsEnabled(MyPhotoView::ID_DELETE), row.remove);
     EXPECT_FALSE(menu->IsChecked(MyPhotoView::ID_SLIDESHOW));
@@ -193,22 +213,41 @@ TEST_F(PhotoCommandTest, TheContextMenuEnablingTable)
     // of a title on GTK (the title and a separator).
     EXPECT_GE(menu->GetMenuItemCount(), 17u);
     EXPECT_TRUE(menu->FindItemByPosition(menu->GetMenuItemCount() - 1)->GetId() == MyPhotoView::ID_DELETE);
+    // Every enabled paging item moves the page; the others would not.
+    for (const long id : {MyPhotoView::ID_NEXT, MyPhotoView::ID_PREV, MyPhotoView::ID_HOME, MyPhotoView::ID_END}) {
+      SCOPED_TRACE(id);
+      view->ShowPhoto(row.shown);
+      const bool enabled = menu->IsEnabled(id);
+      Command(view, id);
+      EXPECT_EQ(view->m_index != row.shown, enabled);
+    }
   }
   // The slide show's item is ticked while it runs.
   view->ShowPhoto(1);
   view->StartSlideShow(false);
   std::unique_ptr<wxMenu> running(view->MakeContextMenu());
   EXPECT_TRUE(running->IsChecked(MyPhotoView::ID_SLIDESHOW));
-  view->m_timer.Stop();
+  EXPECT_TRUE(running->IsEnabled(MyPhotoView::ID_SLIDESHOW));
+  // Its photo leaves the list under it: the page is on "<end>" and the show
+  // goes on from the first photo at its next slide, so its item can still
+  // be taken off.
+  m_kivora->RemoveItem(Shown(1), false);
+  std::unique_ptr<wxMenu> endRunning(view->MakeContextMenu());
+  EXPECT_EQ(view->m_index, -1);
+  EXPECT_TRUE(endRunning->IsChecked(MyPhotoView::ID_SLIDESHOW));
+  EXPECT_TRUE(endRunning->IsEnabled(MyPhotoView::ID_SLIDESHOW));
+  Command(view, MyPhotoView::ID_SLIDESHOW);
+  EXPECT_FALSE(view->m_timer.IsRunning());
 
-  // An empty list: End is disabled too.
-  for (int i = 4; i >= 0; --i)
+  // An empty list: no paging item has a photo to go to.
+  for (int i = 3; i >= 0; --i)
     m_kivora->RemoveItem(Shown(i), false);
   std::unique_ptr<wxMenu> empty(view->MakeContextMenu());
   EXPECT_EQ(view->m_index, -1);
   EXPECT_EQ(empty->GetTitle(), "<none>");
-  EXPECT_TRUE(empty->IsEnabled(MyPhotoView::ID_HOME));
-  EXPECT_FALSE(empty->IsEnabled(MyPhotoView::ID_END));
+  for (const long id : {MyPhotoView::ID_NEXT, MyPhotoView::ID_PREV, MyPhotoView::ID_HOME, MyPhotoView::ID_END,
+                        MyPhotoView::ID_SLIDESHOW, MyPhotoView::ID_TRANSFORMS, MyPhotoView::ID_DELETE})
+    EXPECT_FALSE(empty->IsEnabled(id)) << id;
   // And the commands do nothing there.
   for (const long id : {MyPhotoView::ID_HOME, MyPhotoView::ID_END, MyPhotoView::ID_NEXT, MyPhotoView::ID_PREV,
                         MyPhotoView::ID_SLIDESHOW, MyPhotoView::ID_DELETE, MyPhotoView::ID_ROTATERIGHT}) {
@@ -217,6 +256,7 @@ TEST_F(PhotoCommandTest, TheContextMenuEnablingTable)
     EXPECT_FALSE(view->m_timer.IsRunning());
   }
   EXPECT_TRUE(Consistent(view));
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }
 
 // ---------------------------------------------------------------------------

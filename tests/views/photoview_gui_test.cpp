@@ -7,6 +7,8 @@
 #include "decode_spy.h"
 #include "photoview_fixture.h"
 
+#include <functional>
+
 namespace {
 
 using kivora::test::Centre;
@@ -250,6 +252,89 @@ TEST_F(PhotoPageTest, APageWhosePhotoIsDeletedShowsItsEndAndActsOnNoOtherFile)
   // Its neighbours are still cached under their new indices.
   EXPECT_TRUE(Holds(view, 1, 5, 6));
   EXPECT_TRUE(Holds(view, 2, 4, 4));
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
+
+// A page shows the picture its photo's file holds now: once the catalogue
+// learns that the file changed (turned from the grid or another page,
+// replaced on disk and reported by the watcher), the shown picture is
+// decoded again at the next idle event and a cached neighbour is loaded
+// again by the preloader; a page whose files did not change decodes nothing.
+TEST_F(PhotoPageTest, APageShowsThePictureAgainOnceItsFileChanged)
+{
+  Load(10);
+  // Picture 20's colour, written over a photo's file with a later time, as
+  // another program replaces it; the watcher's string reaches the catalogue.
+  const auto replace = [this](int i) {
+    wxImage image(64, 48);
+    image.SetRGB(wxRect(0, 0, 64, 48), PhotoColour(20).Red(), PhotoColour(20).Green(), PhotoColour(20).Blue());
+    ASSERT_TRUE(image.SaveFile(Path(i), wxBITMAP_TYPE_JPEG));
+    const wxDateTime later = wxDateTime::Now() + wxTimeSpan::Minutes(2);
+    ASSERT_TRUE(wxFileName(Path(i)).SetTimes(&later, &later, nullptr));
+    m_kivora->m_changes.Add("<" + Path(i));
+    RunCatalogue();
+  };
+  const auto pageCommand = [](MyPhotoView *page, long id) {
+    wxCommandEvent event(wxEVT_MENU, static_cast<int>(id));
+    event.SetEventObject(page->m_window);
+    page->m_window->GetEventHandler()->ProcessEvent(event);
+  };
+  const struct {
+    const char *what;
+    int shown;                       // the page's photo
+    std::function<void()> change;
+    int changed;                     // the photo whose picture changed
+    int colour;                      // its picture's colour now
+    wxSize size;                     // and its size
+  } rows[] = {
+      {"the shown photo turned from the grid", 1, [this] { m_kivora->TransformItem(Shown(1), 5); }, 1, 1,
+       wxSize(48, 64)},
+      {"the shown photo turned from another page", 3, [&, this] {
+         MyPhotoView *other = Open(3);
+         pageCommand(other, MyPhotoView::ID_ROTATELEFT);
+         // Back to the first page; the other stays open behind it.
+         m_book->SetSelection(1);
+       }, 3, 3, wxSize(48, 64)},
+      {"the shown photo replaced on disk", 5, [&] { replace(5); }, 5, 20, wxSize(64, 48)},
+      {"the next photo replaced on disk", 7, [&] { replace(8); }, 8, 20, wxSize(64, 48)},
+      {"the previous photo turned from the grid", 3, [this] { m_kivora->TransformItem(Shown(2), 7); }, 2, 2,
+       wxSize(48, 64)},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    MyPhotoView *view = Open(row.shown);
+    IdleUntilDone(view);
+    const int before = JpegDecodesStarted();
+    EXPECT_FALSE(Idle(view));
+    EXPECT_EQ(JpegDecodesStarted(), before) << "nothing changed, nothing decoded";
+
+    row.change();
+    IdleUntilDone(view);
+    // The page keeps its photo, and every slot the picture now in its file.
+    EXPECT_EQ(view->m_index, row.shown);
+    EXPECT_EQ(Title(view), Shown(row.shown)->m_name);
+    int k = 0;
+    while (k < 3 && view->m_slotIndex[k] != row.changed)
+      ++k;
+    ASSERT_LT(k, 3) << "the changed photo is cached again";
+    EXPECT_TRUE(Holds(view, k, row.changed, row.colour));
+    EXPECT_EQ(view->m_images[k].GetSize(), row.size);
+    if (k == view->m_slot) {
+      EXPECT_EQ(view->PictureSize(), row.size);
+      EXPECT_GT(view->m_zoom, 0) << "fitted again";
+    }
+    for (int j = 0; j < 3; ++j) {
+      if (j != k && view->m_slotIndex[j] >= 0) {
+        EXPECT_TRUE(Holds(view, j, view->m_slotIndex[j], view->m_slotIndex[j])) << "slot " << j;
+      }
+    }
+    EXPECT_TRUE(Consistent(view));
+    // Back to the grid page alone.
+    for (size_t i = m_book->GetPageCount(); i > 1; --i) {
+      delete m_book->GetPage(i - 1)->PopEventHandler(false);
+      m_book->DeletePage(i - 1);
+    }
+  }
   EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }
 

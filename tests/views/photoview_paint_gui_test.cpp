@@ -11,6 +11,7 @@
 
 #include <wx/config.h>
 
+#include "catalogue/hostile_inputs.h"
 #include "imaging/photoimage.h"
 #include "imaging/scaledbitmap.h"
 
@@ -376,6 +377,94 @@ TEST_F(PhotoPaintTest, ThePictureInTheBufferIsTheToolkitsRescaleOfItsPart)
                                 wxRect(at, part.GetSize()).Intersect(wxRect(shown))),
               "");
   }
+}
+
+// Files a disk or another program may put in a photo's place, and pictures
+// of extreme sides: the page shows what it could decode (or the grey ground
+// alone), and zooming to both ends, scrolling past the ends and the wheel
+// keep it whole, with nothing but what the page draws.
+TEST_F(PhotoPaintTest, HostileFilesAndExtremeSidesKeepThePageWhole)
+{
+  Load(8, wxSize(800, 600), PaintQuadrants);
+  std::string whole = kivora::test::ReadBytes(std::string(Path(0).fn_str()));
+  ASSERT_GT(whole.size(), 400u);
+  const auto picture = [](int w, int h) {
+    wxImage image(w, h);
+    image.SetRGB(wxRect(0, 0, w, h), 230, 20, 20);
+    return image;
+  };
+  const struct {
+    const char *what;
+    std::function<void(const wxString &path)> write;
+    bool decodes;
+  } rows[] = {
+      {"an empty file", [](const wxString &path) { ASSERT_TRUE(kivora::test::WriteBytes(path, "")); }, false},
+      {"a JPEG cut after its first quarter", [&](const wxString &path) {
+         ASSERT_TRUE(kivora::test::WriteBytes(path, whole.substr(0, whole.size() / 4)));
+       }, true},
+      // Zeros hold no marker: libjpeg warns of corrupt data and goes on.
+      {"a JPEG whose second half is zeros", [&](const wxString &path) {
+         std::string broken = whole;
+         for (size_t i = broken.size() / 2; i < broken.size() - 2; ++i)
+           broken[i] = 0;
+         ASSERT_TRUE(kivora::test::WriteBytes(path, broken));
+       }, true},
+      {"text named .jpg", [](const wxString &path) { ASSERT_TRUE(kivora::test::WriteBytes(path, "no picture")); },
+       false},
+      {"a header of 30000 x 30000 without data", [](const wxString &path) {
+         const kivora::test::Bytes claim = kivora::hostile::MakeJpegClaim(kivora::hostile::JpegClaim{30000, 30000});
+         ASSERT_TRUE(kivora::test::WriteBytes(path, claim));
+       }, false},
+      {"one pixel", [&](const wxString &path) { ASSERT_TRUE(picture(1, 1).SaveFile(path, wxBITMAP_TYPE_JPEG)); },
+       true},
+      {"8000 x 1", [&](const wxString &path) { ASSERT_TRUE(picture(8000, 1).SaveFile(path, wxBITMAP_TYPE_JPEG)); },
+       true},
+      {"1 x 6000", [&](const wxString &path) { ASSERT_TRUE(picture(1, 6000).SaveFile(path, wxBITMAP_TYPE_JPEG)); },
+       true},
+  };
+  int n = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    row.write(Path(n));
+    MyPhotoView *view = Open(n);
+    ASSERT_TRUE(PumpUntil([&] { return view->m_window->GetClientSize().x > 100; }));
+    Repaint(view);
+    EXPECT_EQ(view->m_image->IsOk(), row.decodes);
+    EXPECT_EQ(view->m_index, n);
+    EXPECT_EQ(Title(view), m_kivora->m_shownPhotos[static_cast<size_t>(n)]->m_name);
+    if (!row.decodes) {
+      const wxImage painted = view->m_buffer.ConvertToImage();
+      ASSERT_GT(painted.GetWidth(), 10);
+      EXPECT_TRUE(Near(At(painted, 10, 10), kGround)) << "the grey ground alone";
+    }
+    // Both ends of the zoom, scrolled past both ends, and the wheel.
+    for (int step = 0; step < 40; ++step)
+      view->SetZoom(view->m_zoom >= 2 ? view->m_zoom - 1 : 1, -1, -1);
+    if (row.decodes) {
+      EXPECT_EQ(view->m_zoom, 1);
+    }
+    for (const int pos : {1 << 30, -5, 0}) {
+      wxScrollWinEvent track(wxEVT_SCROLLWIN_THUMBTRACK, pos, wxHORIZONTAL);
+      view->m_window->GetEventHandler()->ProcessEvent(track);
+      wxScrollWinEvent down(wxEVT_SCROLLWIN_PAGEDOWN, 0, wxVERTICAL);
+      view->m_window->GetEventHandler()->ProcessEvent(down);
+      Repaint(view);
+    }
+    for (int step = 0; step < 40; ++step)
+      view->SetZoom(view->m_zoom + 1, 5, 5);
+    for (const int rotation : {120, -120, 0}) {
+      wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+      wheel.m_wheelRotation = rotation;
+      wheel.m_x = 7;
+      wheel.m_y = 9;
+      view->m_window->GetEventHandler()->ProcessEvent(wheel);
+    }
+    Repaint(view);
+    EXPECT_TRUE(view->m_buffer.IsOk());
+    EXPECT_TRUE(Consistent(view));
+    ++n;
+  }
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }
 
 } // namespace
