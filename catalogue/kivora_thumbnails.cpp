@@ -289,6 +289,17 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     thumb = placed.exists ? placed : StatFile(thumbPath);
   }
 
+  // Deletes the thumbnail file that was looked at, so that the next
+  // request makes it again.
+  const auto removeThumbnail = [&] {
+    if (own) {
+      ownFolder.RemoveFile(photo->m_name);
+    } else {
+      wxLogNull quiet;
+      wxRemoveFile(thumbPath);
+    }
+  };
+
   bool stale = true;
   if (thumb.exists && !remake) {
     if (TimeValue(photo->m_thumbTime) == 0)
@@ -327,12 +338,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     // It goes, like a thumbnail that failed, and is made again at the next
     // request (the write's own notification brings one).
     if (!IsSameState(StatFile(photoPath), picture)) {
-      if (own) {
-        ownFolder.RemoveFile(photo->m_name);
-      } else {
-        wxLogNull quiet;
-        wxRemoveFile(thumbPath);
-      }
+      removeThumbnail();
       return kNoCell;
     }
     thumb = own ? StatOwn(ownFolder, photo->m_name) : StatFile(thumbPath);
@@ -368,12 +374,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     // be made again, so it is kept.
     if (picture.exists && remade.insert(thumbPath).second) {
       photo->m_seen.state &= MyKivoraItem::FilesSeen::LISTED;
-      if (own) {
-        ownFolder.RemoveFile(photo->m_name);
-      } else {
-        wxLogNull quiet;
-        wxRemoveFile(thumbPath);
-      }
+      removeThumbnail();
     }
     return kNoCell;
   }
