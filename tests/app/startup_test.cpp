@@ -49,6 +49,20 @@ void Stop(pid_t pid)
 // Whether a top-level window with exactly this title is on the display.
 bool WindowTitled(const char *title) { return !kivora::test::FindWindows(title).empty(); }
 
+// Waits until the program `pid` shows its main window (false) or has ended
+// (true); a failure of the test when neither happens within twenty seconds.
+bool WaitForWindowOrEnd(pid_t pid)
+{
+  bool ended = false;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        ended = ended || waitpid(pid, nullptr, WNOHANG) == pid;
+        return ended || WindowTitled("Kivora");
+      },
+      std::chrono::seconds(20)));
+  return ended;
+}
+
 TEST(Startup, FirstStartMakesAnEmptySettingsFileAndShowsOptions)
 {
   TempDir dir, home;
@@ -134,13 +148,7 @@ TEST(Startup, ALockLeftByAnInstanceThatIsGoneDoesNotHoldTheNextStart)
     c.leave();
     const pid_t pid = Start(dir.File("kivora"), home.Path());
     ASSERT_GT(pid, 0);
-    bool ended = false;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-          ended = ended || waitpid(pid, nullptr, WNOHANG) == pid;
-          return ended || WindowTitled("Kivora");
-        },
-        std::chrono::seconds(20)));
+    const bool ended = WaitForWindowOrEnd(pid);
     EXPECT_FALSE(ended) << "the start took the lock for a running instance's";
     EXPECT_EQ(kivora::test::ReadBytes(lock), std::to_string(pid) + std::string(1, '\0'));
     if (!ended)
@@ -187,13 +195,7 @@ TEST(Startup, ALockThatCannotBeMadeStartsTheProgramWithoutAnErrorBox)
     }
     const pid_t pid = kivora::test::StartProgram(command, home.Path());
     ASSERT_GT(pid, 0);
-    bool ended = false;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-          ended = ended || waitpid(pid, nullptr, WNOHANG) == pid;
-          return ended || WindowTitled("Kivora");
-        },
-        std::chrono::seconds(20)));
+    const bool ended = WaitForWindowOrEnd(pid);
     EXPECT_FALSE(ended) << "the program ended as if another instance ran";
     // The toolkit's messages come as a box at the first idle time after the
     // window is up; a few seconds give a loaded machine time to show one.
