@@ -133,7 +133,7 @@ bool MyApp::OnInit()
   {
     // A settings file that cannot be made or read gives the defaults, silently.
     wxLogNull quiet;
-    m_config = settings::LoadSettingsFile(SettingsFilePath()).release();
+    m_config = settings::LoadSettingsFile(SettingsFilePath(), &m_configRead).release();
   }
   settings::InstallSettings(m_config);
 
@@ -168,9 +168,12 @@ bool MyApp::OnInit()
 int MyApp::OnExit()
 {
   if (m_config) {
-    // Written only into a file that still exists and is writable; a failed
-    // write leaves the old settings whole.
-    settings::SaveSettingsFile(*m_config, SettingsFilePath());
+    // Written only into a file that still exists and is writable, and that
+    // was read at the start (the settings of one that could not be read are
+    // not in memory, and its defaults would replace them); a failed write
+    // leaves the old settings whole.
+    if (m_configRead)
+      settings::SaveSettingsFile(*m_config, SettingsFilePath());
     settings::InstallSettings(nullptr);
     delete m_config;
     m_config = nullptr;

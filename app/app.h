@@ -16,13 +16,17 @@ class MyApp : public wxApp {
   // False ends the program at once: a bad command line, or another instance
   // already running (which ends silently, without a window).
   bool OnInit() override;
-  // Saves the settings (only into an existing, writable kivora.cfg, replaced
-  // atomically), uninstalls and deletes them and releases the lock.  0.
+  // Saves the settings (only into an existing, writable kivora.cfg that was
+  // read at the start, replaced atomically), uninstalls and deletes them and
+  // releases the lock.  0.
   int OnExit() override;
 
   wxLocale m_locale;
   wxFileConfig *m_config = nullptr;              // owned
   wxSingleInstanceChecker *m_checker = nullptr;  // owned
+  // Whether kivora.cfg was read at the start: one that is there but could
+  // not be read is left as it is at exit, not replaced with the defaults.
+  bool m_configRead = false;
 };
 
 wxDECLARE_APP(MyApp);

@@ -64,18 +64,30 @@ long IndexInRange(long index, int count, long def)
   return index >= 0 && index < count ? index : def;
 }
 
+// A stored width or height: below 0 (no size the window had; -1 is the
+// toolkit's own choice) the toolkit keeps the size it has, and below the
+// window's minimum it is raised to the minimum.  Given as stored, a size of
+// a few pixels (written by hand) made the window that small until its size
+// hints were set, and GTK complained of every control squeezed into it.
+long StoredLength(long stored, int least)
+{
+  if (stored < 0)
+    return -1;
+  return std::max(stored, static_cast<long>(least));
+}
+
 // The window's stored place and size as the displays at hand can show them.
 // A size larger than the display's work area (stored on a larger screen,
 // or written by hand: past 32767 pixels GTK cannot make the window at all
 // and draws it black) is cut down to that area, and a place from which no
 // part of the window would be on any display (a screen that is no longer
 // there) is left to the system (-1).  The rest is as stored: -1 is the
-// system's choice, and a size below the window's minimum is raised to it by
-// the toolkit.
+// system's choice.
 wxRect StoredFrameRect(const wxConfigBase &config)
 {
   wxRect rect(settings::Read(config, settings::kFrameX), settings::Read(config, settings::kFrameY),
-              settings::Read(config, settings::kFrameWidth), settings::Read(config, settings::kFrameHeight));
+              StoredLength(settings::Read(config, settings::kFrameWidth), MyFrame::kLeastWidth),
+              StoredLength(settings::Read(config, settings::kFrameHeight), MyFrame::kLeastHeight));
   // Where the system places the window, for a position left to it.
   const wxPoint place(rect.x == -1 ? 0 : rect.x, rect.y == -1 ? 0 : rect.y);
   const wxRect probe(place, wxSize(std::max(1, rect.width), std::max(1, rect.height)));
@@ -178,7 +190,7 @@ MyFrame::MyFrame(wxWindow *parent, wxWindowID)
   NotebookInfo->SetSelection(0);
 
   SetStatusBar(m_statusBar);
-  SetSizeHints(528, 396);
+  SetSizeHints(kLeastWidth, kLeastHeight);
 
   wxAcceleratorEntry entries[1];
   entries[0].Set(wxACCEL_ALT, WXK_RETURN, ID_FULLSCREEN);
@@ -212,10 +224,7 @@ MyFrame::MyFrame(wxWindow *parent, wxWindowID)
   m_wantsMaximised = state > 0;
   m_normalSize = GetSize();
   m_normalSize.IncTo(GetMinSize());
-  if (!m_wantsMaximised) {
-    SplitterWindow2->SetSashPosition(m_wantedSashVert, true);
-    SplitterWindow1->SetSashPosition(m_wantedSashHorz, true);
-  }
+  ApplyWantedSashes();
 
   SetViewEventModes();
 }

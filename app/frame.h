@@ -49,6 +49,10 @@ class MyFrame : public wxFrame, public MyFrameIds {
   // handlers in that order and deletes the catalogue last.
   ~MyFrame() override;
 
+  // The smallest size of the window, in pixels (its size hints).
+  static constexpr int kLeastWidth = 528;
+  static constexpr int kLeastHeight = 396;
+
   // Slider value tables, indexed by the slider positions.
   static constexpr int kDelayCount = 14;
   static constexpr int kThumbCount = 16;

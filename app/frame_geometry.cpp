@@ -15,12 +15,15 @@
 
 #include <algorithm>
 
+#include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/slider.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 
 #include "app/toolkitfit.h"
 #include "catalogue/kivora.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -35,6 +38,31 @@ constexpr int kFieldSpare = 6;
 constexpr int kLeastLabelRoom = 120;
 constexpr int kLeastSliderWidth = 128;
 constexpr int kLeastSliderField = 250;
+
+// The sash position for `wanted` (as read from the settings) in `splitter`,
+// whose first pane needs at least `leastFirst` pixels and its second at
+// least `leastSecond`.  A stored position that leaves either pane less (one
+// stored at a larger screen's size, one written by hand, 0 or a negative
+// one, which the toolkit would take for the middle or count from the other
+// edge) gives the key's default `def` instead, fitted into the splitter:
+// taken as stored, a position past the splitter's size left the second pane
+// no pixel at all (the thumbnail grid or the information pane was gone from
+// the window, and stayed gone, since the close wrote the position back).  A
+// splitter without room for both (not laid out yet, or a passing size of the
+// framing) gets the position as it is when it lies inside the splitter,
+// else the smaller of it and the default (0 or below: the default), which
+// the toolkit fits as well as it can.
+int UsableSash(const wxSplitterWindow *splitter, long wanted, long def, int leastFirst, int leastSecond)
+{
+  const wxSize client = splitter->GetClientSize();
+  const long room = splitter->GetSplitMode() == wxSPLIT_VERTICAL ? client.GetWidth() : client.GetHeight();
+  const long least = std::max(1, leastFirst);
+  const long most = room - splitter->GetSashSize() - std::max(0, leastSecond);
+  if (most < least)
+    return static_cast<int>(wanted <= 0 ? def : wanted < room ? wanted : std::min(wanted, def));
+  const long position = wanted >= least && wanted <= most ? wanted : def;
+  return static_cast<int>(std::clamp(position, least, most));
+}
 
 // The widest of `texts` in the status bar's font.
 int WidestText(wxWindow *bar, const wxArrayString &texts)
@@ -193,8 +221,18 @@ void MyFrame::ApplyWantedSashes(bool final)
   // the maximised state a little before the size that goes with it.
   if (!final && m_wantsMaximised && (!IsMaximized() || GetSize() == m_normalSize))
     return;
-  SplitterWindow2->SetSashPosition(m_wantedSashVert, true);
-  SplitterWindow1->SetSashPosition(m_wantedSashHorz, true);
+  // The left column keeps its minimum width, the photo notebook that of its
+  // grid page; the tree panel keeps what its content needs, the information
+  // notebook what GTK needs to draw its tabs and page (the views' controls
+  // there shrink to their own least sizes).
+  SplitterWindow2->SetSashPosition(UsableSash(SplitterWindow2, m_wantedSashVert, settings::kFrameSashVert.def,
+                                              SplitterWindow1->GetMinSize().GetWidth(),
+                                              NotebookThumbs->GetEffectiveMinSize().GetWidth()),
+                                   true);
+  SplitterWindow1->SetSashPosition(UsableSash(SplitterWindow1, m_wantedSashHorz, settings::kFrameSashHorz.def,
+                                              PanelTreeCat->GetMinSize().GetHeight(),
+                                              ToolkitMinimumSize(NotebookInfo).GetHeight()),
+                                   true);
 }
 
 bool MyFrame::AtPassingSize() const

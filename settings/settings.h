@@ -14,6 +14,7 @@
 // Nothing here shows a message.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <wx/colour.h>
@@ -238,8 +239,20 @@ class RootPathGuard {
 // UTF-8).  A file that cannot be read gives an empty configuration.  The
 // object has no file name of its own, so flushing it writes nothing; it does
 // not expand "$VAR" in values (stored captions and folders may hold a '$').
-// Never null; the caller owns the object.
-std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString &path);
+// Never null; the caller owns the object.  `read` (may be null) is set to
+// whether the file was read to its end (or made empty): false for a file that
+// is there but could not be read (a read error, no regular file, larger than
+// kSettingsFileLimit), whose text the configuration does not hold, so that
+// the caller does not replace it with the defaults at exit.
+std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString &path, bool *read = nullptr);
+
+// The largest settings file that is read.  What the program writes stays
+// far below it (a few kilobytes; an icon key for each of 10,000 categories
+// is under a megabyte); the toolkit's reader takes time that grows with the
+// square of the keys in one group (4 MiB of short keys: seconds) and memory
+// of about 20 times the file, so a larger file (a picture or a sparse file
+// of gigabytes saved under the name) is not read at all.
+inline constexpr uint64_t kSettingsFileLimit = 4u << 20;
 
 // Writes the whole configuration to `path` as UTF-8, only when the file still
 // exists and is writable; returns false (and leaves the file untouched) when it

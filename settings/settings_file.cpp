@@ -114,7 +114,7 @@ bool WriteInPlace(const std::string &name, const char *data, size_t size)
 
 } // namespace
 
-std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString &path)
+std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString &path, bool *read)
 {
   // The toolkit reports lines it cannot parse through its log; the settings
   // never show a message, and such lines are simply kept or dropped by it.
@@ -124,10 +124,17 @@ std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString &path)
   // O_NONBLOCK so that a FIFO in the file's place cannot hang the start.
   const std::string name = NativePath(path);
   const int fd = name.empty() ? -1 : open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0 || !ReadOpenFile(fd, bytes))
+  bool whole = fd >= 0 && ReadOpenFile(fd, bytes, kSettingsFileLimit);
+  if (!whole) {
     bytes.clear();
+    // Nothing there (a folder that takes no new file) is no text to keep.
+    struct stat st;
+    whole = fd < 0 && !name.empty() && lstat(name.c_str(), &st) != 0 && errno == ENOENT;
+  }
   if (fd >= 0)
     close(fd);
+  if (read)
+    *read = whole;
   const std::string text = SettingsText(bytes);
   wxMemoryInputStream stream(text.data(), text.size());
   std::unique_ptr<wxFileConfig> config(new wxFileConfig(stream, wxConvAuto()));

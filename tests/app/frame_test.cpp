@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "app/toolkitfit.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
 #include "views/thumbview.h"
@@ -648,6 +649,64 @@ TEST_F(FrameTest, StoredGeometryIsKeptOnTheDisplay)
     else
       EXPECT_TRUE(screen.Intersects(rect)) << rect.x << "," << rect.y;
     DestroyFrame();
+  }
+}
+
+// Sizes and sash positions that no window of the display shows (written by
+// hand, or stored at a larger screen's size) still give a window of its
+// minimum size or more, with every pane on it: the thumbnail grid keeps its
+// least width, the information pane some height, and GTK squeezes no
+// control (its complaints fail the test).  What fits comes back as stored.
+TEST_F(FrameTest, StoredSizesAndSashesThatFitNoWindowStillShowEveryPane)
+{
+  const struct {
+    const char *what;
+    long width, height, vert, horz;
+    int wantWidth, wantHeight; // 0: not checked
+    int wantVert, wantHorz;
+  } cases[] = {
+      {"what fits", 900, 700, 230, 330, 900, 700, 230, 330},
+      {"a size of no pixels", 0, 0, 210, 250, MyFrame::kLeastWidth, MyFrame::kLeastHeight, 210, 250},
+      {"a size of one pixel", 1, 1, 210, 250, MyFrame::kLeastWidth, MyFrame::kLeastHeight, 210, 250},
+      {"a negative size", -500, -300, 210, 310, 0, 0, 210, 310},
+      // A position no pane can keep gives the default.
+      {"sashes past the window", 900, 700, 100000, 100000, 900, 700, 210, 310},
+      {"sashes of a larger screen", 900, 700, 2400, 1300, 900, 700, 210, 310},
+      {"sashes at the window's edge", 900, 700, 890, 690, 900, 700, 210, 310},
+      {"sashes at nothing", 900, 700, 0, 0, 900, 700, 210, 310},
+      {"negative sashes", 900, 700, -5, -100000, 900, 700, 210, 310},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    kivora::test::ResetConfig();
+    Config().Write("Frame/ShowState", 0L);
+    Config().Write("Frame/X", 10L);
+    Config().Write("Frame/Y", 10L);
+    Config().Write("Frame/Width", c.width);
+    Config().Write("Frame/Height", c.height);
+    Config().Write("Frame/Sash/Vert", c.vert);
+    Config().Write("Frame/Sash/Horz", c.horz);
+    MyFrame *frame = MakeFrame();
+    ASSERT_TRUE(kivora::test::ShowAndWait(frame));
+    EXPECT_TRUE(PumpUntil([frame] { return !frame->SashesPending(); }));
+    const wxSize size = frame->GetSize();
+    EXPECT_GE(size.GetWidth(), MyFrame::kLeastWidth);
+    EXPECT_GE(size.GetHeight(), MyFrame::kLeastHeight);
+    if (c.wantWidth)
+      EXPECT_EQ(size, wxSize(c.wantWidth, c.wantHeight));
+    // The grid keeps its page's least width, the information pane what GTK
+    // needs to draw it, the tree panel what its content needs.
+    EXPECT_GE(frame->NotebookThumbs->GetSize().GetWidth(), frame->ScrollWinThumbs->GetMinSize().GetWidth());
+    EXPECT_GE(frame->NotebookInfo->GetSize().GetHeight(), ToolkitMinimumSize(frame->NotebookInfo).GetHeight());
+    EXPECT_GE(frame->PanelTreeCat->GetSize().GetHeight(), frame->PanelTreeCat->GetMinSize().GetHeight());
+    EXPECT_EQ(frame->SplitterWindow2->GetSashPosition(), c.wantVert);
+    EXPECT_EQ(frame->SplitterWindow1->GetSashPosition(), c.wantHorz);
+    const int vert = frame->SplitterWindow2->GetSashPosition();
+    const int horz = frame->SplitterWindow1->GetSashPosition();
+    DestroyFrame();
+    // What the window showed is what the next start gets.
+    EXPECT_EQ(Config().ReadLong("Frame/Sash/Vert", -1), vert);
+    EXPECT_EQ(Config().ReadLong("Frame/Sash/Horz", -1), horz);
   }
 }
 

@@ -3,10 +3,13 @@
 // in the language list and the dialog closed with OK; the main window opens,
 // and after Alt+F4 the settings file holds the language and the window
 // state, so that the next start opens the main window without the dialog.
+// A settings file too large to read is not replaced at the end of the run.
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
 
+#include "settings/settings.h"
+#include "support/files.h"
 #include "support/gui.h"
 #include "support/journey.h"
 
@@ -85,6 +88,34 @@ TEST(FirstStartJourney, OptionsFirstPageLanguageOkThenTheMainWindow)
   screen = journey.Shot("second-start");
   ExpectMainWindowDrawn(screen, again);
   ASSERT_TRUE(journey.CloseWithAltF4(again)) << "Alt+F4 did not end the program";
+}
+
+// A settings file over the size that is read (settings, then comment lines)
+// gives the defaults, so the start is a first start; the user's Cancel and
+// Alt+F4 end the run, and the file is as it was: the defaults of the run do
+// not replace the settings that could not be read.
+TEST(FirstStartJourney, ASettingsFileTooLargeToReadIsLeftAsItWas)
+{
+  ASSERT_TRUE(kivora::test::UnderWindowManager());
+  Journey journey("unreadsettings");
+  const std::string cfg(journey.ProgramFile("kivora.cfg").fn_str());
+  std::string text = "[Frame]\nShowState=0\nX=40\nY=40\nWidth=900\nHeight=640\n";
+  while (text.size() <= settings::kSettingsFileLimit)
+    text += "; a note of the user's, kept as it is\n";
+  ASSERT_TRUE(kivora::test::WriteBytes(cfg, text));
+  ASSERT_TRUE(journey.Start());
+
+  const ScreenWindow options = journey.WaitForWindow("Options", wxSize(400, 300));
+  ASSERT_TRUE(options.IsOk()) << journey.Log();
+  ASSERT_TRUE(journey.WaitUntilActive(options));
+  journey.Key(WXK_ESCAPE);
+  ASSERT_TRUE(journey.WaitForNoWindow("Options")) << "Esc did not close the Options";
+  const ScreenWindow frame = journey.WaitForWindow("Kivora", wxSize(400, 300));
+  ASSERT_TRUE(frame.IsOk()) << journey.Log();
+  journey.Shot("main-window");
+  ASSERT_TRUE(journey.CloseWithAltF4(frame)) << "Alt+F4 did not end the program";
+  EXPECT_EQ(journey.ExitStatus(), 0);
+  EXPECT_TRUE(kivora::test::ReadBytes(cfg) == text) << "the settings file was replaced";
 }
 
 } // namespace

@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
 #include <wx/dir.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/mstream.h>
 
@@ -518,6 +521,76 @@ TEST_F(SettingsTest, ReadOnlyFileIsReadButNotWritten)
     GTEST_SKIP() << "cannot run as an unprivileged user here";
   EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadBytes(m_path), "[Frame]\nX=3\n");
+}
+
+// What LoadSettingsFile tells of the file: read (its settings taken, or a
+// new empty file made), or there but not read, which the start-up then
+// never replaces at exit.  A file over the limit is not read at all, at
+// once whatever its size (a sparse file of gigabytes took seconds and
+// gigabytes of memory, and the exit wrote the defaults over it).
+TEST_F(SettingsTest, AFileThatCannotBeReadIsSaidSoAndGivesTheDefaults)
+{
+  const std::string settingsText = "[Frame]\nX=5\n";
+  // Comment lines up to `size` bytes in all after the settings.
+  const auto padded = [&](uint64_t size) {
+    std::string text = settingsText;
+    while (text.size() < size)
+      text += std::string(std::min<uint64_t>(99, size - text.size() - 1), ';') + "\n";
+    return text;
+  };
+  struct Case {
+    const char *what;
+    std::function<bool(const wxString &)> make; // makes the file's place
+    bool read;
+    long x; // Frame/X read
+  };
+  const Case cases[] = {
+      {"missing (made empty)", [](const wxString &) { return true; }, true, -1},
+      {"empty", [](const wxString &p) { return WriteBytes(p, ""); }, true, -1},
+      {"settings", [&](const wxString &p) { return WriteBytes(p, settingsText); }, true, 5},
+      {"as large as the limit", [&](const wxString &p) { return WriteBytes(p, padded(settings::kSettingsFileLimit)); },
+       true, 5},
+      {"one byte over the limit",
+       [&](const wxString &p) { return WriteBytes(p, padded(settings::kSettingsFileLimit + 1)); }, false, -1},
+      {"a sparse file of 64 GiB",
+       [&](const wxString &p) {
+         return WriteBytes(p, settingsText) && truncate(p.fn_str(), off_t(64) << 30) == 0;
+       },
+       false, -1},
+      {"a folder", [](const wxString &p) { return wxFileName::Mkdir(p); }, false, -1},
+      {"a named pipe", [](const wxString &p) { return mkfifo(p.fn_str(), 0644) == 0; }, false, -1},
+      {"a link to a file with settings",
+       [&](const wxString &p) {
+         return WriteBytes(p + ".real", settingsText) && symlink((p + ".real").fn_str(), p.fn_str()) == 0;
+       },
+       true, 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const wxString path = dir.File("kivora.cfg");
+    ASSERT_TRUE(c.make(path));
+    bool read = !c.read;
+    std::unique_ptr<wxFileConfig> config = settings::LoadSettingsFile(path, &read);
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(settings::Read(*config, settings::kFrameX), c.x);
+  }
+}
+
+// Unreadable for the user (its mode) but writable: not read, and said so.
+TEST_F(SettingsTest, AFileTheUserMayWriteButNotReadIsSaidToBeUnread)
+{
+  WriteBytes(m_path, "[Frame]\nX=3\n");
+  ASSERT_EQ(chmod(m_path.fn_str(), 0222), 0);
+  const std::string path(m_path.fn_str());
+  const int result = kivora::test::RunAsNobody([&] {
+    bool read = true;
+    std::unique_ptr<wxFileConfig> config = settings::LoadSettingsFile(path, &read);
+    return !read && settings::Read(*config, settings::kFrameX) == -1 ? 0 : 1;
+  });
+  if (result == kivora::test::kCannotDropRoot)
+    GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(SettingsTest, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace)
