@@ -692,8 +692,9 @@ TEST_F(FrameTest, StoredSizesAndSashesThatFitNoWindowStillShowEveryPane)
     const wxSize size = frame->GetSize();
     EXPECT_GE(size.GetWidth(), MyFrame::kLeastWidth);
     EXPECT_GE(size.GetHeight(), MyFrame::kLeastHeight);
-    if (c.wantWidth)
+    if (c.wantWidth) {
       EXPECT_EQ(size, wxSize(c.wantWidth, c.wantHeight));
+    }
     // The grid keeps its page's least width, the information pane what GTK
     // needs to draw it, the tree panel what its content needs.
     EXPECT_GE(frame->NotebookThumbs->GetSize().GetWidth(), frame->ScrollWinThumbs->GetMinSize().GetWidth());

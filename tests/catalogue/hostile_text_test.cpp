@@ -476,8 +476,9 @@ TEST_F(FolderDbTest, TheWriterWritesNoDatabaseTheReaderRefuses)
     EXPECT_EQ(run.result, 1);
     // Compared as a truth value: a failure must not print (and diff) a
     // database of 256 MiB.
-    if (over)
+    if (over) {
       EXPECT_TRUE(ReadBytes(DatabasePath(folder)) == old) << "the old database changed";
+    }
   }
 }
 

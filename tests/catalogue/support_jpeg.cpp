@@ -235,6 +235,11 @@ JpegSegment ExifSegment(const ExifTags &tags)
     exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(tags.orientation));
     exif_entry_unref(entry);
   }
+  return ExifSegmentOf(data);
+}
+
+JpegSegment ExifSegmentOf(ExifData *data)
+{
   unsigned char *buffer = nullptr;
   unsigned int length = 0;
   exif_data_save_data(data, &buffer, &length);

@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+#include <libexif/exif-data.h>
+
 #include <string>
 #include <vector>
 
@@ -67,6 +69,10 @@ struct ExifTags {
 // An APP1 segment holding "Exif\0\0" and the tags in Intel byte order, made
 // by libexif.
 JpegSegment ExifSegment(const ExifTags &tags);
+// The APP1 segment of the EXIF block `data` as libexif saves it (a failure
+// of the test when it saves nothing); `data` is unreferenced, so the caller
+// hands its reference over.
+JpegSegment ExifSegmentOf(ExifData *data);
 JpegSegment CommentSegment(const std::string &text);
 // An APPn segment (n from 0 to 15) with the given payload.
 JpegSegment AppSegment(int n, const std::string &payload);

@@ -29,6 +29,7 @@
 
 namespace {
 
+using kivora::test::ExifSegmentOf;
 using kivora::test::JpegFixture;
 using kivora::test::JpegSegment;
 using kivora::test::PipeWithLateWriter;
@@ -63,17 +64,7 @@ JpegSegment ExifBlock(const std::vector<AsciiEntry> &entries)
     exif_content_add_entry(data->ifd[e.ifd], entry);
     exif_entry_unref(entry);
   }
-  unsigned char *buffer = nullptr;
-  unsigned int length = 0;
-  exif_data_save_data(data, &buffer, &length);
-  JpegSegment segment;
-  segment.marker = 0xE1;
-  if (buffer)
-    segment.payload.assign(buffer, buffer + length);
-  free(buffer);
-  exif_data_unref(data);
-  EXPECT_FALSE(segment.payload.empty());
-  return segment;
+  return ExifSegmentOf(data);
 }
 
 // A small JPEG at `path` with the EXIF block of `entries` (none: no block).
@@ -190,18 +181,10 @@ TEST(ExifTable, AnOrientationOutOfRangeGivesARowOfItsOwnText)
     exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
     exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(value));
     exif_entry_unref(entry);
-    unsigned char *buffer = nullptr;
-    unsigned int length = 0;
-    exif_data_save_data(data, &buffer, &length);
-    JpegSegment segment;
-    segment.marker = 0xE1;
-    segment.payload.assign(buffer, buffer + length);
-    free(buffer);
-    exif_data_unref(data);
     JpegFixture fixture;
     fixture.width = 16;
     fixture.height = 16;
-    fixture.segments.push_back(segment);
+    fixture.segments.push_back(ExifSegmentOf(data));
     const wxString path = folder.File(wxString::Format("o%d.jpg", n++));
     ASSERT_TRUE(kivora::test::WriteJpeg(path, fixture));
     std::vector<ExifTableRow> rows;
@@ -237,16 +220,8 @@ TEST(ExifTable, TheSameTagInTwoIfdsGivesTwoRowsInIfdOrder)
   data->data = static_cast<unsigned char *>(malloc(thumbnailBytes.size()));
   std::memcpy(data->data, thumbnailBytes.data(), thumbnailBytes.size());
   data->size = static_cast<unsigned int>(thumbnailBytes.size());
-  unsigned char *buffer = nullptr;
-  unsigned int length = 0;
-  exif_data_save_data(data, &buffer, &length);
-  JpegSegment segment;
-  segment.marker = 0xE1;
-  segment.payload.assign(buffer, buffer + length);
-  free(buffer);
-  exif_data_unref(data);
   JpegFixture fixture;
-  fixture.segments.push_back(segment);
+  fixture.segments.push_back(ExifSegmentOf(data));
   ASSERT_TRUE(kivora::test::WriteJpeg(folder.File("two.jpg"), fixture));
 
   std::vector<ExifTableRow> rows;
