@@ -129,9 +129,14 @@ wxString GetVolumeIdUnder(const wxString &systemRoot, const wxString &path, wxSt
   if (drive)
     *drive = WideFileName(best.mountPoint);
 
-  const std::string sysBlock =
+  std::string sysBlock =
       root + "/sys/dev/block/" + std::to_string(best.major) + ":" + std::to_string(best.minor);
   const std::string device = KernelName(sysBlock, best);
+  // Btrfs gives each of its mounts a device number of its own that is no
+  // block device (0:NN): the device that holds it is the mount's source.
+  struct stat linkStatus;
+  if (!device.empty() && lstat(sysBlock.c_str(), &linkStatus) != 0)
+    sysBlock = root + "/sys/class/block/" + device;
   const bool optical =
       best.fsType == "iso9660" || best.fsType == "udf" || IsOpticalName(device);
   if (!optical && !IsRemovable(sysBlock))

@@ -89,6 +89,9 @@ class FakeSystem {
     }
     MakePath(m_root + "/sys/dev/block");
     symlink(target.c_str(), (m_root + "/sys/dev/block/" + devno).c_str());
+    MakePath(m_root + "/sys/class/block");
+    symlink(target.c_str(),
+            (m_root + "/sys/class/block/" + (partition.empty() ? disk : partition)).c_str());
   }
 
   // A udev link /dev/disk/by-<kind>/<name> -> ../../<device>.
@@ -222,6 +225,16 @@ class VolumeIdTest : public ::testing::Test {
     s.Mount("8:241", "/media/u/cr\rx\v\f", "vfat", "/dev/sdp1");
     s.Link("label", "CR", "sdp1");
     s.Link("uuid", "5555-0003", "sdp1");
+    // Btrfs on a stick and on a fixed disk: their mounts have device
+    // numbers of their own, not the block device's.
+    s.Block("65:17", "sdr", "sdr1", true);
+    s.Mount("0:48", "/media/u/btrfs", "btrfs", "/dev/sdr1", "/@photos");
+    s.Link("label", "BT", "sdr1");
+    s.Link("uuid", "0f3c1a4e-1111-2222-3333-444455556666", "sdr1");
+    s.Block("8:7", "sda", "sda7", false);
+    s.Mount("0:49", "/data", "btrfs", "/dev/sda7");
+    s.Link("label", "DATA", "sda7");
+    s.Mount("0:50", "/media/u/tmp", "tmpfs", "tmpfs");
     s.Block("65:1", "sdq", "sdq1", true);
     s.Mount("65:1", "/media/u/t\\011n\\012\\134", "vfat", "/dev/sdq1");
     s.Link("label", "WS", "sdq1");
@@ -275,6 +288,9 @@ const IdCase kIdCases[] = {
     {"/media/u/cr/p", "", "/"},
     {"/media/u/t\tn\n\\/p", "WS#55550004/p", "/media/u/t\tn\n\\"},
     {"/media/u/t\tn\n/p", "", "/"},
+    {"/media/u/btrfs/x", "BT#E4C71ECC/@photos/x", "/media/u/btrfs"},
+    {"/data/x", "", "/data"},
+    {"/media/u/tmp/x", "", "/media/u/tmp"},
 };
 
 TEST_F(VolumeIdTest, IdsAndDrivesOverAFakeSystem)
