@@ -19,6 +19,7 @@
 namespace {
 
 using volume_detail::MountEntry;
+using volume_detail::PathComponents;
 
 wxString WideFileName(const std::string &bytes)
 {
@@ -26,26 +27,6 @@ wxString WideFileName(const std::string &bytes)
   if (wide.empty() && !bytes.empty())
     wide = wxString::From8BitData(bytes.c_str());
   return wide;
-}
-
-// The components of an absolute path with "", "." and ".." applied.
-std::vector<std::string> PathComponents(const std::string &path)
-{
-  std::vector<std::string> parts;
-  for (size_t start = 0; start <= path.size();) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos)
-      end = path.size();
-    const std::string part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty())
-        parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  return parts;
 }
 
 bool ReadFirstLine(const std::string &file, std::string *line)
@@ -134,31 +115,28 @@ wxString GetVolumeIdUnder(const wxString &systemRoot, const wxString &path, wxSt
   while (!root.empty() && root.back() == '/')
     root.pop_back();
 
-  // The mount that holds the path: the longest mount point that is a whole
-  // leading part of it; of equal ones the last mounted, which hides the others.
   std::ifstream table(root + "/proc/self/mountinfo");
-  MountEntry best, entry;
-  size_t bestDepth = 0;
-  bool found = false;
-  for (std::string line; std::getline(table, line);) {
-    if (!volume_detail::ParseMountInfoLine(line, entry))
-      continue;
-    const std::vector<std::string> mountParts = PathComponents(entry.mountPoint);
-    if (mountParts.size() > parts.size() || (found && mountParts.size() < bestDepth) ||
-        !std::equal(mountParts.begin(), mountParts.end(), parts.begin()))
-      continue;
-    best = entry;
-    bestDepth = mountParts.size();
-    found = true;
-  }
-  if (!found)
+  std::vector<MountEntry> mounts;
+  MountEntry entry;
+  for (std::string line; std::getline(table, line);)
+    if (volume_detail::ParseMountInfoLine(line, entry))
+      mounts.push_back(entry);
+  const MountEntry *held = volume_detail::MountHolding(mounts, parts);
+  if (!held)
     return wxString();
+  const MountEntry best = *held;
+  const size_t bestDepth = PathComponents(best.mountPoint).size();
   if (drive)
     *drive = WideFileName(best.mountPoint);
 
-  const std::string sysBlock =
+  std::string sysBlock =
       root + "/sys/dev/block/" + std::to_string(best.major) + ":" + std::to_string(best.minor);
   const std::string device = KernelName(sysBlock, best);
+  // Btrfs gives each of its mounts a device number of its own that is no
+  // block device (0:NN): the device that holds it is the mount's source.
+  struct stat linkStatus;
+  if (!device.empty() && lstat(sysBlock.c_str(), &linkStatus) != 0)
+    sysBlock = root + "/sys/class/block/" + device;
   const bool optical =
       best.fsType == "iso9660" || best.fsType == "udf" || IsOpticalName(device);
   if (!optical && !IsRemovable(sysBlock))
@@ -182,7 +160,12 @@ wxString GetVolumeIdUnder(const wxString &systemRoot, const wxString &path, wxSt
 
   wxString id = volume_detail::CleanVolumeLabel(FromUtf8OrBytes(label));
   id += wxString::Format("#%08X", (unsigned)volume_detail::VolumeSerial(best.fsType, uuid));
+  // The path below the medium's root: a bind mount of one of its folders
+  // shows that folder at its mount point, so its id must name the folder,
+  // not the medium's root (whose database it would otherwise share).
   std::string rest;
+  for (const std::string &part : PathComponents(best.root))
+    rest += "/" + part;
   for (size_t i = bestDepth; i < parts.size(); ++i)
     rest += "/" + parts[i];
   if (!rest.empty())

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace volume_detail {
 
@@ -64,35 +65,128 @@ std::string UnescapeUdev(const std::string &name)
   return out;
 }
 
+namespace {
+
+// A whole decimal number of at most nine digits (the kernel's ids and
+// device numbers are far smaller), or false.
+bool ParseNumber(const std::string &text, unsigned *value)
+{
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *value = (unsigned)std::stoul(text);
+  return true;
+}
+
+} // namespace
+
+std::vector<std::string> PathComponents(const std::string &path)
+{
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos)
+      end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  return parts;
+}
+
+const MountEntry *MountHolding(const std::vector<MountEntry> &mounts,
+                               const std::vector<std::string> &parts)
+{
+  // Whether the mount `id` is on the chain of parents of `mount`.  A chain
+  // is never longer than the table; the bound keeps a table whose ids loop
+  // (which the kernel never writes) from looping here.
+  const auto onChain = [&mounts](unsigned id, const MountEntry &mount) {
+    unsigned at = mount.parent;
+    for (size_t step = 0; step <= mounts.size(); ++step) {
+      if (at == id)
+        return true;
+      const auto parent = std::find_if(mounts.rbegin(), mounts.rend(),
+                                       [at](const MountEntry &m) { return m.id == at; });
+      if (parent == mounts.rend() || parent->parent == at)
+        return false;
+      at = parent->parent;
+    }
+    return false;
+  };
+
+  struct Candidate {
+    const MountEntry *mount;
+    size_t depth;
+  };
+  std::vector<Candidate> candidates;
+  for (const MountEntry &mount : mounts) {
+    const std::vector<std::string> mountParts = PathComponents(mount.mountPoint);
+    if (mountParts.size() <= parts.size() &&
+        std::equal(mountParts.begin(), mountParts.end(), parts.begin()))
+      candidates.push_back({&mount, mountParts.size()});
+  }
+  const MountEntry *best = nullptr;
+  size_t bestDepth = 0;
+  for (const Candidate &b : candidates) {
+    if (best && b.depth < bestDepth)
+      continue;
+    bool hidden = false;
+    for (const Candidate &c : candidates)
+      if (c.depth < b.depth && onChain(c.mount->parent, *b.mount) &&
+          !onChain(c.mount->id, *b.mount)) {
+        hidden = true;
+        break;
+      }
+    if (!hidden) {
+      best = b.mount;
+      bestDepth = b.depth;
+    }
+  }
+  return best;
+}
+
 bool ParseMountInfoLine(const std::string &line, MountEntry &entry)
 {
-  std::istringstream in(line);
-  std::string id, parent, devno, root, mountPoint, options, field;
-  if (!(in >> id >> parent >> devno >> root >> mountPoint >> options))
-    return false;
-  // Optional fields ("shared:1", "master:2") up to the lone "-".
-  bool separator = false;
-  while (in >> field)
-    if (field == "-") {
-      separator = true;
+  std::vector<std::string> fields;
+  for (size_t start = 0;;) {
+    const size_t end = line.find(' ', start);
+    fields.push_back(
+        line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos)
       break;
-    }
-  std::string fsType, source;
-  if (!separator || !(in >> fsType))
+    start = end + 1;
+  }
+  // Six fixed fields, the optional ones ("shared:1", "master:2") up to the
+  // lone "-", then the type and the source (empty for a mount without one,
+  // which leaves two blanks in a row).
+  if (fields.size() < 8)
     return false;
-  if (!(in >> source))
-    source.clear();
-  unsigned major = 0, minor = 0;
-  char colon = 0;
-  std::istringstream dev(devno);
-  if (!(dev >> major >> colon >> minor) || colon != ':')
+  size_t separator = 6;
+  while (separator < fields.size() && fields[separator] != "-")
+    ++separator;
+  if (separator + 1 >= fields.size() || fields[separator + 1].empty())
     return false;
-  entry.major = major;
-  entry.minor = minor;
-  entry.mountPoint = UnescapeOctal(mountPoint);
-  entry.fsType = UnescapeOctal(fsType);
-  entry.source = UnescapeOctal(source);
-  return !entry.mountPoint.empty() && entry.mountPoint[0] == '/';
+  MountEntry parsed;
+  const std::string &devno = fields[2];
+  const size_t colon = devno.find(':');
+  if (colon == std::string::npos || !ParseNumber(fields[0], &parsed.id) ||
+      !ParseNumber(fields[1], &parsed.parent) ||
+      !ParseNumber(devno.substr(0, colon), &parsed.major) ||
+      !ParseNumber(devno.substr(colon + 1), &parsed.minor))
+    return false;
+  parsed.root = UnescapeOctal(fields[3]);
+  parsed.mountPoint = UnescapeOctal(fields[4]);
+  parsed.fsType = UnescapeOctal(fields[separator + 1]);
+  if (separator + 2 < fields.size())
+    parsed.source = UnescapeOctal(fields[separator + 2]);
+  if (parsed.mountPoint.empty() || parsed.mountPoint[0] != '/')
+    return false;
+  entry = parsed;
+  return true;
 }
 
 wxString CleanVolumeLabel(const wxString &label)

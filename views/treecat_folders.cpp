@@ -120,6 +120,17 @@ bool MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
         link = volumeId.IsSameAs(medium, false)
                    ? database
                    : CategoryAt(*m_kivora, m_kivora->FindOrAddCategory(CdKeyPrefix() + volumeId, false, nullptr));
+        // The catalogue links each location it makes on the way to the
+        // folder to the link's parent.  A mount point has folders above it
+        // that are no part of the medium: linked, they would be read-only
+        // and take their photos' records from "CDs", the locations root or
+        // (above a bind mount of a medium's folder) the medium's own
+        // folders, and keep their own databases unread.  They are made
+        // first as plain locations, so the links stop at the mount point.
+        const wxString above = WithoutTrailingSeparators(drive).BeforeLast('/');
+        if (link && !above.empty())
+          m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(above), false,
+                                      nullptr);
       }
     }
   }

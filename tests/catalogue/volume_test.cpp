@@ -2,7 +2,10 @@
 // boot-record readers on real and hand-made images, and the month names.
 #include "support.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/monthname.h"
@@ -42,15 +46,32 @@ class FakeSystem {
 
   const std::string &Root() const { return m_root; }
 
-  // One mount; `mountPoint` as the kernel writes it (octal escapes).
-  void Mount(const std::string &devno, const std::string &mountPoint, const std::string &fsType,
-             const std::string &source)
+  // One mount; `mountPoint` and `root` as the kernel writes them (octal
+  // escapes).  It is attached, as the kernel attaches it, to the mount that
+  // holds its mount point (the one made last of the deepest), unless
+  // `parent` names another; its id is returned.
+  int Mount(const std::string &devno, const std::string &mountPoint, const std::string &fsType,
+            const std::string &source, const std::string &root = "/", int parent = 0)
   {
     ++m_mountId;
+    const std::vector<std::string> at =
+        volume_detail::PathComponents(volume_detail::UnescapeOctal(mountPoint));
+    if (parent == 0) {
+      parent = 1; // the namespace's root mount hangs on a mount not listed
+      size_t depth = 0;
+      for (const auto &mount : m_mounts)
+        if (mount.second.size() <= at.size() && mount.second.size() >= depth &&
+            std::equal(mount.second.begin(), mount.second.end(), at.begin())) {
+          parent = mount.first;
+          depth = mount.second.size();
+        }
+    }
+    m_mounts.emplace_back(m_mountId, at);
     PutFile(m_root + "/proc/self/mountinfo",
-            std::to_string(m_mountId) + " 1 " + devno + " / " + mountPoint +
-                " rw,nosuid,relatime shared:" + std::to_string(m_mountId) + " - " + fsType + " " +
-                source + " rw\n");
+            std::to_string(m_mountId) + " " + std::to_string(parent) + " " + devno + " " + root +
+                " " + mountPoint + " rw,nosuid,relatime shared:" + std::to_string(m_mountId) +
+                " - " + fsType + " " + source + " rw\n");
+    return m_mountId;
   }
 
   // A block device: the whole disk `disk` with its removable flag, and, when
@@ -68,6 +89,9 @@ class FakeSystem {
     }
     MakePath(m_root + "/sys/dev/block");
     symlink(target.c_str(), (m_root + "/sys/dev/block/" + devno).c_str());
+    MakePath(m_root + "/sys/class/block");
+    symlink(target.c_str(),
+            (m_root + "/sys/class/block/" + (partition.empty() ? disk : partition)).c_str());
   }
 
   // A udev link /dev/disk/by-<kind>/<name> -> ../../<device>.
@@ -78,6 +102,8 @@ class FakeSystem {
     symlink(("../../" + device).c_str(), (folder + "/" + name).c_str());
   }
 
+  int LastMountId() const { return m_mountId; }
+
   wxString Id(const std::string &path, wxString *drive = nullptr) const
   {
     return GetVolumeIdUnder(wxString(m_root), wxString::FromUTF8(path.c_str()), drive);
@@ -87,6 +113,7 @@ class FakeSystem {
   TempDir m_dir;
   std::string m_root;
   int m_mountId = 20;
+  std::vector<std::pair<int, std::vector<std::string>>> m_mounts;
 };
 
 // One fake system with every kind of mount the cases below ask about.
@@ -162,6 +189,56 @@ class VolumeIdTest : public ::testing::Test {
     s.Link("uuid", "64D2-1A0F", "mmcblk0");
     // A network file system.
     s.Mount("0:55", "/mnt/share", "nfs4", "server:/export");
+
+    // Bind mounts: a folder of the CD shown at a folder of the home, the
+    // stick shown whole at a second place, a folder with a blank in its
+    // name of another stick.
+    s.Mount("11:0", "/home/u/cdphotos", "iso9660", "/dev/sr0", "/photos/2010");
+    s.Mount("8:17", "/mnt/stick", "vfat", "/dev/sdb1");
+    s.Mount("8:33", "/mnt/my", "vfat", "/dev/sdc1", "/My\\040Photos");
+    // A stick hidden by a disk mounted later on a folder above it.
+    s.Block("8:193", "sdm", "sdm1", true);
+    s.Mount("8:193", "/media/u/hid/STICK", "vfat", "/dev/sdm1");
+    s.Link("label", "HID", "sdm1");
+    s.Link("uuid", "5555-0000", "sdm1");
+    s.Block("8:4", "sda", "sda4", false);
+    s.Mount("8:4", "/media/u/hid", "ext4", "/dev/sda4");
+    // A disk hidden by a stick mounted later above it.
+    s.Block("8:5", "sda", "sda5", false);
+    s.Mount("8:5", "/srv/a/b", "ext4", "/dev/sda5");
+    s.Block("8:209", "sdn", "sdn1", true);
+    s.Mount("8:209", "/srv/a", "vfat", "/dev/sdn1");
+    s.Link("label", "SRV", "sdn1");
+    s.Link("uuid", "5555-0001", "sdn1");
+    // A stick moved (mount --move) below a disk mounted after it: listed
+    // first, yet attached to the disk and seen.
+    s.Block("8:225", "sdo", "sdo1", true);
+    s.Mount("8:225", "/media/u/moved/in", "vfat", "/dev/sdo1", "/", s.LastMountId() + 2);
+    s.Block("8:6", "sda", "sda6", false);
+    s.Mount("8:6", "/media/u/moved", "ext4", "/dev/sda6");
+    s.Link("label", "MOVED", "sdo1");
+    s.Link("uuid", "5555-0002", "sdo1");
+    // Mount points with the characters the kernel escapes (tab, line break,
+    // backslash) and those it leaves as they are (carriage return, vertical
+    // tab, form feed).
+    s.Block("8:241", "sdp", "sdp1", true);
+    s.Mount("8:241", "/media/u/cr\rx\v\f", "vfat", "/dev/sdp1");
+    s.Link("label", "CR", "sdp1");
+    s.Link("uuid", "5555-0003", "sdp1");
+    // Btrfs on a stick and on a fixed disk: their mounts have device
+    // numbers of their own, not the block device's.
+    s.Block("65:17", "sdr", "sdr1", true);
+    s.Mount("0:48", "/media/u/btrfs", "btrfs", "/dev/sdr1", "/@photos");
+    s.Link("label", "BT", "sdr1");
+    s.Link("uuid", "0f3c1a4e-1111-2222-3333-444455556666", "sdr1");
+    s.Block("8:7", "sda", "sda7", false);
+    s.Mount("0:49", "/data", "btrfs", "/dev/sda7");
+    s.Link("label", "DATA", "sda7");
+    s.Mount("0:50", "/media/u/tmp", "tmpfs", "tmpfs");
+    s.Block("65:1", "sdq", "sdq1", true);
+    s.Mount("65:1", "/media/u/t\\011n\\012\\134", "vfat", "/dev/sdq1");
+    s.Link("label", "WS", "sdq1");
+    s.Link("uuid", "5555-0004", "sdq1");
   }
 
   FakeSystem m_system;
@@ -195,6 +272,25 @@ const IdCase kIdCases[] = {
     {"/homework", "", "/"},
     {"/", "", "/"},
     {"/mnt/share/p", "", "/mnt/share"},
+    // A bind mount names the folder of the medium it shows, not its root.
+    {"/home/u/cdphotos", "HOLIDAY#0D9F974D/photos/2010", "/home/u/cdphotos"},
+    {"/home/u/cdphotos/a", "HOLIDAY#0D9F974D/photos/2010/a", "/home/u/cdphotos"},
+    {"/home/u/other", "", "/home"},
+    {"/mnt/stick/p", "STICK#00AB0C0D/p", "/mnt/stick"},
+    {"/mnt/my/x", "MY DISK#1A2B3C4D/My Photos/x", "/mnt/my"},
+    // Hidden mounts are not the ones that hold a path.
+    {"/media/u/hid/STICK/x", "", "/media/u/hid"},
+    {"/srv/a/b/x", "SRV#55550001/b/x", "/srv/a"},
+    {"/srv/a", "SRV#55550001", "/srv/a"},
+    {"/media/u/moved/in/x", "MOVED#55550002/x", "/media/u/moved/in"},
+    {"/media/u/moved/x", "", "/media/u/moved"},
+    {"/media/u/cr\rx\v\f/p", "CR#55550003/p", "/media/u/cr\rx\v\f"},
+    {"/media/u/cr/p", "", "/"},
+    {"/media/u/t\tn\n\\/p", "WS#55550004/p", "/media/u/t\tn\n\\"},
+    {"/media/u/t\tn\n/p", "", "/"},
+    {"/media/u/btrfs/x", "BT#E4C71ECC/@photos/x", "/media/u/btrfs"},
+    {"/data/x", "", "/data"},
+    {"/media/u/tmp/x", "", "/media/u/tmp"},
 };
 
 TEST_F(VolumeIdTest, IdsAndDrivesOverAFakeSystem)
@@ -239,6 +335,84 @@ TEST(VolumeId, TheRealSystemAnswersWithoutHarm)
   EXPECT_TRUE(drive.StartsWith("/")) << drive.utf8_str();
 }
 
+// The kernel's own mount table, in a mount namespace of a child process:
+// mounts hidden by one made later above them, a mount moved below a later
+// one, a bind mount of a folder and mount points with white space of every
+// kind.  Only tmpfs is mounted, so no id comes out; the drive tells which
+// mount was found.
+TEST(VolumeId, TheKernelsMountTableInANamespaceOfItsOwn)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "mounting needs root";
+  TempDir tmp;
+  const std::string base = NativePath(tmp.Path());
+  fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      _exit(77);
+    const auto tmpfs = [](const std::string &point) {
+      MakePath(point);
+      EXPECT_EQ(mount("kivora-test", point.c_str(), "tmpfs", 0, "size=64k"), 0) << point;
+    };
+    const auto driveOf = [](const std::string &path) {
+      wxString drive = "untouched";
+      EXPECT_EQ(GetVolumeId(wxString(path.c_str(), *wxConvFileName), &drive), "") << path;
+      return NativePath(drive);
+    };
+    // A mount made later on a folder above another hides it.
+    tmpfs(base + "/a/b");
+    tmpfs(base + "/a");
+    EXPECT_EQ(driveOf(base + "/a/b/x"), base + "/a");
+    // One made later below another is seen.
+    tmpfs(base + "/c");
+    tmpfs(base + "/c/d");
+    EXPECT_EQ(driveOf(base + "/c/d/x"), base + "/c/d");
+    // One moved below a later one is seen too, though listed first.
+    tmpfs(base + "/m1");
+    tmpfs(base + "/e");
+    MakePath(base + "/e/f");
+    EXPECT_EQ(mount((base + "/m1").c_str(), (base + "/e/f").c_str(), nullptr, MS_MOVE, nullptr), 0);
+    EXPECT_EQ(driveOf(base + "/e/f/x"), base + "/e/f");
+    // White space in a mount point, escaped by the kernel or not.
+    const std::string odd = base + "/r \r\v\f\t\n\\x";
+    tmpfs(odd);
+    EXPECT_EQ(driveOf(odd + "/p"), odd);
+    EXPECT_EQ(driveOf(base + "/r /p"), driveOf(base));
+    // A bind mount of a folder gives that folder as the mount's root.
+    tmpfs(base + "/s");
+    const std::string folder = "/My Photos\t\r1";
+    MakePath(base + "/s" + folder);
+    MakePath(base + "/bb");
+    EXPECT_EQ(
+        mount((base + "/s" + folder).c_str(), (base + "/bb").c_str(), nullptr, MS_BIND, nullptr),
+        0);
+    EXPECT_EQ(driveOf(base + "/bb/x"), base + "/bb");
+    std::ifstream table("/proc/self/mountinfo");
+    int seen = 0;
+    for (std::string line; std::getline(table, line);) {
+      volume_detail::MountEntry e;
+      ASSERT_TRUE(volume_detail::ParseMountInfoLine(line, e)) << line;
+      if (e.mountPoint == base + "/bb") {
+        ++seen;
+        EXPECT_EQ(e.root, folder);
+        EXPECT_EQ(e.fsType, "tmpfs");
+        EXPECT_EQ(e.source, "kivora-test");
+      }
+    }
+    EXPECT_EQ(seen, 1);
+    fflush(nullptr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77)
+    GTEST_SKIP() << "no mount namespace of its own";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are above";
+}
+
 // ---------------------------------------------------------------------------
 // The pieces.
 
@@ -263,10 +437,45 @@ TEST(MountInfo, LinesAreParsedWithTheirEscapes)
       "41 1 0:40 / /run/a rw shared:5 master:7 propagate_from:2 - tmpfs tmpfs rw", e));
   EXPECT_EQ(e.fsType, "tmpfs");
 
-  for (const char *bad : {"", "36 35 98:0 /mnt1 /mnt2 rw ext3 /dev/root rw",
-                          "36 35 98-0 / /x rw - ext3 /dev/root rw", "36 35 98:0 / x rw - ext3 a b",
-                          "36 35 98:0 / /x rw -"})
+  for (const char *bad :
+       {"", "36 35 98:0 /mnt1 /mnt2 rw ext3 /dev/root rw", "36 35 98-0 / /x rw - ext3 /dev/root rw",
+        "36 35 98:0 / x rw - ext3 a b", "36 35 98:0 / /x rw -", "x 35 98:0 / /x rw - ext3 a b",
+        "36 -1 98:0 / /x rw - ext3 a b", "36 35 98:0x / /x rw - ext3 a b",
+        "36 35 98: / /x rw - ext3 a b", "36 35 98:0 / /x rw -  /dev/a rw",
+        "36  35 98:0 / /x rw - ext3 a b"})
     EXPECT_FALSE(volume_detail::ParseMountInfoLine(bad, e)) << "'" << bad << "'";
+}
+
+// The kernel separates the fields by one blank each and escapes blank, tab,
+// line break and backslash only: other white space stands as it is inside a
+// mount point, and a mount without a source leaves two blanks in a row.
+TEST(MountInfo, FieldsAreSplitAtSingleBlanksOnly)
+{
+  const struct {
+    const char *line, *root, *mountPoint, *fsType, *source;
+    unsigned id, parent;
+  } cases[] = {
+      {"40 1 8:17 / /media/u/a\rb rw - vfat /dev/sdb1 rw", "/", "/media/u/a\rb", "vfat",
+       "/dev/sdb1", 40, 1},
+      {"40 1 8:17 / /media/u/\v\f rw shared:3 - vfat /dev/sdb1 rw", "/", "/media/u/\v\f", "vfat",
+       "/dev/sdb1", 40, 1},
+      {"41 22 0:40 / /run/x rw - tmpfs  rw,size=10k", "/", "/run/x", "tmpfs", "", 41, 22},
+      {"42 22 0:40 / /run/y rw - tmpfs", "/", "/run/y", "tmpfs", "", 42, 22},
+      {"50 40 8:17 /photos/My\\040Trip /mnt/b rw,relatime master:4 - vfat /dev/sdb1 rw",
+       "/photos/My Trip", "/mnt/b", "vfat", "/dev/sdb1", 50, 40},
+      {"51 40 8:17 / /mnt/c\\134\\0\\ rw - vfat /dev/sd\\040b rw", "/", "/mnt/c\\\\0\\", "vfat",
+       "/dev/sd b", 51, 40},
+  };
+  for (const auto &c : cases) {
+    volume_detail::MountEntry e;
+    ASSERT_TRUE(volume_detail::ParseMountInfoLine(c.line, e)) << c.line;
+    EXPECT_EQ(e.root, c.root) << c.line;
+    EXPECT_EQ(e.mountPoint, c.mountPoint) << c.line;
+    EXPECT_EQ(e.fsType, c.fsType) << c.line;
+    EXPECT_EQ(e.source, c.source) << c.line;
+    EXPECT_EQ(e.id, c.id) << c.line;
+    EXPECT_EQ(e.parent, c.parent) << c.line;
+  }
 }
 
 TEST(MountInfo, OctalAndUdevEscapes)

@@ -28,7 +28,8 @@ using kivora::test::TreeCatTest;
 // then "/" and the path below the mount point; the mount point as the drive.
 struct FakeVolumes {
   wxString mountPoint;
-  wxString medium; // empty: nothing readable in the drive
+  wxString medium;     // empty: nothing readable in the drive
+  wxString mediumRoot; // the medium's folder a bind mount shows ("/photos"), or empty
 
   wxString operator()(const wxString &path, wxString *drive) const
   {
@@ -38,8 +39,7 @@ struct FakeVolumes {
       *drive = mountPoint;
     if (medium.empty())
       return wxString();
-    const wxString rest = path.substr(mountPoint.length());
-    return rest.empty() ? medium : medium + rest;
+    return medium + mediumRoot + path.substr(mountPoint.length());
   }
 };
 
@@ -430,6 +430,88 @@ TEST_F(AddFolderTest, FolderWhosePathCannotBeAKeyIsRefused)
     }
   }
   EXPECT_EQ(Location(whole), nullptr);
+}
+
+// The folders above a medium's mount point are no part of it: adding a
+// folder of the medium links the locations from the mount point down to the
+// database and its mirrors, and leaves those above plain folders, whose
+// photos keep their records in their own databases.  Also above a bind
+// mount of one of the medium's folders.
+TEST_F(AddFolderTest, LocationsAboveTheMountPointStayPlainFolders)
+{
+  const struct {
+    const char *what, *mountPoint, *mediumRoot, *added;
+  } rows[] = {
+      {"a folder below the root", "r1/media/CD", "", "r1/media/CD/photos/2010"},
+      {"the medium's root", "r2/media/u/CD", "", "r2/media/u/CD"},
+      {"a bind mount of a folder", "r3/home/u/cd", "/photos/2010", "r3/home/u/cd/trip"},
+  };
+  const wxString paris = "||Places/Paris";
+  m_kivora->FindOrAddCategory(paris, false, nullptr);
+  unsigned serial = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    m_volumes.mountPoint = m_disk.File(row.mountPoint);
+    m_volumes.mediumRoot = row.mediumRoot;
+    m_volumes.medium = wxString::Format("DISC#%08X", ++serial);
+    const wxString above = m_volumes.mountPoint.BeforeLast('/');
+    const wxString folder = Folder(row.added);
+    ASSERT_TRUE(
+        kivora::test::NoiseImage(16, 16, 1).SaveFile(above + "/up.jpg", wxBITMAP_TYPE_JPEG));
+    ASSERT_TRUE(
+        kivora::test::NoiseImage(16, 16, 2).SaveFile(folder + "/on.jpg", wxBITMAP_TYPE_JPEG));
+    AddAsked(folder, m_volumes.medium, wxID_YES);
+
+    for (wxString path = folder; !path.empty(); path = path.BeforeLast('/')) {
+      MyCategory *location = Location(path);
+      ASSERT_NE(location, nullptr) << path.utf8_str();
+      if (path == m_volumes.mountPoint || path.StartsWith(m_volumes.mountPoint + "/")) {
+        EXPECT_EQ(location->m_link, Database(m_volumes.medium + m_volumes.mediumRoot +
+                                             path.substr(m_volumes.mountPoint.length())))
+            << path.utf8_str();
+        EXPECT_TRUE(location->m_flags & CAT_READONLY) << path.utf8_str();
+      } else {
+        EXPECT_EQ(location->m_link, nullptr) << path.utf8_str();
+        EXPECT_FALSE(location->m_flags & CAT_READONLY) << path.utf8_str();
+      }
+    }
+
+    while (m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+    }
+    MyKivoraItem *up = nullptr, *on = nullptr;
+    for (size_t i = 0; i < m_kivora->m_photos.GetCount(); ++i) {
+      MyKivoraItem *photo = m_kivora->m_photos[i];
+      if (photo->m_folder == above && photo->m_name == "up.jpg")
+        up = photo;
+      if (photo->m_folder == folder && photo->m_name == "on.jpg")
+        on = photo;
+    }
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(on, nullptr);
+    EXPECT_FALSE(up->m_flags & (ITEM_READONLY | ITEM_CDRECORD));
+    EXPECT_EQ(on->m_flags & (ITEM_READONLY | ITEM_CDRECORD), ITEM_READONLY | ITEM_CDRECORD);
+    m_kivora->AssignCategory(Find(paris), up, false);
+    wxArrayString unsaved;
+    EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile, &unsaved), 0);
+    for (const wxString &name : unsaved)
+      ADD_FAILURE() << "unsaved: " << name.utf8_str();
+    // The photo above is saved beside it, and no database of the medium
+    // holds it.
+    const std::string own =
+        kivora::test::ReadBytes(NativePath(above + "/_kivora_/" + kDatabaseFile));
+    EXPECT_NE(own.find("<name>\r\nup.jpg\r\n"), std::string::npos);
+    EXPECT_EQ(own.find("on.jpg"), std::string::npos);
+    EXPECT_FALSE(wxFileName::Exists(m_programDir.File("CDs/_kivora_")));
+    EXPECT_FALSE(wxFileName::Exists(m_programDir.File("_kivora_")));
+    ASSERT_NE(Location(folder)->m_link, nullptr);
+    const wxString mirror = AbsoluteCataloguePath(Location(folder)->m_link->GetFolderPath());
+    const std::string medium =
+        kivora::test::ReadBytes(NativePath(mirror + "/_kivora_/" + kDatabaseFile));
+    EXPECT_NE(medium.find("<name>\r\non.jpg\r\n"), std::string::npos);
+    EXPECT_EQ(medium.find("up.jpg"), std::string::npos);
+    Idle();
+    EXPECT_TRUE(Consistent());
+  }
 }
 
 } // namespace
