@@ -534,8 +534,9 @@ class MyKivora {
   // flushed before it replaces the photo, a link's final target replaced and
   // the link kept), keeping its markers (an EXIF orientation set to 1), owner,
   // permission bits and times; null transforms every selected photo.  A
-  // missing or unwritable photo, a code out of range or any failure leaves
-  // the photo byte-identical and no file behind.  Only once the photo was
+  // missing or unwritable photo, a code out of range, a photo that another
+  // program changed while it was turned, or any failure leaves the photo as
+  // it is and no file behind.  Only once the photo was
   // replaced does its thumbnail file go (ThumbnailPath; inside "_kivora_"
   // never through a link) and a loaded thumbnail image drop, so the next
   // check makes a new one; counters and modified flags do not change.

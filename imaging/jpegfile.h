@@ -115,10 +115,12 @@ int TransformJpegFile(const wxString &source, const wxString &target, int transf
 // attributes (the tags and ratings file managers keep there, its access
 // control list) and its access and modification times (so the catalogue's
 // recorded photo time stays valid).  A photo that is a symbolic link is
-// transformed at the link's final target and the link stays.  Result 0, or
-// -1 as for TransformJpegFile, also when the photo is missing or not
-// writable, or its extended attributes cannot be read or given to the
-// turned picture (a full disk); the photo is then untouched.
+// transformed at the link's final target and the link stays; its other hard
+// links keep the picture as it was.  Result 0, or -1 as for
+// TransformJpegFile, also when the photo is missing or not writable, its
+// extended attributes cannot be read or given to the turned picture (a full
+// disk), or another program changed or replaced it between the read and the
+// replacement (a copy still being written): the photo is then untouched.
 int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers);
 
 // The recovery point of ResampleJpegFile: each of its phases sets it right

@@ -244,6 +244,11 @@ int Transform(const wxString &source, const wxString &target, int transform, int
   Bytes data;
   if (!ReadWhole(input, data))
     return -1;
+  // A photo turned onto itself: what was read must be the file that the
+  // result replaces, whole, not one that another program is still writing
+  // (a copy in progress would be cut short by the rename).
+  if (inPlace && !file.StillReplaces(input.fp()))
+    return -1;
   input.Close();
 
   TransformedJpeg result;
@@ -284,9 +289,9 @@ int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers)
 {
   // The photo cannot be made again: flushed before it counts as replaced,
   // with its owner, mode, extended attributes and times, at the final target
-  // of a link.
+  // of a link, and only while it is still the file that was read.
   return Transform(path, path, transform, copyMarkers,
                    FileReplacement::kDurable | FileReplacement::kKeepOwner | FileReplacement::kKeepTimes |
-                       FileReplacement::kKeepAttributes,
+                       FileReplacement::kKeepAttributes | FileReplacement::kUnchangedTarget,
                    true);
 }
