@@ -92,6 +92,9 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // 1 (top-left) in the result, in the same pass that writes it (a copy,
 // JXFORM_NONE, keeps it): the picture is stored as it now stands, and a
 // viewer that honours the tag must not turn it again.  No tag is added.
+// With every marker copied, what the source holds after its picture's EOI
+// (a motion photo's video, padding) follows the turned picture unchanged;
+// without, the result is the picture alone.
 //
 // Result: 0 on success, -1 when `transform` or `copyMarkers` is out of range,
 // the source cannot be read or is not a JPEG stream the transformer accepts
@@ -101,7 +104,11 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // kJpegMaxMemory (a rotation of a 4:2:0 picture of more than about 170
 // megapixels, of 4:4:4 more than about 85) or the file is longer than
 // kJpegMaxMemory, the target cannot be written (as for ResampleJpegFile), or
-// source and target are the same file.  Warnings of the
+// source and target are the same file; with every marker copied, also when
+// further pictures follow the first (a multi-picture "MPF" index, as for a
+// camera's large preview or an HDR gain map, or a JPEG stream right after
+// the EOI): they could not be turned with it, and would be lost or no
+// longer match it.  Warnings of the
 // library are not failures.  A symbolic link in the target's place is
 // refused; the result is not flushed to the disk (TransformJpegInPlace is
 // for photos).

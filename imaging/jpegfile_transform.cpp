@@ -105,11 +105,14 @@ class TransformedJpeg {
 
 unsigned SegmentLength(const unsigned char *at) { return (at[2] << 8) | at[3]; }
 
-// Appends every COM segment of the JPEG stream `data` (marker and length
-// included) to `comments`, in stream order, also those between the scans of a
-// multi-scan stream, as the library's marker reader sees them.  Stops at EOI
-// or at a segment that runs past the end.
-void CollectComments(const Bytes &data, Bytes &comments)
+// Walks the JPEG stream `data` from SOI to EOI as the library's marker reader
+// sees it: `visit` is called with the offset of each marker segment that
+// has a length (its 0xFF; the whole segment lies inside `data`), also those
+// between the scans of a multi-scan stream.  Gives the offset just past EOI,
+// where what a camera keeps after the picture begins; 0 when the stream
+// ends, or a segment runs past its end, before an EOI.
+template <typename Visit>
+size_t WalkStream(const Bytes &data, Visit visit)
 {
   const size_t size = data.size();
   size_t at = 2;  // after SOI
@@ -126,20 +129,63 @@ void CollectComments(const Bytes &data, Bytes &comments)
       continue;
     }
     if (marker == 0xD9)
-      return;  // EOI
+      return at + 2;  // EOI
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
       at += 2;  // stuffed zero, restart or other marker without a length
       continue;
     }
     if (at + 4 > size)
-      return;
+      return 0;
     const unsigned length = SegmentLength(&data[at]);
     if (length < 2 || length > size - at - 2)
-      return;
-    if (marker == 0xFE)
-      comments.insert(comments.end(), data.begin() + at, data.begin() + at + 2 + length);
+      return 0;
+    visit(at);
     at += 2 + length;
   }
+  return 0;
+}
+
+// Appends every COM segment of the JPEG stream `data` (marker and length
+// included) to `comments`, in stream order, also those between the scans of a
+// multi-scan stream, as the library's marker reader sees them.  Stops at EOI
+// or at a segment that runs past the end.
+void CollectComments(const Bytes &data, Bytes &comments)
+{
+  WalkStream(data, [&](size_t at) {
+    if (data[at + 1] == 0xFE)
+      comments.insert(comments.end(), data.begin() + at, data.begin() + at + 2 + SegmentLength(&data[at]));
+  });
+}
+
+// What a camera keeps after the picture's EOI: a motion photo's video,
+// padding, or further pictures (a large preview, an HDR gain map, a depth
+// map), which a multi-picture index (an APP2 "MPF" segment) finds by their
+// offsets.  The transform module writes the first picture alone; the rest
+// is the caller's to keep.
+struct Trailer {
+  size_t start = 0;       // offset of its first byte; 0 when there is none
+  bool pictures = false;  // it holds pictures that belong to the first one
+};
+
+Trailer FindTrailer(const Bytes &data)
+{
+  Trailer trailer;
+  bool indexed = false;
+  static const unsigned char kMpf[] = {'M', 'P', 'F', 0};
+  const size_t end = WalkStream(data, [&](size_t at) {
+    if (data[at + 1] == 0xE2 && SegmentLength(&data[at]) >= 2 + sizeof kMpf &&
+        memcmp(&data[at + 4], kMpf, sizeof kMpf) == 0)
+      indexed = true;
+  });
+  if (end == 0 || end >= data.size())
+    return trailer;
+  trailer.start = end;
+  // Another picture, indexed or not, may follow a few bytes of padding.
+  size_t first = end;
+  while (first < data.size() && data[first] == 0x00)
+    first++;
+  trailer.pictures = indexed || (first + 1 < data.size() && data[first] == 0xFF && data[first + 1] == 0xD8);
+  return trailer;
 }
 
 // Sets the orientation tag (0x0112) of the EXIF segment of the JPEG stream
@@ -251,6 +297,19 @@ int Transform(const wxString &source, const wxString &target, int transform, int
     return -1;
   input.Close();
 
+  // Only the first picture is turned.  Data after it (a motion photo's
+  // video) is kept behind the turned picture as it was; further pictures
+  // that belong to it (a preview, an HDR gain map, whose index would point
+  // past them and which would no longer match it) cannot be turned with it,
+  // so such a file is refused rather than losing them.  Without every marker
+  // the result is the picture alone.
+  Trailer trailer;
+  if (copyMarkers == JCOPYOPT_ALL) {
+    trailer = FindTrailer(data);
+    if (trailer.pictures)
+      return -1;
+  }
+
   TransformedJpeg result;
   if (!result.Run(data, transform, copyMarkers))
     return -1;
@@ -269,7 +328,8 @@ int Transform(const wxString &source, const wxString &target, int transform, int
               (comments.empty() || file.Write(comments.data(), comments.size())) &&
               file.Write(result.Data() + split, result.Size() - split);
   } else {
-    written = file.Write(result.Data(), result.Size());
+    written = file.Write(result.Data(), result.Size()) &&
+              (trailer.start == 0 || file.Write(data.data() + trailer.start, data.size() - trailer.start));
   }
   long length = 0;
   if (!written || !file.Commit(LONG_MAX, &length))

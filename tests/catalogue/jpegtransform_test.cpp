@@ -5,6 +5,7 @@
 #include "support.h"
 #include "support_jpeg.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,114 @@ TEST(TransformJpegFile, CommentsOnlyTakesCommentsBetweenScansAndAfterAnAdobeHead
     EXPECT_EQ(comments, &source == &sources[0] ? 2 : 1);
   }
 }
+
+// What a camera keeps after the picture's EOI.  A video (a motion photo) or
+// padding follows the turned picture unchanged when every marker is copied;
+// further pictures (a multi-picture index's preview or HDR gain map, or a
+// JPEG right after the EOI) would be lost or no longer match the turned
+// picture, so the file is refused and nothing written.
+struct TrailerCase {
+  const char *what;
+  JpegScans scans;
+  bool mpfIndex;       // an APP2 "MPF" segment among the markers
+  Bytes trailer;       // the bytes after the EOI
+  int option;
+  const char *jpegtranCopy;
+  int result;
+  bool keepsTrailer;
+};
+
+void PrintTo(const TrailerCase &c, std::ostream *out) { *out << c.what; }
+
+Bytes MotionPhotoVideo()
+{
+  const std::string box("\0\0\0\x18" "ftypmp42\0\0\0\0isommp42", 24);
+  Bytes video(box.begin(), box.end());
+  for (int i = 0; i < 5000; i++)
+    video.push_back(static_cast<unsigned char>(i * 37 + (i >> 3)));  // 0xFF 0xD8 and 0xFF 0xD9 among them
+  return video;
+}
+
+Bytes ZeroPaddedPicture()
+{
+  Bytes bytes(64, 0x00);
+  JpegFixture second;
+  second.width = 16;
+  second.height = 16;
+  const Bytes picture = MakeJpeg(second);
+  bytes.insert(bytes.end(), picture.begin(), picture.end());
+  return bytes;
+}
+
+class TransformTrailer : public ::testing::TestWithParam<TrailerCase> {};
+
+TEST_P(TransformTrailer, KeepsWhatFollowsThePictureOrRefusesFurtherPictures)
+{
+  const TrailerCase &c = GetParam();
+  TempDir dir;
+  JpegFixture fixture;
+  fixture.width = 61;
+  fixture.height = 37;
+  fixture.scans = c.scans;
+  fixture.segments = {ExifSegment({"Kivora Optics", "K-1", "2021:06:30 12:34:56", 6}),
+                      CommentSegment("a comment")};
+  if (c.mpfIndex)
+    fixture.segments.push_back(AppSegment(2, std::string("MPF\0II*\0\x08\0\0\0", 12)));
+  const Bytes picture = MakeJpeg(fixture);
+  Bytes source = picture;
+  source.insert(source.end(), c.trailer.begin(), c.trailer.end());
+  ASSERT_TRUE(WriteBytes(dir.File("in.jpg"), source));
+  ASSERT_TRUE(WriteBytes(dir.File("picture.jpg"), picture));
+
+  EXPECT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), JXFORM_ROT_90, c.option), c.result);
+  EXPECT_TRUE(ReadBinary(dir.File("in.jpg")) == source) << "the source is only read";
+  if (c.result != 0) {
+    EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"in.jpg", "picture.jpg"}));
+    return;
+  }
+  const Bytes out = ReadBinary(dir.File("out.jpg"));
+  // The picture alone, turned, as the same file without its trailer gives.
+  ASSERT_EQ(TransformJpegFile(dir.File("picture.jpg"), dir.File("alone.jpg"), JXFORM_ROT_90, c.option), 0);
+  Bytes expected = ReadBinary(dir.File("alone.jpg"));
+  if (c.keepsTrailer)
+    expected.insert(expected.end(), c.trailer.begin(), c.trailer.end());
+  EXPECT_TRUE(out == expected) << out.size() << " bytes, expected " << expected.size();
+  const DecodedJpeg decoded = DecodeJpeg(out);
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.width, 32);
+  EXPECT_EQ(decoded.height, 61);
+
+  REQUIRE_JPEGTRAN();
+  ASSERT_TRUE(RunJpegtran(std::string("-trim -rotate 90 -copy ") + c.jpegtranCopy, dir.File("picture.jpg"),
+                          dir.File("oracle.jpg")));
+  const DecodedJpeg oracle = DecodeJpeg(ReadBinary(dir.File("oracle.jpg")));
+  ASSERT_TRUE(oracle.ok);
+  EXPECT_TRUE(decoded.pixels == oracle.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransformTrailer,
+    ::testing::Values(
+        TrailerCase{"a motion photo's video", JpegScans::Baseline, false, MotionPhotoVideo(), JCOPYOPT_ALL,
+                    "all", 0, true},
+        TrailerCase{"a video behind a progressive picture", JpegScans::Progressive, false, MotionPhotoVideo(),
+                    JCOPYOPT_ALL, "all", 0, true},
+        TrailerCase{"padding", JpegScans::Baseline, false, Bytes(300, 0x00), JCOPYOPT_ALL, "all", 0, true},
+        TrailerCase{"a video, comments only", JpegScans::Baseline, false, MotionPhotoVideo(), JCOPYOPT_COMMENTS,
+                    "comments", 0, false},
+        TrailerCase{"a video, no markers", JpegScans::Baseline, false, MotionPhotoVideo(), JCOPYOPT_NONE, "none",
+                    0, false},
+        TrailerCase{"a second picture after padding", JpegScans::Baseline, false, ZeroPaddedPicture(),
+                    JCOPYOPT_ALL, "all", -1, false},
+        TrailerCase{"a multi-picture index and its gain map", JpegScans::Baseline, true, ZeroPaddedPicture(),
+                    JCOPYOPT_ALL, "all", -1, false},
+        TrailerCase{"a multi-picture index and a video", JpegScans::Baseline, true, MotionPhotoVideo(),
+                    JCOPYOPT_ALL, "all", -1, false},
+        TrailerCase{"a multi-picture index and its gain map, no markers", JpegScans::Baseline, true,
+                    ZeroPaddedPicture(), JCOPYOPT_NONE, "none", 0, false},
+        TrailerCase{"a multi-picture index, nothing after the picture", JpegScans::Baseline, true, Bytes(),
+                    JCOPYOPT_ALL, "all", 0, false}),
+    [](const ::testing::TestParamInfo<TrailerCase> &info) { return "Row" + std::to_string(info.index); });
 
 TEST(TransformJpegFile, TruncatedSourceGoesOnQuietly)
 {
