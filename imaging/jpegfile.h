@@ -86,8 +86,8 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // Flips, transposes or rotates `source` into `target` without decoding the
 // pixels (the quality does not change).  `transform` is a JpegTransformCode;
 // partial blocks at the edges that the transform cannot move are dropped, so
-// the result can be narrower or lower by less than one block (at most 15
-// pixels).  `copyMarkers` is a JpegCopyOption; grayscale is never forced.
+// the result can be narrower or lower by less than one block of the
+// sampling (at most 15 pixels; 31 across a 4:1:1 picture).  `copyMarkers` is a JpegCopyOption; grayscale is never forced.
 // With every marker copied, an EXIF orientation tag of the source is set to
 // 1 (top-left) in the result, in the same pass that writes it (a copy,
 // JXFORM_NONE, keeps it): the picture is stored as it now stands, and a

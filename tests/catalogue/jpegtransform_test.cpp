@@ -88,6 +88,7 @@ TEST(TransformJpegFile, MatchesJpegtranForEveryLayoutAndCode)
   } layouts[] = {{"4:4:4", JpegColour::Ycc, 1, 1, JpegScans::Baseline},
                  {"4:2:2", JpegColour::Ycc, 2, 1, JpegScans::Baseline},
                  {"4:4:0", JpegColour::Ycc, 1, 2, JpegScans::Baseline},
+                 {"4:1:1", JpegColour::Ycc, 4, 1, JpegScans::Baseline},
                  {"grey", JpegColour::Grey, 1, 1, JpegScans::Baseline},
                  {"cmyk", JpegColour::Cmyk, 1, 1, JpegScans::Baseline},
                  {"progressive", JpegColour::Ycc, 2, 2, JpegScans::Progressive}};
