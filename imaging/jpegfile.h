@@ -130,6 +130,14 @@ int TransformJpegFile(const wxString &source, const wxString &target, int transf
 // replacement (a copy still being written): the photo is then untouched.
 int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers);
 
+// Whether the JPEG file `path` holds further pictures behind its first (a
+// multi-picture "MPF" index with data after the picture, or a JPEG stream
+// right after the EOI), for which TransformJpegFile with every marker
+// copied, and so TransformJpegInPlace, refuses it: for telling the user
+// why.  False when the file cannot be read whole (as TransformJpegFile reads
+// it) or holds nothing after its picture.
+bool JpegHoldsFurtherPictures(const wxString &path);
+
 // The recovery point of ResampleJpegFile: each of its phases sets it right
 // after preparing its error manager, so it always belongs to the phase that is
 // running.  Nothing outside this module jumps to it.

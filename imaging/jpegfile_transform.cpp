@@ -345,6 +345,14 @@ int TransformJpegFile(const wxString &source, const wxString &target, int transf
   return Transform(source, target, transform, copyMarkers, FileReplacement::kRefuseLink, false);
 }
 
+bool JpegHoldsFurtherPictures(const wxString &path)
+{
+  wxLogNull quiet;
+  wxFFile input;
+  Bytes data;
+  return OpenJpegSource(path, input) && ReadWhole(input, data) && FindTrailer(data).pictures;
+}
+
 int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers)
 {
   // The photo cannot be made again: flushed before it counts as replaced,

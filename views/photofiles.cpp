@@ -114,16 +114,22 @@ void ReportUntransformed(const std::vector<wxString> &paths, wxWindow *parent)
     return;
   // A full disk is told as such: the general reasons below would send the
   // user looking at the file.
+  // So is a file with further pictures, which is a JPEG picture all right.
   const wxString text =
       paths.size() == 1 && NoRoomBeside(paths[0])
           ? wxString::Format(_("Could not rotate or flip %s:\nits disk has no room for the turned picture."),
+                             paths[0])
+      : paths.size() == 1 && JpegHoldsFurtherPictures(paths[0])
+          ? wxString::Format(_("Could not rotate or flip %s:\nthe file holds further pictures (such as a "
+                               "camera's preview or an HDR gain map) that cannot be turned with it."),
                              paths[0])
       : paths.size() == 1
           ? wxString::Format(_("Could not rotate or flip %s:\nthe file is missing, read-only or no JPEG "
                                "picture that can be transformed losslessly."),
                              paths[0])
-          : wxString::Format(_("Could not rotate or flip these %d files: each is missing, read-only or no "
-                               "JPEG picture that can be transformed losslessly.\n\n%s"),
+          : wxString::Format(_("Could not rotate or flip these %d files: each is missing, read-only, holds "
+                               "further pictures (such as an HDR gain map) or is no JPEG picture that can be "
+                               "transformed losslessly.\n\n%s"),
                              static_cast<int>(paths.size()), ListOfFiles(paths, true));
   wxMessageBox(text, _("Error"), wxOK | wxICON_ERROR, parent);
 }
