@@ -94,7 +94,12 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // viewer that honours the tag must not turn it again.  No tag is added.
 // With every marker copied, what the source holds after its picture's EOI
 // (a motion photo's video, padding) follows the turned picture unchanged;
-// without, the result is the picture alone.
+// without, the result is the picture alone.  A camera's large previews (a
+// multi-picture "MPF" index whose every further picture is of MP type
+// Large Thumbnail, VGA or Full HD, and which accounts for everything after
+// the EOI but zero padding) are dropped, as jpegtran drops them: they are
+// copies of the picture and would no longer match it; the index goes with
+// them, since it would list pictures the result no longer holds.
 //
 // Result: 0 on success, -1 when `transform` or `copyMarkers` is out of range,
 // the source cannot be read or is not a JPEG stream the transformer accepts
@@ -105,10 +110,12 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // megapixels, of 4:4:4 more than about 85) or the file is longer than
 // kJpegMaxMemory, the target cannot be written (as for ResampleJpegFile), or
 // source and target are the same file; with every marker copied, also when
-// further pictures follow the first (a multi-picture "MPF" index, as for a
-// camera's large preview or an HDR gain map, or a JPEG stream right after
-// the EOI): they could not be turned with it, and would be lost or no
-// longer match it.  Warnings of the
+// further pictures follow the first (a multi-picture "MPF" index that lists
+// any other kind of picture, as an HDR gain map, a disparity or multi-angle
+// view, or that cannot be read in full, does not account for all that
+// follows the EOI or comes with a second index; a JPEG stream right after
+// the EOI without an index): they could not be turned with it, and would be
+// lost or no longer match it.  Warnings of the
 // library are not failures.  A symbolic link in the target's place is
 // refused; the result is not flushed to the disk (TransformJpegInPlace is
 // for photos).
@@ -131,11 +138,12 @@ int TransformJpegFile(const wxString &source, const wxString &target, int transf
 int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers);
 
 // Whether the JPEG file `path` holds further pictures behind its first (a
-// multi-picture "MPF" index with data after the picture, or a JPEG stream
-// right after the EOI), for which TransformJpegFile with every marker
-// copied, and so TransformJpegInPlace, refuses it: for telling the user
-// why.  False when the file cannot be read whole (as TransformJpegFile reads
-// it) or holds nothing after its picture.
+// multi-picture "MPF" index with data after the picture, unless that is a
+// camera's large previews alone, or a JPEG stream right after the EOI), for
+// which TransformJpegFile with every marker copied, and so
+// TransformJpegInPlace, refuses it: for telling the user why.  False when
+// the file cannot be read whole (as TransformJpegFile reads it), holds
+// nothing after its picture or only previews that a rotation drops.
 bool JpegHoldsFurtherPictures(const wxString &path);
 
 // The recovery point of ResampleJpegFile: each of its phases sets it right
