@@ -539,9 +539,12 @@ class MyKivora {
   // 7, JpegTransformCode; TransformJpegInPlace: a temporary file of its own,
   // flushed before it replaces the photo, a link's final target replaced and
   // the link kept), keeping its markers (an EXIF orientation set to 1), owner,
-  // permission bits and times; null transforms every selected photo.  A
-  // missing or unwritable photo, a code out of range or any failure leaves
-  // the photo byte-identical and no file behind.  Only once the photo was
+  // permission bits and times, and what follows the picture (a motion
+  // photo's video); null transforms every selected photo.  A missing or
+  // unwritable photo, a code out of range, a photo that holds further
+  // pictures (a gain map, a preview), one that another program changed
+  // while it was turned, or any failure leaves the photo as it is and no
+  // file behind.  Only once the photo was
   // replaced does its thumbnail file go (ThumbnailPath; inside "_kivora_"
   // never through a link) and a loaded thumbnail image drop, so the next
   // check makes a new one (a shown photo joins m_thumbQueue for it, once);

@@ -59,6 +59,12 @@ class FileReplacement {
     // and comments that file managers keep there, and the access control
     // list): see Open and Commit.
     kKeepAttributes = 1u << 4,
+    // The replaced file must still be the one Open found when Commit renames
+    // over it (see StillReplaces): a file that another program wrote or
+    // replaced meanwhile fails the commit (ESTALE), so its change is not lost
+    // under the rename.  For a file whose new content was made from its old
+    // one (a rotated photo).
+    kUnchangedTarget = 1u << 5,
   };
 
   FileReplacement() = default;
@@ -107,6 +113,15 @@ class FileReplacement {
   // null for a new file.
   const struct stat *Replaced() const { return m_hadTarget ? &m_replaced : nullptr; }
 
+  // Whether the open file `fd` is the file being replaced as Open found it:
+  // the same file (device and inode), with the same size and the same
+  // modification and change times.  A caller that read the old content
+  // through `fd` and checks this after the read knows that it read the file
+  // Commit replaces, whole and unchanged (a write meanwhile moves the
+  // times).  False when nothing is open, no file was there at Open, or `fd`
+  // cannot be looked at.
+  bool StillReplaces(int fd) const;
+
   // The final target, as a native path; empty when nothing is open or it
   // was opened with OpenAt.
   const std::string &TargetPath() const { return m_target; }
@@ -133,7 +148,9 @@ class FileReplacement {
   // target untouched, when a write failed, the times cannot be set, one of
   // the old file's user attributes ("user.") or its access control list
   // cannot be given to the new one (a full disk), the flush or the close
-  // fails, or the rename fails; nothing is open afterwards either way.
+  // fails, under kUnchangedTarget the target is no longer the file Open
+  // found (ESTALE), or the rename fails; nothing is open afterwards either
+  // way.
   // Without the list, the old mode's group bits (the list's mask) would give
   // the file's group what the list denied it.  The system's other
   // attributes (a security label, a network file system's list) are given

@@ -86,12 +86,20 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // Flips, transposes or rotates `source` into `target` without decoding the
 // pixels (the quality does not change).  `transform` is a JpegTransformCode;
 // partial blocks at the edges that the transform cannot move are dropped, so
-// the result can be narrower or lower by less than one block (at most 15
-// pixels).  `copyMarkers` is a JpegCopyOption; grayscale is never forced.
+// the result can be narrower or lower by less than one block of the
+// sampling (at most 15 pixels; 31 across a 4:1:1 picture).  `copyMarkers` is a JpegCopyOption; grayscale is never forced.
 // With every marker copied, an EXIF orientation tag of the source is set to
 // 1 (top-left) in the result, in the same pass that writes it (a copy,
 // JXFORM_NONE, keeps it): the picture is stored as it now stands, and a
 // viewer that honours the tag must not turn it again.  No tag is added.
+// With every marker copied, what the source holds after its picture's EOI
+// (a motion photo's video, padding) follows the turned picture unchanged;
+// without, the result is the picture alone.  A camera's large previews (a
+// multi-picture "MPF" index whose every further picture is of MP type
+// Large Thumbnail, VGA or Full HD, and which accounts for everything after
+// the EOI but zero padding) are dropped, as jpegtran drops them: they are
+// copies of the picture and would no longer match it; the index goes with
+// them, since it would list pictures the result no longer holds.
 //
 // Result: 0 on success, -1 when `transform` or `copyMarkers` is out of range,
 // the source cannot be read or is not a JPEG stream the transformer accepts
@@ -101,7 +109,13 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // kJpegMaxMemory (a rotation of a 4:2:0 picture of more than about 170
 // megapixels, of 4:4:4 more than about 85) or the file is longer than
 // kJpegMaxMemory, the target cannot be written (as for ResampleJpegFile), or
-// source and target are the same file.  Warnings of the
+// source and target are the same file; with every marker copied, also when
+// further pictures follow the first (a multi-picture "MPF" index that lists
+// any other kind of picture, as an HDR gain map, a disparity or multi-angle
+// view, or that cannot be read in full, does not account for all that
+// follows the EOI or comes with a second index; a JPEG stream right after
+// the EOI without an index): they could not be turned with it, and would be
+// lost or no longer match it.  Warnings of the
 // library are not failures.  A symbolic link in the target's place is
 // refused; the result is not flushed to the disk (TransformJpegInPlace is
 // for photos).
@@ -115,11 +129,22 @@ int TransformJpegFile(const wxString &source, const wxString &target, int transf
 // attributes (the tags and ratings file managers keep there, its access
 // control list) and its access and modification times (so the catalogue's
 // recorded photo time stays valid).  A photo that is a symbolic link is
-// transformed at the link's final target and the link stays.  Result 0, or
-// -1 as for TransformJpegFile, also when the photo is missing or not
-// writable, or its extended attributes cannot be read or given to the
-// turned picture (a full disk); the photo is then untouched.
+// transformed at the link's final target and the link stays; its other hard
+// links keep the picture as it was.  Result 0, or -1 as for
+// TransformJpegFile, also when the photo is missing or not writable, its
+// extended attributes cannot be read or given to the turned picture (a full
+// disk), or another program changed or replaced it between the read and the
+// replacement (a copy still being written): the photo is then untouched.
 int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers);
+
+// Whether the JPEG file `path` holds further pictures behind its first (a
+// multi-picture "MPF" index with data after the picture, unless that is a
+// camera's large previews alone, or a JPEG stream right after the EOI), for
+// which TransformJpegFile with every marker copied, and so
+// TransformJpegInPlace, refuses it: for telling the user why.  False when
+// the file cannot be read whole (as TransformJpegFile reads it), holds
+// nothing after its picture or only previews that a rotation drops.
+bool JpegHoldsFurtherPictures(const wxString &path);
 
 // The recovery point of ResampleJpegFile: each of its phases sets it right
 // after preparing its error manager, so it always belongs to the phase that is

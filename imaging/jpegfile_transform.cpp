@@ -17,6 +17,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -105,13 +106,15 @@ class TransformedJpeg {
 
 unsigned SegmentLength(const unsigned char *at) { return (at[2] << 8) | at[3]; }
 
-// Appends every COM segment of the JPEG stream `data` (marker and length
-// included) to `comments`, in stream order, also those between the scans of a
-// multi-scan stream, as the library's marker reader sees them.  Stops at EOI
-// or at a segment that runs past the end.
-void CollectComments(const Bytes &data, Bytes &comments)
+// Walks the JPEG stream [data, data + size) from SOI to EOI as the library's
+// marker reader sees it: `visit` is called with the offset of each marker
+// segment that has a length (its 0xFF; the whole segment lies inside the
+// stream), also those between the scans of a multi-scan stream.  Gives the
+// offset just past EOI, where what a camera keeps after the picture begins;
+// 0 when the stream ends, or a segment runs past its end, before an EOI.
+template <typename Visit>
+size_t WalkStream(const unsigned char *data, size_t size, Visit visit)
 {
-  const size_t size = data.size();
   size_t at = 2;  // after SOI
   while (at + 1 < size) {
     // Inside a scan a 0xFF data byte is always followed by a stuffed zero,
@@ -126,20 +129,192 @@ void CollectComments(const Bytes &data, Bytes &comments)
       continue;
     }
     if (marker == 0xD9)
-      return;  // EOI
+      return at + 2;  // EOI
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
       at += 2;  // stuffed zero, restart or other marker without a length
       continue;
     }
     if (at + 4 > size)
-      return;
+      return 0;
     const unsigned length = SegmentLength(&data[at]);
     if (length < 2 || length > size - at - 2)
-      return;
-    if (marker == 0xFE)
-      comments.insert(comments.end(), data.begin() + at, data.begin() + at + 2 + length);
+      return 0;
+    visit(at);
     at += 2 + length;
   }
+  return 0;
+}
+
+// Appends every COM segment of the JPEG stream `data` (marker and length
+// included) to `comments`, in stream order, also those between the scans of a
+// multi-scan stream, as the library's marker reader sees them.  Stops at EOI
+// or at a segment that runs past the end.
+void CollectComments(const Bytes &data, Bytes &comments)
+{
+  WalkStream(data.data(), data.size(), [&](size_t at) {
+    if (data[at + 1] == 0xFE)
+      comments.insert(comments.end(), data.begin() + at, data.begin() + at + 2 + SegmentLength(&data[at]));
+  });
+}
+
+// Whether the segment at `at` of a stream (one WalkStream visits) is a
+// multi-picture index: an APP2 segment whose payload begins "MPF\0".
+bool IsMultiPictureIndex(const unsigned char *data, size_t at)
+{
+  static const unsigned char kMpf[] = {'M', 'P', 'F', 0};
+  return data[at + 1] == 0xE2 && SegmentLength(&data[at]) >= 2 + sizeof kMpf &&
+         memcmp(&data[at + 4], kMpf, sizeof kMpf) == 0;
+}
+
+// MP type codes (the low 24 bits of an index entry's attribute) of a
+// camera's large previews: downscaled copies of the first picture, of VGA
+// and of Full HD size.  Every other type (a gain map's "undefined" 0, a
+// disparity or multi-angle view, a panorama's frames) holds a picture of its
+// own.
+constexpr uint32_t kMpTypeMask = 0x00FFFFFF;
+constexpr uint32_t kMpLargeThumbnailVga = 0x010001;
+constexpr uint32_t kMpLargeThumbnailFullHd = 0x010002;
+
+// A piece [start, start + size) of a file.
+struct Extent {
+  size_t start;
+  size_t size;
+};
+
+// Reads the multi-picture index of the APP2 "MPF" segment at `at` of `data`
+// (a TIFF header, its first IFD, and in it the MPEntry tag 0xB002: 16 bytes
+// for each picture, its attribute, size and offset from the TIFF header,
+// the first picture's offset 0).  True when every picture it lists after
+// the first is a large preview that lies whole in `data` at or after `eoi`
+// and begins with SOI, with the extents of those previews appended to
+// `previews`; false for any other kind of picture, and for an index that
+// cannot be read in full within its segment (a short segment, a count that
+// runs past it, a NumberOfImages tag 0xB001 that disagrees with the
+// entries, a first offset other than 0) or whose previews lie elsewhere
+// (inside the first picture, past the file's end).
+bool ListsPreviewsOnly(const Bytes &data, size_t at, size_t eoi, std::vector<Extent> &previews)
+{
+  // The TIFF header follows the marker, the length and "MPF\0".
+  const size_t base = at + 8;
+  const size_t length = SegmentLength(&data[at]);  // at most 65535: no overflow below
+  if (length < 6 + 8)
+    return false;
+  const unsigned char *tiff = &data[base];
+  const size_t tiffSize = length - 6;
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+    return false;
+  const auto get16 = [&](size_t offset) -> uint32_t {
+    return little ? tiff[offset] | (tiff[offset + 1] << 8) : (tiff[offset] << 8) | tiff[offset + 1];
+  };
+  const auto get32 = [&](size_t offset) -> uint32_t {
+    return little ? (get16(offset + 2) << 16) | get16(offset) : (get16(offset) << 16) | get16(offset + 2);
+  };
+  if (get16(2) != 42)
+    return false;
+  const size_t ifd = get32(4);
+  if (ifd < 8 || ifd > tiffSize - 2)
+    return false;
+  const size_t tags = get16(ifd);
+  if (tags > (tiffSize - ifd - 2) / 12)
+    return false;
+  size_t entries = 0, images = 0, counted = 0;
+  for (size_t i = 0; i < tags; ++i) {
+    const size_t tag = ifd + 2 + 12 * i;
+    const uint32_t type = get16(tag + 2), count = get32(tag + 4), value = get32(tag + 8);
+    if (get16(tag) == 0xB001) {  // NumberOfImages, a LONG
+      if (type != 4 || count != 1 || value == 0)
+        return false;
+      counted = value;
+    } else if (get16(tag) == 0xB002) {  // MPEntry, UNDEFINED bytes
+      if (type != 7 || count < 16 || count % 16 != 0 || value > tiffSize || count > tiffSize - value)
+        return false;
+      entries = value;
+      images = count / 16;
+    }
+  }
+  if (images == 0 || (counted != 0 && counted != images))
+    return false;
+  for (size_t i = 0; i < images; ++i) {
+    const size_t entry = entries + 16 * i;
+    const uint32_t attribute = get32(entry), size = get32(entry + 4), offset = get32(entry + 8);
+    if (i == 0) {
+      if (offset != 0)
+        return false;
+      continue;
+    }
+    const uint32_t type = attribute & kMpTypeMask;
+    if (type != kMpLargeThumbnailVga && type != kMpLargeThumbnailFullHd)
+      return false;
+    if (offset > data.size() - base)
+      return false;
+    const size_t start = base + offset;
+    if (start < eoi || size < 2 || size > data.size() - start || data[start] != 0xFF || data[start + 1] != 0xD8)
+      return false;
+    previews.push_back({start, size});
+  }
+  return true;
+}
+
+// Whether [from, data.size()) is all `previews` (which lie in it) and zero
+// bytes of padding between and after them, each preview apart from the
+// others.
+bool CoveredByPreviews(const Bytes &data, size_t from, std::vector<Extent> previews)
+{
+  std::sort(previews.begin(), previews.end(),
+            [](const Extent &a, const Extent &b) { return a.start < b.start; });
+  const auto zeros = [&](size_t begin, size_t end) {
+    return std::all_of(data.begin() + begin, data.begin() + end, [](unsigned char c) { return c == 0x00; });
+  };
+  size_t at = from;
+  for (const Extent &preview : previews) {
+    if (preview.start < at || !zeros(at, preview.start))
+      return false;
+    at = preview.start + preview.size;
+  }
+  return zeros(at, data.size());
+}
+
+// What a camera keeps after the picture's EOI: a motion photo's video,
+// padding, or further pictures (a large preview, an HDR gain map, a depth
+// map), which a multi-picture index (an APP2 "MPF" segment) finds by their
+// offsets.  The transform module writes the first picture alone; the rest
+// is the caller's to keep or, for large previews, to drop.
+struct Trailer {
+  size_t start = 0;       // offset of its first byte; 0 when there is none
+  bool pictures = false;  // it holds pictures that cannot be turned with the first one
+  // It is the large previews of the one multi-picture index (with zero
+  // padding) and nothing else: copies of the first picture, which would no
+  // longer match the turned one, so they go and their index with them.
+  bool previews = false;
+};
+
+Trailer FindTrailer(const Bytes &data)
+{
+  Trailer trailer;
+  size_t indexes = 0, index = 0;
+  const size_t end = WalkStream(data.data(), data.size(), [&](size_t at) {
+    if (IsMultiPictureIndex(data.data(), at) && indexes++ == 0)
+      index = at;
+  });
+  if (end == 0 || end >= data.size())
+    return trailer;
+  trailer.start = end;
+  if (indexes > 0) {
+    // Whatever the index does not list, or a second index that could list
+    // other pictures, may be a picture of its own: only previews alone go.
+    std::vector<Extent> previews;
+    trailer.previews = indexes == 1 && ListsPreviewsOnly(data, index, end, previews) && !previews.empty() &&
+                       CoveredByPreviews(data, end, previews);
+    trailer.pictures = !trailer.previews;
+    return trailer;
+  }
+  // Another picture may follow a few bytes of padding.
+  size_t first = end;
+  while (first < data.size() && data[first] == 0x00)
+    first++;
+  trailer.pictures = first + 1 < data.size() && data[first] == 0xFF && data[first + 1] == 0xD8;
+  return trailer;
 }
 
 // Sets the orientation tag (0x0112) of the EXIF segment of the JPEG stream
@@ -244,7 +419,27 @@ int Transform(const wxString &source, const wxString &target, int transform, int
   Bytes data;
   if (!ReadWhole(input, data))
     return -1;
+  // A photo turned onto itself: what was read must be the file that the
+  // result replaces, whole, not one that another program is still writing
+  // (a copy in progress would be cut short by the rename).
+  if (inPlace && !file.StillReplaces(input.fp()))
+    return -1;
   input.Close();
+
+  // Only the first picture is turned.  Data after it (a motion photo's
+  // video) is kept behind the turned picture as it was; further pictures
+  // that belong to it (an HDR gain map, a depth map, whose index would point
+  // past them and which would no longer match it) cannot be turned with it,
+  // so such a file is refused rather than losing them.  A camera's large
+  // previews alone are dropped, as jpegtran drops them: they are copies of
+  // the picture made from it.  Without every marker the result is the
+  // picture alone.
+  Trailer trailer;
+  if (copyMarkers == JCOPYOPT_ALL) {
+    trailer = FindTrailer(data);
+    if (trailer.pictures)
+      return -1;
+  }
 
   TransformedJpeg result;
   if (!result.Run(data, transform, copyMarkers))
@@ -264,7 +459,20 @@ int Transform(const wxString &source, const wxString &target, int transform, int
               (comments.empty() || file.Write(comments.data(), comments.size())) &&
               file.Write(result.Data() + split, result.Size() - split);
   } else {
-    written = file.Write(result.Data(), result.Size());
+    // The copied index of dropped previews would list pictures the file no
+    // longer holds, at offsets into the turned picture: it goes with them.
+    size_t index = result.Size(), after = result.Size();
+    if (trailer.previews)
+      WalkStream(result.Data(), result.Size(), [&](size_t at) {
+        if (index == result.Size() && IsMultiPictureIndex(result.Data(), at)) {
+          index = at;
+          after = at + 2 + SegmentLength(result.Data() + at);
+        }
+      });
+    written = file.Write(result.Data(), index) &&
+              (after == result.Size() || file.Write(result.Data() + after, result.Size() - after)) &&
+              (trailer.start == 0 || trailer.previews ||
+               file.Write(data.data() + trailer.start, data.size() - trailer.start));
   }
   long length = 0;
   if (!written || !file.Commit(LONG_MAX, &length))
@@ -280,13 +488,21 @@ int TransformJpegFile(const wxString &source, const wxString &target, int transf
   return Transform(source, target, transform, copyMarkers, FileReplacement::kRefuseLink, false);
 }
 
+bool JpegHoldsFurtherPictures(const wxString &path)
+{
+  wxLogNull quiet;
+  wxFFile input;
+  Bytes data;
+  return OpenJpegSource(path, input) && ReadWhole(input, data) && FindTrailer(data).pictures;
+}
+
 int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers)
 {
   // The photo cannot be made again: flushed before it counts as replaced,
   // with its owner, mode, extended attributes and times, at the final target
-  // of a link.
+  // of a link, and only while it is still the file that was read.
   return Transform(path, path, transform, copyMarkers,
                    FileReplacement::kDurable | FileReplacement::kKeepOwner | FileReplacement::kKeepTimes |
-                       FileReplacement::kKeepAttributes,
+                       FileReplacement::kKeepAttributes | FileReplacement::kUnchangedTarget,
                    true);
 }

@@ -37,6 +37,11 @@ class JpegTarget {
   // (FileReplacement::OpenAt).
   bool Open(const wxString &target, FILE *source, unsigned flags, int folder = -1);
 
+  // Whether `source`, read whole by the caller, is the target itself as Open
+  // found it, unchanged (FileReplacement::StillReplaces): for a result made
+  // from the target's own content.
+  bool StillReplaces(FILE *source) const { return source && m_file.StillReplaces(fileno(source)); }
+
   // The temporary file's stream, for a writer that takes a C stream (the
   // library's stdio destination); the caller never closes it.  Null before
   // Open.

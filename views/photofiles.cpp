@@ -21,18 +21,20 @@ namespace {
 constexpr size_t kListedFiles = 15;
 
 // What tells whether a transform replaced a file: a replacement is a new
-// file renamed over the old one, so it has a new inode (and a new change
-// time).  All zero for a missing file.
+// file renamed over the old one, so it has a new inode, and it keeps the old
+// one's modification time.  All zero for a missing file.
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
-  off_t size = 0;
-  time_t changed = 0;
-  long changedNs = 0;
-  bool operator==(const FileIdentity &o) const
+  time_t modified = 0;
+  long modifiedNs = 0;
+  // Whether this is the file `before` turned: a new file at its place with
+  // its modification time.  A file that another program deleted, wrote or
+  // replaced while it was being turned (and so was left to it) is not.
+  bool IsTurnedFrom(const FileIdentity &before) const
   {
-    return device == o.device && inode == o.inode && size == o.size && changed == o.changed &&
-           changedNs == o.changedNs;
+    return inode != 0 && before.inode != 0 && (device != before.device || inode != before.inode) &&
+           modified == before.modified && modifiedNs == before.modifiedNs;
   }
 };
 
@@ -44,9 +46,8 @@ FileIdentity IdentityOf(const wxString &path)
   if (!bytes.empty() && stat(bytes.c_str(), &st) == 0) {
     id.device = st.st_dev;
     id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.changed = st.st_ctim.tv_sec;
-    id.changedNs = st.st_ctim.tv_nsec;
+    id.modified = st.st_mtim.tv_sec;
+    id.modifiedNs = st.st_mtim.tv_nsec;
   }
   return id;
 }
@@ -103,7 +104,7 @@ std::vector<wxString> TransformPhotoFiles(MyKivora &kivora, MyKivoraItem *photo,
   kivora.TransformItem(photo, code);
   std::vector<wxString> unchanged;
   for (size_t i = 0; i < paths.size(); ++i)
-    if (before[i].inode == 0 || IdentityOf(paths[i]) == before[i])
+    if (!IdentityOf(paths[i]).IsTurnedFrom(before[i]))
       unchanged.push_back(paths[i]);
   return unchanged;
 }
@@ -114,16 +115,22 @@ void ReportUntransformed(const std::vector<wxString> &paths, wxWindow *parent)
     return;
   // A full disk is told as such: the general reasons below would send the
   // user looking at the file.
+  // So is a file with further pictures, which is a JPEG picture all right.
   const wxString text =
       paths.size() == 1 && NoRoomBeside(paths[0])
           ? wxString::Format(_("Could not rotate or flip %s:\nits disk has no room for the turned picture."),
+                             paths[0])
+      : paths.size() == 1 && JpegHoldsFurtherPictures(paths[0])
+          ? wxString::Format(_("Could not rotate or flip %s:\nthe file holds further pictures (such as a "
+                               "camera's preview or an HDR gain map) that cannot be turned with it."),
                              paths[0])
       : paths.size() == 1
           ? wxString::Format(_("Could not rotate or flip %s:\nthe file is missing, read-only or no JPEG "
                                "picture that can be transformed losslessly."),
                              paths[0])
-          : wxString::Format(_("Could not rotate or flip these %d files: each is missing, read-only or no "
-                               "JPEG picture that can be transformed losslessly.\n\n%s"),
+          : wxString::Format(_("Could not rotate or flip these %d files: each is missing, read-only, holds "
+                               "further pictures (such as an HDR gain map) or is no JPEG picture that can be "
+                               "transformed losslessly.\n\n%s"),
                              static_cast<int>(paths.size()), ListOfFiles(paths, true));
   wxMessageBox(text, _("Error"), wxOK | wxICON_ERROR, parent);
 }

@@ -34,10 +34,12 @@ int TransformCodeOf(const TransformMenuIds &ids, long id);
 
 // Transforms the file of `photo`, or with a null photo every selected photo's
 // file, losslessly by `code` (JpegTransformCode, 1 to 7) through
-// MyKivora::TransformItem.  A file that is still the same file afterwards
-// (same inode, size and change time: missing, read-only, or a JPEG the
-// transform refuses) was left as it was.  Result: the full paths of those
-// files, in the selection's order; empty when every file was turned.  Shows
+// MyKivora::TransformItem.  A file that is not a new file with its old
+// modification time afterwards was not turned: it is still the same file
+// (missing, read-only, or a JPEG the transform refuses), or another program
+// deleted, wrote or replaced it meanwhile (the transform then leaves it to
+// that program).  Result: the full paths of those files, in the selection's
+// order; empty when every file was turned.  Shows
 // nothing (ReportUntransformed does).
 std::vector<wxString> TransformPhotoFiles(MyKivora &kivora, MyKivoraItem *photo, int code);
 

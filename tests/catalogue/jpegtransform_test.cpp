@@ -5,7 +5,11 @@
 #include "support.h"
 #include "support_jpeg.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kivora::test {
@@ -87,6 +91,7 @@ TEST(TransformJpegFile, MatchesJpegtranForEveryLayoutAndCode)
   } layouts[] = {{"4:4:4", JpegColour::Ycc, 1, 1, JpegScans::Baseline},
                  {"4:2:2", JpegColour::Ycc, 2, 1, JpegScans::Baseline},
                  {"4:4:0", JpegColour::Ycc, 1, 2, JpegScans::Baseline},
+                 {"4:1:1", JpegColour::Ycc, 4, 1, JpegScans::Baseline},
                  {"grey", JpegColour::Grey, 1, 1, JpegScans::Baseline},
                  {"cmyk", JpegColour::Cmyk, 1, 1, JpegScans::Baseline},
                  {"progressive", JpegColour::Ycc, 2, 2, JpegScans::Progressive}};
@@ -251,6 +256,357 @@ TEST(TransformJpegFile, CommentsOnlyTakesCommentsBetweenScansAndAfterAnAdobeHead
     EXPECT_EQ(comments, &source == &sources[0] ? 2 : 1);
   }
 }
+
+// What a camera keeps after the picture's EOI.  A video (a motion photo) or
+// padding follows the turned picture unchanged when every marker is copied;
+// further pictures (a multi-picture index's HDR gain map, disparity or
+// multi-angle view, or a JPEG right after the EOI) would be lost or no
+// longer match the turned picture, so the file is refused and nothing
+// written.  A camera's large previews alone, listed by a readable index
+// that accounts for all after the EOI, are dropped with their index, as
+// jpegtran drops them.
+
+// MP types of a multi-picture index's entries.
+constexpr uint32_t kMpPrimary = 0x030000, kMpVga = 0x010001, kMpFullHd = 0x010002, kMpPanorama = 0x020001,
+                   kMpDisparity = 0x020002, kMpMultiAngle = 0x020003, kMpUndefined = 0x000000;
+
+// How a row's index is damaged: cut short in its last entry; counting one
+// picture more (in NumberOfImages and MPEntry) than its segment holds; its
+// last entry's offset past the file's end, into the first picture (the
+// index's own segment), or its size one byte past the file's end.
+enum class Damage { None, Truncated, CountTooLarge, OffsetPastEnd, OffsetIntoPicture, SizePastEnd };
+
+// The multi-picture index of a row, an APP2 "MPF" segment among the
+// picture's markers: none; one whose first IFD is missing, so that nothing
+// can be read from it; or a whole one in Intel or Motorola byte order that
+// lists the first picture and then a small picture of each of `listed`
+// types, which follow the EOI in that order, behind `padding` zero bytes and
+// before the row's trailer.
+struct MpfIndex {
+  enum Order { kNone, kUnreadable, kIntel, kMotorola } order = kNone;
+  std::vector<uint32_t> listed;
+  Damage damage = Damage::None;
+  size_t padding = 0;
+};
+
+MpfIndex NoIndex() { return MpfIndex(); }
+MpfIndex UnreadableIndex()
+{
+  MpfIndex index;
+  index.order = MpfIndex::kUnreadable;
+  return index;
+}
+MpfIndex Listing(MpfIndex::Order order, std::vector<uint32_t> listed, Damage damage = Damage::None,
+                 size_t padding = 0)
+{
+  MpfIndex index;
+  index.order = order;
+  index.listed = std::move(listed);
+  index.damage = damage;
+  index.padding = padding;
+  return index;
+}
+
+struct TrailerCase {
+  const char *what;
+  JpegScans scans;
+  MpfIndex index;
+  Bytes trailer;      // the bytes after the EOI (after the listed pictures)
+  int option;
+  const char *jpegtranCopy;
+  int result;
+  bool keepsTrailer;  // all after the EOI follows the turned picture
+  bool dropsIndex;    // the turned picture lacks the index
+};
+
+void PrintTo(const TrailerCase &c, std::ostream *out) { *out << c.what; }
+
+Bytes MotionPhotoVideo()
+{
+  const std::string box("\0\0\0\x18" "ftypmp42\0\0\0\0isommp42", 24);
+  Bytes video(box.begin(), box.end());
+  for (int i = 0; i < 5000; i++)
+    video.push_back(static_cast<unsigned char>(i * 37 + (i >> 3)));  // 0xFF 0xD8 and 0xFF 0xD9 among them
+  return video;
+}
+
+Bytes SmallPicture()
+{
+  JpegFixture second;
+  second.width = 16;
+  second.height = 16;
+  return MakeJpeg(second);
+}
+
+Bytes ZeroPaddedPicture()
+{
+  Bytes bytes(64, 0x00);
+  const Bytes picture = SmallPicture();
+  bytes.insert(bytes.end(), picture.begin(), picture.end());
+  return bytes;
+}
+
+// The length word of the segment at `at` of `jpeg`.
+size_t SegmentLength(const Bytes &jpeg, size_t at) { return (size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]; }
+
+// One entry of an index: MP type, size and offset from the TIFF header.
+struct MpEntry {
+  uint32_t type, size, offset;
+};
+
+// The payload of an APP2 "MPF" segment in the byte order of `index`: the
+// TIFF header, an IFD of MPFVersion, NumberOfImages and MPEntry, and the
+// entries, damaged as `index` asks.  `end` is the file's end, counted from
+// the TIFF header.
+std::string MpfPayload(const MpfIndex &index, std::vector<MpEntry> entries, uint32_t end)
+{
+  if (index.order == MpfIndex::kUnreadable)
+    return std::string("MPF\0II*\0\x08\0\0\0", 12);
+  const bool little = index.order == MpfIndex::kIntel;
+  std::string bytes("MPF\0", 4);
+  const auto put16 = [&](uint32_t value) {
+    const char b[] = {static_cast<char>(value >> 8), static_cast<char>(value)};
+    bytes += little ? std::string{b[1], b[0]} : std::string{b[0], b[1]};
+  };
+  const auto put32 = [&](uint32_t value) {
+    if (little) {
+      put16(value & 0xFFFF);
+      put16(value >> 16);
+    } else {
+      put16(value >> 16);
+      put16(value & 0xFFFF);
+    }
+  };
+  Damage damage = index.damage;
+  if (damage == Damage::OffsetPastEnd)
+    entries.back().offset = end + 16;
+  if (damage == Damage::OffsetIntoPicture)
+    entries.back().offset = 2;
+  if (damage == Damage::SizePastEnd)
+    entries.back().size = end - entries.back().offset + 1;
+  const uint32_t counted = static_cast<uint32_t>(entries.size()) + (damage == Damage::CountTooLarge);
+  bytes += little ? std::string("II*\0", 4) : std::string("MM\0*", 4);
+  put32(8);  // the IFD right after the header
+  put16(3);
+  put16(0xB000), put16(7), put32(4), bytes += "0100";
+  put16(0xB001), put16(4), put32(1), put32(counted);
+  put16(0xB002), put16(7), put32(16 * counted), put32(8 + 2 + 3 * 12 + 4);
+  put32(0);  // no next IFD
+  for (const MpEntry &entry : entries) {
+    put32(entry.type), put32(entry.size), put32(entry.offset);
+    put16(0), put16(0);
+  }
+  if (damage == Damage::Truncated)
+    bytes.resize(bytes.size() - 8);
+  return bytes;
+}
+
+// A listed picture in what follows the EOI: its offset from the EOI, its size.
+struct Extent {
+  size_t at, size;
+};
+
+// Sets the index of `picture` (made with a payload of the same length) to
+// list itself and the pictures at `extents` of the `trailer` bytes that
+// follow its EOI.
+void WriteIndex(Bytes &picture, const MpfIndex &index, const std::vector<Extent> &extents, size_t trailer)
+{
+  static const std::string kMpf("MPF\0", 4);
+  const auto found = std::search(picture.begin(), picture.end(), kMpf.begin(), kMpf.end());
+  ASSERT_TRUE(found != picture.end());
+  const size_t payload = static_cast<size_t>(found - picture.begin()), tiff = payload + 4;
+  ASSERT_TRUE(picture[payload - 4] == 0xFF && picture[payload - 3] == 0xE2);
+  const uint32_t base = static_cast<uint32_t>(picture.size() - tiff);
+  std::vector<MpEntry> entries = {{0x20000000 | kMpPrimary, static_cast<uint32_t>(picture.size()), 0}};
+  for (size_t i = 0; i < extents.size(); i++)
+    entries.push_back({index.listed[i], static_cast<uint32_t>(extents[i].size),
+                       static_cast<uint32_t>(base + extents[i].at)});
+  const std::string bytes = MpfPayload(index, entries, static_cast<uint32_t>(base + trailer));
+  ASSERT_EQ(SegmentLength(picture, payload - 4), bytes.size() + 2) << "the index keeps its length";
+  std::copy(bytes.begin(), bytes.end(), picture.begin() + static_cast<long>(payload));
+}
+
+bool IsIndex(const Bytes &jpeg, size_t at)
+{
+  static const unsigned char kMpf[] = {'M', 'P', 'F', 0};
+  return jpeg[at + 1] == 0xE2 && SegmentLength(jpeg, at) >= 6 && std::equal(kMpf, kMpf + 4, jpeg.begin() + at + 4);
+}
+
+// `jpeg` without the APP2 "MPF" segments in front of its first scan.
+Bytes WithoutIndex(const Bytes &jpeg)
+{
+  Bytes result(jpeg.begin(), jpeg.begin() + 2);
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+    const size_t next = at + 2 + SegmentLength(jpeg, at);
+    if (!IsIndex(jpeg, at))
+      result.insert(result.end(), jpeg.begin() + at, jpeg.begin() + next);
+    at = next;
+  }
+  result.insert(result.end(), jpeg.begin() + at, jpeg.end());
+  return result;
+}
+
+bool HasIndex(const Bytes &jpeg)
+{
+  for (const JpegSegment &segment : ListSegments(jpeg))
+    if (segment.marker == 0xE2 && segment.payload.size() >= 4 &&
+        std::equal(segment.payload.begin(), segment.payload.begin() + 4, "MPF"))
+      return true;
+  return false;
+}
+
+class TransformTrailer : public ::testing::TestWithParam<TrailerCase> {};
+
+TEST_P(TransformTrailer, KeepsWhatFollowsThePictureDropsPreviewsOrRefusesFurtherPictures)
+{
+  const TrailerCase &c = GetParam();
+  TempDir dir;
+  JpegFixture fixture;
+  fixture.width = 61;
+  fixture.height = 37;
+  fixture.scans = c.scans;
+  fixture.segments = {ExifSegment({"Kivora Optics", "K-1", "2021:06:30 12:34:56", 6}),
+                      CommentSegment("a comment")};
+  // The listed pictures and the row's trailer follow the EOI.
+  Bytes trailer(c.index.padding, 0x00);
+  std::vector<Extent> extents;
+  for (uint32_t type : c.index.listed) {
+    JpegFixture listed;
+    listed.width = 16;
+    listed.height = 12;
+    listed.colour = type == kMpUndefined ? JpegColour::Grey : JpegColour::Ycc;
+    const Bytes bytes = MakeJpeg(listed);
+    extents.push_back({trailer.size(), bytes.size()});
+    trailer.insert(trailer.end(), bytes.begin(), bytes.end());
+  }
+  trailer.insert(trailer.end(), c.trailer.begin(), c.trailer.end());
+  if (c.index.order != MpfIndex::kNone)
+    fixture.segments.push_back(AppSegment(2, MpfPayload(c.index, std::vector<MpEntry>(1 + extents.size()), 0)));
+  Bytes picture = MakeJpeg(fixture);
+  if (c.index.order != MpfIndex::kNone) {
+    ASSERT_NO_FATAL_FAILURE(WriteIndex(picture, c.index, extents, trailer.size()));
+  }
+  Bytes source = picture;
+  source.insert(source.end(), trailer.begin(), trailer.end());
+  ASSERT_TRUE(WriteBytes(dir.File("in.jpg"), source));
+  ASSERT_TRUE(WriteBytes(dir.File("picture.jpg"), picture));
+
+  EXPECT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), JXFORM_ROT_90, c.option), c.result);
+  EXPECT_TRUE(ReadBinary(dir.File("in.jpg")) == source) << "the source is only read";
+  // The "Error" box names further pictures exactly for the files refused.
+  if (c.option == JCOPYOPT_ALL) {
+    EXPECT_EQ(JpegHoldsFurtherPictures(dir.File("in.jpg")), c.result != 0);
+  }
+  if (c.result != 0) {
+    EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"in.jpg", "picture.jpg"}));
+    return;
+  }
+  const Bytes out = ReadBinary(dir.File("out.jpg"));
+  // The picture alone, turned, as the same file without its trailer gives
+  // (which keeps an index, as jpegtran does, when nothing follows the EOI).
+  ASSERT_EQ(TransformJpegFile(dir.File("picture.jpg"), dir.File("alone.jpg"), JXFORM_ROT_90, c.option), 0);
+  Bytes expected = ReadBinary(dir.File("alone.jpg"));
+  if (c.dropsIndex) {
+    ASSERT_TRUE(HasIndex(expected));
+    expected = WithoutIndex(expected);
+    EXPECT_FALSE(HasIndex(out));
+  }
+  if (c.keepsTrailer)
+    expected.insert(expected.end(), trailer.begin(), trailer.end());
+  EXPECT_TRUE(out == expected) << out.size() << " bytes, expected " << expected.size();
+  const DecodedJpeg decoded = DecodeJpeg(out);
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.width, 32);
+  EXPECT_EQ(decoded.height, 61);
+
+  // jpegtran turns the first picture of the whole file and leaves the rest.
+  REQUIRE_JPEGTRAN();
+  ASSERT_TRUE(RunJpegtran(std::string("-trim -rotate 90 -copy ") + c.jpegtranCopy, dir.File("in.jpg"),
+                          dir.File("oracle.jpg")));
+  const DecodedJpeg oracle = DecodeJpeg(ReadBinary(dir.File("oracle.jpg")));
+  ASSERT_TRUE(oracle.ok);
+  EXPECT_TRUE(decoded.pixels == oracle.pixels);
+}
+
+constexpr MpfIndex::Order kIntel = MpfIndex::kIntel, kMotorola = MpfIndex::kMotorola;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransformTrailer,
+    ::testing::Values(
+        TrailerCase{"a motion photo's video", JpegScans::Baseline, NoIndex(), MotionPhotoVideo(), JCOPYOPT_ALL,
+                    "all", 0, true, false},
+        TrailerCase{"a video behind a progressive picture", JpegScans::Progressive, NoIndex(), MotionPhotoVideo(),
+                    JCOPYOPT_ALL, "all", 0, true, false},
+        TrailerCase{"padding", JpegScans::Baseline, NoIndex(), Bytes(300, 0x00), JCOPYOPT_ALL, "all", 0, true,
+                    false},
+        TrailerCase{"a video, comments only", JpegScans::Baseline, NoIndex(), MotionPhotoVideo(),
+                    JCOPYOPT_COMMENTS, "comments", 0, false, false},
+        TrailerCase{"a video, no markers", JpegScans::Baseline, NoIndex(), MotionPhotoVideo(), JCOPYOPT_NONE,
+                    "none", 0, false, false},
+        TrailerCase{"a second picture after padding", JpegScans::Baseline, NoIndex(), ZeroPaddedPicture(),
+                    JCOPYOPT_ALL, "all", -1, false, false},
+        TrailerCase{"an index that cannot be read and a picture", JpegScans::Baseline, UnreadableIndex(),
+                    ZeroPaddedPicture(), JCOPYOPT_ALL, "all", -1, false, false},
+        TrailerCase{"an index that cannot be read and a video", JpegScans::Baseline, UnreadableIndex(),
+                    MotionPhotoVideo(), JCOPYOPT_ALL, "all", -1, false, false},
+        TrailerCase{"an index that cannot be read and a picture, no markers", JpegScans::Baseline,
+                    UnreadableIndex(), ZeroPaddedPicture(), JCOPYOPT_NONE, "none", 0, false, false},
+        TrailerCase{"an index that cannot be read, nothing after the picture", JpegScans::Baseline,
+                    UnreadableIndex(), Bytes(), JCOPYOPT_ALL, "all", 0, false, false},
+        // Large previews alone: turned, the previews and their index dropped.
+        TrailerCase{"a VGA preview, Intel order", JpegScans::Baseline, Listing(kIntel, {kMpVga}), Bytes(),
+                    JCOPYOPT_ALL, "all", 0, false, true},
+        TrailerCase{"a VGA preview, Motorola order", JpegScans::Baseline, Listing(kMotorola, {kMpVga}), Bytes(),
+                    JCOPYOPT_ALL, "all", 0, false, true},
+        TrailerCase{"a Full HD preview, Intel order", JpegScans::Baseline, Listing(kIntel, {kMpFullHd}), Bytes(),
+                    JCOPYOPT_ALL, "all", 0, false, true},
+        TrailerCase{"a Full HD preview behind a progressive picture, Motorola order", JpegScans::Progressive,
+                    Listing(kMotorola, {kMpFullHd}), Bytes(), JCOPYOPT_ALL, "all", 0, false, true},
+        TrailerCase{"two previews after padding, zero padding behind them", JpegScans::Baseline,
+                    Listing(kIntel, {kMpVga, kMpFullHd}, Damage::None, 200), Bytes(100, 0x00), JCOPYOPT_ALL,
+                    "all", 0, false, true},
+        TrailerCase{"a preview, no markers", JpegScans::Baseline, Listing(kMotorola, {kMpVga}), Bytes(),
+                    JCOPYOPT_NONE, "none", 0, false, false},
+        // Any other further picture: refused.
+        TrailerCase{"a gain map, Intel order", JpegScans::Baseline, Listing(kIntel, {kMpUndefined}), Bytes(),
+                    JCOPYOPT_ALL, "all", -1, false, false},
+        TrailerCase{"a gain map, Motorola order", JpegScans::Baseline, Listing(kMotorola, {kMpUndefined}),
+                    Bytes(), JCOPYOPT_ALL, "all", -1, false, false},
+        TrailerCase{"a preview and a disparity picture, Intel order", JpegScans::Baseline,
+                    Listing(kIntel, {kMpVga, kMpDisparity}), Bytes(), JCOPYOPT_ALL, "all", -1, false, false},
+        TrailerCase{"a disparity picture and a preview, Motorola order", JpegScans::Baseline,
+                    Listing(kMotorola, {kMpDisparity, kMpFullHd}), Bytes(), JCOPYOPT_ALL, "all", -1, false,
+                    false},
+        TrailerCase{"a multi-angle view", JpegScans::Baseline, Listing(kIntel, {kMpMultiAngle}), Bytes(),
+                    JCOPYOPT_ALL, "all", -1, false, false},
+        TrailerCase{"a panorama's second frame", JpegScans::Baseline, Listing(kMotorola, {kMpPanorama}), Bytes(),
+                    JCOPYOPT_ALL, "all", -1, false, false},
+        TrailerCase{"an index of the first picture alone and a video", JpegScans::Baseline, Listing(kIntel, {}),
+                    MotionPhotoVideo(), JCOPYOPT_ALL, "all", -1, false, false},
+        // Previews with bytes the index does not account for: refused.
+        TrailerCase{"a preview and a video behind it", JpegScans::Baseline, Listing(kIntel, {kMpVga}),
+                    MotionPhotoVideo(), JCOPYOPT_ALL, "all", -1, false, false},
+        TrailerCase{"a preview and an unlisted picture behind it", JpegScans::Baseline,
+                    Listing(kMotorola, {kMpVga}), ZeroPaddedPicture(), JCOPYOPT_ALL, "all", -1, false, false},
+        TrailerCase{"a preview and a byte of garbage behind it", JpegScans::Baseline, Listing(kIntel, {kMpVga}),
+                    Bytes{0x01}, JCOPYOPT_ALL, "all", -1, false, false},
+        // An index that cannot be read in full: refused, not a crash.
+        TrailerCase{"a preview, its index cut short", JpegScans::Baseline,
+                    Listing(kIntel, {kMpVga}, Damage::Truncated), Bytes(), JCOPYOPT_ALL, "all", -1, false, false},
+        TrailerCase{"a preview, its index counting one picture more", JpegScans::Baseline,
+                    Listing(kMotorola, {kMpVga}, Damage::CountTooLarge), Bytes(), JCOPYOPT_ALL, "all", -1, false,
+                    false},
+        TrailerCase{"a preview listed past the file's end", JpegScans::Baseline,
+                    Listing(kIntel, {kMpVga}, Damage::OffsetPastEnd), Bytes(), JCOPYOPT_ALL, "all", -1, false,
+                    false},
+        TrailerCase{"a preview listed inside the first picture", JpegScans::Baseline,
+                    Listing(kMotorola, {kMpFullHd}, Damage::OffsetIntoPicture), Bytes(), JCOPYOPT_ALL, "all", -1,
+                    false, false},
+        TrailerCase{"a preview longer than the file", JpegScans::Baseline,
+                    Listing(kIntel, {kMpVga}, Damage::SizePastEnd), Bytes(), JCOPYOPT_ALL, "all", -1, false,
+                    false}),
+    [](const ::testing::TestParamInfo<TrailerCase> &info) { return "Row" + std::to_string(info.index); });
 
 TEST(TransformJpegFile, TruncatedSourceGoesOnQuietly)
 {

@@ -481,12 +481,53 @@ TEST_F(TransformFailureTest, FailuresLeaveThePhotoByteIdentical)
          bytes.resize(40);
          ASSERT_TRUE(WriteBytes(path, bytes));
        }},
+      {"an HDR gain map behind the picture, found by a multi-picture index", JXFORM_ROT_90,
+       [](PhotoTest &, const wxString &path) {
+         JpegFixture primary = MarkedFixture();
+         primary.segments.push_back(kivora::test::AppSegment(2, std::string("MPF\0MM\0*\0\0\0\x08", 12)));
+         Bytes bytes = kivora::test::MakeJpeg(primary);
+         JpegFixture gainMap;
+         gainMap.colour = kivora::test::JpegColour::Grey;
+         gainMap.width = 16;
+         gainMap.height = 12;
+         const Bytes second = kivora::test::MakeJpeg(gainMap);
+         bytes.insert(bytes.end(), second.begin(), second.end());
+         ASSERT_TRUE(WriteBytes(path, bytes));
+       }},
   };
   for (const FailureCase &row : rows) {
     Run(row);
     // A fresh photo for the next row.
     kivora.RemoveItem(kivora.m_photos[0], false);
   }
+}
+
+// A motion photo's video, kept after the picture's EOI, stays behind the
+// turned picture: turned right and back left, the file is what it was.
+TEST_F(PhotoTest, TransformKeepsAMotionPhotosVideo)
+{
+  MyKivoraItem *photo = MakePhoto("a.jpg", MarkedFixture());
+  Bytes video = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'm', 'p', '4', '2'};
+  for (int i = 0; i < 3000; i++)
+    video.push_back(static_cast<unsigned char>(i * 7));
+  Bytes original = ReadBinary(PhotoPath("a.jpg"));
+  original.insert(original.end(), video.begin(), video.end());
+  ASSERT_TRUE(WriteBytes(PhotoPath("a.jpg"), original));
+  SetOldTimeAndMode(PhotoPath("a.jpg"), 0640);
+
+  EXPECT_EQ(kivora.TransformItem(photo, JXFORM_ROT_90), 0);
+  const Bytes turned = ReadBinary(PhotoPath("a.jpg"));
+  ASSERT_GT(turned.size(), video.size());
+  EXPECT_TRUE(Bytes(turned.end() - static_cast<long>(video.size()), turned.end()) == video);
+  const kivora::test::DecodedJpeg decoded = DecodeJpeg(turned);
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.width, 48);
+
+  EXPECT_EQ(kivora.TransformItem(photo, JXFORM_ROT_270), 0);
+  EXPECT_TRUE(ReadBinary(PhotoPath("a.jpg")) == original);
+  EXPECT_EQ(StatOf(PhotoPath("a.jpg")).st_mtime, kPhotoTime);
+  EXPECT_EQ(ListFolder(Folder()), Names{"a.jpg"});
+  ASSERT_TRUE(CatalogueIsConsistent(kivora));
 }
 
 // A rotation replaces the photo through a temporary file of its own beside

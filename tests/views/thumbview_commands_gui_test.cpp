@@ -629,6 +629,31 @@ TEST_F(ThumbTransformTest, EachTransformCommandTurnsTheSelectionAndFailuresAreNa
   EXPECT_FALSE(wxFileName::FileExists(PathOf(3))) << "nothing made";
 }
 
+// A photo that holds an HDR gain map behind its picture, found by a
+// multi-picture index, is not turned (the map could not be turned with it),
+// and the box says why rather than calling it no JPEG picture.
+TEST_F(ThumbTransformTest, APhotoWithFurtherPicturesIsLeftAndTheBoxSaysWhy)
+{
+  Load(2);
+  wxImage picture = Solid(64, 48, wxColour(200, 30, 30));
+  ASSERT_TRUE(picture.SaveFile(PathOf(0), wxBITMAP_TYPE_JPEG));
+  std::string bytes = kivora::test::ReadBytes(PathOf(0));
+  const std::string index("\xFF\xE2\x00\x0E" "MPF\0II*\0\x08\0\0\0", 18);
+  bytes.insert(2, index);
+  ASSERT_TRUE(Solid(16, 12, wxColour(90, 90, 90)).SaveFile(PathOf(1), wxBITMAP_TYPE_JPEG));
+  bytes += kivora::test::ReadBytes(PathOf(1));
+  ASSERT_TRUE(kivora::test::WriteBytes(PathOf(0), bytes));
+  Select({0}, 0);
+
+  Asked asked;
+  wxTEST_DIALOG(Command(MyThumbView::ID_ROTATERIGHT), Answer(wxID_OK, &asked));
+  ASSERT_EQ(asked.messages.size(), 1u);
+  EXPECT_EQ(asked.captions[0], "Error");
+  EXPECT_TRUE(asked.messages[0].Contains(PathOf(0))) << asked.messages[0];
+  EXPECT_TRUE(asked.messages[0].Contains("holds further pictures")) << asked.messages[0];
+  EXPECT_EQ(kivora::test::ReadBytes(PathOf(0)), bytes) << "byte-identical";
+}
+
 // ---------------------------------------------------------------------------
 // New thumbnails.
 
