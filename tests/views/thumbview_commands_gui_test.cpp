@@ -638,7 +638,7 @@ TEST_F(ThumbTransformTest, APhotoWithFurtherPicturesIsLeftAndTheBoxSaysWhy)
   wxImage picture = Solid(64, 48, wxColour(200, 30, 30));
   ASSERT_TRUE(picture.SaveFile(PathOf(0), wxBITMAP_TYPE_JPEG));
   std::string bytes = kivora::test::ReadBytes(PathOf(0));
-  const std::string index("\xFF\xE2\x00\x0E" "MPF\0II*\0\x08\0\0\0", 18);
+  const std::string index("\xFF\xE2\x00\x0E" "MPF\0II*\0\x08\0\0\0", 16);
   bytes.insert(2, index);
   ASSERT_TRUE(Solid(16, 12, wxColour(90, 90, 90)).SaveFile(PathOf(1), wxBITMAP_TYPE_JPEG));
   bytes += kivora::test::ReadBytes(PathOf(1));
