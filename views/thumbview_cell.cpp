@@ -100,9 +100,16 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
   const int x0 = x + dx;
   const int y0 = y + dy;
   // The area drawn in, in virtual coordinates, made relative at the end:
-  // the cell and each caption's box with its shadow, a pixel to the right
-  // and below a flat text, a pixel around a turned one.
+  // the cell, the picture with its frame (which reaches past small cells:
+  // a selected picture's frame is 5 pixels wide, and a cell of a thumbnail
+  // size of 30 leaves 1 or 2 around it), the CD icon and the marks along
+  // the picture's top edge, and each caption's box with its shadow, a
+  // pixel to the right and below a flat text, a pixel around a turned one.
   wxRect drawn(x, y, m_cellWidth, m_cellHeight);
+  const auto box = [&](const wxRect &area) {
+    if (!area.IsEmpty())
+      drawn.Union(area);
+  };
   const auto flat = [&](int tx, int ty, const wxSize &extent) {
     if (extent.x > 0)
       drawn.Union(wxRect(tx, ty, extent.x + 1, extent.y + 1));
@@ -122,15 +129,19 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
     // drawn.  The toolkit's nearest-neighbour pixels, scaled at every paint;
     // no scaled picture is kept.
     painter.FramedPicture(*thumbnail, x0, y0, w, h, state);
+    box(PhotoFrameOutlinesOf(x0, y0, w, h, state).bounds);
   } else if (state != PHOTOFRAME_PLAIN) {
     DrawPhotoFrame(dc, x0, y0, w, h, state);
+    box(PhotoFrameOutlinesOf(x0, y0, w, h, state).bounds);
   }
 
   int r = x0 + w;
   if (photo->m_flags & (ITEM_READONLY | ITEM_CDRECORD)) {
     r -= 12;
-    if (m_cdIcon.IsOk())
+    if (m_cdIcon.IsOk()) {
       dc.DrawIcon(m_cdIcon, r, y0 - 4);
+      box(wxRect(wxPoint(r, y0 - 4), m_cdIcon.GetSize()));
+    }
   }
   static const StatusLabel labels[] = {
       {wxTRANSLATE("Lost"), wxColour(255, 64, 64), wxColour(255, 255, 0)},
@@ -144,7 +155,9 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
     if (!carries[k])
       continue;
     const wxString text = wxGetTranslation(labels[k].text);
-    r -= painter.TextExtent(text).x + 1;
+    const wxSize extent = painter.TextExtent(text);
+    r -= extent.x + 1;
+    box(wxRect(wxPoint(r, y0), extent));
     dc.SetTextBackground(labels[k].background);
     dc.SetTextForeground(labels[k].foreground);
     dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
@@ -156,6 +169,7 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
     const wxString text = _("Loading...");
     const wxSize extent = painter.TextExtent(text);
     painter.Text(text, x0 + w / 2 - extent.x / 2, y0 + h / 2 - extent.y / 2, *wxBLACK);
+    box(wxRect(wxPoint(x0 + w / 2 - extent.x / 2, y0 + h / 2 - extent.y / 2), extent));
   }
 
   if (!ThumbCellsShowCaptions(m_cellHeight)) {

@@ -391,7 +391,11 @@ TEST_F(ThumbGridTest, AnIdleResultRepaintsExactlyItsCell)
   ASSERT_NE(Shown(7)->m_thumbnail, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > before; }));
   EXPECT_EQ(m_spy->m_paints, before + 1);
-  EXPECT_EQ(m_spy->m_boxes.back(), Cell(7));
+  // The cell and what its paints drew past it: the lower caption ends at
+  // the cell's right edge, its shadow one pixel into the next cell.
+  wxRect drawn = Cell(7);
+  drawn.width += 1;
+  EXPECT_EQ(m_spy->m_boxes.back(), drawn);
   EXPECT_EQ(m_view->CellClientRect(7), Cell(7));
 
   // Scrolled on, the same for a cell that moved up.
@@ -403,7 +407,9 @@ TEST_F(ThumbGridTest, AnIdleResultRepaintsExactlyItsCell)
   const int scrolled = m_spy->m_paints;
   EXPECT_TRUE(Idle());
   ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > scrolled; }));
-  EXPECT_EQ(m_spy->m_boxes.back(), Cell(12).Intersect(wxRect(m_window->GetClientSize())));
+  drawn = Cell(12);
+  drawn.width += 1;
+  EXPECT_EQ(m_spy->m_boxes.back(), drawn.Intersect(wxRect(m_window->GetClientSize())));
 }
 
 // A cell whose picture went (the check of a photo replaced on disk lets its
@@ -483,6 +489,7 @@ TEST_F(ThumbGridTest, ALayoutRepaintsOnlyTheCellsOnScreenThatChanged)
     std::function<void()> change; // then the layout
     Repaint repaint;
     int cell; // for kOneCell
+    int below = 0; // what the cell draws below its row, for kOneCell
   } cases[] = {
       {"the catalogue's layout, nothing changed", [] {}, kNothing, -1},
       {"the slider's layout at the same size", [this] { m_view->Relayout(100); }, kNothing, -1},
@@ -498,8 +505,10 @@ TEST_F(ThumbGridTest, ALayoutRepaintsOnlyTheCellsOnScreenThatChanged)
       {"a photo on screen given a place (its caption)", [&] { m_kivora->AssignCategory(rome, Shown(6), false); },
        kOneCell, 6},
       {"a photo on screen made current", [this] { m_kivora->m_currentPhoto = 8; }, kOneCell, 8},
+      // A portrait 100 pixels high in a cell of 110: its frame's shadow
+      // reaches one pixel below the row.
       {"a photo on screen given a new thumbnail", [this] { SetThumbnail(2, Solid(180, 240, PhotoColour(2))); },
-       kOneCell, 2},
+       kOneCell, 2, 1},
       {"a photo below the screen given a place", [&] { m_kivora->AssignCategory(rome, Shown(38), false); },
        kNothing, -1},
       {"another thumbnail size", [this] { m_view->m_thumbSize = 90; }, kWhole, -1},
@@ -526,6 +535,7 @@ TEST_F(ThumbGridTest, ALayoutRepaintsOnlyTheCellsOnScreenThatChanged)
       // the cell's right edge, its shadow one pixel into the next cell.
       wxRect drawn = Cell(c.cell);
       drawn.width += 1;
+      drawn.height += c.below;
       EXPECT_EQ(painted.GetBox(), drawn);
       wxRegion rest(painted);
       rest.Subtract(drawn);
