@@ -29,11 +29,17 @@ struct StatusLabel {
   wxColour foreground;
 };
 
-// The size a thumbnail image is drawn at for the grid's thumbnail size.
+// The size a thumbnail image is drawn at for the grid's thumbnail size: its
+// own size times thumbSize / 240 (the products divided).  An image larger
+// than 240 pixels on a side (a file another program wrote in the
+// thumbnail's place; the loader takes up to 2048 by 2048) is fitted the
+// same way by its longer side, so that it stays in its cell instead of
+// covering the photos around it.
 wxSize PictureSize(const wxImage &thumbnail, int thumbSize)
 {
-  return wxSize(static_cast<int>(static_cast<long long>(thumbnail.GetWidth()) * thumbSize / kThumbnailEdge),
-                static_cast<int>(static_cast<long long>(thumbnail.GetHeight()) * thumbSize / kThumbnailEdge));
+  const long long edge = std::max({thumbnail.GetWidth(), thumbnail.GetHeight(), kThumbnailEdge});
+  return wxSize(static_cast<int>(static_cast<long long>(thumbnail.GetWidth()) * thumbSize / edge),
+                static_cast<int>(static_cast<long long>(thumbnail.GetHeight()) * thumbSize / edge));
 }
 
 // The paint draws the cells in order, and a full repaint's thousand cells

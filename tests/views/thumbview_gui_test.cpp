@@ -161,6 +161,59 @@ TEST_F(ThumbGridTest, ThumbnailsFillExactlyTheirRectanglesWithFramesByState)
   kivora::test::SaveScreenshot(m_frame, "thumbgrid_states");
 }
 
+// Thumbnails are made 240 pixels on their longer side, but the loader takes
+// any picture up to 2048 by 2048 that lies in a thumbnail's place (written
+// there by another program).  Such a picture is fitted into the thumbnail
+// box by its longer side as a 240-pixel one is; drawn at its own scale it
+// covered the grid.
+TEST_F(ThumbGridTest, AThumbnailLargerThan240IsFittedIntoItsBox)
+{
+  Load(9);
+  m_kivora->m_selectedPhotos.Empty();
+  m_kivora->m_currentPhoto = -1;
+  const struct {
+    int width, height; // of the image
+    int w, h;          // drawn at thumbnail size 100
+  } rows[] = {
+      {240, 180, 100, 75}, {180, 240, 75, 100}, {2048, 1536, 100, 75},
+      {1536, 2048, 75, 100}, {2048, 2048, 100, 100}, {960, 120, 100, 12},
+  };
+  const int cell = 4; // with neighbours on every side
+  ASSERT_GE(m_view->m_columns, 3);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(wxString::Format("%dx%d", row.width, row.height).utf8_str().data());
+    const wxColour colour(30, 200, 90);
+    SetThumbnail(cell, Solid(row.width, row.height, colour));
+    Paint();
+    const wxImage buffer = Buffer();
+    const wxRect picture = Picture(cell, row.w, row.h);
+    int wrong = 0;
+    for (int y = picture.y; y <= picture.GetBottom(); ++y)
+      for (int x = picture.x; x <= picture.GetRight(); ++x)
+        wrong += At(buffer, x, y) != colour;
+    EXPECT_EQ(wrong, 0) << "pixels of the picture rectangle in another colour";
+    const int middle = picture.y + picture.height / 2;
+    EXPECT_NE(At(buffer, picture.x - 1, middle), colour);
+    EXPECT_NE(At(buffer, picture.GetRight() + 1, middle), colour);
+    EXPECT_NE(At(buffer, picture.x + picture.width / 2, picture.y - 1), colour);
+    EXPECT_NE(At(buffer, picture.x + picture.width / 2, picture.GetBottom() + 1), colour);
+    // The neighbours show their own pictures.
+    for (int other : {cell - 1, cell + 1, cell - m_view->m_columns, cell + m_view->m_columns}) {
+      if (other < 0 || other >= 9)
+        continue;
+      const wxImage *image = Shown(other)->m_thumbnail;
+      ASSERT_NE(image, nullptr);
+      const wxRect theirs = Picture(other, image->GetWidth() * 100 / 240, image->GetHeight() * 100 / 240);
+      const wxColour centre = At(buffer, theirs.x + theirs.width / 2, theirs.y + theirs.height / 2);
+      const wxColour wanted = PhotoColour(other);
+      EXPECT_LE(std::abs(centre.Red() - wanted.Red()) + std::abs(centre.Green() - wanted.Green()) +
+                    std::abs(centre.Blue() - wanted.Blue()),
+                24)
+          << "cell " << other;
+    }
+  }
+}
+
 TEST_F(ThumbGridTest, AnEmptyListPaintsOnlyGroundAndEmptiesTheVisibleQueue)
 {
   Load(0);
