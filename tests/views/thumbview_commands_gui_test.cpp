@@ -321,7 +321,7 @@ TEST_F(ThumbCommandTest, TheGridKeysSendTheirCommands)
   Load(5);
   auto *spy = new MenuSpy;
   m_window->PushEventHandler(spy);
-  ASSERT_TRUE(kivora::test::TypeInto(m_window, "")) << "the grid got no focus";
+  ASSERT_TRUE(FocusForKeys()) << "the grid got no focus";
   struct Case {
     const char *label;
     int key, modifiers;
@@ -543,7 +543,7 @@ TEST_F(ThumbTransformTest, RotateLeftTurnsEverySelectedPhotoAsJpegtranDoes)
   const std::string untouched3 = kivora::test::ReadBytes(PathOf(3));
   ASSERT_NE(Shown(1)->m_thumbnail, nullptr);
 
-  ASSERT_TRUE(kivora::test::TypeInto(m_window, "")) << "the grid got no focus";
+  ASSERT_TRUE(FocusForKeys()) << "the grid got no focus";
   const int paints = m_spy->m_paints;
   kivora::test::PressKey('L', wxMOD_ALT);
   ASSERT_TRUE(PumpUntil([&] { return Shown(1)->m_thumbnail == nullptr && Shown(2)->m_thumbnail == nullptr; }))

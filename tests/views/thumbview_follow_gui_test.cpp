@@ -11,9 +11,16 @@
 #include <wx/confbase.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace {
@@ -190,5 +197,123 @@ TEST_P(ThumbFollowRowTest, TheScreenShowsWhatAWholeRepaintShows)
 
 INSTANTIATE_TEST_SUITE_P(Changes, ThumbFollowRowTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+// The grid has no keys of its own for moving about: the scrolled window's
+// arrows, Page Up and Page Down, Home and End scroll it, by one scroll unit
+// (thumbnail size x 11 / 80 pixels), a page, or to an end.  What each scroll
+// uncovers is painted as a repaint of the whole window paints it.
+TEST_F(ThumbFollowTest, TheScrollKeysScrollTheGrid)
+{
+  wxConfigBase::Get()->Write("ThumbView/LowRight", kLongCaption);
+  Load(100);
+  ASSERT_TRUE(FocusForKeys()) << "the grid got no focus";
+  int virtualWidth = 0, virtualHeight = 0;
+  m_window->GetVirtualSize(&virtualWidth, &virtualHeight);
+  const int end = virtualHeight - m_window->GetClientSize().y;
+  ASSERT_GT(end, 2 * m_window->GetClientSize().y);
+  const struct {
+    const char *name;
+    int key;
+    std::function<bool(int before, int after)> moved;
+  } rows[] = {
+      {"Down", WXK_DOWN, [](int before, int after) { return after == before + 13; }},
+      {"PageDown", WXK_PAGEDOWN, [](int before, int after) { return after > before + 13; }},
+      // The last row wholly in view (the scroll range is whole units).
+      {"End", WXK_END, [end](int, int after) { return after >= end && after < end + 2 * 13; }},
+      {"Up", WXK_UP, [](int before, int after) { return after == before - 13; }},
+      {"PageUp", WXK_PAGEUP, [](int before, int after) { return after < before - 13; }},
+      {"Home", WXK_HOME, [](int, int after) { return after == 0; }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const int before = ScrollY();
+    kivora::test::PressKey(row.key);
+    PumpFor(milliseconds(200));
+    EXPECT_TRUE(row.moved(before, ScrollY())) << before << " -> " << ScrollY();
+    EXPECT_EQ(StalePixels(wxString("key_") + row.name), 0);
+  }
+  EXPECT_TRUE(m_kivora->m_selectedPhotos.IsEmpty()) << "scrolling selects nothing";
+}
+
+// A message box answered with `id`; its text is kept.
+class AnswerWith : public wxExpectModalBase<wxMessageDialog, AnswerWith> {
+ public:
+  AnswerWith(int id, wxString *message) : m_id(id), m_message(message) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog *dialog) const override
+  {
+    *m_message = dialog->GetMessage();
+    return m_id;
+  }
+
+ private:
+  int m_id;
+  wxString *m_message;
+};
+
+// Two selected photos, one of them current, while the grid is scrolled to
+// its end: another program renames the current one to a name that sorts
+// first and deletes the other's file.  The renamed photo stays selected and
+// current at its new place (cell 0), the other stays selected under "Lost",
+// the grid shows both where they are, and the commands act on those two:
+// Open opens their pages under the names they have now, Delete asks about
+// two photos and takes the two records, removing the one file there is.
+TEST_F(ThumbFollowTest, PhotosRenamedOrGoneBehindTheProgramsBackStaySelectedAndTheCommandsActOnThem)
+{
+  wxConfigBase::Get()->Write("ThumbView/LowRight", kLongCaption);
+  Load(30);
+  m_window->Scroll(0, 100000);
+  Paint();
+  Select({20, 25}, 25);
+  Paint();
+  MyKivoraItem *renamed = Shown(25);
+  MyKivoraItem *gone = Shown(20);
+  const wxString from = renamed->GetFilePath();
+  const wxString to = m_photos.File("a first one, now with a long name.jpg");
+  ASSERT_EQ(rename(from.fn_str(), to.fn_str()), 0);
+  const wxString goneFile = gone->GetFilePath();
+  ASSERT_TRUE(wxRemoveFile(goneFile));
+  m_kivora->m_changes.Add(from + ">" + to);
+  m_kivora->m_changes.Add(goneFile + ">");
+  TakeChanges();
+
+  ASSERT_EQ(Shown(0), renamed);
+  EXPECT_EQ(renamed->m_name, "a first one, now with a long name.jpg");
+  EXPECT_EQ(m_kivora->m_currentPhoto, 0);
+  EXPECT_EQ(Selection(), (std::set<int>{0, 21}));
+  EXPECT_EQ(Shown(21), gone) << "the photos before p25 moved one place on";
+  MyCategory *lost = m_kivora->GetSpecialCategory(SPECIAL_LOST);
+  EXPECT_NE(std::find(gone->m_categories.begin(), gone->m_categories.end(), lost), gone->m_categories.end())
+      << "filed under Lost";
+  EXPECT_EQ(StalePixels("renamed_and_gone"), 0);
+  m_window->Scroll(0, 0);
+  Paint();
+  EXPECT_EQ(StalePixels("renamed_and_gone_top"), 0);
+
+  wxCommandEvent open(wxEVT_MENU, MyThumbView::ID_OPEN);
+  m_window->GetEventHandler()->ProcessEvent(open);
+  ASSERT_EQ(PageCount(), 3);
+  EXPECT_EQ(m_book->GetPageText(1), "a first one, now with a long name.jpg");
+  EXPECT_EQ(m_book->GetPageText(2), "p20.jpg");
+  for (size_t i = m_book->GetPageCount(); i > 1; --i) {
+    delete m_book->GetPage(i - 1)->PopEventHandler(false);
+    m_book->DeletePage(i - 1);
+  }
+
+  wxString asked;
+  wxCommandEvent remove(wxEVT_MENU, MyThumbView::ID_DELETE);
+  wxTEST_DIALOG(m_window->GetEventHandler()->ProcessEvent(remove), AnswerWith(wxID_YES, &asked));
+  EXPECT_EQ(asked, "Are you sure you want to delete 2 selected photos?");
+  EXPECT_FALSE(wxFileName::FileExists(to));
+  EXPECT_EQ(m_kivora->m_shownPhotos.GetCount(), 28u);
+  EXPECT_LT(m_kivora->m_photos.IndexOfPointer(renamed), 0);
+  EXPECT_LT(m_kivora->m_photos.IndexOfPointer(gone), 0);
+  EXPECT_TRUE(m_kivora->m_selectedPhotos.IsEmpty());
+  EXPECT_EQ(m_kivora->m_currentPhoto, -1);
+  for (int i = 0; i < 28; ++i)
+    EXPECT_TRUE(wxFileName::FileExists(Shown(i)->GetFilePath())) << Shown(i)->m_name;
+  EXPECT_EQ(StalePixels("after_delete"), 0);
+}
 
 } // namespace
