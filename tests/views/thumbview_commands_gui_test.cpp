@@ -743,6 +743,44 @@ TEST_F(ThumbCommandTest, DeleteWithNothingSelectedAsksNothing)
   EXPECT_EQ(m_kivora->m_currentPhoto, 1);
 }
 
+// With nothing shown every command of the grid, from its keys or its menu,
+// does nothing: no page, no question, no selection, nothing on disk (an
+// unexpected box would fail the test).  The location's folder holds its
+// photos still, excluded by the filter.
+TEST_F(ThumbCommandTest, OnAnEmptyGridEveryCommandDoesNothing)
+{
+  Load(3);
+  MyCategory *location = Location();
+  ASSERT_NE(location, nullptr);
+  location->m_flags |= CAT_EXCLUDE;
+  m_kivora->ApplyFilter();
+  m_kivora->m_needsRelayout = true;
+  Idle();
+  ASSERT_EQ(m_kivora->m_shownPhotos.GetCount(), 0u);
+  std::vector<std::string> before;
+  for (size_t i = 0; i < m_kivora->m_photos.GetCount(); ++i)
+    before.push_back(kivora::test::ReadBytes(m_kivora->m_photos[i]->GetFilePath()));
+  const long ids[] = {MyThumbView::ID_OPEN,       MyThumbView::ID_SLIDESHOW,   MyThumbView::ID_SELECTALL,
+                      MyThumbView::ID_ROTATELEFT, MyThumbView::ID_ROTATERIGHT, MyThumbView::ID_ROTATE180,
+                      MyThumbView::ID_FLIPH,      MyThumbView::ID_FLIPV,       MyThumbView::ID_TRANSPOSE,
+                      MyThumbView::ID_TRANSVERSE, MyThumbView::ID_UPDATETHUMB, MyThumbView::ID_DELETE,
+                      MyThumbView::ID_TRANSFORMS};
+  for (const long id : ids) {
+    SCOPED_TRACE(id - MyThumbView::ID_OPEN);
+    Command(id);
+    Click(wxPoint(5, 5), false, false);
+    Click(wxPoint(5, 5), true, true);
+    EXPECT_EQ(PageCount(), 1);
+    EXPECT_TRUE(m_kivora->m_selectedPhotos.IsEmpty());
+    EXPECT_EQ(m_kivora->m_currentPhoto, -1);
+  }
+  Paint();
+  ASSERT_EQ(m_kivora->m_photos.GetCount(), before.size());
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(kivora::test::ReadBytes(m_kivora->m_photos[i]->GetFilePath()), before[i]);
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
+
 // A file that cannot be removed (a folder stands in its place) keeps its
 // photo, categories and comment; one "Error" box names it, the others go.
 TEST_F(ThumbCommandTest, APhotoWhoseFileCannotBeRemovedKeepsItsRecord)
