@@ -291,7 +291,9 @@ class MyThumbView : public wxEvtHandler {
   // `update` in client coordinates and the caption templates it drew with:
   // a cell whose part on screen the region covers wholly now shows its
   // present look; a cell painted in part shows a mix, unless its look did
-  // not change.  Slots that left the screen are forgotten.
+  // not change.  A cell that drew past `update` where its noted reach did
+  // not reach has that part refreshed (the clip kept it off the screen).
+  // Slots that left the screen are forgotten.
   void NoteDrawnCells(const std::vector<DrawnCell> &drawn, const wxRegion &update, const wxString &upLeft,
                       const wxString &lowRight);
   // Refreshes (without erasing) the rectangle of each cell on screen whose
@@ -301,6 +303,13 @@ class MyThumbView : public wxEvtHandler {
   // data or filter version or the templates moved since the looks were
   // noted, or the cell's own categories or name changed.
   void RefreshChangedCells();
+  // What the paints of slot `index` drew since its last refresh (its noted
+  // reach), in client coordinates; empty when none is noted (a slot off
+  // the screen, or not painted since its refresh).
+  wxRect SlotReach(long long index) const;
+  // Refreshes (without erasing) the cell of slot `index` with its noted
+  // reach, so that what its earlier paints drew past the cell goes too.
+  void RefreshSlot(long long index);
   // Keeps the noted looks of the slots [first, end) and forgets the others;
   // the slots of that range without a noted look are not known.
   void KeepLooksOf(long long first, long long end);

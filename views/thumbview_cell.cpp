@@ -29,11 +29,17 @@ struct StatusLabel {
   wxColour foreground;
 };
 
-// The size a thumbnail image is drawn at for the grid's thumbnail size.
+// The size a thumbnail image is drawn at for the grid's thumbnail size: its
+// own size times thumbSize / 240 (the products divided).  An image larger
+// than 240 pixels on a side (a file another program wrote in the
+// thumbnail's place; the loader takes up to 2048 by 2048) is fitted the
+// same way by its longer side, so that it stays in its cell instead of
+// covering the photos around it.
 wxSize PictureSize(const wxImage &thumbnail, int thumbSize)
 {
-  return wxSize(static_cast<int>(static_cast<long long>(thumbnail.GetWidth()) * thumbSize / kThumbnailEdge),
-                static_cast<int>(static_cast<long long>(thumbnail.GetHeight()) * thumbSize / kThumbnailEdge));
+  const long long edge = std::max({thumbnail.GetWidth(), thumbnail.GetHeight(), kThumbnailEdge});
+  return wxSize(static_cast<int>(static_cast<long long>(thumbnail.GetWidth()) * thumbSize / edge),
+                static_cast<int>(static_cast<long long>(thumbnail.GetHeight()) * thumbSize / edge));
 }
 
 // The paint draws the cells in order, and a full repaint's thousand cells
@@ -100,9 +106,16 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
   const int x0 = x + dx;
   const int y0 = y + dy;
   // The area drawn in, in virtual coordinates, made relative at the end:
-  // the cell and each caption's box with its shadow, a pixel to the right
-  // and below a flat text, a pixel around a turned one.
+  // the cell, the picture with its frame (which reaches past small cells:
+  // a selected picture's frame is 5 pixels wide, and a cell of a thumbnail
+  // size of 30 leaves 1 or 2 around it), the CD icon and the marks along
+  // the picture's top edge, and each caption's box with its shadow, a
+  // pixel to the right and below a flat text, a pixel around a turned one.
   wxRect drawn(x, y, m_cellWidth, m_cellHeight);
+  const auto box = [&](const wxRect &area) {
+    if (!area.IsEmpty())
+      drawn.Union(area);
+  };
   const auto flat = [&](int tx, int ty, const wxSize &extent) {
     if (extent.x > 0)
       drawn.Union(wxRect(tx, ty, extent.x + 1, extent.y + 1));
@@ -122,15 +135,19 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
     // drawn.  The toolkit's nearest-neighbour pixels, scaled at every paint;
     // no scaled picture is kept.
     painter.FramedPicture(*thumbnail, x0, y0, w, h, state);
+    box(PhotoFrameOutlinesOf(x0, y0, w, h, state).bounds);
   } else if (state != PHOTOFRAME_PLAIN) {
     DrawPhotoFrame(dc, x0, y0, w, h, state);
+    box(PhotoFrameOutlinesOf(x0, y0, w, h, state).bounds);
   }
 
   int r = x0 + w;
   if (photo->m_flags & (ITEM_READONLY | ITEM_CDRECORD)) {
     r -= 12;
-    if (m_cdIcon.IsOk())
+    if (m_cdIcon.IsOk()) {
       dc.DrawIcon(m_cdIcon, r, y0 - 4);
+      box(wxRect(wxPoint(r, y0 - 4), m_cdIcon.GetSize()));
+    }
   }
   static const StatusLabel labels[] = {
       {wxTRANSLATE("Lost"), wxColour(255, 64, 64), wxColour(255, 255, 0)},
@@ -144,7 +161,9 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
     if (!carries[k])
       continue;
     const wxString text = wxGetTranslation(labels[k].text);
-    r -= painter.TextExtent(text).x + 1;
+    const wxSize extent = painter.TextExtent(text);
+    r -= extent.x + 1;
+    box(wxRect(wxPoint(r, y0), extent));
     dc.SetTextBackground(labels[k].background);
     dc.SetTextForeground(labels[k].foreground);
     dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
@@ -156,6 +175,7 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
     const wxString text = _("Loading...");
     const wxSize extent = painter.TextExtent(text);
     painter.Text(text, x0 + w / 2 - extent.x / 2, y0 + h / 2 - extent.y / 2, *wxBLACK);
+    box(wxRect(wxPoint(x0 + w / 2 - extent.x / 2, y0 + h / 2 - extent.y / 2), extent));
   }
 
   if (!ThumbCellsShowCaptions(m_cellHeight)) {

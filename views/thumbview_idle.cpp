@@ -70,9 +70,9 @@ void MyThumbView::OnIdle(wxIdleEvent &event)
       OnSize(size);
     } else {
       // A cell scrolled out of view gives a rectangle outside the client
-      // area, which is clipped to nothing.
-      const wxRect cell = CellClientRect(result);
-      RefreshArea(cell);
+      // area, which is clipped to nothing.  What the cell drew past its
+      // edges (a placeholder's long caption) goes with it.
+      RefreshSlot(result);
     }
   }
   if (result != IDLE_NOTHING_LEFT)

@@ -193,11 +193,17 @@ void MyThumbView::OnPaint(wxPaintEvent &)
   if (copies.empty())
     return;
 
+  // The ground with the grey brush alone: the toolkit's outline of a
+  // rectangle drawn with a pen leaves its corner pixels blended with what
+  // the buffer held there (the corner of a frame that the cell no longer
+  // draws would stay faintly).  Then the grey pen, and a transparent brush
+  // for the frames' outlines.
   wxMemoryDC memory(m_buffer);
-  memory.SetPen(g_greyPen);
+  memory.SetPen(*wxTRANSPARENT_PEN);
   memory.SetBrush(g_greyBrush);
   for (const wxRect &rect : rects)
     memory.DrawRectangle(rect);
+  memory.SetPen(g_greyPen);
   memory.SetBrush(*wxTRANSPARENT_BRUSH);
 
   m_window->PrepareDC(dc);
@@ -232,6 +238,19 @@ void MyThumbView::OnPaint(wxPaintEvent &)
       for (long long row = firstRow; row <= lastRow && row * m_columns < shown; ++row)
         for (int column = firstColumn; column <= lastColumn && row * m_columns + column < shown; ++column)
           cells.push_back(row * m_columns + column);
+    }
+    // And the cells whose earlier paints drew into a rectangle (a long
+    // caption running into the cell beside it, a turned one into the row
+    // below): a full repaint draws them over their neighbours, in order.
+    for (long long i = m_looksFirst; i < m_looksFirst + static_cast<long long>(m_looks.size()) && i < shown; ++i) {
+      const wxRect reach = SlotReach(i);
+      if (reach.IsEmpty())
+        continue;
+      for (const wxRect &rect : rects)
+        if (reach.Intersects(rect)) {
+          cells.push_back(i);
+          break;
+        }
     }
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());

@@ -145,8 +145,22 @@ void MyThumbView::NoteDrawnCells(const std::vector<DrawnCell> &drawn, const wxRe
     // grows until its next refresh.
     const wxRect reach = noted.reach.IsEmpty() ? cell.reach
                          : cell.reach.IsEmpty() ? noted.reach
-                                                : noted.reach.Union(cell.reach);
+                                                : wxRect(noted.reach).Union(cell.reach);
     const wxRect onScreen = CellClientRect(static_cast<int>(i)).Intersect(client);
+    // What this paint drew past the area it drew in was clipped away: the
+    // cell's picture grew past its old reach (a frame, a turned caption),
+    // so the rest is painted at once, with the cells there.  It lies in
+    // the reach noted now, so that paint asks for nothing more.
+    const wxPoint corner = CellClientRect(static_cast<int>(i)).GetPosition();
+    const wxRect drawnNow = cell.reach.IsEmpty()
+                                ? wxRect()
+                                : wxRect(corner + cell.reach.GetPosition(), cell.reach.GetSize()).Intersect(client);
+    if (!drawnNow.IsEmpty() && (noted.reach.IsEmpty() || !noted.reach.Contains(cell.reach))) {
+      wxRegion rest(drawnNow);
+      rest.Subtract(update);
+      for (wxRegionIterator it(rest); it; ++it)
+        RefreshArea(it.GetRect());
+    }
     if (update.Contains(onScreen) == wxInRegion)
       noted = std::move(now);
     else if (noted != now)
@@ -179,13 +193,7 @@ void MyThumbView::RefreshChangedCells()
         changed = now.photo->ExpandCaption(upLeft) != was.upper || now.photo->ExpandCaption(lowRight) != was.lower;
     }
     if (changed) {
-      // With what its earlier paints drew past it: a portrait's turned
-      // caption below its row stayed on the ground of an empty slot there
-      // when the photo left the screen.
-      wxRect area = CellClientRect(static_cast<int>(i));
-      if (!was.reach.IsEmpty())
-        area.Union(wxRect(area.GetPosition() + was.reach.GetPosition(), was.reach.GetSize()));
-      RefreshArea(area);
+      RefreshSlot(i);
       // Refreshed: its next paint notes what it shows then.  Until then
       // each layout refreshes it again, at no cost of comparing.
       was = ThumbCellLook();
@@ -197,6 +205,30 @@ void MyThumbView::RefreshChangedCells()
   m_looksFilterVersion = m_kivora->m_filterVersion;
   m_looksUpLeft = upLeft;
   m_looksLowRight = lowRight;
+}
+
+wxRect MyThumbView::SlotReach(long long index) const
+{
+  if (index < m_looksFirst || index >= m_looksFirst + static_cast<long long>(m_looks.size()))
+    return wxRect();
+  const wxRect &reach = m_looks[static_cast<size_t>(index - m_looksFirst)].reach;
+  if (reach.IsEmpty())
+    return wxRect();
+  const wxRect cell = CellClientRect(static_cast<int>(index));
+  return wxRect(cell.GetPosition() + reach.GetPosition(), reach.GetSize());
+}
+
+void MyThumbView::RefreshSlot(long long index)
+{
+  // With what its earlier paints drew past it: a portrait's turned caption
+  // below its row stayed on the ground of an empty slot there when the
+  // photo left the screen, and a placeholder's long caption in the cell
+  // beside it when its thumbnail came.
+  wxRect area = CellClientRect(static_cast<int>(index));
+  const wxRect reach = SlotReach(index);
+  if (!reach.IsEmpty())
+    area.Union(reach);
+  RefreshArea(area);
 }
 
 void MyThumbView::ForgetLooks()

@@ -321,7 +321,7 @@ TEST_F(ThumbCommandTest, TheGridKeysSendTheirCommands)
   Load(5);
   auto *spy = new MenuSpy;
   m_window->PushEventHandler(spy);
-  ASSERT_TRUE(kivora::test::TypeInto(m_window, "")) << "the grid got no focus";
+  ASSERT_TRUE(FocusForKeys()) << "the grid got no focus";
   struct Case {
     const char *label;
     int key, modifiers;
@@ -543,7 +543,7 @@ TEST_F(ThumbTransformTest, RotateLeftTurnsEverySelectedPhotoAsJpegtranDoes)
   const std::string untouched3 = kivora::test::ReadBytes(PathOf(3));
   ASSERT_NE(Shown(1)->m_thumbnail, nullptr);
 
-  ASSERT_TRUE(kivora::test::TypeInto(m_window, "")) << "the grid got no focus";
+  ASSERT_TRUE(FocusForKeys()) << "the grid got no focus";
   const int paints = m_spy->m_paints;
   kivora::test::PressKey('L', wxMOD_ALT);
   ASSERT_TRUE(PumpUntil([&] { return Shown(1)->m_thumbnail == nullptr && Shown(2)->m_thumbnail == nullptr; }))
@@ -766,6 +766,44 @@ TEST_F(ThumbCommandTest, DeleteWithNothingSelectedAsksNothing)
   Command(MyThumbView::ID_DELETE);
   EXPECT_EQ(m_kivora->m_photos.GetCount(), 3u);
   EXPECT_EQ(m_kivora->m_currentPhoto, 1);
+}
+
+// With nothing shown every command of the grid, from its keys or its menu,
+// does nothing: no page, no question, no selection, nothing on disk (an
+// unexpected box would fail the test).  The location's folder holds its
+// photos still, excluded by the filter.
+TEST_F(ThumbCommandTest, OnAnEmptyGridEveryCommandDoesNothing)
+{
+  Load(3);
+  MyCategory *location = Location();
+  ASSERT_NE(location, nullptr);
+  location->m_flags |= CAT_EXCLUDE;
+  m_kivora->ApplyFilter();
+  m_kivora->m_needsRelayout = true;
+  Idle();
+  ASSERT_EQ(m_kivora->m_shownPhotos.GetCount(), 0u);
+  std::vector<std::string> before;
+  for (size_t i = 0; i < m_kivora->m_photos.GetCount(); ++i)
+    before.push_back(kivora::test::ReadBytes(m_kivora->m_photos[i]->GetFilePath()));
+  const long ids[] = {MyThumbView::ID_OPEN,       MyThumbView::ID_SLIDESHOW,   MyThumbView::ID_SELECTALL,
+                      MyThumbView::ID_ROTATELEFT, MyThumbView::ID_ROTATERIGHT, MyThumbView::ID_ROTATE180,
+                      MyThumbView::ID_FLIPH,      MyThumbView::ID_FLIPV,       MyThumbView::ID_TRANSPOSE,
+                      MyThumbView::ID_TRANSVERSE, MyThumbView::ID_UPDATETHUMB, MyThumbView::ID_DELETE,
+                      MyThumbView::ID_TRANSFORMS};
+  for (const long id : ids) {
+    SCOPED_TRACE(id - MyThumbView::ID_OPEN);
+    Command(id);
+    Click(wxPoint(5, 5), false, false);
+    Click(wxPoint(5, 5), true, true);
+    EXPECT_EQ(PageCount(), 1);
+    EXPECT_TRUE(m_kivora->m_selectedPhotos.IsEmpty());
+    EXPECT_EQ(m_kivora->m_currentPhoto, -1);
+  }
+  Paint();
+  ASSERT_EQ(m_kivora->m_photos.GetCount(), before.size());
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(kivora::test::ReadBytes(m_kivora->m_photos[i]->GetFilePath()), before[i]);
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }
 
 // A file that cannot be removed (a folder stands in its place) keeps its

@@ -13,6 +13,7 @@
 #include <wx/notebook.h>
 #include <wx/region.h>
 #include <wx/scrolwin.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -274,6 +275,19 @@ class ThumbGridTest : public ::testing::Test {
   }
 
   int PageCount() const { return static_cast<int>(m_book->GetPageCount()); }
+
+  // Gives the grid window the keyboard focus for keys pressed through the X
+  // server.  Without a window manager the server gives its key events to
+  // the window under the pointer, so the pointer is moved there first (near
+  // the top right corner, off the first cells).  False when the focus did
+  // not arrive.
+  bool FocusForKeys()
+  {
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(m_window->ClientToScreen(wxPoint(m_window->GetClientSize().x - 3, 3)));
+    PumpFor(milliseconds(200));
+    return TypeInto(m_window, "");
+  }
 
   TempDir m_program;
   TempDir m_photos;

@@ -161,6 +161,59 @@ TEST_F(ThumbGridTest, ThumbnailsFillExactlyTheirRectanglesWithFramesByState)
   kivora::test::SaveScreenshot(m_frame, "thumbgrid_states");
 }
 
+// Thumbnails are made 240 pixels on their longer side, but the loader takes
+// any picture up to 2048 by 2048 that lies in a thumbnail's place (written
+// there by another program).  Such a picture is fitted into the thumbnail
+// box by its longer side as a 240-pixel one is; drawn at its own scale it
+// covered the grid.
+TEST_F(ThumbGridTest, AThumbnailLargerThan240IsFittedIntoItsBox)
+{
+  Load(9);
+  m_kivora->m_selectedPhotos.Empty();
+  m_kivora->m_currentPhoto = -1;
+  const struct {
+    int width, height; // of the image
+    int w, h;          // drawn at thumbnail size 100
+  } rows[] = {
+      {240, 180, 100, 75}, {180, 240, 75, 100}, {2048, 1536, 100, 75},
+      {1536, 2048, 75, 100}, {2048, 2048, 100, 100}, {960, 120, 100, 12},
+  };
+  const int cell = 4; // with neighbours on every side
+  ASSERT_GE(m_view->m_columns, 3);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(wxString::Format("%dx%d", row.width, row.height).utf8_str().data());
+    const wxColour colour(30, 200, 90);
+    SetThumbnail(cell, Solid(row.width, row.height, colour));
+    Paint();
+    const wxImage buffer = Buffer();
+    const wxRect picture = Picture(cell, row.w, row.h);
+    int wrong = 0;
+    for (int y = picture.y; y <= picture.GetBottom(); ++y)
+      for (int x = picture.x; x <= picture.GetRight(); ++x)
+        wrong += At(buffer, x, y) != colour;
+    EXPECT_EQ(wrong, 0) << "pixels of the picture rectangle in another colour";
+    const int middle = picture.y + picture.height / 2;
+    EXPECT_NE(At(buffer, picture.x - 1, middle), colour);
+    EXPECT_NE(At(buffer, picture.GetRight() + 1, middle), colour);
+    EXPECT_NE(At(buffer, picture.x + picture.width / 2, picture.y - 1), colour);
+    EXPECT_NE(At(buffer, picture.x + picture.width / 2, picture.GetBottom() + 1), colour);
+    // The neighbours show their own pictures.
+    for (int other : {cell - 1, cell + 1, cell - m_view->m_columns, cell + m_view->m_columns}) {
+      if (other < 0 || other >= 9)
+        continue;
+      const wxImage *image = Shown(other)->m_thumbnail;
+      ASSERT_NE(image, nullptr);
+      const wxRect theirs = Picture(other, image->GetWidth() * 100 / 240, image->GetHeight() * 100 / 240);
+      const wxColour centre = At(buffer, theirs.x + theirs.width / 2, theirs.y + theirs.height / 2);
+      const wxColour wanted = PhotoColour(other);
+      EXPECT_LE(std::abs(centre.Red() - wanted.Red()) + std::abs(centre.Green() - wanted.Green()) +
+                    std::abs(centre.Blue() - wanted.Blue()),
+                24)
+          << "cell " << other;
+    }
+  }
+}
+
 TEST_F(ThumbGridTest, AnEmptyListPaintsOnlyGroundAndEmptiesTheVisibleQueue)
 {
   Load(0);
@@ -391,7 +444,11 @@ TEST_F(ThumbGridTest, AnIdleResultRepaintsExactlyItsCell)
   ASSERT_NE(Shown(7)->m_thumbnail, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > before; }));
   EXPECT_EQ(m_spy->m_paints, before + 1);
-  EXPECT_EQ(m_spy->m_boxes.back(), Cell(7));
+  // The cell and what its paints drew past it: the lower caption ends at
+  // the cell's right edge, its shadow one pixel into the next cell.
+  wxRect drawn = Cell(7);
+  drawn.width += 1;
+  EXPECT_EQ(m_spy->m_boxes.back(), drawn);
   EXPECT_EQ(m_view->CellClientRect(7), Cell(7));
 
   // Scrolled on, the same for a cell that moved up.
@@ -403,7 +460,9 @@ TEST_F(ThumbGridTest, AnIdleResultRepaintsExactlyItsCell)
   const int scrolled = m_spy->m_paints;
   EXPECT_TRUE(Idle());
   ASSERT_TRUE(PumpUntil([&] { return m_spy->m_paints > scrolled; }));
-  EXPECT_EQ(m_spy->m_boxes.back(), Cell(12).Intersect(wxRect(m_window->GetClientSize())));
+  drawn = Cell(12);
+  drawn.width += 1;
+  EXPECT_EQ(m_spy->m_boxes.back(), drawn.Intersect(wxRect(m_window->GetClientSize())));
 }
 
 // A cell whose picture went (the check of a photo replaced on disk lets its
@@ -483,6 +542,7 @@ TEST_F(ThumbGridTest, ALayoutRepaintsOnlyTheCellsOnScreenThatChanged)
     std::function<void()> change; // then the layout
     Repaint repaint;
     int cell; // for kOneCell
+    int below = 0; // what the cell draws below its row, for kOneCell
   } cases[] = {
       {"the catalogue's layout, nothing changed", [] {}, kNothing, -1},
       {"the slider's layout at the same size", [this] { m_view->Relayout(100); }, kNothing, -1},
@@ -498,8 +558,10 @@ TEST_F(ThumbGridTest, ALayoutRepaintsOnlyTheCellsOnScreenThatChanged)
       {"a photo on screen given a place (its caption)", [&] { m_kivora->AssignCategory(rome, Shown(6), false); },
        kOneCell, 6},
       {"a photo on screen made current", [this] { m_kivora->m_currentPhoto = 8; }, kOneCell, 8},
+      // A portrait 100 pixels high in a cell of 110: its frame's shadow
+      // reaches one pixel below the row.
       {"a photo on screen given a new thumbnail", [this] { SetThumbnail(2, Solid(180, 240, PhotoColour(2))); },
-       kOneCell, 2},
+       kOneCell, 2, 1},
       {"a photo below the screen given a place", [&] { m_kivora->AssignCategory(rome, Shown(38), false); },
        kNothing, -1},
       {"another thumbnail size", [this] { m_view->m_thumbSize = 90; }, kWhole, -1},
@@ -526,6 +588,7 @@ TEST_F(ThumbGridTest, ALayoutRepaintsOnlyTheCellsOnScreenThatChanged)
       // the cell's right edge, its shadow one pixel into the next cell.
       wxRect drawn = Cell(c.cell);
       drawn.width += 1;
+      drawn.height += c.below;
       EXPECT_EQ(painted.GetBox(), drawn);
       wxRegion rest(painted);
       rest.Subtract(drawn);
