@@ -307,8 +307,12 @@ TEST_F(ThumbFollowTest, PhotosRenamedOrGoneBehindTheProgramsBackStaySelectedAndT
   EXPECT_EQ(asked, "Are you sure you want to delete 2 selected photos?");
   EXPECT_FALSE(wxFileName::FileExists(to));
   EXPECT_EQ(m_kivora->m_shownPhotos.GetCount(), 28u);
-  EXPECT_LT(m_kivora->m_photos.IndexOfPointer(renamed), 0);
-  EXPECT_LT(m_kivora->m_photos.IndexOfPointer(gone), 0);
+  // Their records are freed: looked for by name, not by pointer (the
+  // sorted list's search would read the freed records).
+  for (size_t i = 0; i < m_kivora->m_photos.GetCount(); ++i) {
+    EXPECT_NE(m_kivora->m_photos[i]->m_name, "a first one, now with a long name.jpg");
+    EXPECT_NE(m_kivora->m_photos[i]->m_name, "p20.jpg");
+  }
   EXPECT_TRUE(m_kivora->m_selectedPhotos.IsEmpty());
   EXPECT_EQ(m_kivora->m_currentPhoto, -1);
   for (int i = 0; i < 28; ++i)
