@@ -9,7 +9,6 @@
 // photo and the first look at its name (stat_hook.h).
 #include "catalogue_fixture.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -22,33 +21,13 @@
 #include <wx/filename.h>
 
 #include "imaging/jpegfile.h"
+#include "fsync_hook.h"
 #include "stat_hook.h"
 #include "support_jpeg.h"
 
 namespace {
 
-// Run once at the next fsync, before it is passed on.
-std::function<void()> &BeforeNextFlush()
-{
-  static std::function<void()> action;
-  return action;
-}
-
-} // namespace
-
-extern "C" int fsync(int fd)
-{
-  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-  if (BeforeNextFlush()) {
-    const std::function<void()> action = std::move(BeforeNextFlush());
-    BeforeNextFlush() = nullptr;
-    action();
-  }
-  return real(fd);
-}
-
-namespace {
-
+using kivora::test::BeforeNextFlush;
 using kivora::test::Bytes;
 using kivora::test::CatalogueIsConsistent;
 using kivora::test::CatalogueTest;

@@ -5,7 +5,6 @@
 // file is no longer the one it was before.  The other program acts at the
 // flush of the turned picture, right before its rename (an interposed
 // fsync).  Headless.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -17,34 +16,14 @@
 
 #include "catalogue/kivora.h"
 #include "catalogue/catalogue_fixture.h"
+#include "catalogue/fsync_hook.h"
 #include "catalogue/support_jpeg.h"
 #include "imaging/jpegfile.h"
 #include "views/photofiles.h"
 
 namespace {
 
-// Run once at the next fsync, before it is passed on.
-std::function<void()> &BeforeNextFlush()
-{
-  static std::function<void()> action;
-  return action;
-}
-
-} // namespace
-
-extern "C" int fsync(int fd)
-{
-  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-  if (BeforeNextFlush()) {
-    const std::function<void()> action = std::move(BeforeNextFlush());
-    BeforeNextFlush() = nullptr;
-    action();
-  }
-  return real(fd);
-}
-
-namespace {
-
+using kivora::test::BeforeNextFlush;
 using kivora::test::CatalogueIsConsistent;
 using kivora::test::CatalogueTest;
 using kivora::test::NativePath;
