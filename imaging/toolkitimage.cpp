@@ -136,6 +136,30 @@ uint64_t PcxPixels(int file)
   return uint64_t{xmax - xmin + 1} * (ymax - ymin + 1);
 }
 
+// Whether the toolkit's TGA reader can be given the file: it takes a picture
+// of colour indices (image type 1, or 9 run-length coded) for one whose
+// colour map it has, and looks each index up in the map whether the header
+// gave one or not.  A header of such a type without a map (colour map type
+// 0) crashed it on its missing map; one with a map of another entry size
+// than it reads, or of fewer than the 256 entries an 8-bit index can name,
+// has it read past the map.  Other types it reads without the map.
+bool TgaIsSafe(int file)
+{
+  unsigned char h[18];
+  if (!ReadAt(file, 0, h, sizeof h))
+    return false;
+  const unsigned mapType = h[1], imageType = h[2], mapStart = Le16(h + 3), mapLength = Le16(h + 5),
+                 entryBits = h[7], bitsPerPixel = h[16];
+  if (imageType != 1 && imageType != 9)
+    return true;
+  return mapType == 1 && mapStart == 0 && mapLength >= 256 && bitsPerPixel == 8 &&
+         (entryBits == 15 || entryBits == 16 || entryBits == 24 || entryBits == 32);
+}
+
+// Whether the handler of `type` can be given the file without a fault of its
+// own on a header it does not check.
+bool HandlerTakesSafely(int fd, wxBitmapType type) { return type != wxBITMAP_TYPE_TGA || TgaIsSafe(fd); }
+
 } // namespace
 
 uint64_t ClaimedPixels(int fd, wxBitmapType type)
@@ -173,7 +197,7 @@ bool LoadWithToolkitHandlers(int fd, const wxBitmapType *types, size_t count, ui
     wxImageHandler *handler = wxImage::FindHandler(types[i]);
     if (!handler || stream.SeekI(0) != 0 || !handler->CanRead(stream))
       continue;
-    if (ClaimedPixels(fd, types[i]) > maxPixels || stream.SeekI(0) != 0)
+    if (!HandlerTakesSafely(fd, types[i]) || ClaimedPixels(fd, types[i]) > maxPixels || stream.SeekI(0) != 0)
       return false;
     if (image.LoadFile(stream, types[i]) && image.IsOk())
       return true;

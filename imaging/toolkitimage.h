@@ -50,5 +50,6 @@ uint64_t ClaimedPixels(int fd, wxBitmapType type);
 // to load it, until one does.  The toolkit's messages and assertions stay
 // quiet.  False, with `image` not usable, when none loads the file, or at
 // once when the file claims more than `maxPixels` pixels for a handler that
-// takes it.
+// takes it, or has a header that handler would fault on (a TGA of colour
+// indices without a full colour map of 256 entries).
 bool LoadWithToolkitHandlers(int fd, const wxBitmapType *types, size_t count, uint64_t maxPixels, wxImage &image);

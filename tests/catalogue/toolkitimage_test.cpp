@@ -82,4 +82,60 @@ TEST(ToolkitImage, EachHeaderClaimsItsPixels)
   EXPECT_EQ(ClaimedPixels(-1, wxBITMAP_TYPE_PNG), 0u);
 }
 
+// A TGA of colour indices goes to the toolkit's reader only with the full
+// colour map of 256 entries that the reader looks every index up in: one
+// without a map crashed it, one with a shorter map had it read past the
+// map.  Pictures of other types, and a full map, load as before.
+TEST(ToolkitImage, ATgaOfColourIndicesLoadsOnlyWithAFullColourMap)
+{
+  // A 2 x 1 picture of image type `imageType` (1 colour indices, 2 true
+  // colour), colour map type `mapType` with `entries` entries of 24 bits
+  // (entry 1 red, the others grey), 8 bits a pixel for indices (24 for true
+  // colour), then the pixels: indices 1 and 255, or red and blue.
+  const auto tga = [](unsigned char imageType, unsigned char mapType, unsigned entries, unsigned char entryBits) {
+    const bool indices = imageType == 1;
+    Bytes out = {0, mapType, imageType, 0, 0, static_cast<unsigned char>(entries & 0xff),
+                 static_cast<unsigned char>(entries >> 8), entryBits, 0, 0, 0, 0, 2, 0, 1, 0,
+                 static_cast<unsigned char>(indices ? 8 : 24), 0x20};
+    for (unsigned i = 0; i < entries; ++i)
+      out.insert(out.end(), {static_cast<unsigned char>(i == 1 ? 0 : 0x80), static_cast<unsigned char>(i == 1 ? 0 : 0x80),
+                             static_cast<unsigned char>(i == 1 ? 0xff : 0x80)}); // blue, green, red
+    if (indices)
+      out.insert(out.end(), {1, 255});
+    else
+      out.insert(out.end(), {0, 0, 0xff, 0xff, 0, 0});
+    return out;
+  };
+  const struct {
+    const char *what;
+    Bytes file;
+    bool loads;
+  } rows[] = {
+      {"indices with a map of 256 entries", tga(1, 1, 256, 24), true},
+      {"indices without a map", tga(1, 0, 0, 0), false},
+      {"indices without a map, its length given", tga(1, 0, 256, 24), false},
+      {"indices with a map of 2 entries", tga(1, 1, 2, 24), false},
+      {"indices with a map of entries of 0 bits", tga(1, 1, 256, 0), false},
+      {"true colour", tga(2, 0, 0, 0), true},
+      {"true colour with a map it does not use", tga(2, 1, 2, 24), true},
+  };
+  TempDir dir;
+  const wxBitmapType types[] = {wxBITMAP_TYPE_TGA};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString path = dir.File("picture.tga");
+    ASSERT_TRUE(WriteBytes(path, row.file));
+    const int fd = OpenRegularFile(path);
+    ASSERT_GE(fd, 0);
+    wxImage image;
+    EXPECT_EQ(LoadWithToolkitHandlers(fd, types, 1, 1000, image), row.loads);
+    close(fd);
+    if (!row.loads || !image.IsOk())
+      continue;
+    ASSERT_EQ(image.GetSize(), wxSize(2, 1));
+    EXPECT_EQ(image.GetRed(0, 0), 0xff);
+    EXPECT_EQ(image.GetGreen(0, 0), 0);
+  }
+}
+
 } // namespace
