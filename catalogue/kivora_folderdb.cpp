@@ -163,11 +163,11 @@ std::string LineEnd(wxTextFileType type)
   }
 }
 
-// Appends the lines of `file` in UTF-8, each with the line end of its type,
-// to `bytes`.  False, with `bytes` holding a part, as soon as they would
-// come to more than `limit` bytes.
-bool EncodeLines(const wxTextFile &file, std::string &bytes, size_t limit)
+} // namespace
+
+bool EncodeDatabase(const wxTextFile &file, std::string &bytes)
 {
+  constexpr size_t limit = static_cast<size_t>(kMaxDatabaseBytes);
   for (size_t i = 0; i < file.GetLineCount(); ++i) {
     const wxScopedCharBuffer utf8 = file.GetLine(i).utf8_str();
     const std::string eol = LineEnd(file.GetLineType(i));
@@ -179,6 +179,8 @@ bool EncodeLines(const wxTextFile &file, std::string &bytes, size_t limit)
   }
   return true;
 }
+
+namespace {
 
 // What one location's save came to.
 enum class Saved { Done, Skipped, Failed };
@@ -431,7 +433,7 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   // the photos stay unsaved (the save says so and goes on with the other
   // folders).
   std::string bytes;
-  if (!EncodeLines(file, bytes, static_cast<size_t>(kMaxDatabaseBytes)))
+  if (!EncodeDatabase(file, bytes))
     return Saved::Skipped;
   // Made only inside the folder as it is, never with its parents: a folder
   // removed since it was found above must not come back.  Opened without

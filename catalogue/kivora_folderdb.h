@@ -16,11 +16,14 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 #include <wx/string.h>
 
 #include "files/paths.h"
 
 class MyCategory;
+class wxTextFile;
 class MyKivora;
 class MyKivoraItem;
 
@@ -50,6 +53,12 @@ constexpr size_t kMaxDatabaseKeyLevels = 32;
 // an unreadable one, it stays on disk as it is, never replaced; the writers
 // never write one, since its records would be lost to the next start.
 constexpr off_t kMaxDatabaseBytes = off_t{256} << 20;
+
+// Appends the lines of `file` (records that MyKivora::WriteFileRecord
+// added) to `bytes` as the database holds them: UTF-8, each line with the
+// line end of its type.  False, with `bytes` holding a part, as soon as
+// they would come to more than kMaxDatabaseBytes, which the reader refuses.
+bool EncodeDatabase(const wxTextFile &file, std::string &bytes);
 
 // The key line that a record writes for `category` (MyCategory::GetKey
 // without filter prefix, "auto" kind left out).

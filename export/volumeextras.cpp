@@ -86,18 +86,8 @@ bool ExportDatabase::Close()
   // A database larger than the catalogue's reader takes would give the
   // volume's pictures none of their records when it is catalogued: the
   // close fails instead.
-  constexpr size_t kLimit = static_cast<size_t>(kMaxDatabaseBytes);
   std::string bytes;
-  bool fits = true;
-  for (size_t i = 0; fits && i < m_file.GetLineCount(); ++i) {
-    const wxScopedCharBuffer utf8 = m_file[i].utf8_str();
-    fits = bytes.size() <= kLimit && utf8.length() + 2 <= kLimit - bytes.size();
-    if (fits) {
-      bytes.append(utf8.data(), utf8.length());
-      bytes += "\r\n";
-    }
-  }
-  const bool written = fits && ReplaceFileAtomically(m_path, bytes.data(), bytes.size(), 0);
+  const bool written = EncodeDatabase(m_file, bytes) && ReplaceFileAtomically(m_path, bytes.data(), bytes.size(), 0);
   m_file.Clear();
   m_path.clear();
   return written;
