@@ -6,8 +6,14 @@
 // tree/list invariant is checked after every step.
 #include "treecat_fixture.h"
 
+#include <clocale>
 #include <map>
 #include <memory>
+#include <string>
+
+#include <wx/filename.h>
+
+#include "support/pictures.h"
 
 namespace {
 
@@ -446,6 +452,202 @@ TEST_F(TreeFindTest, AFindThatMatchesNothingLeavesOnlyLocationsAndListedCategori
   Idle();
   EXPECT_TRUE(m_kivora->m_selectedCategories.empty());
   m_treeCat->SetFindText(wxString());
+  EXPECT_TRUE(Consistent());
+}
+
+// The tree under a locale whose character type knows more than ASCII, as
+// the program runs once its interface language is set (the toolkit's locale
+// sets every category); the test's process starts in "C".  Set before the
+// catalogue is made, so that every comparison of the run folds alike.
+class TreeFindLocaleTest : public TreeFindTest {
+ protected:
+  void SetUp() override
+  {
+    if (const char *old = setlocale(LC_CTYPE, nullptr))
+      m_oldCtype = old;
+    if (!setlocale(LC_CTYPE, "C.UTF-8") && !setlocale(LC_CTYPE, "C.utf8") && !setlocale(LC_CTYPE, "en_US.UTF-8"))
+      GTEST_SKIP() << "no UTF-8 locale on this system";
+    m_localeSet = true;
+    TreeFindTest::SetUp();
+  }
+  void TearDown() override
+  {
+    if (!m_localeSet)
+      return;
+    TreeFindTest::TearDown();
+    setlocale(LC_CTYPE, m_oldCtype.c_str());
+  }
+
+  // The find box given `text` (UTF-8) as the user's typing gives it, and the
+  // idle event that follows; the matches, highlighted, in the list's order.
+  std::vector<wxString> MatchesOf(const char *text)
+  {
+    m_qfind->SetValue(wxString::FromUTF8(text));
+    Idle();
+    EXPECT_TRUE(Narrowed());
+    std::vector<wxString> names;
+    for (MyCategory *category : m_kivora->m_categories)
+      if (Highlighted(category))
+        names.push_back(category->m_name);
+    return names;
+  }
+
+ private:
+  std::string m_oldCtype = "C";
+  bool m_localeSet = false;
+};
+
+TEST_F(TreeFindLocaleTest, ANameMatchesAsEachOfItsCharactersLowerCased)
+{
+  for (const char *key : {"Places/Über", "Places/München", "Places/Straße", "Places/İzmir", "Places/Işık",
+                          "Places/ÉCOLE", "People/über mich", "People/Ann"})
+    ASSERT_NE(Add(wxString::FromUTF8(key)), nullptr) << key;
+  Idle();
+  ASSERT_TRUE(Consistent());
+  const auto names = [](std::initializer_list<const char *> list) {
+    std::vector<wxString> result;
+    for (const char *name : list)
+      result.push_back(wxString::FromUTF8(name));
+    return result;
+  };
+  const struct {
+    const char *text;
+    std::vector<wxString> matches;
+  } rows[] = {
+      {"ü", names({"Über", "München", "über mich"})},
+      {"Ü", names({"Über", "München", "über mich"})},
+      {"ÜBER", names({"Über", "über mich"})},
+      {"ß", names({"Straße"})},
+      {"ẞ", names({"Straße"})}, // the capital sharp s lower-cases to ß
+      {"STRASSE", names({})},   // one character for one: ß is not "ss"
+      {"é", names({"ÉCOLE"})},
+      {"École", names({"ÉCOLE"})},
+      {"İZMİR", names({"İzmir"})}, // the dotted capital I lower-cases to i
+      {"i", names({"İzmir", "Işık", "über mich"})},
+      {"ı", names({"Işık"})}, // the dotless i is a letter of its own
+      {"ann", names({"Ann"})},
+      {"Zürich", names({})},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(MatchesOf(row.text), row.matches);
+  }
+  EXPECT_EQ(MatchesOf("Ü").size(), 3u);
+  ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
+  kivora::test::SaveScreenshot(m_frame, "treecat_find_umlaut");
+  m_qfind->SetValue(wxString());
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+TEST_F(TreeFindTest, AFindTextIsPlainTextNotAPattern)
+{
+  for (const char *key : {"Signs/a*b", "Signs/axb", "Signs/a.b", "Signs/a?b", "Signs/[ab]", "Signs/100%",
+                          "Signs/%s and %d", "Signs/C:\\Photos", "Signs/(x)+y", "Signs/^start$", "Signs/plain"})
+    ASSERT_NE(Add(wxString::FromUTF8(key)), nullptr) << key;
+  Idle();
+  ASSERT_TRUE(Consistent());
+  const struct {
+    const char *text;
+    std::vector<const char *> matches;
+  } rows[] = {
+      {"*", {"a*b"}},
+      {"a*b", {"a*b"}},
+      {".", {"a.b"}},
+      {"a.b", {"a.b"}},
+      {"?", {"a?b"}},
+      {"[ab]", {"[ab]"}},
+      {"%", {"100%", "%s and %d"}},
+      {"%s", {"%s and %d"}},
+      {"\\", {"C:\\Photos"}},
+      {"(x)+", {"(x)+y"}},
+      {"^", {"^start$"}},
+      {"$", {"^start$"}},
+      {" ", {"%s and %d"}},
+      {".*", {}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.text);
+    m_qfind->SetValue(wxString::FromUTF8(row.text));
+    Idle();
+    ASSERT_TRUE(Narrowed());
+    std::vector<std::string> highlighted;
+    for (MyCategory *category : m_kivora->m_categories)
+      if (Highlighted(category))
+        highlighted.push_back(category->m_name.utf8_string());
+    EXPECT_EQ(highlighted, std::vector<std::string>(row.matches.begin(), row.matches.end()));
+    EXPECT_EQ(m_treeCat->m_findText, wxString::FromUTF8(row.text).Lower());
+  }
+  m_qfind->SetValue(wxString());
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
+
+// Keys typed while the grid's idle steps load a folder whose database brings
+// categories that match: each tree idle event after a step narrows the tree
+// with what the catalogue holds by then, and Enter shows the photos of the
+// first match in the list's order.
+TEST_F(TreeFindTest, TypingWhileAFolderLoadsFindsTheCategoriesItBrings)
+{
+  MyCategory *rome = Add("Places/Rome");
+  ASSERT_NE(rome, nullptr);
+  ASSERT_NE(Add("dirs||Locations"), nullptr);
+  const kivora::test::TempDir disk;
+  const wxString folder = disk.File("photos");
+  ASSERT_TRUE(wxFileName::Mkdir(folder + "/_kivora_", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+    ASSERT_TRUE(kivora::test::NoiseImage(8, 8, 1).SaveFile(folder + "/" + name, wxBITMAP_TYPE_JPEG));
+  const auto record = [](const std::string &name, const std::string &key) {
+    return "<file>\r\n<name>\r\n" + name + "\r\n</name>\r\n<categories>\r\n" + key +
+           "\r\n</categories>\r\n<comment>\r\n\r\n</comment>\r\n</file>\r\n";
+  };
+  // "Places/Parma" joins Places, before the locations in the list; the new
+  // top category "Aparte" comes last.
+  const std::string database =
+      record("a.jpg", "||Places/Parma") + record("b.jpg", "||Aparte") + record("c.jpg", "||Places/Rome");
+  ASSERT_TRUE(kivora::test::WriteBytes(folder + "/_kivora_/_kivora_.ini", database));
+  MyCategory *location = Add("dir||Locations/" + FolderToCategoryPath(folder));
+  ASSERT_NE(location, nullptr);
+  ASSERT_FALSE(m_kivora->m_folderQueue.empty());
+  Idle();
+  ASSERT_TRUE(Consistent());
+
+  // One key, then a step of the catalogue's work, and so on: the tree sees
+  // the text and the catalogue's changes in whatever order they come.
+  int step = 0;
+  for (const char *text : {"p", "pa", "par"}) {
+    m_qfind->SetValue(text);
+    m_kivora->DoIdleWork();
+    Idle();
+    ASSERT_TRUE(Narrowed()) << "after step " << ++step;
+  }
+  for (int n = 0; n < 1000 && m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++n) {
+    Idle();
+    ASSERT_TRUE(Narrowed());
+  }
+  Idle();
+  ASSERT_TRUE(Narrowed());
+  MyCategory *parma = Find("Places/Parma"), *aparte = Find("Aparte");
+  ASSERT_TRUE(parma && aparte);
+  EXPECT_TRUE(Highlighted(parma));
+  EXPECT_TRUE(Highlighted(aparte));
+  EXPECT_FALSE(Shown(rome));
+  EXPECT_TRUE(Shown(location));
+  EXPECT_EQ(SelectedRecords(), std::vector<MyCategory *>{parma}) << "the first match of the list";
+
+  int closeAll = 0;
+  m_frame->Bind(wxEVT_MENU, [&](wxCommandEvent &) { ++closeAll; }, MyFrameIds::ID_CLOSEALL);
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, MyFrameIds::ID_TEXTCTRLQFIND);
+  enter.SetEventObject(m_qfind);
+  m_qfind->GetEventHandler()->ProcessEvent(enter);
+  kivora::test::PumpFor(std::chrono::milliseconds(50)); // the posted close
+  EXPECT_EQ(closeAll, 1);
+  EXPECT_TRUE(parma->m_flags & CAT_FILTER);
+  EXPECT_FALSE(aparte->m_flags & CAT_FILTER);
+  ASSERT_EQ(m_kivora->m_shownPhotos.GetCount(), 1u);
+  EXPECT_EQ(m_kivora->m_shownPhotos[0]->m_name, "a.jpg");
+  EXPECT_TRUE(m_treeCat->m_findText.empty());
+  Idle();
   EXPECT_TRUE(Consistent());
 }
 
