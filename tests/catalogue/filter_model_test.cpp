@@ -214,6 +214,39 @@ class FilterModelTest : public CatalogueTest {
     return shown;
   }
 
+  // ApplyFilter, and what it must leave: the photos the model passes in the
+  // order of m_photos, only the previously shown photos' images dropped,
+  // the queue of the shown photos without an image, the view reset.
+  void Rebuild()
+  {
+    std::set<MyKivoraItem *> hadImage;
+    for (MyKivoraItem *photo : kivora.m_photos.Items())
+      if (photo->m_thumbnail)
+        hadImage.insert(photo);
+    const std::set<MyKivoraItem *> wasShown(kivora.m_shownPhotos.Items().begin(), kivora.m_shownPhotos.Items().end());
+    const int filterVersion = kivora.m_filterVersion, viewVersion = kivora.m_viewVersion;
+    ASSERT_EQ(kivora.ApplyFilter(), 0);
+
+    const std::vector<MyKivoraItem *> expected = ModelShown();
+    ASSERT_EQ(Names(kivora.m_shownPhotos.Items()), Names(expected));
+    ASSERT_EQ(kivora.m_shownPhotos.Items(), expected);
+    m_shown = std::set<MyKivoraItem *>(expected.begin(), expected.end());
+    MyKivoraItemArray queue(CompareItemsByNameReverse);
+    for (MyKivoraItem *photo : kivora.m_photos.Items()) {
+      const bool image = hadImage.count(photo) && !wasShown.count(photo);
+      EXPECT_EQ(photo->m_thumbnail != nullptr, image) << std::string(photo->m_name.utf8_str());
+      if (m_shown.count(photo) && !image)
+        queue.Add(photo);
+    }
+    EXPECT_EQ(Names(kivora.m_thumbQueue.Items()), Names(queue.Items()));
+    EXPECT_TRUE(kivora.m_selectedPhotos.IsEmpty());
+    EXPECT_TRUE(kivora.m_visibleThumbQueue.IsEmpty());
+    EXPECT_EQ(kivora.m_currentPhoto, -1);
+    EXPECT_EQ(kivora.m_filterVersion, filterVersion + 1);
+    EXPECT_EQ(kivora.m_viewVersion, viewVersion + 1);
+    EXPECT_TRUE(kivora.m_needsRelayout);
+  }
+
   // "folder/name" of each photo of `photos`, for readable failures.
   static std::vector<std::string> Names(const std::vector<MyKivoraItem *> &photos)
   {
@@ -321,41 +354,25 @@ TEST_F(FilterModelTest, RandomListsAndModesShowWhatTheRuleSays)
           kivora.m_selectedPhotos.Add(photo);
         kivora.m_currentPhoto = static_cast<int>(kivora.m_shownPhotos.IndexOfPointer(photo));
       }
-    } else {
-      std::set<MyKivoraItem *> hadImage;
-      for (MyKivoraItem *photo : kivora.m_photos.Items())
-        if (photo->m_thumbnail)
-          hadImage.insert(photo);
-      const std::set<MyKivoraItem *> wasShown(kivora.m_shownPhotos.Items().begin(),
-                                              kivora.m_shownPhotos.Items().end());
-      const int filterVersion = kivora.m_filterVersion, viewVersion = kivora.m_viewVersion;
-      ASSERT_EQ(kivora.ApplyFilter(), 0);
-      ++rebuilds;
-
-      const std::vector<MyKivoraItem *> expected = ModelShown();
-      ASSERT_EQ(Names(kivora.m_shownPhotos.Items()), Names(expected));
-      ASSERT_EQ(kivora.m_shownPhotos.Items(), expected);
-      m_shown = std::set<MyKivoraItem *>(expected.begin(), expected.end());
-      if (expected.empty())
-        ++emptied;
-      else if (expected.size() < kivora.m_photos.GetCount())
-        ++narrowed;
-      // Only the photos shown before lost their images; the queue holds the
-      // shown photos without one, in its own order.
-      MyKivoraItemArray queue(CompareItemsByNameReverse);
-      for (MyKivoraItem *photo : kivora.m_photos.Items()) {
-        const bool image = hadImage.count(photo) && !wasShown.count(photo);
-        EXPECT_EQ(photo->m_thumbnail != nullptr, image) << std::string(photo->m_name.utf8_str());
-        if (m_shown.count(photo) && !image)
-          queue.Add(photo);
+    } else if (pick < 83) {
+      // Every category off both lists, and the filter applied: the
+      // rebuild with nothing set, after another rebuild or not.
+      for (const Category &c : m_categories) {
+        c.record->m_flags &= ~(CAT_FILTER | CAT_EXCLUDE);
+        m_flags[c.path] = 0;
       }
-      EXPECT_EQ(Names(kivora.m_thumbQueue.Items()), Names(queue.Items()));
-      EXPECT_TRUE(kivora.m_selectedPhotos.IsEmpty());
-      EXPECT_TRUE(kivora.m_visibleThumbQueue.IsEmpty());
-      EXPECT_EQ(kivora.m_currentPhoto, -1);
-      EXPECT_EQ(kivora.m_filterVersion, filterVersion + 1);
-      EXPECT_EQ(kivora.m_viewVersion, viewVersion + 1);
-      EXPECT_TRUE(kivora.m_needsRelayout);
+      ASSERT_NO_FATAL_FAILURE(Rebuild());
+      ++rebuilds;
+    } else {
+      // Once, or twice in a row (the second with nothing changed between).
+      for (int n = m_random() % 3 == 0 ? 2 : 1; n > 0; --n) {
+        ASSERT_NO_FATAL_FAILURE(Rebuild());
+        ++rebuilds;
+        if (kivora.m_shownPhotos.IsEmpty())
+          ++emptied;
+        else if (kivora.m_shownPhotos.GetCount() < kivora.m_photos.GetCount())
+          ++narrowed;
+      }
     }
 
     // Between rebuilds the shown list is what the model kept: membership
