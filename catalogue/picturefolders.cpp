@@ -81,6 +81,12 @@ std::vector<wxString> SplitPictureExtensions(const wxString &text)
     wxString entry = rest.BeforeFirst(';');
     rest = rest.AfterFirst(';');
     entry.Trim(true).Trim(false);
+    // Typed as a file pattern ("*.jpg") or with its dot (".jpg"): no name's
+    // extension holds a '.', so as written the entry could match nothing.
+    if (entry.StartsWith("*."))
+      entry.erase(0, 2);
+    else if (entry.StartsWith("."))
+      entry.erase(0, 1);
     if (!entry.empty())
       extensions.push_back(entry);
   }

@@ -317,6 +317,7 @@ TEST_F(FolderScanTest, PictureExtensionsAsTypedFindTheirFolders)
   const Case cases[] = {
       {"jpg; png", {"j", "p"}},
       {" PNG ", {"p"}},
+      {"*.png; .JPG", {"j", "p"}},
       {"png;;", {"p"}},
       {";;", {}},
       {" ; ", {}},

@@ -48,7 +48,11 @@ TEST(PictureExtensionsTest, SplitTakesEveryNamedExtensionAndNothingElse)
       {"a blank inside an entry stays", "j pg", {"j pg"}},
       {"letter case kept", "Jpg;JPEG", {"Jpg", "JPEG"}},
       {"non-ASCII", "jpg; \xC3\xA9t\xC3\xA9 ;\xCE\xA6\xCE\xA9", {"jpg", "\xC3\xA9t\xC3\xA9", "\xCE\xA6\xCE\xA9"}},
-      {"a wildcard is not read as one", "*.jpg", {"*.jpg"}},
+      {"typed as file patterns", "*.jpg;*.PNG", {"jpg", "PNG"}},
+      {"typed with dots", ".jpg; .png", {"jpg", "png"}},
+      {"a pattern or a dot alone", "*.;.; *. ", {}},
+      {"only the first dot goes", "..jpg", {".jpg"}},
+      {"other wildcards stay", "*;jp*g;*jpg", {"*", "jp*g", "*jpg"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +79,11 @@ TEST(PictureExtensionsTest, NamesMatchedByAWrittenSetting)
       {";;", "README", false},
       {"jpg;", "README", false},
       {"jpg; \xC3\x89T\xC3\x89", "a.\xC3\xA9t\xC3\xA9", true},
-      {"*.jpg", "a.jpg", false},
+      {"*.jpg", "a.jpg", true},
+      {".JPG", "a.jpg", true},
+      {"*.", "a.", false},
+      {"*", "a.jpg", false},
+      {"..jpg", "a..jpg", false},
       {"jpg", "a.jpg.txt", false},
       {"jpg", "jpg", false}, // no '.': no extension
   };
