@@ -14,18 +14,17 @@
 #include "files/paths.h"
 
 // The picture extensions of a text of the setting "Default/ImageExt"
-// ("jpg;jpeg"), without dots, in the order written: the text is split at
-// ';' and each entry loses the white space around it, so "jpg; png" gives
-// "jpg" and "png" (an extension never begins or ends with a blank, and the
-// Options dialog stores the text as typed), and one typed as a file pattern
-// or with its dot ("*.jpg", ".jpg") loses that "*." or "." (as written it
-// could match nothing: the extension of a name holds no '.').  An entry
-// that is empty then (";;", a final ';', an entry of blanks, "*.") names no
-// extension and is left out: taken as the empty extension it would make
-// every file without one (and every name ending in '.') a picture.  Letter case is kept; the
-// entries are compared without regard to it.  An empty or blank text gives
-// no extension.  This is the one reading of the setting's text; every
-// reader of the setting goes through it.
+// ("jpg;jpeg"), in the order written.  The text is split at ';', and each
+// entry loses the white space around it ("jpg; png" gives "jpg" and "png":
+// the Options dialog stores the text as typed, and no extension begins or
+// ends with a blank) and then a leading "*." or "." ("*.jpg" and ".jpg" give
+// "jpg": as written they could match nothing, since the extension of a name
+// holds no '.').  An entry that is empty then (";;", a final ';', blanks,
+// "*.") names no extension and is left out: taken as the empty extension it
+// would make every file without one, and every name ending in '.', a
+// picture.  Letter case is kept (the entries are compared without regard to
+// it).  An empty or blank text gives none.  Every reader of the setting goes
+// through this one reading.
 std::vector<wxString> SplitPictureExtensions(const wxString &text);
 
 // SplitPictureExtensions of the setting "Default/ImageExt" (default
