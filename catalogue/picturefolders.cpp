@@ -73,17 +73,31 @@ wxString NameText(const char *name) { return wxString(name, *wxConvFileName); }
 
 } // namespace
 
+std::vector<wxString> SplitPictureExtensions(const wxString &text)
+{
+  std::vector<wxString> extensions;
+  wxString rest = text;
+  while (!rest.empty()) {
+    wxString entry = rest.BeforeFirst(';');
+    rest = rest.AfterFirst(';');
+    entry.Trim(true).Trim(false);
+    // Typed as a file pattern ("*.jpg") or with its dot (".jpg"): no name's
+    // extension holds a '.', so as written the entry could match nothing.
+    if (entry.StartsWith("*."))
+      entry.erase(0, 2);
+    else if (entry.StartsWith("."))
+      entry.erase(0, 1);
+    if (!entry.empty())
+      extensions.push_back(entry);
+  }
+  return extensions;
+}
+
 std::vector<wxString> ReadPictureExtensions()
 {
   const wxConfigBase *config = wxConfigBase::Get(false);
-  wxString rest = config ? settings::Read(*config, settings::kDefaultImageExt)
-                         : settings::DefaultOf(settings::kDefaultImageExt);
-  std::vector<wxString> extensions;
-  while (!rest.empty()) {
-    extensions.push_back(rest.BeforeFirst(';'));
-    rest = rest.AfterFirst(';');
-  }
-  return extensions;
+  return SplitPictureExtensions(config ? settings::Read(*config, settings::kDefaultImageExt)
+                                       : settings::DefaultOf(settings::kDefaultImageExt));
 }
 
 bool HasPictureExtension(const wxString &name, const std::vector<wxString> &extensions)

@@ -13,14 +13,28 @@
 
 #include "files/paths.h"
 
-// The picture extensions of the setting "Default/ImageExt" (default
-// "jpg;jpeg"), split at ';', without dots.  A final ';' adds nothing; an empty
-// entry elsewhere stands for files without an extension.  Read from the
-// installed configuration; without one, the default.
+// The picture extensions of a text of the setting "Default/ImageExt"
+// ("jpg;jpeg"), in the order written.  The text is split at ';', and each
+// entry loses the white space around it ("jpg; png" gives "jpg" and "png":
+// the Options dialog stores the text as typed, and no extension begins or
+// ends with a blank) and then a leading "*." or "." ("*.jpg" and ".jpg" give
+// "jpg": as written they could match nothing, since the extension of a name
+// holds no '.').  An entry that is empty then (";;", a final ';', blanks,
+// "*.") names no extension and is left out: taken as the empty extension it
+// would make every file without one, and every name ending in '.', a
+// picture.  Letter case is kept (the entries are compared without regard to
+// it).  An empty or blank text gives none.  Every reader of the setting goes
+// through this one reading.
+std::vector<wxString> SplitPictureExtensions(const wxString &text);
+
+// SplitPictureExtensions of the setting "Default/ImageExt" (default
+// "jpg;jpeg") of the installed configuration; without one, of the default.
 std::vector<wxString> ReadPictureExtensions();
 
 // Whether the file name `name` ends in one of `extensions` (the text after
-// its last '.', empty when it has none, compared without regard to case).
+// its last '.', empty when it has none, compared without regard to case);
+// `extensions` as SplitPictureExtensions gives them, so a name without an
+// extension never counts.
 bool HasPictureExtension(const wxString &name, const std::vector<wxString> &extensions);
 
 // The names of the real subfolders of `folder` (native path), hidden ones

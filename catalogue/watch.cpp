@@ -13,6 +13,7 @@
 
 #include <cwchar>
 
+#include "catalogue/picturefolders.h"
 #include "core/store.h"
 #include "files/fileutil.h"
 #include "files/paths.h"
@@ -87,11 +88,8 @@ MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions)
 MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions, ToolkitStart &&start)
     : m_changes(changes), m_folders(EPatrieInit(1024)), m_started(!start.failed)
 {
-  wxString rest = extensions;
-  while (!rest.empty()) {
-    m_extensions.Add(rest.BeforeFirst(';'));
-    rest = rest.AfterFirst(';');
-  }
+  for (const wxString &extension : SplitPictureExtensions(extensions))
+    m_extensions.Add(extension);
 }
 
 MyWatch::~MyWatch()

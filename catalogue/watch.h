@@ -46,9 +46,10 @@ class MyWatch : public wxFileSystemWatcher {
  public:
   // `changes` is the catalogue's change queue; it is not owned and must
   // outlive the watcher.  `extensions` are the picture extensions without
-  // dots, separated by ';' ("jpg;jpeg"), compared without regard to case; two
-  // ';' in a row give an empty extension (files without one), a final ';'
-  // none.  An empty text gives a watcher that lists and reports nothing.
+  // dots, separated by ';' ("jpg;jpeg"), read by SplitPictureExtensions
+  // (catalogue/picturefolders.h: blanks around an entry dropped, empty
+  // entries left out) and compared without regard to case.  A text that
+  // names no extension gives a watcher that lists and reports nothing.
   // An event loop must be active (wxEventLoopBase::GetActive()).  When the
   // system gives the toolkit no notification service (the user's limit of
   // inotify instances is reached, or the process has no file descriptor

@@ -288,4 +288,59 @@ TEST_F(DlgConfigIconsTest, ResetAllRebuildsFromTheIconsFolderThenCancelKeepsIt)
                                                 {"Icons/Places", "icons/Places.ico"}}));
 }
 
+// The in-place editor by real keys: Escape and Enter end the edit, not the
+// dialog; a name still being typed when OK is clicked is the one stored,
+// unless another row holds it.
+TEST_F(DlgConfigIconsTest, InPlaceEditorKeysEndTheEditAndOkTakesTheTypedName)
+{
+  const std::pair<const char *, const char *> typedAtOk[] = {
+      {"Trips", "Icons/Trips"},                 // a free name is taken
+      {"places", "Icons/People clone 1"},       // another row's: refused
+  };
+  for (const auto &[name, stored] : typedAtOk) {
+    SCOPED_TRACE(name);
+    ResetConfig();
+    Config().Write("Icons/Places", "icons/Places.ico");
+    Config().Write("Icons/People", "icons/People.ico");
+    MyDlgConfig dialog(Parent());
+    const int result = RunModal(dialog, [&](wxDialog &) {
+      Control<wxListbook>(dialog, MyDlgConfig::ID_LISTBOOKCONFIG)->SetSelection(3);
+      PumpFor(milliseconds(100));
+      wxListCtrl *list = List(dialog);
+      const long people = list->FindItem(-1, "People");
+      ASSERT_GE(people, 0);
+      SelectRow(list, people);
+
+      ClickOn(dialog.FindWindow(MyDlgConfig::ID_BUTTONASSIGN));
+      ASSERT_NE(list->GetEditControl(), nullptr);
+      EXPECT_TRUE(TypeInto(list->GetEditControl(), "Xyz"));
+      PressKey(WXK_ESCAPE);
+      ASSERT_TRUE(dialog.IsModal()) << "Escape in the editor closed the dialog";
+      EXPECT_EQ(list->GetEditControl(), nullptr);
+      EXPECT_EQ(list->GetItemText(people, 0), "People");
+
+      ClickOn(dialog.FindWindow(MyDlgConfig::ID_BUTTONASSIGN));
+      ASSERT_NE(list->GetEditControl(), nullptr);
+      list->GetEditControl()->SelectAll();
+      EXPECT_TRUE(TypeInto(list->GetEditControl(), "Folks"));
+      PressKey(WXK_RETURN);
+      ASSERT_TRUE(dialog.IsModal()) << "Enter in the editor closed the dialog";
+      EXPECT_EQ(list->GetItemText(people, 0), "Folks");
+      // Back, so that the clone below is named after People.
+      EXPECT_EQ(Rename(dialog, people, "People"), "People");
+
+      SelectRow(list, people);
+      ClickOn(dialog.FindWindow(MyDlgConfig::ID_BUTTONCLONE));
+      ASSERT_NE(list->GetEditControl(), nullptr);
+      list->GetEditControl()->SelectAll();
+      EXPECT_TRUE(TypeInto(list->GetEditControl(), name));
+      ClickOn(dialog.FindWindow(wxID_OK));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(IconEntries(AllEntries()), (Entries{{stored, "icons/People.ico"},
+                                                  {"Icons/People", "icons/People.ico"},
+                                                  {"Icons/Places", "icons/Places.ico"}}));
+  }
+}
+
 } // namespace

@@ -552,6 +552,29 @@ TEST_F(DlgConfigTest, NormalOkWithTheSameLanguageShowsNoNotice)
   EXPECT_EQ(Config().Read("Default/ImageExt", wxString()), "jpg;jpeg");
 }
 
+// A second OK (a double click) and a Cancel that come before the dialog is
+// gone change nothing of the first: the settings once, one restart notice,
+// the result OK, and no assertion of the toolkit.
+TEST_F(DlgConfigTest, OkTwiceThenCancelSavesOnceAndEndsWithOk)
+{
+  MyDlgConfig dialog(Parent());
+  const int result = RunModal(dialog, [&](wxDialog &) {
+    Control<wxChoice>(dialog, MyDlgConfig::ID_CHOICELANGUAGE)->SetSelection(1);
+    Control<wxTextCtrl>(dialog, MyDlgConfig::ID_TEXTCTRL1)->SetValue("jpg; png");
+    auto presses = [&] {
+      Press(dialog.FindWindow(wxID_OK));
+      Press(dialog.FindWindow(wxID_OK));
+      Press(dialog.FindWindow(wxID_CANCEL));
+    };
+    // One notice: a second one would fail as an unexpected dialog.
+    wxTEST_DIALOG(presses(), wxExpectModal<wxMessageDialog>(wxID_OK));
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_EQ(Config().ReadLong("Default/Language", 0), kStoredGerman);
+  EXPECT_EQ(Config().Read("Default/ImageExt", wxString()), "jpg; png") << "as typed";
+  EXPECT_TRUE(Config().GetPath().empty());
+}
+
 TEST_F(DlgConfigTest, ExifBoxFollowsTheCountOfPercentSigns)
 {
   const std::pair<const char *, wxCheckBoxState> cases[] = {

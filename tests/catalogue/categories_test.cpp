@@ -305,6 +305,46 @@ TEST_F(FolderScanTest, PictureExtensionsComeFromTheSettings)
   ASSERT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// The setting as the Options dialog stores it, as typed: blanks around an
+// entry do not hide its folders, and an empty entry makes no folder of
+// files without an extension a picture folder.
+TEST_F(FolderScanTest, PictureExtensionsAsTypedFindTheirFolders)
+{
+  struct Case {
+    const char *setting;
+    Paths below; // below the case's own folder
+  };
+  const Case cases[] = {
+      {"jpg; png", {"j", "p"}},
+      {" PNG ", {"p"}},
+      {"*.png; .JPG", {"j", "p"}},
+      {"png;;", {"p"}},
+      {";;", {}},
+      {" ; ", {}},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.setting);
+    // Each case scans a folder of its own: j holds a JPEG, p a PNG, n only
+    // files without an extension (or an empty one).
+    const std::string top = "case" + std::to_string(n++);
+    for (const char *sub : {"/j", "/p", "/n"})
+      Dir(top + sub);
+    File(top + "/j/x.jpg");
+    File(top + "/p/shot.png");
+    File(top + "/n/README");
+    File(top + "/n/notes.");
+    Config().Write("Default/ImageExt", c.setting);
+    EXPECT_GE(kivora.FindOrAddCategory(Key(top), true, nullptr), 0);
+    Paths below;
+    for (const std::string &path : Below())
+      if (path.rfind(top + "/", 0) == 0)
+        below.push_back(path.substr(top.size() + 1));
+    EXPECT_EQ(below, c.below);
+    ASSERT_TRUE(CatalogueIsConsistent(kivora));
+  }
+}
+
 TEST_F(FolderScanTest, ScanWithLinkMirrorsSubfoldersUnderTheCdDatabase)
 {
   Add("dirs||Locations");

@@ -348,13 +348,30 @@ TEST_F(WatchTest, ExtensionList)
   Notify(wxFSW_EVENT_CREATE, "a/noext");
   EXPECT_TRUE(m_changes.empty());
 
-  // Two ';' in a row give the empty extension: names ending in '.' in the
-  // listing, names without extension in notifications.
-  MakeWatch("png;;");
-  EXPECT_EQ(Sorted(ToStrings(m_changes)), R(Strings{">$/a/q.", ">$/a/r.png"}));
-  m_changes.clear();
+  // Two ';' in a row, a final ';' and an entry of blanks name no extension:
+  // neither a name ending in '.' in the listing nor a name without extension
+  // in notifications is a picture.
+  for (const char *extensions : {"png;;", ";png", "png; ;", "png;;;"}) {
+    SCOPED_TRACE(extensions);
+    MakeWatch(extensions);
+    EXPECT_EQ(Sorted(ToStrings(m_changes)), R(Strings{">$/a/r.png"}));
+    m_changes.clear();
+    Notify(wxFSW_EVENT_CREATE, "a/noext");
+    Notify(wxFSW_EVENT_CREATE, "a/t.");
+    EXPECT_TRUE(m_changes.empty());
+  }
+  // Only separators and blanks: nothing, as an empty setting.
+  MakeWatch(" ; ;; ");
+  EXPECT_TRUE(m_changes.empty());
   Notify(wxFSW_EVENT_CREATE, "a/noext");
-  EXPECT_EQ(ToStrings(m_changes), R(Strings{">$/a/noext"}));
+  EXPECT_TRUE(m_changes.empty());
+
+  // Blanks around an entry, as the Options dialog stores what was typed.
+  MakeWatch("jpg; PNG ");
+  EXPECT_EQ(Sorted(ToStrings(m_changes)), R(Strings{">$/a/p.jpg", ">$/a/r.png"}));
+  m_changes.clear();
+  Notify(wxFSW_EVENT_CREATE, "a/s.png");
+  EXPECT_EQ(ToStrings(m_changes), R(Strings{">$/a/s.png"}));
 }
 
 TEST_F(WatchTest, RemovedFolderIsIgnoredAndCanComeBack)
