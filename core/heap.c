@@ -88,11 +88,19 @@ int EHeapAdd(void *heapAddr, const void *item)
 {
   if (heapAddr == NULL || *(void **)heapAddr == NULL || item == NULL)
     return -1;
+  /* An item read from the heap itself (its top, to add it again) moves with
+   * the block when the heap grows: keep its offset, not its address. */
+  const char *before = *(char **)heapAddr;
+  const EStoreHeader *old = EStoreHead(before);
+  uintptr_t offset = (uintptr_t)item - (uintptr_t)before;
+  int inside = (uintptr_t)item >= (uintptr_t)before && offset < old->amount * old->itemSize;
   size_t slot = EStoreNew(heapAddr); /* grows by the storage's rule, -4 recorded */
   if (slot == E_NPOS)
     return -1;
   char *heap = *(char **)heapAddr;
   const EStoreHeader *h = EStoreHead(heap);
+  if (inside)
+    item = heap + offset;
   memcpy(heap + slot * h->itemSize, item, h->itemSize);
   SiftUp(heap, h, slot);
   return 0;

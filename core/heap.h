@@ -42,8 +42,10 @@ typedef int (*EHeapCompare)(const void *a, const void *b);
  * null compare function, -4 when the block could not be had. */
 void *EHeapInit(size_t itemSize, EHeapCompare compare);
 
-/* Copies the item at `item` into a new last slot and sifts it up.  The block may
- * move: the old handle is invalid after the call; use the one written back.
+/* Copies the item at `item` into a new last slot and sifts it up.  The item
+ * may be one of the heap's own (its top, added again): it is copied as it was
+ * before the heap grew.  The block may move: the old handle is invalid after
+ * the call; use the one written back.
  * Returns 0, or -1 when no slot could be had (-4 recorded by the storage; the
  * heap keeps its items) or without a heap or item. */
 int EHeapAdd(void *heapAddr, const void *item);

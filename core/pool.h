@@ -188,7 +188,7 @@ int EStockDelete(void *poolAddr, size_t offset);
 
 /* For the pool's users: takes `bytes` from the front of the free block that
  * starts at offset E_STOCK_FIRST, so that no block ever covers them (the trie
- * keeps its node storage handle there).  Returns 0, or -6 (nothing changed,
+ * reserves its first word there, a zero word in front of its keys).  Returns 0, or -6 (nothing changed,
  * nothing recorded) when no free block starts there or it is too small, or -4
  * (recorded, nothing changed) when the bin of the shortened block cannot
  * grow. */

@@ -105,10 +105,14 @@ char *EScanWhole(const char *text, int32_t *result);
 /* Reads a real number in extended precision: tabs and blanks, an optional sign
  * with tabs and blanks behind it, then digits with one optional '.' (passed
  * over even when no fraction digits follow; a leading '.' means an integer
- * part 0) and an optional exponent 'e' or 'E' read as by EScanInt; or "nan"
- * (a quiet NaN, sign ignored) or "inf" (signed infinity), in any case.
+ * part 0) and an optional exponent 'e' or 'E' written as for EScanInt; or
+ * "nan" (a quiet NaN, sign ignored) or "inf" (signed infinity), in any case.
  * The fraction is accumulated digit by digit with a scale that is multiplied
  * by the double nearest to 0.1, so the last bits may differ from strtold's.
+ * Unlike EScanInt's, the exponent does not wrap: one past 32 bits gives
+ * infinity or zero ("1e3000000000" is infinity).  A value in the extended
+ * range is found even when its mantissa or its power of ten alone is not
+ * ("0.1e4933", a mantissa of 5000 digits with the exponent -4990).
  * Returns the pointer behind the last byte used, or null (result untouched)
  * when no number starts there, the exponent has no digits ("1e", "1e+"), or an
  * argument is null. */

@@ -1,6 +1,7 @@
 /* Number parsers: natural, hexadecimal, whole and real numbers. */
 #include "core/scan.h"
 
+#include <float.h>
 #include <math.h>
 #include <strings.h>
 
@@ -85,6 +86,35 @@ char *EScanWhole(const char *text, int32_t *result)
   return EScanInt(text, result);
 }
 
+/* An exponent of a real number beyond this magnitude scales any mantissa of
+ * fewer than about 80,000 digits past the extended range (10^4932 above,
+ * 10^-4951 below) all the same: larger ones are held at it, so that an
+ * exponent past 32 bits gives infinity or zero instead of wrapping round to a
+ * small power. */
+#define REAL_EXPONENT_LIMIT 100000
+
+/* Reads the exponent of a real number as EScanInt does (a sign, tabs and
+ * blanks behind it, then digits), its value held within the limit.  Returns
+ * the pointer behind its digits, or null when no digit follows. */
+static const char *RealExponent(const char *p, long *exponent)
+{
+  int negative = 0;
+  if (*p == '-' || *p == '+') {
+    negative = *p == '-';
+    p = SkipBlanks(p + 1);
+  }
+  if (!IsDigit((unsigned char)*p))
+    return NULL;
+  long value = 0;
+  for (; IsDigit((unsigned char)*p); ++p)
+    if (value < REAL_EXPONENT_LIMIT)
+      value = value * 10 + (*p - '0');
+  if (value > REAL_EXPONENT_LIMIT)
+    value = REAL_EXPONENT_LIMIT;
+  *exponent = negative ? -value : value;
+  return p;
+}
+
 char *EScanReal(const char *text, long double *result)
 {
   if (text == NULL || result == NULL)
@@ -108,8 +138,16 @@ char *EScanReal(const char *text, long double *result)
     return NULL;
   }
   long double value = 0.0L;
-  for (; IsDigit((unsigned char)*p); ++p)
-    value = value * 10.0L + (long double)(*p - '0');
+  /* Integer digits that no longer fit the extended range are counted as
+   * powers of ten instead (they are far below its precision anyway), so that
+   * a long mantissa with a negative exponent is not infinity times zero. */
+  long dropped = 0;
+  for (; IsDigit((unsigned char)*p); ++p) {
+    if (value < LDBL_MAX / 100)
+      value = value * 10.0L + (long double)(*p - '0');
+    else if (dropped < REAL_EXPONENT_LIMIT)
+      ++dropped;
+  }
   if (*p == '.') {
     ++p;
     long double scale = 1.0L;
@@ -118,15 +156,24 @@ char *EScanReal(const char *text, long double *result)
       value += (long double)(*p - '0') * scale;
     }
   }
+  long exponent = 0;
   if (*p == 'e' || *p == 'E') {
-    int32_t exponent;
-    p = EScanInt(p + 1, &exponent);
+    p = RealExponent(p + 1, &exponent);
     if (p == NULL)
       return NULL;
-    /* A zero mantissa stays zero: 10^exponent may overflow to infinity, and
-     * 0 * infinity would be a NaN for a plain "0e5000". */
-    if (value != 0.0L)
-      value *= powl(10.0L, (long double)exponent);
+  }
+  exponent += dropped;
+  /* A zero mantissa stays zero: 10^exponent may overflow to infinity, and
+   * 0 * infinity would be a NaN for a plain "0e5000". */
+  if (value != 0.0L && exponent != 0) {
+    long double scaled = value * powl(10.0L, (long double)exponent);
+    /* The power alone may leave the range where the product does not
+     * ("0.1e4933", "1000e-4953"): then it is applied in two halves. */
+    if (isinf(scaled) || scaled == 0.0L) {
+      long half = exponent / 2;
+      scaled = value * powl(10.0L, (long double)half) * powl(10.0L, (long double)(exponent - half));
+    }
+    value = scaled;
   }
   *result = value * sign;
   return (char *)p;

@@ -138,7 +138,9 @@ int EStoreDelete(void *handleAddr, size_t index);
  * behind; the amount becomes offset + length + 1.  The first try gives the
  * formatter strlen(format) + 128 bytes, a longer text is formatted again with
  * its exact length; the room grows to at least 1.4 times itself, so appending
- * line by line costs amortised constant time.  The block may move: the old
+ * line by line costs amortised constant time.  No argument may point into the
+ * storage itself (copy such a text out first): the formatter writes over it,
+ * and the block it lies in may be freed.  The block may move: the old
  * handle is invalid after the call; use the one written back.
  * Returns the length of the text written; 0 for a null address; E_NPOS with
  * -3 for a null handle or format, -6 for a storage that is not a text (item

@@ -1,7 +1,11 @@
 // Fuzzes the scanners and number parsers of core/scan.h.  The first byte
 // splits the input: a set or pattern, then the zero-terminated text.
+#include <strings.h>
+
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -24,7 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   EScanFind(t, set.c_str());
 
   if (char *handle = EScanSearchInit(set.data(), set.size())) {
-    EScanSearch(handle, text.data(), text.size());
+    // The search finds the first occurrence, as memmem does.
+    const char *found = EScanSearch(handle, text.data(), text.size());
+    const void *expected = set.empty() ? text.data() : memmem(text.data(), text.size(), set.data(), set.size());
+    if (found != expected)
+      abort();
     free(EScanSearchBlock(handle));
   }
 
@@ -35,7 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   EScanHex(t, &n);
   EScanInt(t, &i);
   EScanWhole(t, &i);
-  EScanReal(t, &r);
+  // Digits never make a NaN (not even a long mantissa scaled by a large
+  // negative exponent): only the text "nan" does.
+  if (const char *end = EScanReal(t, &r))
+    if (std::isnan(r) && (end - t < 3 || strncasecmp(end - 3, "nan", 3) != 0))
+      abort();
   if (EScanPhys(t, set.c_str(), &r)) {
     char buffer[64];
     EConvPhysPrec(buffer, sizeof buffer, set.c_str(), r, split % 20);

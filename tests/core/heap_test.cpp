@@ -239,6 +239,51 @@ TEST_F(HeapTest, FailedGrowthKeepsTheItems)
   EXPECT_EQ(EHeapAdd(&heap.h, &v), 0);
 }
 
+// Items copied from the heap itself (its top, its last slot, one between) when
+// the heap is full, so that the addition moves the block: the copy is of the
+// item as it was, not of freed memory.  Under the sanitizers a read of the old
+// block fails the test at once.
+TEST_F(HeapTest, AddingAnItemOfTheHeapItselfSurvivesItsGrowth)
+{
+  using Item = OddItem<13>;
+  struct Case {
+    const char *name;
+    size_t (*slot)(size_t amount);
+  };
+  const Case cases[] = {
+      {"top", [](size_t) -> size_t { return 1; }},
+      {"last", [](size_t amount) -> size_t { return amount - 1; }},
+      {"middle", [](size_t amount) -> size_t { return amount / 2; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Heap heap(sizeof(Item), Item::Compare);
+    std::multiset<std::pair<uint32_t, uint32_t>> model;
+    uint32_t serial = 0;
+    for (int growth = 0; growth < 4; ++growth) {
+      do {  // fill the heap to its room (the first addition grows it)
+        Item item = Item::Make((serial * 2654435761u) >> 8, serial);
+        ASSERT_EQ(EHeapAdd(&heap.h, &item), 0);
+        model.insert({item.Key(), item.Serial()});
+        ++serial;
+      } while (EStoreHead(heap.h)->amount < EStoreHead(heap.h)->room);
+      const EStoreHeader *full = EStoreHead(heap.h);
+      const Item *inside = static_cast<const Item *>(heap.h) + c.slot(full->amount);
+      model.insert({inside->Key(), inside->Serial()});
+      ASSERT_EQ(EHeapAdd(&heap.h, inside), 0);
+      ASSERT_TRUE(Ordered(heap.h));
+    }
+    ASSERT_EQ(Items(heap.h), model.size());
+    for (auto expected = model.begin(); expected != model.end(); ++expected) {
+      Item top;
+      ASSERT_EQ(EHeapRemove(&heap.h, &top), 0);
+      ASSERT_TRUE(top.Intact());
+      EXPECT_EQ(top.Key(), expected->first);
+    }
+    EXPECT_EQ(Items(heap.h), 0u);
+  }
+}
+
 TEST_F(HeapTest, RefillingDoesNotAllocateAgain)
 {
   Heap heap(sizeof(uint32_t), ECmpNat);

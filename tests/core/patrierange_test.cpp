@@ -23,6 +23,11 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// The dimensions of the brute-force comparisons: every small one, and past 8
+// up to the searches' limit of 32, where a coordinate's mask takes the top bit
+// of a 32-bit word and a key bit's coordinate repeats only every 32 bits.
+const size_t kDimensions[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 31, 32};
+
 // A coordinate array of d coordinates of w bytes, least significant first.
 Bytes Coordinates(const std::vector<uint64_t> &values, size_t w)
 {
@@ -373,7 +378,7 @@ std::vector<uint64_t> RandomPoint(std::mt19937_64 &rng, size_t d, size_t w, bool
 TEST_F(PointsTest, RangeMatchesBruteForce)
 {
   std::mt19937_64 rng(11);
-  for (size_t d = 1; d <= 8; ++d)
+  for (size_t d : kDimensions)
     for (size_t w = 1; w <= 4; ++w) {
       EPatrieFree(trie);
       trie = EPatrieInit(0);
@@ -480,7 +485,7 @@ TEST_F(PointsTest, NearestNeighboursMatchBruteForce)
 {
   std::mt19937_64 rng(5);
   for (bool euclid : {false, true})
-    for (size_t d = 1; d <= 8; ++d)
+    for (size_t d : kDimensions)
       for (size_t w = 1; w <= 4; ++w) {
         EPatrieFree(trie);
         trie = EPatrieInit(0);

@@ -479,6 +479,48 @@ TEST_F(ScanTest, RealNumbers)
   EXPECT_EQ(EScanReal(nullptr, nullptr), nullptr);
 }
 
+// Numbers at the edges of the extended range, and exponents past 32 bits: the
+// value is the one in range (compared in extended precision, to a relative
+// 1e-15 for the ones built from powers of ten), never a wrapped exponent's.
+TEST_F(ScanTest, RealNumbersAtTheLimitsOfTheRange)
+{
+  const std::string zeros5000(5000, '0');
+  struct Case {
+    std::string text;
+    long double value;
+  } cases[] = {
+      {"1e4932", 1e4932L},
+      {"0.1e4933", 1e4932L},            // the power alone overflows
+      {"0.01e4934", 1e4932L},
+      {"1000e-4953", 1e-4950L},         // the power alone underflows
+      {"1e4933", HUGE_VALL},
+      {"1e-4960", 0.0L},
+      {"1e2147483647", HUGE_VALL},
+      {"1e3000000000", HUGE_VALL},      // wrapped: -1294967296, gave 0
+      {"1e4294967297", HUGE_VALL},      // wrapped: 1, gave 10
+      {"1e-4294967295", 0.0L},          // wrapped: 1, gave 10
+      {"-1e99999999999999999999", -HUGE_VALL},
+      {"0e3000000000", 0.0L},
+      {"-0e-3000000000", -0.0L},
+      {"1" + zeros5000, HUGE_VALL},
+      {"1" + zeros5000 + "e-5000", 1.0L},  // gave infinity times zero, a NaN
+      {"1" + zeros5000 + ".5e-4990", 1e10L},
+      {"-2" + zeros5000 + "e-4999", -20.0L},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    long double value = 77.0L;
+    const char *end = EScanReal(c.text.c_str(), &value);
+    ASSERT_EQ(end, c.text.c_str() + c.text.size());
+    ASSERT_FALSE(std::isnan(value));
+    EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+    if (std::isinf(c.value) || c.value == 0.0L)
+      EXPECT_EQ(value, c.value);
+    else
+      EXPECT_LE(fabsl(value - c.value), fabsl(c.value) * 1e-15L) << (double)(value / c.value);
+  }
+}
+
 // ---------------------------------------------------------------- physical quantities
 
 TEST_F(ScanTest, PhysicalQuantities)
