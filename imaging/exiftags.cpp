@@ -4,13 +4,16 @@
 #include <libexif/exif-data.h>
 #include <libexif/exif-loader.h>
 
+#include <libintl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,11 +216,64 @@ namespace {
 
 // The walk shared by both readers: the file's data read once in English, the
 // IFDs in the order given, every entry printed into the value buffer.
+// libexif's gettext domain.  libexif binds it to its folder but names no
+// codeset, so gettext would give its translations in LC_CTYPE's codeset (a
+// German title in Latin-1 under "de_DE"), which no UTF-8 decoding takes.
+constexpr char kLibexifDomain[] = "libexif-12";
+
+// Asks for libexif's translations in UTF-8, once for the process.  A domain
+// of another name (another version of the library) is bound to nothing and
+// does no harm.
+void TranslationsInUtf8()
+{
+  static const bool bound = bind_textdomain_codeset(kLibexifDomain, "UTF-8") != nullptr;
+  (void)bound;
+}
+
+// Empties LANGUAGE for the life of the object and puts it back.  GNU
+// gettext takes the languages of a non-empty LANGUAGE before the one
+// LC_MESSAGES names, and many desktops set it (to "de_DE:de" on a German
+// one): libexif's texts would then follow the desktop, German beside an
+// English interface, rather than the interface.  The variable is set to the
+// empty text, which gettext passes over, rather than removed, so that the
+// environment's array keeps its size and a thread of the toolkit reading
+// it meanwhile never meets a moved array; the value is put back in place
+// the same way.
+class WithoutLanguageList {
+ public:
+  WithoutLanguageList()
+  {
+    const char *list = std::getenv("LANGUAGE");
+    if (list && *list) {
+      m_previous = list;
+      m_changed = setenv("LANGUAGE", "", 1) == 0;
+    }
+  }
+  ~WithoutLanguageList()
+  {
+    if (m_changed)
+      setenv("LANGUAGE", m_previous.c_str(), 1);
+  }
+  WithoutLanguageList(const WithoutLanguageList &) = delete;
+  WithoutLanguageList &operator=(const WithoutLanguageList &) = delete;
+
+ private:
+  std::string m_previous;
+  bool m_changed = false;
+};
+
 template <size_t N>
 bool WalkInOrder(const wxString &path, const ExifIfd (&order)[N], const ExifRawVisitor &visit,
-                 const ExifTitleFilter *wanted = nullptr)
+                 const ExifTitleFilter *wanted = nullptr, ExifTexts texts = ExifTexts::English)
 {
-  const EnglishMessages english;
+  std::optional<EnglishMessages> english;
+  std::optional<WithoutLanguageList> interfaceLanguage;
+  if (texts == ExifTexts::English) {
+    english.emplace();
+  } else {
+    TranslationsInUtf8();
+    interfaceLanguage.emplace();
+  }
   const std::unique_ptr<ExifData, ExifDataFree> data(LoadExifData(path, wanted == nullptr));
   if (!data)
     return false;
@@ -283,7 +339,7 @@ bool WalkExifFieldsTitled(const wxString &path, const ExifTitleFilter &wanted, c
   return WalkFields(path, visit, &wanted);
 }
 
-bool WalkExifEntries(const wxString &path, const ExifRawVisitor &visit)
+bool WalkExifEntries(const wxString &path, const ExifRawVisitor &visit, ExifTexts texts)
 {
-  return WalkInOrder(path, kStoredOrder, visit);
+  return WalkInOrder(path, kStoredOrder, visit, nullptr, texts);
 }

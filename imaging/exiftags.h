@@ -7,7 +7,9 @@
 // LC_MESSAGES locale; once the interface language is set they would come back
 // translated and no English template would match.  The walk therefore runs
 // with LC_MESSAGES set to "C" and puts the previous setting back before it
-// returns (the program is single-threaded, so nothing else sees the change).
+// returns (the program is single-threaded, so nothing else sees the change);
+// only a walk of raw entries for the user's eyes may keep the interface's
+// language (ExifTexts::Interface).
 //
 // libexif also fills in the mandatory tags a file lacks (X-Resolution 72,
 // Color Space, ...): those entries are walked like the others.  Nothing here
@@ -54,8 +56,22 @@ struct ExifRawEntry {
 // false ends the walk.
 using ExifRawVisitor = std::function<bool(const ExifRawEntry &entry)>;
 
+// The language of libexif's titles and values in a walk of raw entries.
+enum class ExifTexts {
+  // English, as for WalkExifFields: LC_MESSAGES is "C" during the walk.
+  English,
+  // The language the process's LC_MESSAGES names, which the interface
+  // language set at start-up ("Hersteller" and "Oben links" under German),
+  // always as UTF-8, whatever the codeset of LC_CTYPE, and whatever
+  // languages the environment's LANGUAGE lists (it is empty during the
+  // walk): for a reader that shows the texts to the user.
+  Interface,
+};
+
 // Reads the EXIF data of the file at `path` like WalkExifFields, but visits
 // every entry, titled or not, in libexif's own order: IFD 0, IFD 1, EXIF,
-// GPS, interoperability, each IFD's entries in stored order.  The same
-// failures give false with nothing visited.
-bool WalkExifEntries(const wxString &path, const ExifRawVisitor &visit);
+// GPS, interoperability, each IFD's entries in stored order; the titles and
+// values in the language `texts` asks for (English unless said otherwise).
+// The same failures give false with nothing visited.
+bool WalkExifEntries(const wxString &path, const ExifRawVisitor &visit,
+                     ExifTexts texts = ExifTexts::English);

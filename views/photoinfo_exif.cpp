@@ -82,6 +82,8 @@ bool HasPrintableAscii(const char *bytes, size_t length)
 bool ReadExifTable(const wxString &path, std::vector<ExifTableRow> *rows)
 {
   rows->clear();
+  // The titles and values in the interface's language, as the rest of the
+  // pane speaks it.
   return WalkExifEntries(path, [&](const ExifRawEntry &entry) {
     const size_t length = WithoutCutCharacter(entry.value, std::strlen(entry.value));
     const wxString value = wxString::FromUTF8(entry.value, length);
@@ -91,7 +93,7 @@ bool ReadExifTable(const wxString &path, std::vector<ExifTableRow> *rows)
       return true;
     rows->push_back({entry.title ? wxString::FromUTF8(entry.title) : wxString(), value});
     return true;
-  });
+  }, ExifTexts::Interface);
 }
 
 wxString ExifPageHtml(const MyKivoraItem *photo)

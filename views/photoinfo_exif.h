@@ -18,7 +18,10 @@ struct ExifTableRow {
 
 // The rows of the file at `path` (native), in libexif's order (IFD 0, IFD 1,
 // EXIF, GPS, interoperability; stored order within each), a tag stored in
-// two IFDs giving two rows.  Each value is as libexif prints it into 256
+// two IFDs giving two rows.  Titles and values are libexif's in the
+// interface's language (LC_MESSAGES as the interface language set it:
+// "Hersteller" and "Oben links" under German; English where libexif has no
+// translation).  Each value is as libexif prints it into 256
 // bytes, so at most 255 bytes; a UTF-8 character cut at that limit is left
 // out whole.  Titles and values are decoded from UTF-8; a tag without a
 // title, or a title or value that is not UTF-8, gives an empty cell.  An

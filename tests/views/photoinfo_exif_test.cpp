@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -17,14 +18,17 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <wx/dir.h>
 #include <wx/image.h>
 
+#include "catalogue/model_fixture.h"
 #include "catalogue/records.h"
 #include "catalogue/support_jpeg.h"
 #include "files/htmltext.h"
+#include "imaging/exiftags.h"
 #include "views/photoinfo_exif.h"
 
 namespace {
@@ -33,6 +37,7 @@ using kivora::test::ExifSegmentOf;
 using kivora::test::JpegFixture;
 using kivora::test::JpegSegment;
 using kivora::test::PipeWithLateWriter;
+using kivora::test::ScopedEnv;
 using kivora::test::TempDir;
 
 // One entry of a fixture's EXIF block: an ASCII tag with the given bytes.
@@ -198,6 +203,127 @@ TEST(ExifTable, AnOrientationOutOfRangeGivesARowOfItsOwnText)
     }
     EXPECT_EQ(found, 1);
   }
+}
+
+// Sets LC_MESSAGES and LC_CTYPE for the life of the object and puts the
+// previous ones back, however the test ends.
+class ScopedLocale {
+ public:
+  ScopedLocale(const char *messages, const char *ctype)
+      : m_messages(std::setlocale(LC_MESSAGES, nullptr)), m_ctype(std::setlocale(LC_CTYPE, nullptr))
+  {
+    m_ok = std::setlocale(LC_MESSAGES, messages) != nullptr && std::setlocale(LC_CTYPE, ctype) != nullptr;
+  }
+  ~ScopedLocale()
+  {
+    std::setlocale(LC_MESSAGES, m_messages.c_str());
+    std::setlocale(LC_CTYPE, m_ctype.c_str());
+  }
+  bool Ok() const { return m_ok; }
+
+ private:
+  std::string m_messages, m_ctype;
+  bool m_ok = false;
+};
+
+// A JPEG whose EXIF block holds an orientation (top-left) and a flash (fired,
+// auto mode), two values that libexif puts into words.
+void WriteJpegWithWordedValues(const wxString &path)
+{
+  ExifData *data = exif_data_new();
+  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
+  for (const auto &[ifd, tag, value] :
+       {std::tuple<ExifIfd, ExifTag, ExifShort>{EXIF_IFD_0, EXIF_TAG_ORIENTATION, 1},
+        {EXIF_IFD_EXIF, EXIF_TAG_FLASH, 0x19}}) {
+    ExifEntry *entry = exif_entry_new();
+    exif_content_add_entry(data->ifd[ifd], entry);
+    exif_entry_initialize(entry, tag);
+    exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, value);
+    exif_entry_unref(entry);
+  }
+  JpegFixture fixture;
+  fixture.width = fixture.height = 16;
+  fixture.segments.push_back(ExifSegmentOf(data));
+  ASSERT_TRUE(kivora::test::WriteJpeg(path, fixture));
+}
+
+// The page speaks the interface's language: LC_MESSAGES as the language
+// setting leaves it decides libexif's titles and values, in UTF-8 even where
+// LC_CTYPE names no UTF-8 codeset, and whatever languages the desktop's
+// LANGUAGE lists (which GNU gettext would otherwise take first: German
+// texts beside an English interface on a German desktop).  The filing's
+// walk of the same file stays English, and LC_MESSAGES and LANGUAGE are as
+// they were after either walk.  Before, the page always read "Manufacturer"
+// and "Flash fired, ..." under a German interface.
+TEST(ExifTable, TitlesAndValuesAreInTheInterfacesLanguage)
+{
+  TempDir folder;
+  const wxString path = folder.File("flash.jpg");
+  WriteJpegWithWordedValues(path);
+
+  // Whether libexif speaks German here at all.
+  bool german = false;
+  {
+    ScopedEnv noList("LANGUAGE", nullptr);
+    ScopedLocale probe("de_DE.UTF-8", "de_DE.UTF-8");
+    german = probe.Ok() &&
+             std::strcmp(exif_tag_get_title_in_ifd(EXIF_TAG_ORIENTATION, EXIF_IFD_0), "Orientation") != 0;
+  }
+
+  const struct {
+    const char *messages;
+    const char *ctype;
+    const char *languageList; // LANGUAGE; null: not set
+    bool needsGerman;
+    const char *title;
+    const char *value;
+  } cases[] = {
+      {"C", "C", nullptr, false, "Orientation", "Top-left"},
+      {"C", "C", "de_DE:de", false, "Orientation", "Top-left"},
+      {"en_US.UTF-8", "en_US.UTF-8", "de_DE:de", false, "Orientation", "Top-left"},
+      {"de_DE.UTF-8", "de_DE.UTF-8", nullptr, true, "Orientierung", "Oben links"},
+      {"de_DE.UTF-8", "C", nullptr, true, "Orientierung", "Oben links"},
+      {"de_DE.UTF-8", "de_DE.UTF-8", "fr_FR:fr", true, "Orientierung", "Oben links"},
+  };
+  int compared = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.messages) + " " + c.ctype + " " + (c.languageList ? c.languageList : "-"));
+    if (c.needsGerman && !german)
+      continue;
+    ScopedEnv list("LANGUAGE", c.languageList);
+    ScopedLocale locale(c.messages, c.ctype);
+    if (!locale.Ok())
+      continue;
+    const std::string messagesBefore = std::setlocale(LC_MESSAGES, nullptr);
+    std::vector<ExifTableRow> rows;
+    ASSERT_TRUE(ReadExifTable(path, &rows));
+    std::map<std::string, std::string> texts;
+    for (const ExifTableRow &row : rows)
+      texts[std::string(row.title.utf8_str())] = std::string(row.value.utf8_str());
+    ASSERT_EQ(texts.count(c.title), 1u);
+    EXPECT_EQ(texts.at(c.title), c.value);
+    if (c.needsGerman) {
+      // "ausgel\xC3\xB6st" with its umlaut: kept whole, not dropped as bytes
+      // that are not UTF-8 nor turned into "?".
+      ASSERT_EQ(texts.count("Blitz"), 1u);
+      EXPECT_NE(texts.at("Blitz").find("\xC3\xB6"), std::string::npos) << texts.at("Blitz");
+    }
+    EXPECT_EQ(std::setlocale(LC_MESSAGES, nullptr), messagesBefore);
+    const char *listAfter = std::getenv("LANGUAGE");
+    EXPECT_EQ(listAfter ? std::string(listAfter) : std::string("-"),
+              c.languageList ? std::string(c.languageList) : std::string("-"));
+
+    std::vector<std::string> filingTitles;
+    ASSERT_TRUE(WalkExifFields(path, [&](const wxString &title, const wxString &) {
+      filingTitles.push_back(std::string(title.utf8_str()));
+      return true;
+    }));
+    EXPECT_NE(std::find(filingTitles.begin(), filingTitles.end(), "Orientation"), filingTitles.end());
+    EXPECT_EQ(std::find(filingTitles.begin(), filingTitles.end(), "Orientierung"), filingTitles.end());
+    ++compared;
+  }
+  EXPECT_GE(compared, 2);
 }
 
 TEST(ExifTable, TheSameTagInTwoIfdsGivesTwoRowsInIfdOrder)

@@ -506,6 +506,69 @@ TEST_F(PhotoInfoTest, TypingACommentFilesThePhotoAndSetsTheModifiedFlag)
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
+// Going from photo to photo puts each one's comment into the box, over the
+// text of the one before, and the box's text event stores it back: a
+// comment with line breaks, tabs, blanks at its ends, markup or letters
+// outside ASCII comes back unchanged, the photos keep their "Comments"
+// membership, none is filed under "Modified" and the data stays unmodified.
+// Had the replacement passed through an empty box (as GTK deletes, then
+// inserts), each photo would have left "Comments" and come back into it not
+// quietly, filed under "Modified" by merely being looked at.
+TEST_F(PhotoInfoTest, LookingAtPhotosLeavesTheirCommentsAndFlagsAsTheyWere)
+{
+  const struct {
+    const char *name;
+    const char *first;
+    const char *second;
+  } cases[] = {
+      {"two comments", "first", "second"},
+      {"the same comment", "same", "same"},
+      {"a comment, then none", "first", ""},
+      {"none, then a comment", "", "second"},
+      {"line breaks, tabs and blanks", "  line one\n\tline two\n\n", "\t"},
+      {"markup and letters", "<b>Caf\xC3\xA9</b> & \xE6\x97\xA5", "\xF0\x9F\x93\xB7 \xD0\xAF"},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stem = "c" + std::to_string(n++);
+    MyKivoraItem *photos[] = {Photo(stem + "a.jpg", {}), Photo(stem + "b.jpg", {})};
+    const wxString comments[] = {wxString::FromUTF8(c.first), wxString::FromUTF8(c.second)};
+    MyCategory *commentsCategory = m_kivora->GetSpecialCategory(SPECIAL_COMMENTS);
+    ASSERT_NE(commentsCategory, nullptr);
+    for (int i = 0; i < 2; ++i) {
+      photos[i]->m_comment = comments[i];
+      // As the database reader files a photo with a comment: quietly.
+      if (!comments[i].empty())
+        m_kivora->AssignCategory(commentsCategory, photos[i], true);
+    }
+    m_kivora->ApplyFilter();
+    m_notebook->SetSelection(1);
+    Idle();
+    m_kivora->m_dataModified = false;
+    const auto holds = [](const MyKivoraItem *photo, uint32_t flag) {
+      for (const MyCategory *category : photo->m_categories)
+        if (category->m_flags & flag)
+          return true;
+      return false;
+    };
+    for (const int i : {0, 1, 0, 1}) {
+      m_kivora->m_currentPhoto = m_kivora->m_shownPhotos.Index(photos[i]);
+      ++m_kivora->m_viewVersion;
+      Idle();
+      ASSERT_EQ(m_info->m_photoIndex, m_kivora->m_currentPhoto);
+      EXPECT_EQ(m_comment->GetValue(), comments[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(photos[i]->m_comment, comments[i]) << i;
+      EXPECT_EQ(holds(photos[i], CAT_COMMENTS), !comments[i].empty()) << i;
+      EXPECT_FALSE(holds(photos[i], CAT_MODIFIED)) << i;
+    }
+    EXPECT_FALSE(m_kivora->m_dataModified);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+  }
+}
+
 TEST_F(PhotoInfoTest, AfterADeleteTheBoxNeitherShowsNorWritesTheDeletedPhoto)
 {
   MyKivoraItem *p1 = Photo("p1.jpg", {});
