@@ -4,6 +4,8 @@
 // the controls by identifier below the window they are given.
 #include "app/frame.h"
 
+#include <algorithm>
+
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/html/htmlwin.h>
@@ -239,6 +241,16 @@ void MyFrame::BuildTree()
   NotebookInfo->AddPage(exif, _("EXIF"), false);
   NotebookInfo->AddPage(PanelFilter, _("Filter"), false);
   SplitterWindow1->SplitHorizontally(PanelTreeCat, NotebookInfo, 350);
+  // The left column is never narrower than its panes' rows need (the tree
+  // panel's find row and notebook, the information pages' button rows, as
+  // measured in the interface's language): the sash, dragged or stored,
+  // stops at the column's minimum width, and below those rows' widths GTK
+  // was handed controls narrower than it can draw (its criticals for the
+  // find box and the check boxes) while the rows' last buttons were cut.
+  int leastWidth = std::max(SplitterWindow1->GetMinSize().GetWidth(), PanelTreeCat->GetMinSize().GetWidth());
+  for (wxWindow *page : {PanelDetails, PanelFilter})
+    leastWidth = std::max(leastWidth, NotebookInfo->CalcSizeFromPage(page->GetMinSize()).GetWidth());
+  SplitterWindow1->SetMinSize(wxSize(leastWidth, SplitterWindow1->GetMinSize().GetHeight()));
 
   // Right: the thumbnail notebook with the grid as its page 0.
   NotebookThumbs = new wxNotebook(SplitterWindow2, ID_NOTEBOOKTHUMBS, wxDefaultPosition,

@@ -7,6 +7,8 @@
 #include "frame_fixture.h"
 
 #include <wx/config.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/slider.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "app/frame.h"
+#include "views/frameids.h"
 
 namespace {
 
@@ -188,6 +191,50 @@ TEST_F(FrameUnderWindowManager, StatusTextsAreNeverCut)
       EXPECT_FALSE(frame->m_statusBar->GetField(s.field).IsEllipsized())
           << frame->m_statusBar->GetStatusText(s.field).utf8_str();
     }
+}
+
+// The left column is never narrower than its rows need: neither a stored
+// sash below that (it gives the default) nor one dragged there (the sash
+// stops).  Before, both went down to 150 pixels: the find box got 10 pixels,
+// the filter page's last buttons were cut, and GTK complained of the find
+// box and the check boxes (which fails the test through the harness).
+TEST_F(FrameUnderWindowManager, TheLeftColumnKeepsTheWidthOfItsRows)
+{
+  Config().Write("Frame/ShowState", 0L);
+  Config().Write("Frame/Width", 900L);
+  Config().Write("Frame/Height", 700L);
+  Config().Write("Frame/Sash/Vert", 150L);
+  MyFrame *frame = StartFrame();
+  EXPECT_EQ(frame->SplitterWindow2->GetSashPosition(), 210);
+
+  frame->SplitterWindow2->SetSashPosition(150);
+  PumpFor(milliseconds(100));
+  const int column = frame->SplitterWindow2->GetSashPosition();
+  EXPECT_GT(column, 150);
+  EXPECT_EQ(frame->SplitterWindow1->GetSize().GetWidth(), column);
+
+  // The last control of each row ends inside its pane, on every page.
+  const struct {
+    wxWindow *pane;
+    long lastOfRow;
+    int page; // of the information notebook, -1 for the tree panel
+  } rows[] = {
+      {frame->PanelTreeCat, MyFrameIds::ID_BITMAPBUTTONUNASSIGN, -1},
+      {frame->PanelDetails, MyFrameIds::ID_BITMAPBUTTONREMOVECAT, 1},
+      {frame->PanelFilter, MyFrameIds::ID_BITMAPBUTTONREMOVEFILTER, 3},
+      {frame->PanelFilter, MyFrameIds::ID_BITMAPBUTTONREMOVEEXCLUDE, 3},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.lastOfRow);
+    if (row.page >= 0)
+      frame->NotebookInfo->SetSelection(row.page);
+    PumpFor(milliseconds(100));
+    wxWindow *last = row.pane->FindWindow(row.lastOfRow);
+    ASSERT_NE(last, nullptr);
+    EXPECT_LE(last->GetRect().GetRight(), row.pane->GetClientSize().GetWidth() - 1);
+    EXPECT_GT(last->GetRect().GetLeft(), 0);
+  }
+  EXPECT_FALSE(kivora::test::SaveScreenshot(frame, "frame_wm_narrow_column").empty());
 }
 
 } // namespace
