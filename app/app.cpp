@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <wx/fileconf.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/snglinst.h>
 #include <wx/translation.h>
 
@@ -27,6 +29,23 @@
 wxString SettingsFilePath()
 {
   return GetProgramDir() + wxFileName::GetPathSeparators(wxPATH_NATIVE)[0] + "kivora.cfg";
+}
+
+bool SaveSettingsReporting(wxFileConfig &config, const wxString &path)
+{
+  int error = 0;
+  if (settings::SaveSettingsFile(config, path, &error))
+    return true;
+  // The window is gone by now, but what the user set in this session (the
+  // Options dialog's captions, templates, styles and icons, the window's
+  // place) would otherwise be missing at the next start without a word.
+  if (error)
+    wxMessageBox(wxString::Format(_("Cannot write the settings file \"%s\"; the settings changed in "
+                                    "this session are lost."),
+                                  path) +
+                     "\n" + wxString(strerror(error), *wxConvCurrent),
+                 _("Error"), wxOK | wxICON_ERROR);
+  return false;
 }
 
 namespace {
@@ -171,9 +190,9 @@ int MyApp::OnExit()
     // Written only into a file that still exists and is writable, and that
     // was read at the start (the settings of one that could not be read are
     // not in memory, and its defaults would replace them); a failed write
-    // leaves the old settings whole.
+    // leaves the old settings whole and is told.
     if (m_configRead)
-      settings::SaveSettingsFile(*m_config, SettingsFilePath());
+      SaveSettingsReporting(*m_config, SettingsFilePath());
     settings::InstallSettings(nullptr);
     delete m_config;
     m_config = nullptr;

@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/intl.h>
+#include <wx/string.h>
 
 class wxFileConfig;
 class wxSingleInstanceChecker;
@@ -17,8 +18,9 @@ class MyApp : public wxApp {
   // already running (which ends silently, without a window).
   bool OnInit() override;
   // Saves the settings (only into an existing, writable kivora.cfg that was
-  // read at the start, replaced atomically), uninstalls and deletes them and
-  // releases the lock.  0.
+  // read at the start, replaced atomically; a failed write is told, see
+  // SaveSettingsReporting), uninstalls and deletes them and releases the
+  // lock.  0.
   int OnExit() override;
 
   wxLocale m_locale;
@@ -33,3 +35,11 @@ wxDECLARE_APP(MyApp);
 
 // The path of kivora.cfg in the program folder.
 wxString SettingsFilePath();
+
+// Saves `config` into the settings file `path` (settings::SaveSettingsFile)
+// for the exit.  A file that may be written but could not be (a full disk)
+// is told in an "Error" box without a parent, naming the file and the
+// reason: the old settings stay whole, the changes of the session are lost.
+// A missing or read-only file is left alone without a word, as the user
+// made it so.  Whether the file now holds the settings.
+bool SaveSettingsReporting(wxFileConfig &config, const wxString &path);

@@ -5,6 +5,9 @@
 // frame_geometry.cpp.)
 #include "app/frame.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <wx/bmpbuttn.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -56,12 +59,14 @@ bool MyFrame::SaveFilterReporting()
   const wxString path = CategoryFilePath();
   if (m_kivora->SaveCategories(path) >= 0)
     return true;
+  const int error = errno;
   if (path == m_kivora->m_unreadCategoryFile)
     ShowSaveError(this, wxString::Format(_("The category file \"%s\" could not be read at the start "
                                            "and is not replaced."),
                                          path));
   else
-    ShowSaveError(this, wxString::Format(_("Cannot write the category file \"%s\"."), path));
+    ShowSaveError(this, wxString::Format(_("Cannot write the category file \"%s\"."), path) + "\n" +
+                            wxString(strerror(error), *wxConvCurrent));
   return false;
 }
 

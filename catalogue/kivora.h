@@ -232,11 +232,14 @@ class MyKivora {
   // m_filterModified and m_dataModified keep the values they had before the
   // call, so a freshly loaded tree counts as saved.  A line that is not
   // UTF-8 is read as Windows-1252 and a zero byte as U+FFFD, so one odd byte
-  // costs nothing of the tree.  0; -1, with nothing added, when the file is
-  // missing (no regular file at `path`, links followed) or cannot be read
-  // whole (it cannot be opened, or a read fails): then `path` becomes
-  // m_unreadCategoryFile, which SaveCategories never replaces (a later
-  // load of the same path that succeeds clears it).
+  // costs nothing of the tree.  A key line beyond the bounds of
+  // catalogue/kivora_categoryfile.h (kMaxCategoryKeyBytes,
+  // kMaxCategoryKeyLevels) is passed over.  0; -1, with nothing added, when
+  // the file is missing (no regular file at `path`, links followed) or
+  // cannot be read whole (it cannot be opened, a read fails, or it goes
+  // beyond kMaxCategoryFileBytes or kMaxCategoryFileKeys): then `path`
+  // becomes m_unreadCategoryFile, which SaveCategories never replaces (a
+  // later load of the same path that succeeds clears it).
   int LoadCategories(const wxString &path);
   // Writes the tree to `path`, replaced atomically unless it already holds
   // exactly this text (ReplaceFileWithLines):
@@ -244,10 +247,13 @@ class MyKivora {
   // with its filter prefix, and "</categories>".  Special and read-only
   // categories (CAT_SPECIAL, CAT_READONLY) are left out, automatic ones are
   // written as plain ones, and a category whose key cannot be written as one
-  // line (a name with a line break or a lone surrogate) is left out with
-  // those below it.  0, with m_filterModified cleared; -1 when the file could
-  // not be replaced: the old file stays whole and m_filterModified stays set.
-  // Also -1, with nothing written, when `path` is m_unreadCategoryFile.
+  // line (a name with a line break or a lone surrogate) or that the reader
+  // would pass over (beyond kMaxCategoryKeyBytes or kMaxCategoryKeyLevels)
+  // is left out with those below it.  0, with m_filterModified cleared; -1
+  // when the file could not be replaced, errno telling why: the old file
+  // stays whole and m_filterModified stays set.  Also -1, with nothing
+  // written, when `path` is m_unreadCategoryFile, and (errno EFBIG) when the
+  // file would go beyond kMaxCategoryFileKeys or kMaxCategoryFileBytes.
   int SaveCategories(const wxString &path);
 
   // Folder databases, `_kivora_/_kivora_.ini` (format in

@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include <wx/filename.h>
 
+#include "catalogue/kivora_categoryfile.h"
 #include "files/atomicfile.h"
 #include "files/paths.h"
 #include "files/textlines.h"
@@ -26,6 +29,18 @@ const wxString kEndTag = wxS("</categories>");
 // the medium is added.
 constexpr uint32_t kNotStored = CAT_SPECIAL | CAT_READONLY;
 
+// Of a line before the start tag only whether it is the tag matters, and a
+// line longer than this is none.
+constexpr size_t kTagBytes = 32;
+
+// Whether a key's bytes go beyond what the reader takes (see
+// kivora_categoryfile.h).
+bool IsOversizedKey(const char *bytes, size_t length)
+{
+  return length > kMaxCategoryKeyBytes ||
+         static_cast<size_t>(std::count(bytes, bytes + length, '/')) >= kMaxCategoryKeyLevels;
+}
+
 // A line of the file as the reader compares it: blanks at both ends removed.
 wxString Trimmed(wxString line)
 {
@@ -37,9 +52,11 @@ wxString Trimmed(wxString line)
 // The keys of the category file `path` (native): the lines after the start
 // tag up to the end tag or the end of the file, trimmed, each decoded as
 // UTF-8 or, when it is not UTF-8 (a file edited on Windows), as
-// Windows-1252, so that one odd byte costs no category.  False when the
-// file cannot be opened, is no regular file or cannot be read up to the
-// end tag (a failed read): then nothing of it may be taken.
+// Windows-1252, so that one odd byte costs no category.  A line beyond
+// kMaxCategoryKeyBytes or kMaxCategoryKeyLevels is passed over.  False when
+// the file cannot be opened, is no regular file, cannot be read up to the
+// end tag (a failed read) or goes beyond kMaxCategoryFileBytes or
+// kMaxCategoryFileKeys before it: then nothing of it may be taken.
 bool ReadKeys(const wxString &path, std::vector<wxString> &keys)
 {
   const int fd = open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -48,10 +65,14 @@ bool ReadKeys(const wxString &path, std::vector<wxString> &keys)
   struct stat status;
   bool whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   if (whole) {
-    TextLineReader lines(fd);
+    TextLineReader lines(fd, kMaxCategoryFileBytes);
     TextLine line;
     bool inList = false;
-    while (lines.Next(line)) {
+    // Each line is kept only as far as it can matter, so a line of
+    // gigabytes (a sparse file of zeros) costs no memory.
+    while (lines.Next(line, inList ? kMaxCategoryKeyBytes : kTagBytes)) {
+      if (line.cut || (inList && IsOversizedKey(line.bytes, line.length)))
+        continue;
       // A byte-order mark in front of the start tag is dropped by the line
       // reader: it would hide the tag and so load nothing, and the next
       // save would then lose the whole tree.
@@ -62,9 +83,14 @@ bool ReadKeys(const wxString &path, std::vector<wxString> &keys)
       }
       if (text.CmpNoCase(kEndTag) == 0)
         break;
+      if (keys.size() == kMaxCategoryFileKeys) {
+        errno = EFBIG;
+        whole = false;
+        break;
+      }
       keys.push_back(text);
     }
-    whole = !lines.Failed();
+    whole = whole && !lines.Failed();
   }
   close(fd);
   return whole;
@@ -81,6 +107,8 @@ int MyKivora::SaveCategories(const wxString &path)
   wxArrayString lines;
   lines.Alloc(m_categories.size() + 2);
   lines.Add(kStartTag);
+  // The bytes of the file so far, with the line ends and the end tag's line.
+  uint64_t bytes = kStartTag.length() + kEndTag.length() + 4;
   for (MyCategory *category : m_categories) {
     if (category->m_flags & kNotStored)
       continue;
@@ -96,6 +124,18 @@ int MyKivora::SaveCategories(const wxString &path)
     // of the tree is saved.
     if (!CanWriteAsDosLine(key))
       continue;
+    // Nor is one the reader would not take back (a folder location deeper
+    // or longer than any path, a category moved thousands of levels deep).
+    const wxScopedCharBuffer utf8 = key.utf8_str();
+    if (IsOversizedKey(utf8.data(), utf8.length()))
+      continue;
+    // A tree the reader would refuse whole is not written: the old file
+    // stays, and with it a tree the next start can read.
+    bytes += utf8.length() + 2;
+    if (lines.size() - 1 == kMaxCategoryFileKeys || bytes > kMaxCategoryFileBytes) {
+      errno = EFBIG;
+      return -1;
+    }
     lines.Add(key);
   }
   lines.Add(kEndTag);

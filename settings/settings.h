@@ -264,8 +264,11 @@ inline constexpr uint64_t kSettingsFileLimit = 4u << 20;
 // gets the file written in place instead, and flushed; there a disk too full
 // for the longer text fails the save with the old text whole.  A file that
 // already holds exactly the text to write is left untouched (true): neither
-// replaced nor flushed, its times kept.
-bool SaveSettingsFile(wxFileConfig &config, const wxString &path);
+// replaced nor flushed, its times kept.  `error` (may be null) tells the two
+// kinds of false apart: 0 for a file left alone because it is missing or
+// read-only (the user's choice), and the errno of the failure (ENOSPC for a
+// full disk) when a file that may be written could not be.
+bool SaveSettingsFile(wxFileConfig &config, const wxString &path, int *error = nullptr);
 
 // Installs `config` (not owned; null uninstalls) as the process-wide
 // configuration and stops the toolkit from creating a default one on demand

@@ -144,22 +144,30 @@ std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString &path, bool *read)
   return config;
 }
 
-bool SaveSettingsFile(wxFileConfig &config, const wxString &path)
+bool SaveSettingsFile(wxFileConfig &config, const wxString &path, int *error)
 {
   wxLogNull quiet;
+  if (error)
+    *error = 0;
   // Only a file that still exists (through a link: its final target) and may
   // be written.
   const std::string name = NativePath(path);
   struct stat st;
   if (name.empty() || stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(name.c_str(), W_OK) != 0)
     return false;
+  // From here on a false result is a save that failed.
+  const auto failed = [error](int reason) {
+    if (error)
+      *error = reason ? reason : EIO;
+    return false;
+  };
 
   wxMemoryOutputStream stream;
   if (!config.Save(stream, wxConvUTF8))
-    return false;
+    return failed(EIO);
   std::string text((size_t)stream.GetLength(), '\0');
   if (stream.CopyTo(&text[0], text.size()) != text.size())
-    return false;
+    return failed(EIO);
 
   // Most runs change no setting (the window's place and size and the
   // sliders are written back at every close, mostly as they were read): a
@@ -174,10 +182,11 @@ bool SaveSettingsFile(wxFileConfig &config, const wxString &path)
   // an administrator).
   FileReplacement file;
   if (file.Open(path, FileReplacement::kDurable | FileReplacement::kKeepOwner))
-    return file.Write(text.data(), text.size()) && file.Commit();
+    return (file.Write(text.data(), text.size()) && file.Commit()) || failed(errno);
   if (errno != EACCES && errno != EPERM)
-    return false;
-  return WriteInPlace(file.TargetPath().empty() ? name : file.TargetPath(), text.data(), text.size());
+    return failed(errno);
+  return WriteInPlace(file.TargetPath().empty() ? name : file.TargetPath(), text.data(), text.size()) ||
+         failed(errno);
 }
 
 wxConfigBase *InstallSettings(wxConfigBase *config)

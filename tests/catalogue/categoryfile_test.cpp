@@ -6,6 +6,7 @@
 // set.
 #include "model_fixture.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "catalogue/kivora.h"
+#include "catalogue/kivora_categoryfile.h"
 #include "catalogue/records.h"
 #include "run_as_nobody.h"
 #include "support_invariants.h"
@@ -331,6 +333,134 @@ TEST_F(CategoryFileTest, LoadedFolderLocationsThatExistJoinTheFolderQueue)
     queued.insert(std::string(location->GetFolderPath().utf8_str()));
   EXPECT_EQ(queued.count(std::string(photos.utf8_str())), 1u);
   EXPECT_EQ(queued.count(std::string(m_dir.File("gone").utf8_str())), 0u);
+  EXPECT_TRUE(CatalogueIsConsistent(m_kivora));
+}
+
+// The bounds of a category file (catalogue/kivora_categoryfile.h) at and
+// past each limit.  A key past its bound is passed over and the rest of the
+// file read; a file past its bound is not read at all, left as it is and
+// never replaced.  Before, a key of 20,000 levels crashed the program on the
+// stack of the category lookup at every start, and a file of a million
+// categories held every start for minutes.
+std::string Repeated(const std::string &piece, size_t times)
+{
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i)
+    text += piece;
+  return text;
+}
+
+// A key of `slashes` levels below its root: "=||" and "a/" that many times
+// and "z".
+std::string DeepKey(size_t slashes) { return "=||" + Repeated("a/", slashes) + "z"; }
+
+std::string ListOf(const std::string &keys) { return "<categories>\r\n" + keys + "</categories>\r\n"; }
+
+struct BoundCase {
+  const char *what;
+  std::string bytes;
+  int result;
+  size_t categories; // in the tree after the load
+};
+
+const BoundCase kBoundCases[] = {
+    {"a key of the longest length is taken",
+     ListOf("=||A\r\n=||" + std::string(kMaxCategoryKeyBytes - 3, 'x') + "\r\n"), 0, 2},
+    {"a key one byte longer is passed over, the keys after it are read",
+     ListOf("=||A\r\n=||" + std::string(kMaxCategoryKeyBytes - 2, 'x') + "\r\n=||B\r\n"), 0, 2},
+    {"a key of megabytes is passed over",
+     ListOf("=||" + std::string(size_t{3} << 20, 'x') + "\r\n=||B\r\n"), 0, 1},
+    {"a key of the deepest level is taken with all its parents",
+     ListOf(DeepKey(kMaxCategoryKeyLevels - 1) + "\r\n"), 0, kMaxCategoryKeyLevels},
+    {"a key one level deeper is passed over", ListOf(DeepKey(kMaxCategoryKeyLevels) + "\r\n=||B\r\n"), 0,
+     1},
+    {"a key of 20,000 levels is passed over", ListOf(DeepKey(20000) + "\r\n=||B\r\n"), 0, 1},
+    {"a line of megabytes before the start tag is passed over",
+     std::string(size_t{3} << 20, '<') + "\r\n" + ListOf("=||A\r\n"), 0, 1},
+    {"the most keys a file may hold", ListOf(Repeated("=||A\r\n", kMaxCategoryFileKeys)), 0, 1},
+    {"one key more: the file is not read",
+     ListOf("=||B\r\n" + Repeated("=||A\r\n", kMaxCategoryFileKeys)), -1, 0},
+    {"keys past the end tag do not count",
+     ListOf(Repeated("=||A\r\n", kMaxCategoryFileKeys)) + Repeated("=||A\r\n", 10), 0, 1},
+};
+
+class BoundTable : public CategoryFileTest, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(BoundTable, KeysPastTheirBoundArePassedOverFilesPastTheirsAreNotRead)
+{
+  const BoundCase &c = GetParam();
+  const wxString path = m_dir.File("kivora.ini");
+  WriteBytes(path, c.bytes);
+  EXPECT_EQ(m_kivora.LoadCategories(path), c.result) << c.what;
+  EXPECT_EQ(m_kivora.m_categories.size(), c.categories) << c.what;
+  EXPECT_TRUE(CatalogueIsConsistent(m_kivora)) << c.what;
+  if (c.result < 0) {
+    EXPECT_EQ(m_kivora.m_unreadCategoryFile, path) << c.what;
+    EXPECT_EQ(m_kivora.SaveCategories(path), -1) << c.what;
+    EXPECT_TRUE(ReadBytes(path) == c.bytes) << c.what;
+    return;
+  }
+  // What was taken saves and reads back the same; the keys passed over are
+  // gone from the file.
+  EXPECT_TRUE(m_kivora.m_unreadCategoryFile.empty()) << c.what;
+  ASSERT_EQ(m_kivora.SaveCategories(path), 0) << c.what;
+  MyKivora again;
+  EXPECT_EQ(again.LoadCategories(path), 0) << c.what;
+  EXPECT_TRUE(Keys(again) == Keys(m_kivora)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoundTable, ::testing::ValuesIn(kBoundCases));
+
+// A sparse file of a gigabyte in the file's place (a picture or a damaged
+// file saved under its name) is not read to its end and never replaced.
+TEST_F(CategoryFileTest, AFileLargerThanTheBoundIsNotReadAndNotReplaced)
+{
+  const wxString path = m_dir.File("kivora.ini");
+  Add("=||Places");
+  for (const char *start : {"", "<categories>\r\n=||A\r\n"}) {
+    ASSERT_EQ(unlink(path.fn_str()) == 0 || errno == ENOENT, true);
+    WriteBytes(path, start);
+    ASSERT_EQ(truncate(path.fn_str(), off_t{1} << 30), 0);
+    EXPECT_EQ(m_kivora.LoadCategories(path), -1) << start;
+    EXPECT_EQ(Keys(m_kivora), (std::vector<std::string>{"=||Places"})) << start;
+    EXPECT_EQ(m_kivora.m_unreadCategoryFile, path) << start;
+    EXPECT_EQ(m_kivora.SaveCategories(path), -1) << start;
+    struct stat status;
+    ASSERT_EQ(stat(path.fn_str(), &status), 0);
+    EXPECT_EQ(status.st_size, off_t{1} << 30) << start;
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(m_kivora));
+}
+
+// The writer leaves out what the reader would pass over, and refuses a
+// tree that the reader would not read at all.
+TEST_F(CategoryFileTest, SaveLeavesOutKeysPastTheBoundsAndRefusesTooManyKeys)
+{
+  const wxString path = m_dir.File("kivora.ini");
+  Add("=||Places");
+  ASSERT_GE(Add(DeepKey(kMaxCategoryKeyLevels).c_str()), 0);
+  Add(("=||Places/" + std::string(kMaxCategoryKeyBytes, 'x')).c_str());
+  m_kivora.m_filterModified = true;
+  ASSERT_EQ(m_kivora.SaveCategories(path), 0);
+  MyKivora loaded;
+  ASSERT_EQ(loaded.LoadCategories(path), 0);
+  // Places alone, and the deep chain down to the level before the last.
+  EXPECT_EQ(loaded.m_categories.size(), kMaxCategoryKeyLevels + 1);
+  EXPECT_EQ(Keys(loaded).front(), "=||Places");
+  EXPECT_TRUE(Keys(loaded).back() == "=||" + Repeated("a/", kMaxCategoryKeyLevels - 1) + "a")
+      << "the deepest key saved has " << kMaxCategoryKeyLevels - 1 << " levels";
+  EXPECT_TRUE(CatalogueIsConsistent(loaded));
+
+  const std::string saved = ReadBytes(path);
+  for (size_t i = loaded.m_categories.size(); i <= kMaxCategoryFileKeys; ++i)
+    Add(("=||Many/" + std::to_string(i)).c_str());
+  m_kivora.m_filterModified = true;
+  EXPECT_EQ(m_kivora.SaveCategories(path), -1);
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_TRUE(m_kivora.m_filterModified);
+  EXPECT_EQ(ReadBytes(path), saved);
+  EXPECT_EQ(FolderEntries(m_dir.Path()), std::set<std::string>{"kivora.ini"});
   EXPECT_TRUE(CatalogueIsConsistent(m_kivora));
 }
 
