@@ -382,7 +382,11 @@ class MyKivora {
   //   (RefilterAfterLoad), else by ApplyFilter; the result is the same.  The
   //   photos the listing named wait for their strings with what the disk
   //   held of them (NoteListedPhotos, CheckListedThumbnail).
-  // - A thumbnail is the last photo of m_visibleThumbQueue, else of
+  // - A thumbnail is the last photo of m_visibleThumbQueue, else the current
+  //   photo's when it has no image (one whose image the memory bound dropped
+  //   while the grid was scrolled elsewhere, as a photo page paged away from
+  //   the cells on screen; asked once for each photo made current, so a
+  //   failing thumbnail is not retried at every step), else the last of
   //   m_thumbQueue, given to UpdateThumbnail with `load`; a photo whose image
   //   is loaded needs nothing, a null entry is passed over, and a failure is
   //   not retried (the photo returns to a queue when the filter runs again or
@@ -487,7 +491,9 @@ class MyKivora {
   // the shown list was made, kivora_filter.h), and when the images loaded may
   // exceed m_thumbnailBudget the catalogue counts them exactly and drops the
   // ones seen longest ago (never those on screen at the last paint, never
-  // `photo`'s) until they take three quarters of the budget.  A set on
+  // `photo`'s, never the current photo's, which the information pane shows
+  // wherever the grid is scrolled) until they take three quarters of the
+  // budget.  A set on
   // screen that alone exceeds the budget is kept whole.  Nothing is
   // reported; 0 and a null photo do nothing.
   void NoteThumbnailLoaded(MyKivoraItem *photo);
@@ -675,6 +681,11 @@ class MyKivora {
   uint64_t m_thumbnailClock = 0;
   // The stamp of the photos on screen at the last paint; 0 before the first.
   uint64_t m_onScreenStamp = 0;
+  // The current photo whose missing image the idle step last asked for, and
+  // the view version then: the same photo at the same version is not asked
+  // for again (never dereferenced, compared only).
+  const MyKivoraItem *m_currentThumbAsked = nullptr;
+  int m_currentThumbAskedView = 0;
   // The picture clock: one tick per NotePictureChanged.
   uint64_t m_pictureClock = 0;
   // At least the bytes of the loaded images (the images dropped elsewhere,

@@ -74,6 +74,19 @@ int MyKivora::DoIdleWork()
     return IDLE_RELAYOUT;
   }
 
+  // The current photo's image, shown by the information pane, right after
+  // the cells on screen.
+  if (m_visibleThumbQueue.IsEmpty() && m_currentPhoto >= 0 &&
+      static_cast<size_t>(m_currentPhoto) < m_shownPhotos.GetCount()) {
+    MyKivoraItem *current = m_shownPhotos[m_currentPhoto];
+    if (current && !current->m_thumbnail &&
+        (current != m_currentThumbAsked || m_viewVersion != m_currentThumbAskedView)) {
+      m_currentThumbAsked = current;
+      m_currentThumbAskedView = m_viewVersion;
+      return UpdateThumbnail(current, true);
+    }
+  }
+
   // Both queues are in descending name order: the smallest name comes first.
   MyKivoraItemArray *thumbQueue = !m_visibleThumbQueue.IsEmpty() ? &m_visibleThumbQueue
                                   : !m_thumbQueue.IsEmpty()      ? &m_thumbQueue

@@ -47,6 +47,10 @@ void MyKivora::NoteThumbnailLoaded(MyKivoraItem *photo)
     uint64_t bytes;
     MyKivoraItem *photo;
   };
+  const MyKivoraItem *current =
+      m_currentPhoto >= 0 && static_cast<size_t>(m_currentPhoto) < m_shownPhotos.GetCount()
+          ? m_shownPhotos[m_currentPhoto]
+          : nullptr;
   std::vector<Loaded> droppable;
   uint64_t total = 0;
   for (MyKivoraItem *other : m_photos.Items()) {
@@ -55,7 +59,7 @@ void MyKivora::NoteThumbnailLoaded(MyKivoraItem *photo)
       continue;
     total += bytes;
     const bool onScreen = m_onScreenStamp != 0 && other->m_thumbnailStamp == m_onScreenStamp;
-    if (other != photo && !onScreen)
+    if (other != photo && other != current && !onScreen)
       droppable.push_back({other->m_thumbnailStamp, bytes, other});
   }
   if (total > m_thumbnailBudget) {

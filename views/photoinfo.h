@@ -48,6 +48,7 @@ class MyPhotoInfo : public wxEvtHandler {
 
   wxWindow *m_panelPreview = nullptr;        // "Preview" page; not owned
   wxDateTime m_thumbTime;                    // invalid after construction
+  bool m_thumbLoaded = false;                // the photo had an image then
   wxTextCtrl *m_textCtrlComment = nullptr;   // not owned (likewise below)
   wxBitmapButton *m_bitmapButtonAddCat = nullptr;
   wxBitmapButton *m_bitmapButtonRemoveCat = nullptr;

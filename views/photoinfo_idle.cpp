@@ -61,10 +61,14 @@ void MyPhotoInfo::OnIdle(wxIdleEvent &)
                          (m_photoIndex == -1 || !CounterMoved(m_viewVersion, m_kivora->m_viewVersion));
   if (samePhoto) {
     if (MyKivoraItem *photo = LoadedPhoto()) {
-      if (!SameTime(photo->m_thumbTime, m_thumbTime)) {
+      // A new thumbnail, or the image loaded (or dropped by the memory
+      // bound) since the preview was drawn.
+      const bool loaded = photo->m_thumbnail != nullptr;
+      if (!SameTime(photo->m_thumbTime, m_thumbTime) || loaded != m_thumbLoaded) {
         if (m_panelPreview)
           m_panelPreview->Refresh(false);
         m_thumbTime = photo->m_thumbTime;
+        m_thumbLoaded = loaded;
       }
     }
   } else {
@@ -131,6 +135,7 @@ void MyPhotoInfo::LoadCurrentPhoto()
   if (m_htmlWinExif)
     m_htmlWinExif->SetPage(ExifPageHtml(photo));
   m_thumbTime = photo->m_thumbTime;
+  m_thumbLoaded = photo->m_thumbnail != nullptr;
   if (!CounterMoved(m_viewVersion, m_kivora->m_viewVersion)) {
     m_showsSelection = 0;
     FillCategoriesFromPhoto(*photo);

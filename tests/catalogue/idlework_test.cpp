@@ -1027,6 +1027,9 @@ TEST_F(CdLinkTest, WithARecordThePhotoTakesItsCategoriesAndTheRecordGoes)
   ShowAndSettle();
   kivora.m_currentPhoto = Shown(z);
   ASSERT_EQ(kivora.m_currentPhoto, 2);
+  // With its image, so that the next step is the change's (the current
+  // photo's missing image would come first).
+  z->m_thumbnail = new wxImage(4, 3);
 
   kivora.m_changes.Add(">" + m_drive + "/a.jpg");
   const int result = kivora.DoIdleWork();

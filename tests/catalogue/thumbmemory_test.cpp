@@ -6,9 +6,11 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include <string>
 #include <vector>
 
 #include "catalogue/kivora.h"
+#include "catalogue/thumbnailpath.h"
 #include "catalogue/watch.h"
 #include "catalogue_fixture.h"
 #include "settings/settings.h"
@@ -199,6 +201,44 @@ TEST_F(ThumbnailMemoryTest, ImagesDroppedElsewhereLeaveTheEstimateHighButTheCoun
   RunIdle();
   EXPECT_LE(kivora.CountThumbnailBytes(), kivora.m_thumbnailBudget);
   EXPECT_GE(Loaded().size(), 7u);
+}
+
+// The current photo, which the information pane shows wherever the grid is
+// scrolled (a photo page paged far from the cells on screen), keeps its image
+// through the background's loads, and one dropped before it became current
+// is loaded right after the cells on screen, once: a failing thumbnail is
+// not asked for again until another photo is current or the view changes.
+TEST_F(ThumbnailMemoryTest, TheCurrentPhotoKeepsOrGetsBackItsImage)
+{
+  RunIdle();
+  ASSERT_EQ(Shown(0)->m_thumbnail, nullptr) << "the fixture expects photo 0 dropped";
+
+  // Made current without its image: loaded after the visible queue, before
+  // the background queue.
+  kivora.m_currentPhoto = 0;
+  PaintOnScreen(30, 32);
+  Requeue(10, 12);
+  const std::vector<int> order = RunIdle();
+  EXPECT_EQ(order, (std::vector<int>{30, 31, 0, 10, 11}));
+  EXPECT_NE(Shown(0)->m_thumbnail, nullptr);
+
+  // Kept however far the background goes past the budget.
+  Requeue(1, kPhotos);
+  RunIdle();
+  EXPECT_NE(Shown(0)->m_thumbnail, nullptr) << "the current photo lost its image";
+  EXPECT_LE(kivora.CountThumbnailBytes(), kivora.m_thumbnailBudget);
+
+  // A thumbnail that cannot be made (a damaged picture, its old thumbnail
+  // gone) is asked for once while the same photo stays current: the idle
+  // work comes to rest (before the guard it never would).
+  ASSERT_EQ(Shown(2)->m_thumbnail, nullptr);
+  ASSERT_TRUE(kivora::test::WriteBytes(std::string((m_folder + "/p02.jpg").utf8_str()), "not a picture"));
+  wxRemoveFile(ThumbnailPath(*Shown(2)));
+  kivora.m_currentPhoto = 2;
+  RunIdle();
+  EXPECT_EQ(Shown(2)->m_thumbnail, nullptr);
+  EXPECT_EQ(kivora.DoIdleWork(), IDLE_NOTHING_LEFT);
+  kivora.m_currentPhoto = -1;
 }
 
 } // namespace

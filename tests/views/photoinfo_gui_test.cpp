@@ -656,6 +656,23 @@ TEST_F(PhotoInfoTest, ThePreviewIsGreyWithoutAThumbnailAndShowsALoadedOne)
   EXPECT_EQ(PixelOf(shot, shot.GetWidth() / 2, shot.GetHeight() / 2), wxColour(200, 30, 40));
   EXPECT_EQ(PixelOf(shot, 1, 1), kGrey) << "the margin stays grey";
 
+  // The memory bound drops the image, and the idle work loads it again from
+  // the same thumbnail file (its time unchanged): the preview follows both.
+  // Before, it kept the dropped picture's place grey for good.
+  delete p1->m_thumbnail;
+  p1->m_thumbnail = nullptr;
+  Idle();
+  shot = wxImage(kivora::test::SaveScreenshot(m_previewPage, "photopreview_dropped"));
+  ASSERT_TRUE(shot.IsOk());
+  EXPECT_EQ(PixelOf(shot, shot.GetWidth() / 2, shot.GetHeight() / 2), kGrey);
+  thumbnail = new wxImage(240, 180);
+  thumbnail->SetRGB(wxRect(0, 0, 240, 180), 20, 150, 60);
+  p1->m_thumbnail = thumbnail;
+  Idle();
+  shot = wxImage(kivora::test::SaveScreenshot(m_previewPage, "photopreview_reloaded"));
+  ASSERT_TRUE(shot.IsOk());
+  EXPECT_EQ(PixelOf(shot, shot.GetWidth() / 2, shot.GetHeight() / 2), wxColour(20, 150, 60));
+
   // No current photo: grey again.
   m_kivora->m_currentPhoto = -1;
   Idle();
