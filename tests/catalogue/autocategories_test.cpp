@@ -592,6 +592,142 @@ TEST_F(AutoTest, ValuesBecomeOnePathComponentOfOneLine)
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// Template lines that name the program's own categories or a path with an
+// empty component file nothing, in a catalogue as the program has it (the
+// locations root, the photo's folder location, "New" in the tree): the
+// photo keeps its location (below the locations root PutIntoCategory would
+// take it away, and no database would hold its record any more), and no
+// category of the program becomes automatic or gets a child.  A line that
+// names none of them files as usual.
+struct OwnCategoryCase {
+  const char *line;
+  const char *filed; // the photo's category from the line; null: none
+};
+
+TEST_F(AutoTest, TemplateLinesThatNameTheProgramsOwnCategoriesOrEmptyComponentsFileNothing)
+{
+  const OwnCategoryCase rows[] = {
+      {"Locations/%Model%", nullptr},
+      {"locations/%Manufacturer%/%Model%", nullptr},
+      {"/Locations/%Model%", nullptr},
+      {"New/%Model%", nullptr},
+      {"LOST/%Model%", nullptr},
+      {"Modified/%Model%", nullptr},
+      {"Comments/%Model%", nullptr},
+      {"Camera//%Model%", nullptr},
+      {"Camera/%Manufacturer%//%Model%", nullptr},
+      {"Camera/%Model%//", nullptr},
+      // A trailing '/' falls away; a leading one too.
+      {"Camera/%Model%/", "Camera/Canon EOS 5D"},
+      {"/Camera/%Model%", "Camera/Canon EOS 5D"},
+      // The key's path part is what follows its last '|'.
+      {"Cam|era/%Model%", "era/Canon EOS 5D"},
+      // Names that only contain a program's name are the user's.
+      {"Locations2/%Model%", "Locations2/Canon EOS 5D"},
+      {"Places/New/%Model%", "Places/New/Canon EOS 5D"},
+  };
+  for (const OwnCategoryCase &row : rows) {
+    SCOPED_TRACE(row.line);
+    Set(settings::kAutoExif, true);
+    SetTemplates(row.line);
+    MyKivora fresh;
+    ASSERT_GE(fresh.FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    const int at = fresh.FindOrAddCategory("dir||Locations" + m_pictures.Path(), false, nullptr);
+    ASSERT_GE(at, 0);
+    MyCategory *location = fresh.m_sortedCategories[static_cast<size_t>(at)];
+    fresh.ApplyAutoSettings();
+    WritePicture(m_pictures.File("a.jpg"), &kCanon);
+    auto *photo = new MyKivoraItem(m_pictures.Path(), "a.jpg");
+    fresh.m_photos.Add(photo);
+    fresh.AssignCategory(location, photo, true);
+    fresh.AssignCategory(fresh.GetSpecialCategory(SPECIAL_NEW), photo, true);
+    std::map<const MyCategory *, uint32_t> before;
+    for (const MyCategory *category : fresh.m_categories)
+      before[category] = category->m_flags;
+    fresh.FileIntoExifCategories(photo);
+    EXPECT_TRUE(Holds(photo, location));
+    EXPECT_TRUE(Holds(photo, fresh.GetSpecialCategory(SPECIAL_NEW)));
+    Paths fromLine;
+    for (const MyCategory *category : photo->m_categories)
+      if (!(category->m_flags & (CAT_FOLDER | CAT_SPECIAL)) && !category->GetPath().StartsWith("Date/"))
+        fromLine.push_back(std::string(category->GetPath().utf8_str()));
+    EXPECT_EQ(fromLine, row.filed ? Paths{row.filed} : Paths{});
+    if (!row.filed) {
+      // Nothing new but the date tree and "Modified"; the categories there
+      // were are unchanged.
+      for (const MyCategory *category : fresh.m_categories) {
+        const auto was = before.find(category);
+        if (was != before.end())
+          EXPECT_EQ(category->m_flags, was->second) << category->GetPath().utf8_str();
+        else
+          EXPECT_TRUE(category->GetPath().BeforeFirst('/') == "Date" || (category->m_flags & CAT_SPECIAL))
+              << category->GetPath().utf8_str();
+      }
+    }
+    EXPECT_TRUE(CatalogueIsConsistent(fresh));
+  }
+}
+
+// A removed template line whose fixed part names a category that the program
+// keeps for itself leaves that category as it is: the locations root with its
+// folders stays the program's own, the state categories and the roots of the
+// automatic kinds stay automatic while their slots point at them.  The fixed
+// part of a user's category is made ordinary, as for any removed line.
+struct RemovedLineCase {
+  const char *line;
+  const char *top; // the category the line's fixed part names
+  bool demoted;    // whether it loses CAT_AUTO
+};
+
+TEST_F(AutoTest, ARemovedLineLeavesTheProgramsOwnCategoriesAsTheyAre)
+{
+  const RemovedLineCase rows[] = {
+      {"Locations/%Model%", "Locations", false},
+      {"New/%Model%", "New", false},
+      {"Date/%Model%", "Date", false},
+      {"File/%Model%", "File", false},
+      {"File/Type/%Model%", "File/Type", false},
+      {"Places/%Model%", "Places", true},
+  };
+  for (const RemovedLineCase &row : rows) {
+    SCOPED_TRACE(row.line);
+    Set(settings::kAutoExif, true);
+    Set(settings::kAutoFileType, true);
+    SetTemplates(row.line);
+    MyKivora fresh;
+    ASSERT_GE(fresh.FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    const int at = fresh.FindOrAddCategory("dir||Locations" + m_pictures.Path(), false, nullptr);
+    ASSERT_GE(at, 0);
+    MyCategory *location = fresh.m_sortedCategories[static_cast<size_t>(at)];
+    // "Places" holds an automatic category, as a catalogue that filed
+    // photos there before has it.
+    ASSERT_GE(fresh.FindOrAddCategory("auto||Places/Canon EOS 5D", false, nullptr), 0);
+    fresh.ApplyAutoSettings();
+    WritePicture(m_pictures.File("a.jpg"), &kCanon);
+    auto *photo = new MyKivoraItem(m_pictures.Path(), "a.jpg");
+    fresh.m_photos.Add(photo);
+    fresh.AssignCategory(location, photo, true);
+    fresh.AssignCategory(fresh.GetSpecialCategory(SPECIAL_NEW), photo, true);
+    fresh.FileIntoExifCategories(photo);
+    fresh.FileIntoFileCategories(photo);
+    ASSERT_TRUE(fresh.IsSpecialInTree(SPECIAL_DATE));
+    ASSERT_TRUE(fresh.IsSpecialInTree(SPECIAL_FILE_TYPE));
+    const uint32_t locationFlags = location->m_flags;
+    const uint32_t rootFlags = location->m_parent->m_flags;
+
+    SetTemplates("Camera/%Model%");
+    fresh.ApplyAutoSettings();
+    MyCategory probe(wxString("||") + row.top, nullptr);
+    const int index = fresh.m_sortedCategories.Index(&probe);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ((fresh.m_sortedCategories[static_cast<size_t>(index)]->m_flags & kAutoBits) == 0, row.demoted);
+    EXPECT_EQ(location->m_flags, locationFlags);
+    EXPECT_EQ(location->m_parent->m_flags, rootFlags);
+    EXPECT_TRUE(Holds(photo, location));
+    EXPECT_TRUE(CatalogueIsConsistent(fresh));
+  }
+}
+
 TEST_F(AutoTest, PicturesWithoutUsableExifGetNoDateOrExifCategory)
 {
   Set(settings::kAutoExif, true);
