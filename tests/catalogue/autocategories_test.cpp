@@ -10,7 +10,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -459,6 +461,53 @@ TEST_F(AutoTest, FileDateFromTheRecordedTimeInLocalTime)
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// Recorded file times far from now, in local time: before 1970 (the time is
+// negative), at the last second of year 9999 in UTC (which is already year
+// 10000 east of Greenwich), and at the ends of what a recorded time holds.
+// Dates outside the years 1 to 9999 file nothing; none of them asserts.
+// TZ for the lifetime of the object, read again when it is set and when it
+// is put back.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const char *zone) : m_zone("TZ", zone) { tzset(); }
+
+ private:
+  // Members go in the reverse order: TZ is put back, then read again.
+  struct Reread {
+    ~Reread() { tzset(); }
+  } m_reread;
+  ScopedEnv m_zone;
+};
+
+TEST_F(AutoTest, FileDatesFarFromNow)
+{
+  const ScopedZone zone("UTC");
+  Set(settings::kAutoFileDate, true);
+  Set(settings::kAutoDate, false);
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  struct Row {
+    int64_t milliseconds;
+    const char *category; // null: not filed
+  };
+  const int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000 * 1000;
+  const Row rows[] = {
+      {-1, "File/Date/1969/December/31"},
+      {-3153600000000LL, "File/Date/1870/January/25"},
+      {253402300799000LL, "File/Date/9999/December/31"},
+      {253402300800000LL, nullptr},
+      {kLimit, nullptr},
+      {-kLimit, nullptr},
+  };
+  int n = 0;
+  for (const Row &row : rows) {
+    MyKivoraItem *photo = AddPhoto("/p", wxString::Format("t%02d.jpg", n++));
+    photo->m_fileTime = wxDateTime(wxLongLong(row.milliseconds));
+    kivora.FileIntoFileCategories(photo);
+    EXPECT_EQ(Below(photo, "File"), row.category ? Paths{row.category} : Paths{}) << row.milliseconds;
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 TEST_F(AutoTest, KindsSwitchedOffFileNothing)
 {
   Set(settings::kAutoDate, false);
@@ -508,6 +557,18 @@ TEST_F(AutoTest, ExifDatesAsTheyAreWritten)
       {"2011:02:29 12:00:00", nullptr},
       {"2010:03", nullptr},
       {"March 5th", nullptr},
+      // The ends of the years kept, before 1970 and without seconds.
+      {"9999:12:31 23:59:59", "Date/9999/December/31"},
+      {"0001:01:01 00:00:00", "Date/1/January/01"},
+      {"1900:02:28 10:00:00", "Date/1900/February/28"},
+      {"1900:02:29 10:00:00", nullptr},
+      {"10000:01:01 00:00:00", nullptr},
+      {"2010:03:05 12:00", "Date/2010/March/05"},
+      {"  2010:03:05 12:00:00  ", "Date/2010/March/05"},
+      {"2026:13:45 12:00:00", nullptr},
+      {"-2010:03:05 12:00:00", nullptr},
+      // The day ends at the first blank.
+      {"2010:03:05T12:00:00", nullptr},
   };
   int n = 0;
   for (const Row &row : rows) {
