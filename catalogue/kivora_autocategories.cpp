@@ -162,7 +162,8 @@ bool IsKeptByTheProgram(const MyKivora &kivora, const MyCategory *category)
   if (category->m_flags & (CAT_LOCATIONS | CAT_FOLDER | CAT_SPECIAL))
     return true;
   for (int slot = 0; slot < SPECIAL_EXIF; ++slot)
-    if (kivora.IsSpecialInTree(slot) && IsAtOrBelow(kivora.m_specialCategories[static_cast<size_t>(slot)], category))
+    if (kivora.IsSpecialInTree(slot) &&
+        IsAtOrBelow(kivora.m_specialCategories[static_cast<size_t>(slot)], category))
       return true;
   return false;
 }

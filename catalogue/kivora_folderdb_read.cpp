@@ -295,8 +295,8 @@ class DatabaseReader {
   // categories that `kivora` lacks; with a null `kivora` (and no location)
   // every category of the database counts, as in a catalogue that holds
   // none of them:
-  DatabaseReader(MyKivora *kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
-                 off_t bytes)
+  DatabaseReader(MyKivora *kivora, MyCategory *location, const wxString &folder,
+                 const wxString &diskFolder, off_t bytes)
       : DatabaseReader(kivora, location, folder, diskFolder, Pass::Count, bytes, nullptr)
   {
   }
@@ -304,9 +304,9 @@ class DatabaseReader {
   // `listing` (of the folder, made in the same step; may be null) it finds
   // the folder's "descript.ion" and asks which files are there in it
   // (FolderFiles::TakeListing, without the names `removed`).
-  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
-                 off_t bytes, MyKivora::DatabasePhotos *report, const FolderListing *listing,
-                 std::vector<std::string> removed)
+  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder,
+                 const wxString &diskFolder, off_t bytes, MyKivora::DatabasePhotos *report,
+                 const FolderListing *listing, std::vector<std::string> removed)
       : DatabaseReader(&kivora, location, folder, diskFolder, Pass::Read, bytes, report)
   {
     m_comments = ReadDescriptIon(diskFolder, listing);
@@ -325,10 +325,11 @@ class DatabaseReader {
   void AddNewPhotos();
 
  private:
-  DatabaseReader(MyKivora *kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
-                 Pass pass, off_t bytes, MyKivora::DatabasePhotos *report)
-      : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder), m_pass(pass),
-        m_files(diskFolder, bytes >= FolderFiles::kManyRecordsBytes), m_report(report)
+  DatabaseReader(MyKivora *kivora, MyCategory *location, const wxString &folder,
+                 const wxString &diskFolder, Pass pass, off_t bytes,
+                 MyKivora::DatabasePhotos *report)
+      : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder),
+        m_pass(pass), m_files(diskFolder, bytes >= FolderFiles::kManyRecordsBytes), m_report(report)
   {
   }
 
@@ -606,7 +607,8 @@ MyCategory *DatabaseReader::CategoryOfKey(const Line &line)
   if (key.empty())
     return nullptr;
   const int index = m_kivora->FindOrAddCategory(key, false, nullptr);
-  MyCategory *category = index >= 0 ? m_kivora->m_sortedCategories[static_cast<size_t>(index)] : nullptr;
+  MyCategory *category =
+      index >= 0 ? m_kivora->m_sortedCategories[static_cast<size_t>(index)] : nullptr;
   // A plain key can still find a category of the program's own ("||Lost"
   // once the special one is in the tree).
   if (category && (category->m_flags & (CAT_LOCATIONS | CAT_FOLDER | CAT_SPECIAL)))
@@ -630,7 +632,8 @@ void DatabaseReader::CountNewCategories(const Line &line)
     if (!m_counted.insert(prefix).second)
       continue;
     MyCategory probe("||" + prefix, nullptr);
-    if ((!m_kivora || m_kivora->m_sortedCategories.Index(&probe) < 0) && ++m_added > kMaxDatabaseNewCategories)
+    if ((!m_kivora || m_kivora->m_sortedCategories.Index(&probe) < 0) &&
+        ++m_added > kMaxDatabaseNewCategories)
       return;
   }
 }
@@ -687,7 +690,8 @@ void DatabaseReader::AddNewPhotos()
   // the catalogue had a made photo's folder and name, and no two made ones
   // share both, so each goes where Add would put it.  A photo list that
   // changed after all (or places out of order) takes the merge by search.
-  if (m_kivora->m_photos.Changes() == m_photoChanges && std::is_sorted(m_madePlaces.begin(), m_madePlaces.end()))
+  if (m_kivora->m_photos.Changes() == m_photoChanges &&
+      std::is_sorted(m_madePlaces.begin(), m_madePlaces.end()))
     m_kivora->m_photos.InsertSortedAt(m_made, m_madePlaces);
   else
     m_kivora->m_photos.MergeSorted(m_made);
@@ -734,7 +738,8 @@ bool ReaderTakesCategoriesOf(const std::string &bytes)
   // The reader's own count pass, against a catalogue without any category:
   // the same lines, the same keys taken or ignored, the same count.
   DatabaseLines lines(bytes);
-  return DatabaseReader(nullptr, nullptr, wxString(), wxString(), static_cast<off_t>(bytes.size())).Walk(lines);
+  return DatabaseReader(nullptr, nullptr, wxString(), wxString(), static_cast<off_t>(bytes.size()))
+      .Walk(lines);
 }
 
 int MyKivora::ReadFolderDatabase(MyCategory *location) { return ReadFolderDatabase(location, nullptr, nullptr); }

@@ -503,7 +503,8 @@ TEST_F(AutoTest, FileDatesFarFromNow)
     MyKivoraItem *photo = AddPhoto("/p", wxString::Format("t%02d.jpg", n++));
     photo->m_fileTime = wxDateTime(wxLongLong(row.milliseconds));
     kivora.FileIntoFileCategories(photo);
-    EXPECT_EQ(Below(photo, "File"), row.category ? Paths{row.category} : Paths{}) << row.milliseconds;
+    EXPECT_EQ(Below(photo, "File"), row.category ? Paths{row.category} : Paths{})
+        << row.milliseconds;
   }
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
@@ -710,7 +711,8 @@ TEST_F(AutoTest, TemplateLinesThatNameTheProgramsOwnCategoriesOrEmptyComponentsF
     EXPECT_TRUE(Holds(photo, fresh.GetSpecialCategory(SPECIAL_NEW)));
     Paths fromLine;
     for (const MyCategory *category : photo->m_categories)
-      if (!(category->m_flags & (CAT_FOLDER | CAT_SPECIAL)) && !category->GetPath().StartsWith("Date/"))
+      if (!(category->m_flags & (CAT_FOLDER | CAT_SPECIAL)) &&
+          !category->GetPath().StartsWith("Date/"))
         fromLine.push_back(std::string(category->GetPath().utf8_str()));
     EXPECT_EQ(fromLine, row.filed ? Paths{row.filed} : Paths{});
     if (!row.filed) {
@@ -721,7 +723,8 @@ TEST_F(AutoTest, TemplateLinesThatNameTheProgramsOwnCategoriesOrEmptyComponentsF
         if (was != before.end())
           EXPECT_EQ(category->m_flags, was->second) << category->GetPath().utf8_str();
         else
-          EXPECT_TRUE(category->GetPath().BeforeFirst('/') == "Date" || (category->m_flags & CAT_SPECIAL))
+          EXPECT_TRUE(category->GetPath().BeforeFirst('/') == "Date" ||
+                      (category->m_flags & CAT_SPECIAL))
               << category->GetPath().utf8_str();
       }
     }

@@ -59,17 +59,18 @@ std::vector<CountCase> CountCases()
     return levels;
   }();
   return {
-      {"one top category per key, at the bound", Records(kBound, 50, [](int i) { return "||k" + Number(i); }),
-       true},
-      {"one top category per key, one over", Records(kBound + 1, 50, [](int i) { return "||k" + Number(i); }),
-       false},
+      {"one top category per key, at the bound",
+       Records(kBound, 50, [](int i) { return "||k" + Number(i); }), true},
+      {"one top category per key, one over",
+       Records(kBound + 1, 50, [](int i) { return "||k" + Number(i); }), false},
       // The parents count once each: "Shot" and "Shot/2010" and one below.
       {"below two shared parents, at the bound",
        Records(kBound - 2, 50, [](int i) { return "||Shot/2010/" + Number(i); }), true},
       {"below two shared parents, one over",
        Records(kBound - 1, 50, [](int i) { return "||Shot/2010/" + Number(i); }), false},
       // The same keys again in other records count once.
-      {"each key twice", Records(2 * kBound, 50, [](int i) { return "||k" + Number(i % kBound); }), true},
+      {"each key twice", Records(2 * kBound, 50, [](int i) { return "||k" + Number(i % kBound); }),
+       true},
       // Spellings that differ in case are counted each: the reader's count
       // only errs on the large side.
       {"two spellings of each parent",
@@ -79,12 +80,14 @@ std::vector<CountCase> CountCases()
       // A line is read trimmed: a blank behind a key names no other
       // category.
       {"keys with a blank behind them again",
-       Records(2 * kBound, 50, [](int i) { return "||k" + Number(i / 2) + (i % 2 ? " " : ""); }), true},
+       Records(2 * kBound, 50, [](int i) { return "||k" + Number(i / 2) + (i % 2 ? " " : ""); }),
+       true},
       // Keys the reader ignores add nothing: too deep, reserved, or in a
       // record whose name no file can have.
       {"too deep", Records(kBound + 1, 50, [&](int i) { return "||k" + Number(i) + deep; }), true},
       {"just deep enough",
-       Records(kBound / 31 + 1, 50, [&](int i) { return "||k" + Number(i) + deep.substr(2); }), false},
+       Records(kBound / 31 + 1, 50, [&](int i) { return "||k" + Number(i) + deep.substr(2); }),
+       false},
       {"locations and special categories",
        Records(kBound + 1, 50,
                [](int i) {
@@ -92,7 +95,9 @@ std::vector<CountCase> CountCases()
                }),
        true},
       {"a name that holds a separator",
-       Records(kBound + 1, 50, [](int i) { return "||k" + Number(i); }, "a/b.jpg"), true},
+       Records(
+           kBound + 1, 50, [](int i) { return "||k" + Number(i); }, "a/b.jpg"),
+       true},
       // Lines outside a record's categories are no keys.
       {"keys in a comment",
        [] {
@@ -139,7 +144,8 @@ class UniqueValuesTest : public FolderDbTest {
     for (int i = 0; i < count; ++i) {
       const wxString name = wxString::Format("IMG_%05d.jpg", i);
       MyKivoraItem *photo = AddPhoto(kivora, location, name);
-      const wxString value = wxString::Format("2010:03:05 %02d:%02d:%02d", i / 3600, i / 60 % 60, i % 60);
+      const wxString value =
+          wxString::Format("2010:03:05 %02d:%02d:%02d", i / 3600, i / 60 % 60, i % 60);
       kivora.PutIntoCategory(parent, Category(kivora, "auto||Shot/" + value), photo);
       photos.push_back(photo);
     }
@@ -213,8 +219,8 @@ TEST_F(UniqueValuesTest, AFolderIsSavedOnlyWithTheCategoriesANewCatalogueReadsBa
     EXPECT_TRUE(Holds(first, Category(*kivora, "||Shot/2010:03:05 00:00:00")));
     const MyKivoraItem *last = kivora->m_photos[static_cast<size_t>(count - 1)];
     const int i = count - 1;
-    EXPECT_TRUE(Holds(last, Category(*kivora, wxString::Format("||Shot/2010:03:05 %02d:%02d:%02d", i / 3600,
-                                                               i / 60 % 60, i % 60))));
+    EXPECT_TRUE(Holds(last, Category(*kivora, wxString::Format("||Shot/2010:03:05 %02d:%02d:%02d",
+                                                               i / 3600, i / 60 % 60, i % 60))));
     EXPECT_TRUE(CatalogueIsConsistent(*kivora));
   }
 }
