@@ -792,6 +792,41 @@ TEST_F(AutoTest, ARemovedLineLeavesTheProgramsOwnCategoriesAsTheyAre)
   }
 }
 
+// libexif prints a value into 256 bytes: one longer than 255 is cut there,
+// and the characters before the cut name the category, also when the cut
+// falls inside a character of two, three or four bytes.  A value that is not
+// UTF-8 before the cut names nothing.
+TEST_F(AutoTest, AValueCutByThePrintKeepsTheCharactersBeforeTheCut)
+{
+  Set(settings::kAutoExif, true);
+  SetTemplates("Camera/%Model%");
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  struct Row {
+    std::string model;
+    std::string filed; // empty: nothing filed
+  };
+  const std::string a254(254, 'a'), a253(253, 'a'), a252(252, 'a');
+  const Row rows[] = {
+      {std::string(300, 'a'), "Camera/" + std::string(255, 'a')},
+      {a254 + "\xC3\xA9" + "tail", "Camera/" + a254},
+      {a253 + "\xC3\xA9" + "tail", "Camera/" + a253 + "\xC3\xA9"},
+      {a253 + "\xE2\x82\xAC" + "tail", "Camera/" + a253},
+      {a252 + "\xF0\x9F\x98\x80" + "tail", "Camera/" + a252},
+      {std::string(251, 'a') + "\xF0\x9F\x98\x80" + "tail",
+       "Camera/" + std::string(251, 'a') + "\xF0\x9F\x98\x80"},
+      {std::string(100, 'a') + "\xE9" + std::string(200, 'b'), ""},
+  };
+  int n = 0;
+  for (const Row &row : rows) {
+    Exif tags;
+    tags.model = row.model;
+    MyKivoraItem *photo = Picture(wxString::Format("cut%02d.jpg", n++), &tags);
+    kivora.FileIntoExifCategories(photo);
+    EXPECT_EQ(Below(photo, "Camera"), row.filed.empty() ? Paths{} : Paths{row.filed}) << n;
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 TEST_F(AutoTest, PicturesWithoutUsableExifGetNoDateOrExifCategory)
 {
   Set(settings::kAutoExif, true);
