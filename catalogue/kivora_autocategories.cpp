@@ -25,6 +25,7 @@
 
 #include "catalogue/autotemplates.h"
 #include "catalogue/kivora_categories.h"
+#include "catalogue/kivora_folderdb.h"
 #include "catalogue/monthname.h"
 #include "catalogue/picturefolders.h"
 #include "catalogue/sizename.h"
@@ -124,10 +125,13 @@ bool IsKnownTime(const wxDateTime &time)
 // '/' dropped, one trailing '/' falling away), names a category that the
 // photo may be filed into below the line's parent.  Not when a component is
 // empty (a "//" in the template): such a key gives a category whose parent
-// path is not its parent's (or one without a name).  Nor when its top
-// category is one the program keeps for itself: the locations root, below
-// which the photo would be taken out of its folder location (so that no
-// database held its record any more), or a state category (lost, new,
+// path is not its parent's (or one without a name).  Nor when its key is
+// longer or deeper than a folder database takes back (DatabaseTakesKey, the
+// bound by which the tree refuses such names too): the photos would lose
+// the category at the next start once it is an ordinary one.  Nor when its
+// top category is one the program keeps for itself: the locations root,
+// below which the photo would be taken out of its folder location (so that
+// no database held its record any more), or a state category (lost, new,
 // modified, comments), whose names the tree keeps for them in any case.
 bool IsFileableExifPath(const MyKivora &kivora, const wxString &key)
 {
@@ -139,6 +143,9 @@ bool IsFileableExifPath(const MyKivora &kivora, const wxString &key)
   if (path.Last() == '/')
     path.RemoveLast();
   if (path.empty() || path.Last() == '/' || path.Contains("//"))
+    return false;
+  // As a record writes it: a plain key, the path as the parser keeps it.
+  if (!DatabaseTakesKey("||" + path))
     return false;
   const wxString top = path.BeforeFirst('/');
   if (top.CmpNoCase(_("Locations")) == 0)

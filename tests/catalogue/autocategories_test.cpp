@@ -23,6 +23,7 @@
 #include <libexif/exif-tag.h>
 
 #include "catalogue/autotemplates.h"
+#include "catalogue/kivora_folderdb.h"
 #include "catalogue/sizename.h"
 #include "settings/settings.h"
 #include "support_jpeg.h"
@@ -654,8 +655,9 @@ TEST_F(AutoTest, ValuesBecomeOnePathComponentOfOneLine)
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
-// Template lines that name the program's own categories or a path with an
-// empty component file nothing, in a catalogue as the program has it (the
+// Template lines that name the program's own categories, a path with an
+// empty component or a key that a folder database does not take back file
+// nothing, in a catalogue as the program has it (the
 // locations root, the photo's folder location, "New" in the tree): the
 // photo keeps its location (below the locations root PutIntoCategory would
 // take it away, and no database would hold its record any more), and no
@@ -679,6 +681,10 @@ TEST_F(AutoTest, TemplateLinesThatNameTheProgramsOwnCategoriesOrEmptyComponentsF
       {"Camera//%Model%", nullptr},
       {"Camera/%Manufacturer%//%Model%", nullptr},
       {"Camera/%Model%//", nullptr},
+      // 33 levels, one more than a database keeps; 32 are kept.
+      {"A/B/C/D/E/F/G/H/I/J/K/L/M/N/O/P/Q/R/S/T/U/V/W/X/Y/Z/a/b/c/d/e/f/%Model%", nullptr},
+      {"A/B/C/D/E/F/G/H/I/J/K/L/M/N/O/P/Q/R/S/T/U/V/W/X/Y/Z/a/b/c/d/e/%Model%",
+       "A/B/C/D/E/F/G/H/I/J/K/L/M/N/O/P/Q/R/S/T/U/V/W/X/Y/Z/a/b/c/d/e/Canon EOS 5D"},
       // A trailing '/' falls away; a leading one too.
       {"Camera/%Model%/", "Camera/Canon EOS 5D"},
       {"/Camera/%Model%", "Camera/Canon EOS 5D"},
@@ -823,6 +829,29 @@ TEST_F(AutoTest, AValueCutByThePrintKeepsTheCharactersBeforeTheCut)
     MyKivoraItem *photo = Picture(wxString::Format("cut%02d.jpg", n++), &tags);
     kivora.FileIntoExifCategories(photo);
     EXPECT_EQ(Below(photo, "Camera"), row.filed.empty() ? Paths{} : Paths{row.filed}) << n;
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// Long values make a key longer than the 1,024 bytes that a folder
+// database takes back: such a line files nothing; up to that length it
+// files as usual.
+TEST_F(AutoTest, ALineWhoseKeyADatabaseDoesNotKeepFilesNothing)
+{
+  Set(settings::kAutoExif, true);
+  // "||L/" and four values with three '/' between them.
+  SetTemplates("L/%Model%/%Model%/%Model%/%Model%");
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  const size_t fits = (kMaxDatabaseKeyBytes - 4 - 3) / 4;
+  for (const size_t length : {fits, fits + 1}) {
+    SCOPED_TRACE(length);
+    Exif tags;
+    tags.model = std::string(length, 'm');
+    MyKivoraItem *photo = Picture(wxString::Format("long%zu.jpg", length), &tags);
+    kivora.FileIntoExifCategories(photo);
+    const std::string value(length, 'm');
+    const std::string filed = "L/" + value + "/" + value + "/" + value + "/" + value;
+    EXPECT_EQ(Below(photo, "L"), length == fits ? Paths{filed} : Paths{});
   }
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
