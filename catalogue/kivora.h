@@ -272,9 +272,10 @@ class MyKivora {
   // location when the database was read to its end or is missing.  0 when it
   // was read; -1 when it is missing, or `location` is no folder location, or
   // the database is not read whole: it cannot be opened, is no regular file,
-  // is larger than 256 MiB or would add more than 20,000 categories (then
-  // nothing of it is taken), or a read failed on the way (what was read
-  // stays); without CAT_LOADED no save replaces it.  A
+  // is larger than 256 MiB or would add more than 20,000 categories
+  // (kMaxDatabaseNewCategories; then nothing of it is taken), or a read
+  // failed on the way (what was read stays); without CAT_LOADED no save
+  // replaces it.  A
   // "_kivora_" that is no real folder (a link, a file) counts as holding no
   // database and is never read through.  First removes the temporary files
   // of FileReplacement older than an hour (RemoveStaleTemporaryFiles) from
@@ -316,8 +317,9 @@ class MyKivora {
   // the file system of the medium's mount point: nothing is written or
   // deleted there), because its "_kivora_" is no real folder (a link, a
   // file: nothing is written or deleted through it), because its records
-  // come to more than the reader takes (kMaxDatabaseBytes: the old database
-  // stays as it is), or because they have
+  // come to more than the reader takes (kMaxDatabaseBytes, or more
+  // categories than kMaxDatabaseNewCategories: the old database stays as it
+  // is), or because they have
   // changes (photos under "Modified") and the folder is gone (renamed or
   // deleted since it was loaded) or is read-only and no CD database holds
   // its records; m_dataModified then stays and the photos stay under

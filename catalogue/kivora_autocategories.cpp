@@ -21,8 +21,11 @@
 #include <vector>
 
 #include <wx/datetime.h>
+#include <wx/intl.h>
 
 #include "catalogue/autotemplates.h"
+#include "catalogue/kivora_categories.h"
+#include "catalogue/kivora_folderdb.h"
 #include "catalogue/monthname.h"
 #include "catalogue/picturefolders.h"
 #include "catalogue/sizename.h"
@@ -117,6 +120,61 @@ bool IsKnownTime(const wxDateTime &time)
   return time.IsValid() && time.GetValue() != 0;
 }
 
+// Whether the path of an expanded template line, as the key "auto||" and
+// the line gives it to the key parser (the text after its last '|', leading
+// '/' dropped, one trailing '/' falling away), names a category that the
+// photo may be filed into below the line's parent.  Not when a component is
+// empty (a "//" in the template): such a key gives a category whose parent
+// path is not its parent's (or one without a name).  Nor when its key is
+// longer or deeper than a folder database takes back (DatabaseTakesKey, the
+// bound by which the tree refuses such names too): the photos would lose
+// the category at the next start once it is an ordinary one.  Nor when its
+// top category is one the program keeps for itself: the locations root,
+// below which the photo would be taken out of its folder location (so that
+// no database held its record any more), or a state category (lost, new,
+// modified, comments), whose names the tree keeps for them in any case.
+bool IsFileableExifPath(const MyKivora &kivora, const wxString &key)
+{
+  wxString path = key.AfterLast('|');
+  const size_t start = path.find_first_not_of('/');
+  if (start == wxString::npos)
+    return false;
+  path.erase(0, start);
+  if (path.Last() == '/')
+    path.RemoveLast();
+  if (path.empty() || path.Last() == '/' || path.Contains("//"))
+    return false;
+  // As a record writes it: a plain key, the path as the parser keeps it.
+  if (!DatabaseTakesKey("||" + path))
+    return false;
+  const wxString top = path.BeforeFirst('/');
+  if (top.CmpNoCase(_("Locations")) == 0)
+    return false;
+  for (int slot = SPECIAL_LOST; slot <= SPECIAL_COMMENTS; ++slot) {
+    const MyCategory *special = kivora.m_specialCategories[static_cast<size_t>(slot)];
+    if (special && top.CmpNoCase(special->m_name) == 0)
+      return false;
+  }
+  return true;
+}
+
+// Whether a removed template line leaves `category` as it is rather than
+// make it ordinary: the locations root, a folder location or a state
+// category, or one that holds the root of an automatic kind in the tree
+// ("Date", or "File" above "File/Type").  Their flags say what they are
+// whatever the templates named; a root of a kind that is on must stay
+// automatic while its slot points at it.
+bool IsKeptByTheProgram(const MyKivora &kivora, const MyCategory *category)
+{
+  if (category->m_flags & (CAT_LOCATIONS | CAT_FOLDER | CAT_SPECIAL))
+    return true;
+  for (int slot = 0; slot < SPECIAL_EXIF; ++slot)
+    if (kivora.IsSpecialInTree(slot) &&
+        IsAtOrBelow(kivora.m_specialCategories[static_cast<size_t>(slot)], category))
+      return true;
+  return false;
+}
+
 // Clears CAT_SYSTEM and CAT_AUTO on `category`, its subtree and the
 // ancestors whose children all carry the change.  False when the category is
 // not in the tree.
@@ -172,7 +230,7 @@ int MyKivora::ApplyAutoSettings()
       for (wxString part = line; !part.empty(); part = part.BeforeLast('/')) {
         MyCategory probe(kExifKeyPrefix + part, nullptr);
         const int index = m_sortedCategories.Index(&probe);
-        if (index < 0)
+        if (index < 0 || IsKeptByTheProgram(*this, m_sortedCategories[index]))
           continue;
         DemoteSubtree(*this, m_sortedCategories[index]);
         ++m_dataVersion;
@@ -406,6 +464,10 @@ void MyKivora::FileIntoExifCategories(MyKivoraItem *photo)
     if (parentText.empty() || !ExpandExifTemplate(line, values, &expanded))
       continue;
     expanded.Trim(true).Trim(false);
+    // Looked at before any lookup: finding the locations root by an "auto"
+    // key would already make it automatic.
+    if (!IsFileableExifPath(*this, kExifKeyPrefix + expanded))
+      continue;
     // The parent first, so that a parent text that names no category
     // ("/") leaves no category of the line behind either.
     const int parentIndex = FindOrAddCategory(kExifKeyPrefix + parentText, false, nullptr);

@@ -177,7 +177,7 @@ bool EncodeDatabase(const wxTextFile &file, std::string &bytes)
     bytes.append(utf8.data(), utf8.length());
     bytes += eol;
   }
-  return true;
+  return ReaderTakesCategoriesOf(bytes);
 }
 
 namespace {
@@ -428,7 +428,8 @@ Saved SaveLocation(MyKivora &kivora, MyCategory *location, const std::vector<MyK
   if (!loaded && wxFileName::Exists(target, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
     return Saved::Skipped;
 
-  // A database larger than the reader takes would lose every record of the
+  // A database larger than the reader takes, or with more categories than
+  // it takes into a catalogue without them, would lose every record of the
   // folder at the next start: it is not written, the old one stays, and
   // the photos stay unsaved (the save says so and goes on with the other
   // folders).

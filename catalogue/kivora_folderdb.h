@@ -54,10 +54,34 @@ constexpr size_t kMaxDatabaseKeyLevels = 32;
 // never write one, since its records would be lost to the next start.
 constexpr off_t kMaxDatabaseBytes = off_t{256} << 20;
 
+// The most categories that one database may add to the catalogue it is
+// read into.  Each new category is one insertion into the catalogue's
+// sorted arrays, so millions of distinct keys would take minutes (and
+// hundreds of bytes each); a folder's own categories come to a few hundred
+// (the days it was shot on, its cameras, the user's places and people).  A
+// database that would add more (the reader's count pass counts every
+// category its keys name, their parents included, that the catalogue
+// lacks) is not read at all: like an unreadable one it stays as it is on
+// disk, never replaced.  The writers never write one that would add more to
+// a catalogue that holds none of its categories (ReaderTakesCategoriesOf):
+// at a start without the category file, on another machine or from an
+// export's copy, its records would all be lost.  An EXIF template with a
+// value of its own for every photo ("Shot/%Date and Time (original)%") gives
+// that many to a folder of some 20,000 photos.
+constexpr size_t kMaxDatabaseNewCategories = 20000;
+
+// Whether the reader takes the database `bytes` (as EncodeDatabase gives
+// them) into a catalogue that holds none of its categories: its count pass
+// finds at most kMaxDatabaseNewCategories.  Into any other catalogue it
+// adds no more.  Reads nothing from the disk.
+bool ReaderTakesCategoriesOf(const std::string &bytes);
+
 // Appends the lines of `file` (records that MyKivora::WriteFileRecord
 // added) to `bytes` as the database holds them: UTF-8, each line with the
 // line end of its type.  False, with `bytes` holding a part, as soon as
-// they would come to more than kMaxDatabaseBytes, which the reader refuses.
+// they would come to more than kMaxDatabaseBytes, and false, with `bytes`
+// holding them all, when their categories are more than the reader takes
+// (ReaderTakesCategoriesOf): either way the reader would refuse them.
 bool EncodeDatabase(const wxTextFile &file, std::string &bytes);
 
 // The key line that a record writes for `category` (MyCategory::GetKey

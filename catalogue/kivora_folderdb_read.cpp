@@ -39,14 +39,9 @@ namespace {
 // (kivora_folderdb.h, where the reason stands) are ignored, the rest of the
 // record read.
 constexpr size_t kMaxNameBytes = 1024;
-// Each new category is one insertion into the catalogue's sorted arrays, so
-// millions of distinct keys would take minutes (and hundreds of bytes each).
-// A database that would add more categories than this (as the reader's count
-// pass finds) is not read at all: like an unreadable one it stays as it is on
-// disk, never replaced.
-constexpr size_t kMaxNewCategories = 20000;
-// A database larger than kMaxDatabaseBytes (kivora_folderdb.h, where the
-// reason stands) is not read at all.
+// A database larger than kMaxDatabaseBytes, or that would add more than
+// kMaxDatabaseNewCategories categories as the count pass finds
+// (kivora_folderdb.h, where the reasons stand), is not read at all.
 // A database of at most this many bytes (a folder of some four hundred
 // pictures) is read into memory once, and both passes walk that text: it
 // takes no more memory than the one piece the line reader reads a file in.
@@ -296,9 +291,12 @@ enum class Pass { Count, Read };
 // The work of one pass of a ReadFolderDatabase call.
 class DatabaseReader {
  public:
-  // `bytes` is the database's size.  The count pass:
-  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
-                 off_t bytes)
+  // `bytes` is the database's size.  The count pass, which counts the
+  // categories that `kivora` lacks; with a null `kivora` (and no location)
+  // every category of the database counts, as in a catalogue that holds
+  // none of them:
+  DatabaseReader(MyKivora *kivora, MyCategory *location, const wxString &folder,
+                 const wxString &diskFolder, off_t bytes)
       : DatabaseReader(kivora, location, folder, diskFolder, Pass::Count, bytes, nullptr)
   {
   }
@@ -306,10 +304,10 @@ class DatabaseReader {
   // `listing` (of the folder, made in the same step; may be null) it finds
   // the folder's "descript.ion" and asks which files are there in it
   // (FolderFiles::TakeListing, without the names `removed`).
-  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
-                 off_t bytes, MyKivora::DatabasePhotos *report, const FolderListing *listing,
-                 std::vector<std::string> removed)
-      : DatabaseReader(kivora, location, folder, diskFolder, Pass::Read, bytes, report)
+  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder,
+                 const wxString &diskFolder, off_t bytes, MyKivora::DatabasePhotos *report,
+                 const FolderListing *listing, std::vector<std::string> removed)
+      : DatabaseReader(&kivora, location, folder, diskFolder, Pass::Read, bytes, report)
   {
     m_comments = ReadDescriptIon(diskFolder, listing);
     m_files.TakeListing(listing, std::move(removed));
@@ -319,7 +317,7 @@ class DatabaseReader {
   DatabaseReader &operator=(const DatabaseReader &) = delete;
 
   // Walks every line of `lines` through the state machine.  False when the
-  // count pass found that the read would add more than kMaxNewCategories
+  // count pass found that the read would add more than kMaxDatabaseNewCategories
   // categories (it stops there) or when the file could not be read to its
   // end (lines.Failed()).
   bool Walk(DatabaseLines &lines);
@@ -327,10 +325,11 @@ class DatabaseReader {
   void AddNewPhotos();
 
  private:
-  DatabaseReader(MyKivora &kivora, MyCategory *location, const wxString &folder, const wxString &diskFolder,
-                 Pass pass, off_t bytes, MyKivora::DatabasePhotos *report)
-      : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder), m_pass(pass),
-        m_files(diskFolder, bytes >= FolderFiles::kManyRecordsBytes), m_report(report)
+  DatabaseReader(MyKivora *kivora, MyCategory *location, const wxString &folder,
+                 const wxString &diskFolder, Pass pass, off_t bytes,
+                 MyKivora::DatabasePhotos *report)
+      : m_kivora(kivora), m_location(location), m_folder(folder), m_diskFolder(diskFolder),
+        m_pass(pass), m_files(diskFolder, bytes >= FolderFiles::kManyRecordsBytes), m_report(report)
   {
   }
 
@@ -352,7 +351,7 @@ class DatabaseReader {
   MyCategory *CategoryOfKey(const Line &line);
   void CountNewCategories(const Line &line);
 
-  MyKivora &m_kivora;
+  MyKivora *const m_kivora; // null in a count pass against no catalogue
   MyCategory *m_location;
   const wxString m_folder;     // the records' folder, '/' separators
   const wxString m_diskFolder; // the same on disk, native
@@ -405,7 +404,7 @@ bool DatabaseReader::Walk(DatabaseLines &lines)
   Line line;
   while (lines.Next(m_state, line)) {
     Handle(line);
-    if (m_added > kMaxNewCategories)
+    if (m_added > kMaxDatabaseNewCategories)
       return false;
   }
   return !lines.Failed();
@@ -519,18 +518,18 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
   }
   auto *photo = new MyKivoraItem(m_folder, fileName);
   if (m_made.empty())
-    m_photoChanges = m_kivora.m_photos.Changes();
+    m_photoChanges = m_kivora->m_photos.Changes();
   KeepMade(photo);
   // The last search was for the name the photo got (FindPhoto of fileName,
   // or of name when it has its file).
   m_madePlaces.push_back(m_lastPlace);
   // The location always comes first among the photo's categories.
-  m_kivora.AssignCategory(m_location, photo, true);
+  m_kivora->AssignCategory(m_location, photo, true);
   if (cd) {
     photo->m_flags |= ITEM_CDRECORD; // a record of a medium: not looked for
   } else if (lost) {
-    if (MyCategory *special = m_kivora.GetSpecialCategory(SPECIAL_LOST))
-      m_kivora.AssignCategory(special, photo, true);
+    if (MyCategory *special = m_kivora->GetSpecialCategory(SPECIAL_LOST))
+      m_kivora->AssignCategory(special, photo, true);
   }
   return photo;
 }
@@ -538,9 +537,9 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
 MyKivoraItem *DatabaseReader::FindPhoto(const wxString &name)
 {
   const PhotoSortKey key(name, m_folder);
-  const int known = m_kivora.FindItem(m_folder, name, key, &m_lastPlace);
+  const int known = m_kivora->FindItem(m_folder, name, key, &m_lastPlace);
   if (known >= 0) {
-    MyKivoraItem *photo = m_kivora.m_photos[static_cast<size_t>(known)];
+    MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(known)];
     if (m_report)
       m_report->named.push_back(photo);
     return photo;
@@ -591,7 +590,7 @@ void DatabaseReader::TakeKey(const Line &line)
   if (entry.second)
     entry.first->second = CategoryOfKey(line);
   if (MyCategory *category = entry.first->second)
-    m_kivora.AssignCategory(category, m_current, true);
+    m_kivora->AssignCategory(category, m_current, true);
 }
 
 // The key of a key line that is not oversized, or an empty text when the
@@ -607,8 +606,9 @@ MyCategory *DatabaseReader::CategoryOfKey(const Line &line)
   const wxString key = KeyOfLine(line);
   if (key.empty())
     return nullptr;
-  const int index = m_kivora.FindOrAddCategory(key, false, nullptr);
-  MyCategory *category = index >= 0 ? m_kivora.m_sortedCategories[static_cast<size_t>(index)] : nullptr;
+  const int index = m_kivora->FindOrAddCategory(key, false, nullptr);
+  MyCategory *category =
+      index >= 0 ? m_kivora->m_sortedCategories[static_cast<size_t>(index)] : nullptr;
   // A plain key can still find a category of the program's own ("||Lost"
   // once the special one is in the tree).
   if (category && (category->m_flags & (CAT_LOCATIONS | CAT_FOLDER | CAT_SPECIAL)))
@@ -632,7 +632,8 @@ void DatabaseReader::CountNewCategories(const Line &line)
     if (!m_counted.insert(prefix).second)
       continue;
     MyCategory probe("||" + prefix, nullptr);
-    if (m_kivora.m_sortedCategories.Index(&probe) < 0 && ++m_added > kMaxNewCategories)
+    if ((!m_kivora || m_kivora->m_sortedCategories.Index(&probe) < 0) &&
+        ++m_added > kMaxDatabaseNewCategories)
       return;
   }
 }
@@ -645,8 +646,8 @@ void DatabaseReader::TakeCommentLine(const Line &line)
   comment += line.Text();
   if (comment.empty())
     return;
-  if (MyCategory *comments = m_kivora.GetSpecialCategory(SPECIAL_COMMENTS))
-    m_kivora.AssignCategory(comments, m_current, true);
+  if (MyCategory *comments = m_kivora->GetSpecialCategory(SPECIAL_COMMENTS))
+    m_kivora->AssignCategory(comments, m_current, true);
 }
 
 void DatabaseReader::MergeDescriptIon()
@@ -659,9 +660,9 @@ void DatabaseReader::MergeDescriptIon()
   // A database that cannot be written gets the comment merged again at every
   // start instead.
   const bool quiet = HoldsNoDatabase(m_location);
-  MyCategory *comments = m_kivora.GetSpecialCategory(SPECIAL_COMMENTS);
-  if ((!comments || m_kivora.AssignCategory(comments, m_current, quiet) != -1) && !quiet)
-    FileUnderModified(m_kivora, m_current);
+  MyCategory *comments = m_kivora->GetSpecialCategory(SPECIAL_COMMENTS);
+  if ((!comments || m_kivora->AssignCategory(comments, m_current, quiet) != -1) && !quiet)
+    FileUnderModified(*m_kivora, m_current);
 }
 
 void DatabaseReader::AddNewPhotos()
@@ -689,10 +690,11 @@ void DatabaseReader::AddNewPhotos()
   // the catalogue had a made photo's folder and name, and no two made ones
   // share both, so each goes where Add would put it.  A photo list that
   // changed after all (or places out of order) takes the merge by search.
-  if (m_kivora.m_photos.Changes() == m_photoChanges && std::is_sorted(m_madePlaces.begin(), m_madePlaces.end()))
-    m_kivora.m_photos.InsertSortedAt(m_made, m_madePlaces);
+  if (m_kivora->m_photos.Changes() == m_photoChanges &&
+      std::is_sorted(m_madePlaces.begin(), m_madePlaces.end()))
+    m_kivora->m_photos.InsertSortedAt(m_made, m_madePlaces);
   else
-    m_kivora.m_photos.MergeSorted(m_made);
+    m_kivora->m_photos.MergeSorted(m_made);
   if (m_report)
     m_report->made.insert(m_report->made.end(), m_made.begin(), m_made.end());
   m_made.clear();
@@ -728,6 +730,17 @@ struct OpenFile {
 };
 
 } // namespace
+
+bool ReaderTakesCategoriesOf(const std::string &bytes)
+{
+  if (MostNewCategories(bytes) <= kMaxDatabaseNewCategories)
+    return true;
+  // The reader's own count pass, against a catalogue without any category:
+  // the same lines, the same keys taken or ignored, the same count.
+  DatabaseLines lines(bytes);
+  return DatabaseReader(nullptr, nullptr, wxString(), wxString(), static_cast<off_t>(bytes.size()))
+      .Walk(lines);
+}
 
 int MyKivora::ReadFolderDatabase(MyCategory *location) { return ReadFolderDatabase(location, nullptr, nullptr); }
 
@@ -798,9 +811,9 @@ int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos, c
     if (!inMemory && lseek(fd, 0, SEEK_SET) != 0)
       return -1; // likewise
   }
-  if (!inMemory || MostNewCategories(text) > kMaxNewCategories) {
+  if (!inMemory || MostNewCategories(text) > kMaxDatabaseNewCategories) {
     DatabaseLines lines = inMemory ? DatabaseLines(text) : DatabaseLines(fd);
-    if (!DatabaseReader(*this, location, folder, diskFolder, status.st_size).Walk(lines) ||
+    if (!DatabaseReader(this, location, folder, diskFolder, status.st_size).Walk(lines) ||
         (!inMemory && lseek(fd, 0, SEEK_SET) != 0))
       return -1; // likewise
   }

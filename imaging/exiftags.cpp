@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -318,9 +319,10 @@ bool WalkFields(const wxString &path, const ExifFieldVisitor &visit, const ExifT
     if (!entry.title)
       return true;
     const wxString titleText = wxString::FromUTF8(entry.title);
-    const wxString valueText = wxString::FromUTF8(entry.value);
+    const size_t length = ExifValueLengthWithoutCut(entry.value, strlen(entry.value));
+    const wxString valueText = wxString::FromUTF8(entry.value, length);
     // FromUTF8 gives an empty text for bytes that are not UTF-8.
-    if (titleText.empty() || (valueText.empty() && entry.value[0] != '\0'))
+    if (titleText.empty() || (valueText.empty() && length != 0))
       return true;
     return visit(titleText, valueText);
       },
@@ -328,6 +330,31 @@ bool WalkFields(const wxString &path, const ExifFieldVisitor &visit, const ExifT
 }
 
 } // namespace
+
+size_t ExifValueLengthWithoutCut(const char *value, size_t length)
+{
+  // Only a value that filled the buffer was cut.
+  if (length < kValueBytes - 1)
+    return length;
+  // Back over the continuation bytes to the lead byte of the last sequence.
+  size_t lead = length;
+  while (lead > 0 && (static_cast<unsigned char>(value[lead - 1]) & 0xC0) == 0x80 &&
+         length - lead < 4)
+    --lead;
+  if (lead == 0)
+    return length;
+  const unsigned char first = static_cast<unsigned char>(value[lead - 1]);
+  size_t needed = 1;
+  if ((first & 0xE0) == 0xC0)
+    needed = 2;
+  else if ((first & 0xF0) == 0xE0)
+    needed = 3;
+  else if ((first & 0xF8) == 0xF0)
+    needed = 4;
+  else
+    return length; // ASCII or not UTF-8 at all: nothing to trim
+  return length - (lead - 1) < needed ? lead - 1 : length;
+}
 
 bool WalkExifFields(const wxString &path, const ExifFieldVisitor &visit)
 {

@@ -16,14 +16,16 @@
 // shows or logs a message.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include <wx/string.h>
 
 // Called for each entry: its tag title in its IFD and its value, both decoded
-// from UTF-8 and otherwise untouched.  An entry whose tag has no title, or
-// whose title or value is not valid UTF-8, is not passed on.  Returning false
-// ends the walk.
+// from UTF-8 and otherwise untouched, but for a last character that the
+// print into 256 bytes cut short (ExifValueLengthWithoutCut), which is left
+// out.  An entry whose tag has no title, or whose title or value is not
+// valid UTF-8, is not passed on.  Returning false ends the walk.
 using ExifFieldVisitor = std::function<bool(const wxString &title, const wxString &value)>;
 
 // Reads the EXIF data of the file at `path` (a native path, given to libexif
@@ -67,6 +69,14 @@ enum class ExifTexts {
   // walk): for a reader that shows the texts to the user.
   Interface,
 };
+
+// The length of `value`, `length` bytes as libexif printed them into the
+// walk's 256 bytes, without the UTF-8 sequence that the end of those bytes
+// cut short: a value cut at 255 bytes keeps the characters before the cut,
+// as one cut between two characters does.  A shorter value, and one whose
+// last bytes are no cut sequence (ASCII, or not UTF-8 at all), keep their
+// length.
+size_t ExifValueLengthWithoutCut(const char *value, size_t length);
 
 // Reads the EXIF data of the file at `path` like WalkExifFields, but visits
 // every entry, titled or not, in libexif's own order: IFD 0, IFD 1, EXIF,

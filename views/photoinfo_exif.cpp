@@ -13,9 +13,6 @@
 
 namespace {
 
-// libexif prints a value into a buffer of this size.
-constexpr size_t kValueLimit = 255;
-
 const char kTableHead[] = "<body><div bgcolor=\"FF0000\"><font face=\"Tahoma\" size=\"1\">"
                           "<table cellspacing=\"1\" cellpadding=\"1\">\n";
 const char kRowBeforeTitle[] = "<tr><td width=\"30%\"><b>";
@@ -24,32 +21,6 @@ const char kRowAfter[] = "</td></tr>\n";
 // Closes all the head opened, the division included, so that nothing the
 // HTML window adds later ends up inside the table.
 const char kTableFoot[] = "</table></font></div></body>";
-
-// The length of `bytes` (a value cut at kValueLimit bytes) without a UTF-8
-// sequence that the cut left incomplete at its end.
-size_t WithoutCutCharacter(const char *bytes, size_t length)
-{
-  if (length < kValueLimit)
-    return length;
-  // Back over the continuation bytes to the lead byte of the last sequence.
-  size_t lead = length;
-  while (lead > 0 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80 &&
-         length - lead < 4)
-    --lead;
-  if (lead == 0)
-    return length;
-  const unsigned char first = static_cast<unsigned char>(bytes[lead - 1]);
-  size_t needed = 1;
-  if ((first & 0xE0) == 0xC0)
-    needed = 2;
-  else if ((first & 0xF0) == 0xE0)
-    needed = 3;
-  else if ((first & 0xF8) == 0xF0)
-    needed = 4;
-  else
-    return length; // ASCII or not UTF-8 at all: nothing to trim
-  return length - (lead - 1) < needed ? lead - 1 : length;
-}
 
 // Whether a decoded value shows anything: a character that is neither
 // blank nor a control character.
@@ -85,7 +56,7 @@ bool ReadExifTable(const wxString &path, std::vector<ExifTableRow> *rows)
   // The titles and values in the interface's language, as the rest of the
   // pane speaks it.
   return WalkExifEntries(path, [&](const ExifRawEntry &entry) {
-    const size_t length = WithoutCutCharacter(entry.value, std::strlen(entry.value));
+    const size_t length = ExifValueLengthWithoutCut(entry.value, std::strlen(entry.value));
     const wxString value = wxString::FromUTF8(entry.value, length);
     // FromUTF8 gives an empty text for bytes that are not UTF-8.
     const bool decoded = !value.empty() || length == 0;

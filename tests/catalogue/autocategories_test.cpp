@@ -10,7 +10,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 #include <libexif/exif-tag.h>
 
 #include "catalogue/autotemplates.h"
+#include "catalogue/kivora_folderdb.h"
 #include "catalogue/sizename.h"
 #include "settings/settings.h"
 #include "support_jpeg.h"
@@ -459,6 +462,54 @@ TEST_F(AutoTest, FileDateFromTheRecordedTimeInLocalTime)
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// Recorded file times far from now, in local time: before 1970 (the time is
+// negative), at the last second of year 9999 in UTC (which is already year
+// 10000 east of Greenwich), and at the ends of what a recorded time holds.
+// Dates outside the years 1 to 9999 file nothing; none of them asserts.
+// TZ for the lifetime of the object, read again when it is set and when it
+// is put back.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const char *zone) : m_zone("TZ", zone) { tzset(); }
+
+ private:
+  // Members go in the reverse order: TZ is put back, then read again.
+  struct Reread {
+    ~Reread() { tzset(); }
+  } m_reread;
+  ScopedEnv m_zone;
+};
+
+TEST_F(AutoTest, FileDatesFarFromNow)
+{
+  const ScopedZone zone("UTC");
+  Set(settings::kAutoFileDate, true);
+  Set(settings::kAutoDate, false);
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  struct Row {
+    int64_t milliseconds;
+    const char *category; // null: not filed
+  };
+  const int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000 * 1000;
+  const Row rows[] = {
+      {-1, "File/Date/1969/December/31"},
+      {-3153600000000LL, "File/Date/1870/January/25"},
+      {253402300799000LL, "File/Date/9999/December/31"},
+      {253402300800000LL, nullptr},
+      {kLimit, nullptr},
+      {-kLimit, nullptr},
+  };
+  int n = 0;
+  for (const Row &row : rows) {
+    MyKivoraItem *photo = AddPhoto("/p", wxString::Format("t%02d.jpg", n++));
+    photo->m_fileTime = wxDateTime(wxLongLong(row.milliseconds));
+    kivora.FileIntoFileCategories(photo);
+    EXPECT_EQ(Below(photo, "File"), row.category ? Paths{row.category} : Paths{})
+        << row.milliseconds;
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 TEST_F(AutoTest, KindsSwitchedOffFileNothing)
 {
   Set(settings::kAutoDate, false);
@@ -508,6 +559,18 @@ TEST_F(AutoTest, ExifDatesAsTheyAreWritten)
       {"2011:02:29 12:00:00", nullptr},
       {"2010:03", nullptr},
       {"March 5th", nullptr},
+      // The ends of the years kept, before 1970 and without seconds.
+      {"9999:12:31 23:59:59", "Date/9999/December/31"},
+      {"0001:01:01 00:00:00", "Date/1/January/01"},
+      {"1900:02:28 10:00:00", "Date/1900/February/28"},
+      {"1900:02:29 10:00:00", nullptr},
+      {"10000:01:01 00:00:00", nullptr},
+      {"2010:03:05 12:00", "Date/2010/March/05"},
+      {"  2010:03:05 12:00:00  ", "Date/2010/March/05"},
+      {"2026:13:45 12:00:00", nullptr},
+      {"-2010:03:05 12:00:00", nullptr},
+      // The day ends at the first blank.
+      {"2010:03:05T12:00:00", nullptr},
   };
   int n = 0;
   for (const Row &row : rows) {
@@ -589,6 +652,207 @@ TEST_F(AutoTest, ValuesBecomeOnePathComponentOfOneLine)
   MyKivoraItem *blank = Picture("b.jpg", &tags);
   kivora.FileIntoExifCategories(blank);
   EXPECT_EQ(Below(blank, "Camera"), Paths{});
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// Template lines that name the program's own categories, a path with an
+// empty component or a key that a folder database does not take back file
+// nothing, in a catalogue as the program has it (the
+// locations root, the photo's folder location, "New" in the tree): the
+// photo keeps its location (below the locations root PutIntoCategory would
+// take it away, and no database would hold its record any more), and no
+// category of the program becomes automatic or gets a child.  A line that
+// names none of them files as usual.
+struct OwnCategoryCase {
+  const char *line;
+  const char *filed; // the photo's category from the line; null: none
+};
+
+TEST_F(AutoTest, TemplateLinesThatNameTheProgramsOwnCategoriesOrEmptyComponentsFileNothing)
+{
+  const OwnCategoryCase rows[] = {
+      {"Locations/%Model%", nullptr},
+      {"locations/%Manufacturer%/%Model%", nullptr},
+      {"/Locations/%Model%", nullptr},
+      {"New/%Model%", nullptr},
+      {"LOST/%Model%", nullptr},
+      {"Modified/%Model%", nullptr},
+      {"Comments/%Model%", nullptr},
+      {"Camera//%Model%", nullptr},
+      {"Camera/%Manufacturer%//%Model%", nullptr},
+      {"Camera/%Model%//", nullptr},
+      // 33 levels, one more than a database keeps; 32 are kept.
+      {"A/B/C/D/E/F/G/H/I/J/K/L/M/N/O/P/Q/R/S/T/U/V/W/X/Y/Z/a/b/c/d/e/f/%Model%", nullptr},
+      {"A/B/C/D/E/F/G/H/I/J/K/L/M/N/O/P/Q/R/S/T/U/V/W/X/Y/Z/a/b/c/d/e/%Model%",
+       "A/B/C/D/E/F/G/H/I/J/K/L/M/N/O/P/Q/R/S/T/U/V/W/X/Y/Z/a/b/c/d/e/Canon EOS 5D"},
+      // A trailing '/' falls away; a leading one too.
+      {"Camera/%Model%/", "Camera/Canon EOS 5D"},
+      {"/Camera/%Model%", "Camera/Canon EOS 5D"},
+      // The key's path part is what follows its last '|'.
+      {"Cam|era/%Model%", "era/Canon EOS 5D"},
+      // Names that only contain a program's name are the user's.
+      {"Locations2/%Model%", "Locations2/Canon EOS 5D"},
+      {"Places/New/%Model%", "Places/New/Canon EOS 5D"},
+  };
+  for (const OwnCategoryCase &row : rows) {
+    SCOPED_TRACE(row.line);
+    Set(settings::kAutoExif, true);
+    SetTemplates(row.line);
+    MyKivora fresh;
+    ASSERT_GE(fresh.FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    const int at = fresh.FindOrAddCategory("dir||Locations" + m_pictures.Path(), false, nullptr);
+    ASSERT_GE(at, 0);
+    MyCategory *location = fresh.m_sortedCategories[static_cast<size_t>(at)];
+    fresh.ApplyAutoSettings();
+    WritePicture(m_pictures.File("a.jpg"), &kCanon);
+    auto *photo = new MyKivoraItem(m_pictures.Path(), "a.jpg");
+    fresh.m_photos.Add(photo);
+    fresh.AssignCategory(location, photo, true);
+    fresh.AssignCategory(fresh.GetSpecialCategory(SPECIAL_NEW), photo, true);
+    std::map<const MyCategory *, uint32_t> before;
+    for (const MyCategory *category : fresh.m_categories)
+      before[category] = category->m_flags;
+    fresh.FileIntoExifCategories(photo);
+    EXPECT_TRUE(Holds(photo, location));
+    EXPECT_TRUE(Holds(photo, fresh.GetSpecialCategory(SPECIAL_NEW)));
+    Paths fromLine;
+    for (const MyCategory *category : photo->m_categories)
+      if (!(category->m_flags & (CAT_FOLDER | CAT_SPECIAL)) &&
+          !category->GetPath().StartsWith("Date/"))
+        fromLine.push_back(std::string(category->GetPath().utf8_str()));
+    EXPECT_EQ(fromLine, row.filed ? Paths{row.filed} : Paths{});
+    if (!row.filed) {
+      // Nothing new but the date tree and "Modified"; the categories there
+      // were are unchanged.
+      for (const MyCategory *category : fresh.m_categories) {
+        const auto was = before.find(category);
+        if (was != before.end())
+          EXPECT_EQ(category->m_flags, was->second) << category->GetPath().utf8_str();
+        else
+          EXPECT_TRUE(category->GetPath().BeforeFirst('/') == "Date" ||
+                      (category->m_flags & CAT_SPECIAL))
+              << category->GetPath().utf8_str();
+      }
+    }
+    EXPECT_TRUE(CatalogueIsConsistent(fresh));
+  }
+}
+
+// A removed template line whose fixed part names a category that the program
+// keeps for itself leaves that category as it is: the locations root with its
+// folders stays the program's own, the state categories and the roots of the
+// automatic kinds stay automatic while their slots point at them.  The fixed
+// part of a user's category is made ordinary, as for any removed line.
+struct RemovedLineCase {
+  const char *line;
+  const char *top; // the category the line's fixed part names
+  bool demoted;    // whether it loses CAT_AUTO
+};
+
+TEST_F(AutoTest, ARemovedLineLeavesTheProgramsOwnCategoriesAsTheyAre)
+{
+  const RemovedLineCase rows[] = {
+      {"Locations/%Model%", "Locations", false},
+      {"New/%Model%", "New", false},
+      {"Date/%Model%", "Date", false},
+      {"File/%Model%", "File", false},
+      {"File/Type/%Model%", "File/Type", false},
+      {"Places/%Model%", "Places", true},
+  };
+  for (const RemovedLineCase &row : rows) {
+    SCOPED_TRACE(row.line);
+    Set(settings::kAutoExif, true);
+    Set(settings::kAutoFileType, true);
+    SetTemplates(row.line);
+    MyKivora fresh;
+    ASSERT_GE(fresh.FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    const int at = fresh.FindOrAddCategory("dir||Locations" + m_pictures.Path(), false, nullptr);
+    ASSERT_GE(at, 0);
+    MyCategory *location = fresh.m_sortedCategories[static_cast<size_t>(at)];
+    // "Places" holds an automatic category, as a catalogue that filed
+    // photos there before has it.
+    ASSERT_GE(fresh.FindOrAddCategory("auto||Places/Canon EOS 5D", false, nullptr), 0);
+    fresh.ApplyAutoSettings();
+    WritePicture(m_pictures.File("a.jpg"), &kCanon);
+    auto *photo = new MyKivoraItem(m_pictures.Path(), "a.jpg");
+    fresh.m_photos.Add(photo);
+    fresh.AssignCategory(location, photo, true);
+    fresh.AssignCategory(fresh.GetSpecialCategory(SPECIAL_NEW), photo, true);
+    fresh.FileIntoExifCategories(photo);
+    fresh.FileIntoFileCategories(photo);
+    ASSERT_TRUE(fresh.IsSpecialInTree(SPECIAL_DATE));
+    ASSERT_TRUE(fresh.IsSpecialInTree(SPECIAL_FILE_TYPE));
+    const uint32_t locationFlags = location->m_flags;
+    const uint32_t rootFlags = location->m_parent->m_flags;
+
+    SetTemplates("Camera/%Model%");
+    fresh.ApplyAutoSettings();
+    MyCategory probe(wxString("||") + row.top, nullptr);
+    const int index = fresh.m_sortedCategories.Index(&probe);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ((fresh.m_sortedCategories[static_cast<size_t>(index)]->m_flags & kAutoBits) == 0, row.demoted);
+    EXPECT_EQ(location->m_flags, locationFlags);
+    EXPECT_EQ(location->m_parent->m_flags, rootFlags);
+    EXPECT_TRUE(Holds(photo, location));
+    EXPECT_TRUE(CatalogueIsConsistent(fresh));
+  }
+}
+
+// libexif prints a value into 256 bytes: one longer than 255 is cut there,
+// and the characters before the cut name the category, also when the cut
+// falls inside a character of two, three or four bytes.  A value that is not
+// UTF-8 before the cut names nothing.
+TEST_F(AutoTest, AValueCutByThePrintKeepsTheCharactersBeforeTheCut)
+{
+  Set(settings::kAutoExif, true);
+  SetTemplates("Camera/%Model%");
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  struct Row {
+    std::string model;
+    std::string filed; // empty: nothing filed
+  };
+  const std::string a254(254, 'a'), a253(253, 'a'), a252(252, 'a');
+  const Row rows[] = {
+      {std::string(300, 'a'), "Camera/" + std::string(255, 'a')},
+      {a254 + "\xC3\xA9" + "tail", "Camera/" + a254},
+      {a253 + "\xC3\xA9" + "tail", "Camera/" + a253 + "\xC3\xA9"},
+      {a253 + "\xE2\x82\xAC" + "tail", "Camera/" + a253},
+      {a252 + "\xF0\x9F\x98\x80" + "tail", "Camera/" + a252},
+      {std::string(251, 'a') + "\xF0\x9F\x98\x80" + "tail",
+       "Camera/" + std::string(251, 'a') + "\xF0\x9F\x98\x80"},
+      {std::string(100, 'a') + "\xE9" + std::string(200, 'b'), ""},
+  };
+  int n = 0;
+  for (const Row &row : rows) {
+    Exif tags;
+    tags.model = row.model;
+    MyKivoraItem *photo = Picture(wxString::Format("cut%02d.jpg", n++), &tags);
+    kivora.FileIntoExifCategories(photo);
+    EXPECT_EQ(Below(photo, "Camera"), row.filed.empty() ? Paths{} : Paths{row.filed}) << n;
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// Long values make a key longer than the 1,024 bytes that a folder
+// database takes back: such a line files nothing; up to that length it
+// files as usual.
+TEST_F(AutoTest, ALineWhoseKeyADatabaseDoesNotKeepFilesNothing)
+{
+  Set(settings::kAutoExif, true);
+  // "||L/" and four values with three '/' between them.
+  SetTemplates("L/%Model%/%Model%/%Model%/%Model%");
+  ASSERT_EQ(kivora.ApplyAutoSettings(), 1);
+  const size_t fits = (kMaxDatabaseKeyBytes - 4 - 3) / 4;
+  for (const size_t length : {fits, fits + 1}) {
+    SCOPED_TRACE(length);
+    Exif tags;
+    tags.model = std::string(length, 'm');
+    MyKivoraItem *photo = Picture(wxString::Format("long%zu.jpg", length), &tags);
+    kivora.FileIntoExifCategories(photo);
+    const std::string value(length, 'm');
+    const std::string filed = "L/" + value + "/" + value + "/" + value + "/" + value;
+    EXPECT_EQ(Below(photo, "L"), length == fits ? Paths{filed} : Paths{});
+  }
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
