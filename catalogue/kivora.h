@@ -423,7 +423,10 @@ class MyKivora {
   // null photo).  A thumbnail that will not load is deleted, when its photo
   // is there to make it again, and made anew at the next request; if that
   // one fails to load too it is kept, and the record forgets its time and
-  // size.  Nothing is reported to the user.
+  // size.  One that loads damaged (cut short or corrupt, so that rows of it
+  // would show grey or garbled) is made anew from the photo in the same call
+  // (RemakeThumbnail) and that one is loaded, damaged or not; without its
+  // photo the damaged image is kept.  Nothing is reported to the user.
   int UpdateThumbnail(MyKivoraItem *photo, bool load);
   // Makes the thumbnail of `photo` anew from the photo file, wherever it
   // lies (ThumbnailPath: the folder's own "_kivora_", a CD database's, the

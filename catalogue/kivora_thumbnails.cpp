@@ -357,13 +357,27 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   // walk of the path, and a link put in its place since the look above is
   // not followed (the load fails instead).
   bool loaded = false;
+  bool damaged = false;
   if (own && ownFolder.IsOpen()) {
     const int fd = ownFolder.OpenFile(photo->m_name);
-    loaded = fd >= 0 && LoadThumbnailImageFile(fd, *image);
+    loaded = fd >= 0 && LoadThumbnailImageFile(fd, *image, &damaged);
     if (fd >= 0)
       close(fd);
   } else {
-    loaded = LoadThumbnailImage(thumbPath, *image);
+    loaded = LoadThumbnailImage(thumbPath, *image, &damaged);
+  }
+  // A thumbnail cut short (a write that a power cut or a pulled medium
+  // ended, a copy that stopped) or garbled loads with grey or broken rows,
+  // and its times would keep it for good.  With its photo there it is made
+  // again at once, in its place, and that one is shown; the remade one is
+  // kept even if it too comes out damaged, so this happens once.  Without
+  // the photo the damaged picture is all there is of it, and it is shown.
+  if (loaded && damaged && picture.exists && !remake && remade.insert(thumbPath).second) {
+    delete image;
+    photo->m_thumbTime = wxDateTime(wxLongLong(0));
+    photo->m_thumbSize = 0;
+    photo->m_seen.state &= MyKivoraItem::FilesSeen::LISTED;
+    return RefreshThumbnail(photo, true, true);
   }
   if (!loaded) {
     delete image;
