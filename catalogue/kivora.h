@@ -426,7 +426,13 @@ class MyKivora {
   // size.  One that loads damaged (cut short or corrupt, so that rows of it
   // would show grey or garbled) is made anew from the photo in the same call
   // (RemakeThumbnail) and that one is loaded, damaged or not; without its
-  // photo the damaged image is kept.  Nothing is reported to the user.
+  // photo the damaged image is kept.  A thumbnail outside the photo's own
+  // folder that a disk blind to letter case shares with a photo of the same
+  // folder whose name differs in case alone ("a.jpg" beside "A.jpg") is
+  // this photo's only when that folder lists it under this photo's very
+  // name; otherwise it is taken for missing, and before this photo's is
+  // made the other's file is removed, so that the new one bears this name.
+  // Nothing is reported to the user.
   int UpdateThumbnail(MyKivoraItem *photo, bool load);
   // Makes the thumbnail of `photo` anew from the photo file, wherever it
   // lies (ThumbnailPath: the folder's own "_kivora_", a CD database's, the
