@@ -420,13 +420,13 @@ class MyKivora {
   // Result: the photo's index in m_shownPhotos when this call loaded the
   // image and the photo is shown; -3 otherwise (nothing loaded, not shown,
   // or a failure, which leaves the record's times as they were; also for a
-  // null photo).  A thumbnail that will not load is deleted, when its photo
-  // is there to make it again, and made anew at the next request; if that
-  // one fails to load too it is kept, and the record forgets its time and
-  // size.  One that loads damaged (cut short or corrupt, so that rows of it
-  // would show grey or garbled) is made anew from the photo in the same call
-  // (RemakeThumbnail) and that one is loaded, damaged or not; without its
-  // photo the damaged image is kept.  A thumbnail outside the photo's own
+  // null photo).  A thumbnail that will not load, or that loads damaged
+  // (cut short or corrupt, so that rows of it would show grey or garbled),
+  // is made anew from the photo in the same call (RemakeThumbnail) when the
+  // photo is there, and that one is loaded: once, so that a remade one that
+  // fails to load too is kept and the record forgets its time and size.
+  // Without its photo a thumbnail that will not load is kept and a damaged
+  // image is loaded as it is.  A thumbnail outside the photo's own
   // folder that a disk blind to letter case shares with a photo of the same
   // folder whose name differs in case alone ("a.jpg" beside "A.jpg") is
   // this photo's only when that folder lists it under this photo's very

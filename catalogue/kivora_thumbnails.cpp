@@ -431,13 +431,16 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   } else {
     loaded = LoadThumbnailImage(thumbPath, *image, &damaged);
   }
-  // A thumbnail cut short (a write that a power cut or a pulled medium
-  // ended, a copy that stopped) or garbled loads with grey or broken rows,
-  // and its times would keep it for good.  With its photo there it is made
-  // again at once, in its place, and that one is shown; the remade one is
-  // kept even if it too comes out damaged, so this happens once.  Without
-  // the photo the damaged picture is all there is of it, and it is shown.
-  if (loaded && damaged && picture.exists && !remake && remade.insert(thumbPath).second) {
+  // A thumbnail that will not load (empty: thumbnails are not flushed to
+  // the disk, so a power cut right after one was written leaves it so) or
+  // that loads damaged (cut short by a pulled medium or a copy that
+  // stopped, or garbled: grey or broken rows that its times would keep for
+  // good) is made again from the photo at once, in its place, and that one
+  // is loaded: the cell shows the photo at this step, not "Loading..." until
+  // the grid is next painted.  Once: the remade one is kept even if it too
+  // fails or comes out damaged.  Without the photo the damaged picture is
+  // all there is of it, and it is shown.
+  if ((!loaded || damaged) && picture.exists && !remake && remade.insert(thumbPath).second) {
     delete image;
     photo->m_thumbTime = wxDateTime(wxLongLong(0));
     photo->m_thumbSize = 0;
@@ -448,9 +451,9 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     delete image;
     photo->m_thumbTime = wxDateTime(wxLongLong(0));
     photo->m_thumbSize = 0;
-    // A thumbnail that will not load is deleted once, so that the next
-    // request makes it again from the photo.  Without the photo it could not
-    // be made again, so it is kept.
+    // A thumbnail just made anew that will not load is deleted once, so that
+    // the next request makes it again from the photo.  Without the photo it
+    // could not be made again, so it is kept.
     if (picture.exists && remade.insert(thumbPath).second) {
       photo->m_seen.state &= MyKivoraItem::FilesSeen::LISTED;
       removeThumbnail();

@@ -1,10 +1,12 @@
-// Thumbnails that are cut short or garbled on disk: a write that a power cut
-// or a pulled medium ended, a copy that stopped, a crash that left the end of
-// the file as zeros.  libjpeg decodes them with a warning and makes up the
-// missing rows, so they would load "fine" and show grey or broken stripes,
-// and their file times would keep them so from one start to the next.  With
-// the photo there, the thumbnail is made again at once; without it, the
-// damaged picture is all there is and it is shown.
+// Thumbnails that are empty, cut short or garbled on disk: a write that a
+// power cut or a pulled medium ended (thumbnails are not flushed), a copy
+// that stopped, a crash that left the end of the file as zeros.  libjpeg
+// decodes the cut ones with a warning and makes up the missing rows, so they
+// would load "fine" and show grey or broken stripes, and their file times
+// would keep them so from one start to the next; an empty one does not load
+// at all.  With the photo there, the thumbnail is made again at once and
+// shown in the same call; without it, a damaged picture is all there is and
+// it is shown, an empty file is kept.
 #include "catalogue_fixture.h"
 
 #include <sys/stat.h>
@@ -44,6 +46,7 @@ void SetTime(const wxString &path, time_t seconds)
 }
 
 enum class Damage {
+  Empty,     // written, renamed into place, its data never reached the disk
   CutShort,  // the file ends in the middle of its picture
   ZeroTail,  // its size kept, the second half zeros
 };
@@ -51,7 +54,9 @@ enum class Damage {
 Bytes Damaged(Bytes whole, Damage damage)
 {
   const size_t half = whole.size() / 2;
-  if (damage == Damage::CutShort)
+  if (damage == Damage::Empty)
+    whole.clear();
+  else if (damage == Damage::CutShort)
     whole.resize(half);
   else
     std::fill(whole.begin() + static_cast<std::ptrdiff_t>(half), whole.end(), 0);
@@ -101,8 +106,8 @@ TEST_F(DamagedThumbnailTest, LoaderTellsOfDamage)
 // Each place a thumbnail lies, each kind of damage, with and without the
 // photo.  With the photo the thumbnail on disk and in memory is the one the
 // photo gives, made in the same call; a damaged copy on a read-only medium
-// stays as it is there.  Without the photo the damaged file is kept and
-// shown.
+// stays as it is there.  Without the photo the damaged file is kept, and
+// shown unless it is empty.
 TEST_F(DamagedThumbnailTest, DamagedThumbnailIsMadeAgainFromItsPhoto)
 {
   enum class Place { Own, Temporary, CdDatabase, MediumCopy };
@@ -120,9 +125,11 @@ TEST_F(DamagedThumbnailTest, DamagedThumbnailIsMadeAgainFromItsPhoto)
       {"copy from the medium's own folder", Place::MediumCopy, true},
   };
   int row = 0;
-  for (const Damage damage : {Damage::CutShort, Damage::ZeroTail}) {
+  for (const Damage damage : {Damage::Empty, Damage::CutShort, Damage::ZeroTail}) {
     for (const auto &r : rows) {
-      SCOPED_TRACE(std::string(r.label) + (damage == Damage::CutShort ? ", cut short" : ", zero tail"));
+      SCOPED_TRACE(std::string(r.label) + (damage == Damage::Empty      ? ", empty"
+                                           : damage == Damage::CutShort ? ", cut short"
+                                                                        : ", zero tail"));
       const wxString folder = photos.File(wxString::Format("f%d", row++));
       ASSERT_TRUE(wxMkdir(folder, 0755));
       ASSERT_TRUE(WriteJpeg(folder + "/a.jpg", JpegFixture{}));
@@ -166,8 +173,9 @@ TEST_F(DamagedThumbnailTest, DamagedThumbnailIsMadeAgainFromItsPhoto)
       photo->m_thumbTime = photo->m_fileTime = wxDateTime(wxLongLong(0));
       photo->m_thumbSize = photo->m_fileSize = 0;
 
-      EXPECT_EQ(kivora.UpdateThumbnail(photo, true), 0);
-      ASSERT_NE(photo->m_thumbnail, nullptr);
+      const bool shown = r.photoThere || damage != Damage::Empty;
+      EXPECT_EQ(kivora.UpdateThumbnail(photo, true), shown ? 0 : -3);
+      ASSERT_EQ(photo->m_thumbnail != nullptr, shown);
       if (r.photoThere) {
         EXPECT_EQ(ReadBinary(thumb), whole) << "made again from the photo";
         EXPECT_TRUE(HoldsPicture(photo->m_thumbnail, whole));
@@ -177,15 +185,19 @@ TEST_F(DamagedThumbnailTest, DamagedThumbnailIsMadeAgainFromItsPhoto)
         EXPECT_EQ(photo->m_thumbTime.GetValue().GetValue(), static_cast<int64_t>(st.st_mtime) * 1000);
       } else {
         EXPECT_EQ(ReadBinary(thumb), damaged) << "all there is of the photo";
-        EXPECT_EQ(photo->m_thumbnail->GetWidth(), 240);
+        if (shown) {
+          EXPECT_EQ(photo->m_thumbnail->GetWidth(), 240);
+        }
       }
       if (r.place == Place::MediumCopy) {
         EXPECT_EQ(ReadBinary(medium), damaged) << "the medium is not written";
       }
-      // Once loaded, the thumbnail stays: no second load, no second make.
+      // Once loaded, the thumbnail stays: no second load, no second make;
+      // an empty one of a lost photo stays too.
       const Bytes now = ReadBinary(thumb);
       EXPECT_EQ(kivora.UpdateThumbnail(photo, true), -3);
       EXPECT_EQ(ReadBinary(thumb), now);
+      EXPECT_EQ(photo->m_thumbnail != nullptr, shown);
       EXPECT_TRUE(CatalogueIsConsistent(kivora));
     }
   }
