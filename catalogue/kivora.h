@@ -432,10 +432,19 @@ class MyKivora {
   // Result: the photo's index in m_shownPhotos when this call loaded the
   // image and the photo is shown; -3 otherwise (nothing loaded, not shown,
   // or a failure, which leaves the record's times as they were; also for a
-  // null photo).  A thumbnail that will not load is deleted, when its photo
-  // is there to make it again, and made anew at the next request; if that
-  // one fails to load too it is kept, and the record forgets its time and
-  // size.  Nothing is reported to the user.
+  // null photo).  A thumbnail that will not load, or that loads damaged
+  // (cut short or corrupt, so that rows of it would show grey or garbled),
+  // is made anew from the photo in the same call (RemakeThumbnail) when the
+  // photo is there, and that one is loaded: once, so that a remade one that
+  // fails to load too is kept and the record forgets its time and size.
+  // Without its photo a thumbnail that will not load is kept and a damaged
+  // image is loaded as it is.  A thumbnail outside the photo's own
+  // folder that a disk blind to letter case shares with a photo of the same
+  // folder whose name differs in case alone ("a.jpg" beside "A.jpg") is
+  // this photo's only when that folder lists it under this photo's very
+  // name; otherwise it is taken for missing, and before this photo's is
+  // made the other's file is removed, so that the new one bears this name.
+  // Nothing is reported to the user.
   int UpdateThumbnail(MyKivoraItem *photo, bool load);
   // Makes the thumbnail of `photo` anew from the photo file, wherever it
   // lies (ThumbnailPath: the folder's own "_kivora_", a CD database's, the

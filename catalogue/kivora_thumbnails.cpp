@@ -20,12 +20,14 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -158,6 +160,53 @@ bool IsStale(int64_t fileTime, uint64_t fileSize, int64_t thumbTime, const FileS
   return fileTime > thumbTime || fileTime != picture.time || fileSize != picture.size;
 }
 
+// Whether `photos` holds another photo of `photo`'s folder whose name
+// differs from its own in letter case alone ("IMG_0001.JPG" beside
+// "img_0001.jpg", which a disk that tells case apart holds as two files).
+// Such records stand next to it: the order compares names, then folders,
+// without regard to case first.
+bool HasCaseSibling(const MyKivoraItemArray &photos, MyKivoraItem *photo)
+{
+  const std::vector<MyKivoraItem *> &items = photos.Items();
+  const int at = photos.IndexOfPointer(photo);
+  if (at < 0)
+    return false;
+  for (const int step : {-1, 1}) {
+    for (int i = at + step; i >= 0 && i < static_cast<int>(items.size()) &&
+                            PhotoSortKey::Compare(items[i]->m_sortKey, photo->m_sortKey) == 0;
+         i += step) {
+      if (items[i]->m_folder == photo->m_folder && items[i]->m_name != photo->m_name)
+        return true;
+    }
+  }
+  return false;
+}
+
+// Whether the folder of the file `path` lists an entry named exactly as the
+// file, byte for byte.  A disk that does not tell case apart (FAT, exFAT)
+// finds "a.jpg" under "A.jpg" too, but lists it under the one name it
+// keeps.  True when the folder cannot be listed: nothing is known then.
+bool ListsExactName(const wxString &path)
+{
+  const std::string native = NativePath(path);
+  const size_t slash = native.rfind('/');
+  if (native.empty() || slash == std::string::npos)
+    return true;
+  DIR *dir = opendir(slash == 0 ? "/" : native.substr(0, slash).c_str());
+  if (!dir)
+    return true;
+  const char *name = native.c_str() + slash + 1;
+  bool found = false;
+  while (const struct dirent *entry = readdir(dir)) {
+    if (strcmp(entry->d_name, name) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
 } // namespace
 
 int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load) { return RefreshThumbnail(photo, load, false); }
@@ -275,6 +324,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
 
   wxString thumbPath = local;
   FileStatus thumb = StatOwn(ownFolder, photo->m_name);
+  bool caseShared = false;
   std::set<wxString> &remade = RemadeThumbnails();
   if (!own) {
     thumbPath = ThumbnailPath(*photo);
@@ -287,6 +337,17 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
         MakeDirPath(thumbPath.BeforeLast(wxFILE_SEP_PATH)))
       CopyFileWithTimes(local, thumbPath, true);
     thumb = placed.exists ? placed : StatFile(thumbPath);
+    // A place on another disk than the photo (the program folder on a FAT
+    // or exFAT stick) may not tell case apart: there two photos whose names
+    // differ in case alone share one file, which then shows the other's
+    // picture.  The file is this photo's only when the folder lists it
+    // under its own name; otherwise it is the other's, and goes before this
+    // one is made, so that the new file takes this photo's name.  Asked
+    // only for such photos, which are few.
+    if (thumb.exists && HasCaseSibling(m_photos, photo) && !ListsExactName(thumbPath)) {
+      caseShared = true;
+      thumb = FileStatus();
+    }
   }
 
   // Deletes the thumbnail file that was looked at, so that the next
@@ -326,6 +387,10 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
                            ownFolder.Descriptor()) < 0)
         return kNoCell;
     } else {
+      if (caseShared) {
+        wxLogNull quiet;
+        wxRemoveFile(thumbPath);
+      }
       if (!MakeDirPath(thumbPath.BeforeLast(wxFILE_SEP_PATH)) ||
           ResampleJpegFile(photoPath, thumbPath, THUMBNAIL_SIZE, THUMBNAIL_QUALITY, false) < 0)
         return kNoCell;
@@ -357,21 +422,38 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   // walk of the path, and a link put in its place since the look above is
   // not followed (the load fails instead).
   bool loaded = false;
+  bool damaged = false;
   if (own && ownFolder.IsOpen()) {
     const int fd = ownFolder.OpenFile(photo->m_name);
-    loaded = fd >= 0 && LoadThumbnailImageFile(fd, *image);
+    loaded = fd >= 0 && LoadThumbnailImageFile(fd, *image, &damaged);
     if (fd >= 0)
       close(fd);
   } else {
-    loaded = LoadThumbnailImage(thumbPath, *image);
+    loaded = LoadThumbnailImage(thumbPath, *image, &damaged);
+  }
+  // A thumbnail that will not load (empty: thumbnails are not flushed to
+  // the disk, so a power cut right after one was written leaves it so) or
+  // that loads damaged (cut short by a pulled medium or a copy that
+  // stopped, or garbled: grey or broken rows that its times would keep for
+  // good) is made again from the photo at once, in its place, and that one
+  // is loaded: the cell shows the photo at this step, not "Loading..." until
+  // the grid is next painted.  Once: the remade one is kept even if it too
+  // fails or comes out damaged.  Without the photo the damaged picture is
+  // all there is of it, and it is shown.
+  if ((!loaded || damaged) && picture.exists && !remake && remade.insert(thumbPath).second) {
+    delete image;
+    photo->m_thumbTime = wxDateTime(wxLongLong(0));
+    photo->m_thumbSize = 0;
+    photo->m_seen.state &= MyKivoraItem::FilesSeen::LISTED;
+    return RefreshThumbnail(photo, true, true);
   }
   if (!loaded) {
     delete image;
     photo->m_thumbTime = wxDateTime(wxLongLong(0));
     photo->m_thumbSize = 0;
-    // A thumbnail that will not load is deleted once, so that the next
-    // request makes it again from the photo.  Without the photo it could not
-    // be made again, so it is kept.
+    // A thumbnail just made anew that will not load is deleted once, so that
+    // the next request makes it again from the photo.  Without the photo it
+    // could not be made again, so it is kept.
     if (picture.exists && remade.insert(thumbPath).second) {
       photo->m_seen.state &= MyKivoraItem::FilesSeen::LISTED;
       removeThumbnail();

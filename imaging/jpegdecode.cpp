@@ -244,6 +244,9 @@ JpegDecodeResult DecodeJpegRgbFile(int fd, uint64_t maxPixels,
   if (info) {
     info->fullSize = full;
     info->reduction = used;
+    // The standard message routine counts every warning, whether or not it
+    // is shown.
+    info->damaged = job.errors.manager.num_warnings != 0;
   }
   return JpegDecodeResult::kDecoded;
 }

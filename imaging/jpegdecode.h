@@ -26,6 +26,10 @@ enum class JpegDecodeResult {
 struct JpegDecodeInfo {
   wxSize fullSize;    // the picture's own size in pixels, from its header
   int reduction = 1;  // the image holds 1 / reduction of it
+  // libjpeg warned while it decoded: the stream ended before its end marker
+  // (a file cut short) or held corrupt data, so some of the image's rows are
+  // made up (grey) or garbled.  A file libjpeg wrote whole never warns.
+  bool damaged = false;
 };
 
 // Decodes the open JPEG file `fd` into `image`, replacing what it held, as
@@ -48,7 +52,7 @@ struct JpegDecodeInfo {
 // bytes must not take the GUI thread and gigabytes of memory, nor thousands
 // of tiny scans minutes, whichever reader would try it.
 // Warnings of libjpeg (a picture cut short) are no failure: the image holds
-// what the library delivered.  On any result but kDecoded `image` is not
+// what the library delivered, and `info->damaged` tells of them.  On any result but kDecoded `image` is not
 // usable and `info` is unchanged; `info` may be null.
 // `fd` is read with plain reads from its current position on; it stays the
 // caller's, open, at wherever the decoder stopped reading (the callers open

@@ -33,20 +33,25 @@ constexpr wxBitmapType kToolkitTypes[] = {wxBITMAP_TYPE_BMP, wxBITMAP_TYPE_PNG, 
 
 } // namespace
 
-bool LoadThumbnailImage(const wxString &path, wxImage &image)
+bool LoadThumbnailImage(const wxString &path, wxImage &image, bool *damaged)
 {
   const int fd = OpenRegularFile(path);
-  const bool loaded = LoadThumbnailImageFile(fd, image);
+  const bool loaded = LoadThumbnailImageFile(fd, image, damaged);
   if (fd >= 0)
     close(fd);
   return loaded;
 }
 
-bool LoadThumbnailImageFile(int fd, wxImage &image)
+bool LoadThumbnailImageFile(int fd, wxImage &image, bool *damaged)
 {
+  if (damaged)
+    *damaged = false;
   // At full size: thumbnails are shown scaled from the whole picture.
-  switch (DecodeJpegRgbFile(fd, kMaxPixels, nullptr, image, nullptr)) {
+  JpegDecodeInfo info;
+  switch (DecodeJpegRgbFile(fd, kMaxPixels, nullptr, image, &info)) {
     case JpegDecodeResult::kDecoded:
+      if (damaged)
+        *damaged = info.damaged;
       return true;
     case JpegDecodeResult::kRefused:
       image.Destroy();

@@ -26,10 +26,15 @@ class wxImage;
 // 500 scans, which no thumbnail is.  Messages and assertions of the
 // toolkit's handlers are suppressed.  False when the picture could not be
 // loaded; `image` is then not usable.
-bool LoadThumbnailImage(const wxString &path, wxImage &image);
+// A JPEG that libjpeg decodes with a warning (cut short, corrupt data) is
+// loaded as the library delivers it, grey or garbled where its data is
+// missing; `damaged`, when given, is then set (and cleared for any other
+// result), so that the caller can make the thumbnail again rather than show
+// it.  The toolkit's handlers tell of no such damage.
+bool LoadThumbnailImage(const wxString &path, wxImage &image, bool *damaged = nullptr);
 
 // LoadThumbnailImage on the open file `fd` (the caller's, left open, read
 // from its start), for a thumbnail opened through its folder's descriptor:
 // both readers read that file, so a link put in its place meanwhile is not
 // followed.  False also for a negative `fd`.
-bool LoadThumbnailImageFile(int fd, wxImage &image);
+bool LoadThumbnailImageFile(int fd, wxImage &image, bool *damaged = nullptr);

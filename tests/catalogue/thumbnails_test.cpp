@@ -631,47 +631,64 @@ TEST_F(ThumbnailTest, FailuresMakeNothing)
   EXPECT_EQ(ReadBinary(blocked + "/_kivora_"), Bytes{'x'});
 }
 
-// A thumbnail that will not load is deleted and made again from the photo at
-// the next request; if what is there then still does not load, it is left
-// alone rather than remade at every request.
+// A thumbnail that will not load (garbage, or empty as a power cut leaves a
+// file written just before it) is made again from the photo at once, and that
+// one is loaded in the same call.  Once: while the photo cannot be made into
+// a thumbnail, what lies there is left alone rather than tried again at every
+// request, until a load works or the thumbnail is made anew on request.
 TEST_F(ThumbnailTest, ThumbnailThatWillNotLoadIsRemadeOnce)
 {
   MyKivoraItem *photo = AddPhoto(photos.Path(), "a.jpg");
   kivora.m_shownPhotos.Add(photo);
   const wxString thumb = Own(photos.Path());
+  const wxString picture = photos.File("a.jpg");
   const Bytes garbage{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
-  const auto putGarbage = [&] {
+  const auto putBroken = [&](const Bytes &bytes) {
+    delete photo->m_thumbnail;
+    photo->m_thumbnail = nullptr;
+    photo->m_thumbTime = Time(0);
     ASSERT_TRUE(wxFileName::Mkdir(photos.File("_kivora_"), 0755, wxPATH_MKDIR_FULL));
-    ASSERT_TRUE(WriteBytes(thumb, garbage));
+    ASSERT_TRUE(WriteBytes(thumb, bytes));
     SetTime(thumb, kNewer);
   };
 
-  putGarbage();
+  // Each time a load has worked in between, the next broken file is remade.
+  for (const Bytes &broken : {garbage, Bytes{}, garbage}) {
+    SCOPED_TRACE(broken.size());
+    putBroken(broken);
+    EXPECT_EQ(kivora.UpdateThumbnail(photo, true), 0);
+    ASSERT_NE(photo->m_thumbnail, nullptr);
+    EXPECT_EQ(photo->m_thumbnail->GetWidth(), 240);
+    EXPECT_EQ(Dimensions(thumb), kMade);
+    EXPECT_EQ(Value(photo->m_thumbTime), TimeOf(thumb));
+    EXPECT_EQ(static_cast<int64_t>(photo->m_thumbSize), SizeOf(thumb));
+  }
+
+  // The photo turns into no picture at the time and size recorded: the
+  // thumbnail cannot be made again, and the broken one stays.
+  const Bytes photoBytes = ReadBinary(picture);
+  ASSERT_TRUE(WriteBytes(picture, Bytes(photoBytes.size(), 'x')));
+  SetTime(picture, kPhotoTime);
+  putBroken(garbage);
   EXPECT_EQ(kivora.UpdateThumbnail(photo, true), -3);
   EXPECT_EQ(photo->m_thumbnail, nullptr);
   EXPECT_EQ(Value(photo->m_thumbTime), 0);
   EXPECT_EQ(photo->m_thumbSize, 0u);
-  EXPECT_FALSE(Exists(thumb)) << "deleted, to be made again";
-  EXPECT_EQ(kivora.UpdateThumbnail(photo, true), 0);
-  EXPECT_EQ(Dimensions(thumb), kMade);
+  EXPECT_EQ(ReadBinary(thumb), garbage);
 
-  // A load that worked starts afresh: the next broken file is remade too.
-  delete photo->m_thumbnail;
-  photo->m_thumbnail = nullptr;
-  putGarbage();
-  photo->m_thumbTime = Time(0);
-  EXPECT_EQ(kivora.UpdateThumbnail(photo, true), -3);
-  EXPECT_FALSE(Exists(thumb));
-
-  // The remade thumbnail still does not load (here: broken again before the
-  // next request): it stays, and so it does at every later request.
-  putGarbage();
+  // The picture is back, at that time and size: the thumbnail, tried once,
+  // is not made again at every request...
+  ASSERT_TRUE(WriteBytes(picture, photoBytes));
+  SetTime(picture, kPhotoTime);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(kivora.UpdateThumbnail(photo, true), -3);
     EXPECT_EQ(photo->m_thumbnail, nullptr);
     EXPECT_EQ(photo->m_thumbSize, 0u);
     EXPECT_EQ(ReadBinary(thumb), garbage);
   }
+  // ...but on request it is.
+  EXPECT_EQ(kivora.RemakeThumbnail(photo), 0);
+  EXPECT_EQ(Dimensions(thumb), kMade);
 }
 
 // Without its photo a thumbnail could not be made again: one that will not
@@ -689,7 +706,7 @@ TEST_F(ThumbnailTest, ThumbnailOfLostPhotoIsNotDeleted)
 }
 
 // A broken thumbnail copied from a read-only medium is made again from the
-// photo, not copied again.
+// photo at once, not copied again.
 TEST_F(ThumbnailTest, BrokenCopyIsRemadeFromThePhoto)
 {
   MyKivoraItem *photo = AddPhoto(photos.Path(), "a.jpg");
@@ -700,10 +717,10 @@ TEST_F(ThumbnailTest, BrokenCopyIsRemadeFromThePhoto)
   SetTime(own, kNewer);
   kivora.m_shownPhotos.Add(photo);
 
-  EXPECT_EQ(kivora.UpdateThumbnail(photo, true), -3);
-  EXPECT_FALSE(Exists(Temporary(photos.Path()))) << "the copy was deleted";
   EXPECT_EQ(kivora.UpdateThumbnail(photo, true), 0);
-  EXPECT_EQ(Dimensions(Temporary(photos.Path())), kMade);
+  ASSERT_NE(photo->m_thumbnail, nullptr);
+  EXPECT_EQ(photo->m_thumbnail->GetWidth(), 240);
+  EXPECT_EQ(Dimensions(Temporary(photos.Path())), kMade) << "made from the photo in the same call";
   EXPECT_EQ(ReadBinary(own), (Bytes{'x', 'y'})) << "the medium is not written";
 }
 

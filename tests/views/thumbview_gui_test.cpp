@@ -757,6 +757,42 @@ TEST_F(ThumbGridTest, ADamagedPhotoOnScreenDoesNotHoldUpTheIdleWork)
   EXPECT_EQ(Shown(3)->m_thumbnail, nullptr);
 }
 
+// A photo on screen whose image is gone (dropped by the memory bound, or by
+// the filter after its turn in the general queue) and whose thumbnail on
+// disk is empty (a power cut right after it was written): the idle steps
+// that the paint brings make it again from the photo and the cell shows the
+// photo's picture, with no scroll or new layout.  Before, the empty file was
+// deleted and nothing asked for the photo again, so the cell said
+// "Loading..." until the view changed.
+TEST_F(ThumbGridTest, AnEmptyThumbnailOnScreenIsMadeAgainAndShown)
+{
+  Load(3);
+  MyKivoraItem *photo = Shown(1);
+  ASSERT_TRUE(kivora::test::WriteBytes(m_photos.Path() + "/_kivora_/" + photo->m_name, ""));
+  delete photo->m_thumbnail;
+  photo->m_thumbnail = nullptr;
+  ASSERT_EQ(m_kivora->m_thumbQueue.GetCount(), 0u) << "the general queue has passed";
+  Paint();
+  int steps = 0;
+  while (Idle() && steps < 200)
+    ++steps;
+  EXPECT_LT(steps, 200) << "the idle work does not end";
+  Settle();
+  ASSERT_NE(photo->m_thumbnail, nullptr);
+  EXPECT_EQ(photo->m_thumbnail->GetWidth(), 240);
+  Paint();
+  const wxImage buffer = Buffer();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const wxRect picture = Picture(i, 100, 75);
+    const wxColour c = At(buffer, picture.x + picture.width / 2, picture.y + picture.height / 2);
+    const wxColour want = PhotoColour(i);
+    EXPECT_LE(std::abs(c.Red() - want.Red()) + std::abs(c.Green() - want.Green()) + std::abs(c.Blue() - want.Blue()),
+              24);
+  }
+  kivora::test::SaveScreenshot(m_frame, "thumbgrid_remade");
+}
+
 // A file that appears in the folder is inserted into the shown list in its
 // place, and the idle step reports its cell alone: the cells after it have
 // moved, so the grid repaints from its row down when that is on screen (and
