@@ -106,10 +106,13 @@ MyDlgExport::MyDlgExport(wxWindow *parent, MyKivora *kivora, wxWindowID) : m_kiv
   Bind(wxEVT_BUTTON, &MyDlgExport::OnExport, this, ID_BUTTONSTART);
   Bind(wxEVT_BUTTON, &MyDlgExport::OnButtonClose, this, ID_BUTTONCLOSE);
   Bind(wxEVT_INIT_DIALOG, &MyDlgExport::OnInitDialog, this, wxID_ANY);
-  // The close box and Escape end a run as Close does (an interrupt request),
+  // The close box ends a run as Close does (an interrupt request),
   // never with a second EndModal while the run's handler is still active.
   Bind(wxEVT_CLOSE_WINDOW, &MyDlgExport::OnCloseWindow, this);
   Bind(wxEVT_BUTTON, &MyDlgExport::OnCancel, this, wxID_CANCEL);
+  // Escape is a click on Close.  The toolkit's own rule looks for a Cancel
+  // or an OK button, and the dialog has neither, so Escape did nothing.
+  SetEscapeId(ID_BUTTONCLOSE);
 }
 
 void MyDlgExport::CreateControls()

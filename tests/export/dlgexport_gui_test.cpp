@@ -485,6 +485,42 @@ TEST_F(DlgExportRunTest, TheCloseBoxDuringTheRunIsAnInterruptRequest)
   EXPECT_EQ(FolderEntries(m_target.File("out")), (std::set<std::string>{"a.jpg"}));
 }
 
+// Escape is a click on Close: it ends the dialog when no run is in progress
+// (the dialog has no Cancel or OK button, which the toolkit's own Escape
+// looks for) and is an interrupt request during a run.
+TEST_F(DlgExportTest, EscapeEndsTheDialogAsCloseDoes)
+{
+  Config().Write("DlgExport/Folder", m_target.File("out"));
+  MyDlgExport dialog(nullptr, m_kivora.get());
+  const int result = RunModal(dialog, [](wxDialog &d) {
+    ASSERT_TRUE(ShowAndWait(&d));
+    ASSERT_TRUE(TypeInto(d.FindWindow(MyDlgExport::ID_TEXTCTRLFOLDER), ""));
+    PressKey(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&d] { return !d.IsModal(); })) << "Escape left the dialog open";
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(wxDirExists(m_target.File("out")));
+}
+
+TEST_F(DlgExportRunTest, EscapeDuringTheRunIsAnInterruptRequest)
+{
+  MyDlgExport dialog(nullptr, m_kivora.get());
+  const int result = RunModal(dialog, [&](wxDialog &d) {
+    // What the toolkit gives the dialog first for a key pressed in any of
+    // its controls.
+    d.CallAfter([&d] {
+      wxKeyEvent escape(wxEVT_CHAR_HOOK);
+      escape.m_keyCode = WXK_ESCAPE;
+      escape.SetEventObject(&d);
+      d.GetEventHandler()->ProcessEvent(escape);
+    });
+    wxTEST_DIALOG(Press(d.FindWindow(MyDlgExport::ID_BUTTONSTART)),
+                  wxExpectModal<wxMessageDialog>(wxYES).Describe("Export is running"));
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(FolderEntries(m_target.File("out")), (std::set<std::string>{"a.jpg"}));
+}
+
 TEST_F(DlgExportRunTest, ANonEmptyTargetIsAskedAboutAndNoChangesNothing)
 {
   ASSERT_TRUE(WriteBytes(m_target.File("out/mine.txt"), "the user's"));
