@@ -2,6 +2,8 @@
 // the manner of a dialog editor, and its handlers connected per control.
 #include "export/dlgexport.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -128,6 +130,10 @@ void MyDlgExport::CreateControls()
                              _("All pictures in database")};
   ChoiceWhat = new wxChoice(this, ID_CHOICEWHAT, wxDefaultPosition, wxSize(150, -1), 4, scopes, 0,
                             wxDefaultValidator, "ID_CHOICEWHAT");
+  // 150 pixels at least, and as wide as the longest scope needs: GTK's
+  // font and drop-down arrow want more than 150 for "All currently filtered
+  // pictures", which was cut.
+  ChoiceWhat->SetMinSize(wxSize(std::max(150, ChoiceWhat->GetBestSize().x), -1));
   ChoiceWhat->SetToolTip(_("Select which pictures\nyou want to export"));
   CheckBoxWithDB = Check(this, ID_CHECKBOXWITHDB, _("With Kivora database"),
                          _("Copy also category database\nand thumbnails?"), "ID_CHECKBOXWITHDB");

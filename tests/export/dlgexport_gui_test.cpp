@@ -148,6 +148,26 @@ TEST_F(DlgExportTest, ControlsHaveTheirNamesKindsAndTexts)
   });
 }
 
+// The scope choice is at least as wide as its longest entry needs, so the
+// chosen scope is read whole; the width of 150 that it starts from cut
+// "All currently filtered pictures" to "All currently filtered p...".
+TEST_F(DlgExportTest, TheScopeChoiceShowsEveryEntryWhole)
+{
+  MyDlgExport dialog(nullptr, m_kivora.get());
+  RunModal(dialog, [&](wxDialog &d) {
+    ASSERT_TRUE(ShowAndWait(&d));
+    auto *what = Control<wxChoice>(d, MyDlgExport::ID_CHOICEWHAT);
+    ASSERT_NE(what, nullptr);
+    what->SetSelection(2);
+    what->InvalidateBestSize();
+    PumpFor(milliseconds(50));
+    EXPECT_GE(what->GetSize().x, what->GetBestSize().x);
+    EXPECT_GE(what->GetSize().x, 150);
+    SaveScreenshot(&d, "export_dialog_scope");
+    Press(d.FindWindow(MyDlgExport::ID_BUTTONCLOSE));
+  });
+}
+
 TEST_F(DlgExportTest, OpensWithTheDefaultsAndCloseAtOnceSavesWhatWasLoaded)
 {
   {
