@@ -80,8 +80,14 @@ MyDlgAbout::MyDlgAbout(wxWindow *parent, wxWindowID id)
   BoxSizer3 = new wxBoxSizer(wxHORIZONTAL);
   BoxSizer3->AddStretchSpacer(1);
   auto *buttons = new wxStdDialogButtonSizer();
-  buttons->AddButton(new wxButton(this, wxID_OK, wxEmptyString));
+  auto *ok = new wxButton(this, wxID_OK, wxEmptyString);
+  buttons->AddButton(ok);
   buttons->Realize();
+  // OK is the default and has the focus, so Return ends the dialog;
+  // otherwise the page, the first control that takes the focus, would
+  // have it, and Return did nothing there.
+  ok->SetDefault();
+  ok->SetFocus();
   BoxSizer3->Add(buttons, 0, wxALL, 0);
   BoxSizer3->AddStretchSpacer(1);
   BoxSizer1->Add(BoxSizer3, 0, wxALL | wxEXPAND, 0);

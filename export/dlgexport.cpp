@@ -2,6 +2,8 @@
 // the manner of a dialog editor, and its handlers connected per control.
 #include "export/dlgexport.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -106,10 +108,13 @@ MyDlgExport::MyDlgExport(wxWindow *parent, MyKivora *kivora, wxWindowID) : m_kiv
   Bind(wxEVT_BUTTON, &MyDlgExport::OnExport, this, ID_BUTTONSTART);
   Bind(wxEVT_BUTTON, &MyDlgExport::OnButtonClose, this, ID_BUTTONCLOSE);
   Bind(wxEVT_INIT_DIALOG, &MyDlgExport::OnInitDialog, this, wxID_ANY);
-  // The close box and Escape end a run as Close does (an interrupt request),
+  // The close box ends a run as Close does (an interrupt request),
   // never with a second EndModal while the run's handler is still active.
   Bind(wxEVT_CLOSE_WINDOW, &MyDlgExport::OnCloseWindow, this);
   Bind(wxEVT_BUTTON, &MyDlgExport::OnCancel, this, wxID_CANCEL);
+  // Escape is a click on Close.  The toolkit's own rule looks for a Cancel
+  // or an OK button, and the dialog has neither, so Escape did nothing.
+  SetEscapeId(ID_BUTTONCLOSE);
 }
 
 void MyDlgExport::CreateControls()
@@ -125,6 +130,10 @@ void MyDlgExport::CreateControls()
                              _("All pictures in database")};
   ChoiceWhat = new wxChoice(this, ID_CHOICEWHAT, wxDefaultPosition, wxSize(150, -1), 4, scopes, 0,
                             wxDefaultValidator, "ID_CHOICEWHAT");
+  // 150 pixels at least, and as wide as the longest scope needs: GTK's
+  // font and drop-down arrow want more than 150 for "All currently filtered
+  // pictures", which was cut.
+  ChoiceWhat->SetMinSize(wxSize(std::max(150, ChoiceWhat->GetBestSize().x), -1));
   ChoiceWhat->SetToolTip(_("Select which pictures\nyou want to export"));
   CheckBoxWithDB = Check(this, ID_CHECKBOXWITHDB, _("With Kivora database"),
                          _("Copy also category database\nand thumbnails?"), "ID_CHECKBOXWITHDB");

@@ -90,9 +90,10 @@ class MyDlgExport : public wxDialog {
   // Browses for the target folder, starting where the last browse ended.
   void OnButtonFolder(wxCommandEvent &event);
   // During a run an interrupt request; otherwise ends the dialog with 0.
+  // Escape is a click on Close (the dialog's escape identifier).
   void OnButtonClose(wxCommandEvent &event);
-  // The close box and Escape: an interrupt request during a run, like
-  // Close; otherwise the toolkit's own closing.
+  // The close box: an interrupt request during a run, like Close;
+  // otherwise the toolkit's own closing.
   void OnCloseWindow(wxCloseEvent &event);
   void OnCancel(wxCommandEvent &event);
   // The run (dlgexport_run.cpp): checks the sizes and the target, asks

@@ -1,6 +1,7 @@
 // The About dialog: its controls, its size (the page without scroll bars,
 // nothing cut off), the links opening in the default browser (a fake
-// xdg-open on PATH records them) while the page stays, and Esc ending it.
+// xdg-open on PATH records them) while the page stays, and Esc and Return
+// ending it.
 #include "support/gui.h"
 
 #include <sys/stat.h>
@@ -221,6 +222,22 @@ TEST_F(DlgAboutTest, LinksWithoutABrowserKeepTheLogQuiet)
     EXPECT_TRUE(page->GetOpenedPage().empty());
     wxSetEnv("PATH", m_dir.File("bin") + ":" + m_oldPath);
   }
+}
+
+// The dialog opens with OK focused and as its default button: Return ends
+// it at once, as a user who has read the page expects.  Before, the page
+// took the focus and Return did nothing.
+TEST_F(DlgAboutTest, ReturnEndsTheDialogAsItOpens)
+{
+  MyDlgAbout dialog(nullptr, wxID_ANY);
+  RunModal(dialog, [](wxDialog &shown) {
+    EXPECT_TRUE(ShowAndWait(&shown));
+    PumpFor(milliseconds(50));
+    EXPECT_EQ(wxWindow::FindFocus(), shown.FindWindow(wxID_OK));
+    PressKey(WXK_RETURN);
+    EXPECT_TRUE(PumpUntil([&shown] { return !shown.IsModal(); })) << "Return left the dialog open";
+  });
+  EXPECT_FALSE(dialog.IsModal());
 }
 
 TEST_F(DlgAboutTest, EscapeEndsTheDialog)

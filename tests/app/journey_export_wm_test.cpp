@@ -30,10 +30,10 @@ using std::chrono::milliseconds;
 // The export dialog's places, from the top left of its client area, at its
 // fitted size in the test's theme (found in its screenshot).
 struct ExportLayout {
-  static wxPoint WithDatabase() { return wxPoint(224, 51); }
+  static wxPoint WithDatabase() { return wxPoint(255, 51); }
   static wxPoint Folder() { return wxPoint(199, 107); }
   static wxPoint AddHtml() { return wxPoint(19, 387); }
-  static wxPoint Start() { return wxPoint(281, 505); }
+  static wxPoint Start() { return wxPoint(340, 505); }
 };
 
 TEST(ExportJourney, TheSelectionGoesOutWithAnAlbumAndADatabaseCopy)

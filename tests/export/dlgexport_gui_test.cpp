@@ -148,6 +148,26 @@ TEST_F(DlgExportTest, ControlsHaveTheirNamesKindsAndTexts)
   });
 }
 
+// The scope choice is at least as wide as its longest entry needs, so the
+// chosen scope is read whole; the width of 150 that it starts from cut
+// "All currently filtered pictures" to "All currently filtered p...".
+TEST_F(DlgExportTest, TheScopeChoiceShowsEveryEntryWhole)
+{
+  MyDlgExport dialog(nullptr, m_kivora.get());
+  RunModal(dialog, [&](wxDialog &d) {
+    ASSERT_TRUE(ShowAndWait(&d));
+    auto *what = Control<wxChoice>(d, MyDlgExport::ID_CHOICEWHAT);
+    ASSERT_NE(what, nullptr);
+    what->SetSelection(2);
+    what->InvalidateBestSize();
+    PumpFor(milliseconds(50));
+    EXPECT_GE(what->GetSize().x, what->GetBestSize().x);
+    EXPECT_GE(what->GetSize().x, 150);
+    SaveScreenshot(&d, "export_dialog_scope");
+    Press(d.FindWindow(MyDlgExport::ID_BUTTONCLOSE));
+  });
+}
+
 TEST_F(DlgExportTest, OpensWithTheDefaultsAndCloseAtOnceSavesWhatWasLoaded)
 {
   {
@@ -478,6 +498,42 @@ TEST_F(DlgExportRunTest, TheCloseBoxDuringTheRunIsAnInterruptRequest)
   MyDlgExport dialog(nullptr, m_kivora.get());
   const int result = RunModal(dialog, [&](wxDialog &d) {
     d.CallAfter([&d] { d.Close(); });
+    wxTEST_DIALOG(Press(d.FindWindow(MyDlgExport::ID_BUTTONSTART)),
+                  wxExpectModal<wxMessageDialog>(wxYES).Describe("Export is running"));
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(FolderEntries(m_target.File("out")), (std::set<std::string>{"a.jpg"}));
+}
+
+// Escape is a click on Close: it ends the dialog when no run is in progress
+// (the dialog has no Cancel or OK button, which the toolkit's own Escape
+// looks for) and is an interrupt request during a run.
+TEST_F(DlgExportTest, EscapeEndsTheDialogAsCloseDoes)
+{
+  Config().Write("DlgExport/Folder", m_target.File("out"));
+  MyDlgExport dialog(nullptr, m_kivora.get());
+  const int result = RunModal(dialog, [](wxDialog &d) {
+    ASSERT_TRUE(ShowAndWait(&d));
+    ASSERT_TRUE(TypeInto(d.FindWindow(MyDlgExport::ID_TEXTCTRLFOLDER), ""));
+    PressKey(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&d] { return !d.IsModal(); })) << "Escape left the dialog open";
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(wxDirExists(m_target.File("out")));
+}
+
+TEST_F(DlgExportRunTest, EscapeDuringTheRunIsAnInterruptRequest)
+{
+  MyDlgExport dialog(nullptr, m_kivora.get());
+  const int result = RunModal(dialog, [&](wxDialog &d) {
+    // What the toolkit gives the dialog first for a key pressed in any of
+    // its controls.
+    d.CallAfter([&d] {
+      wxKeyEvent escape(wxEVT_CHAR_HOOK);
+      escape.m_keyCode = WXK_ESCAPE;
+      escape.SetEventObject(&d);
+      d.GetEventHandler()->ProcessEvent(escape);
+    });
     wxTEST_DIALOG(Press(d.FindWindow(MyDlgExport::ID_BUTTONSTART)),
                   wxExpectModal<wxMessageDialog>(wxYES).Describe("Export is running"));
   });
