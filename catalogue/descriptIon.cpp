@@ -299,7 +299,7 @@ DescriptIonMap ParseFile(const wxString &path)
 {
   DescriptIonMap map;
   std::string text; // zero-terminated, as every std::string
-  if (path.empty() || !ReadWholeFile(path, text))
+  if (path.empty() || !ReadWholeFile(path, text, kMaxDescriptIonBytes))
     return map;
   map.names = EPatrieInit(1024);
   map.comments = EPatrieInit(1024);

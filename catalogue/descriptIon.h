@@ -44,12 +44,20 @@ struct DescriptIonMap {
   uint32_t *commentOf = nullptr;
 };
 
+// The largest "descript.ion" read, in bytes.  The file is held whole while
+// it is parsed; a line takes a file name and a comment of a sentence or two,
+// under 200 bytes, so even a folder of a hundred thousand pictures makes
+// about 20 MiB.  A larger file was damaged or crafted (a sparse file of
+// zeros on a medium, say): reading it would take as much memory and hold the
+// GUI thread for seconds, so it counts as a file that cannot be read.
+constexpr uint64_t kMaxDescriptIonBytes = uint64_t{64} << 20;
+
 // Reads the "descript.ion" of `folder` ("/" or native separators).  When no
 // file has exactly that name, a file of the folder whose name matches it
 // without regard to case is read instead ("DESCRIPT.ION", written by tools
 // for case-blind file systems; the first in byte order when there are
 // several).  Returns the map, empty when there is no such file or it cannot be
-// read.
+// read (also one over kMaxDescriptIonBytes).
 //
 // A file of 64 KiB or more is parsed once: while its path, device, inode,
 // size and modification and change times (to the nanosecond) stay the same,

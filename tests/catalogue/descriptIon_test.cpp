@@ -273,6 +273,35 @@ TEST(DescriptIon, UnreadableFileGivesAnEmptyMap)
   }
 }
 
+// A file is read up to kMaxDescriptIonBytes; a larger one (here sparse, as a
+// damaged medium may hold one) is not read at all, as if it could not be, and
+// costs no memory of its size.
+TEST(DescriptIon, FileOverTheSizeBoundIsNotRead)
+{
+  struct SizeCase {
+    const char *label;
+    uint64_t size;
+    bool read;
+  };
+  const SizeCase cases[] = {
+      {"at the bound", kMaxDescriptIonBytes, true},
+      {"one byte over", kMaxDescriptIonBytes + 1, false},
+      {"far over", uint64_t{1} << 40, false},
+  };
+  for (const SizeCase &c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const wxString path = dir.File("descript.ion");
+    // The entry ends at its line feed; the zeros after it end the text.
+    WriteBytes(path, "a.jpg Summer 2010\n");
+    ASSERT_EQ(truncate(path.fn_str(), static_cast<off_t>(c.size)), 0);
+    DescriptIonMap map = ReadDescriptIon(dir.Path());
+    EXPECT_EQ(map.names != nullptr, c.read);
+    EXPECT_EQ(FindDescriptIonComment(map, "a.jpg"), c.read ? "Summer 2010" : "");
+    FreeDescriptIonMap(map);
+  }
+}
+
 // Every core allocation of the reader fails in turn: the result is the whole
 // map or the empty one, never a part, and nothing leaks (the sanitizer build
 // checks leaks).

@@ -2,8 +2,8 @@
 // catalogue: new subcategories and top categories with their free names and
 // keys, moving among siblings, sorting once, deleting with subcategories,
 // the folder dialog's start folder and its cancel, removing folder
-// locations and CD databases with their questions, and every command
-// refusing quietly when its needs are unmet.  The tree/list invariant is
+// locations and CD databases with their questions, every command
+// refusing quietly when its needs are unmet, and the tree's keys.  The tree/list invariant is
 // checked after each command.
 #include "treecat_fixture.h"
 
@@ -282,6 +282,111 @@ TEST_F(TreeCatCommandTest, MovingExchangesSiblingsAndTheListFollows)
   m_treeCat->m_findText.clear();
   EXPECT_EQ(Children(top), (std::vector<MyCategory *>{c, a, b}));
   ASSERT_TRUE(Consistent());
+}
+
+// The keys of the tree pressed on the real control, each with the command
+// it stands for: Alt+Up and Alt+Down move, Insert makes a subcategory and
+// opens its label, Delete asks about the selected category; Return, the
+// keypad's Enter and Space show exactly the selected categories, as a
+// double click does.  A location, a special and an automatic category take
+// neither Insert nor Delete, and no question comes for them.
+TEST_F(TreeCatCommandTest, TheTreesKeysGiveTheirCommands)
+{
+  using kivora::test::PressKey;
+  using kivora::test::PumpUntil;
+  MyCategory *top = Add("Top");
+  MyCategory *a = Add("Top/A");
+  MyCategory *b = Add("Top/B");
+  MyCategory *c = Add("Top/C");
+  MyCategory *other = Add("Other");
+  MyCategory *location = Add("dir||Locations/nowhere/kivora-keys");
+  MyCategory *automatic = Add("auto||Date/2001");
+  MyCategory *newPhotos = m_kivora->GetSpecialCategory(SPECIAL_NEW);
+  ASSERT_NE(newPhotos, nullptr);
+  GivePhotos(a, 1);
+  GivePhotos(other, 2);
+  Idle();
+  ASSERT_TRUE(Consistent());
+
+  const struct {
+    const char *what;
+    MyCategory *selected;
+    int key, modifiers;
+    std::vector<MyCategory *> order; // the children of Top afterwards
+  } moves[] = {
+      {"Alt+Down", a, WXK_DOWN, wxMOD_ALT, {b, a, c}},
+      {"Alt+Down again", a, WXK_DOWN, wxMOD_ALT, {b, c, a}},
+      {"Alt+Up", c, WXK_UP, wxMOD_ALT, {c, b, a}},
+  };
+  for (const auto &row : moves) {
+    SCOPED_TRACE(row.what);
+    Select({row.selected});
+    PressKey(row.key, row.modifiers);
+    EXPECT_TRUE(PumpUntil([&] { return Children(top) == row.order; }));
+    ASSERT_TRUE(Consistent(false));
+    Idle();
+    ASSERT_TRUE(Consistent());
+  }
+
+  // Insert: a new subcategory, its label open for editing.
+  Select({other});
+  PressKey(WXK_INSERT);
+  ASSERT_TRUE(PumpUntil([&] { return Find("Other/New Other 1") != nullptr && m_treeCat->IsEditingLabel(); }));
+  MyCategory *made = Find("Other/New Other 1");
+  m_tree->EndEditLabel(made->GetId(), true);
+  Idle();
+  ASSERT_TRUE(Consistent());
+  m_tree->SetFocus();
+  ASSERT_TRUE(PumpUntil([this] { return wxWindow::FindFocus() == m_tree; }));
+
+  // Delete: the question, answered No.
+  Select({made});
+  Asked asked;
+  const auto pressDelete = [&] {
+    PressKey(WXK_DELETE);
+    EXPECT_TRUE(PumpUntil([&] { return asked.messages.size() == 1; }));
+  };
+  wxTEST_DIALOG(pressDelete(), Answer(wxID_NO, &asked));
+  ASSERT_EQ(asked.messages.size(), 1u);
+  EXPECT_EQ(asked.caption, "Stop.");
+  EXPECT_EQ(Find("Other/New Other 1"), made);
+
+  // Neither key does anything on a system category.
+  const size_t categories = m_kivora->m_categories.size();
+  for (MyCategory *system : {location, automatic, newPhotos}) {
+    SCOPED_TRACE(system->GetKey(false).utf8_str().data());
+    Select({system});
+    PressKey(WXK_INSERT);
+    PressKey(WXK_DELETE);
+    kivora::test::PumpFor(kivora::test::milliseconds(100));
+    EXPECT_FALSE(m_treeCat->IsEditingLabel());
+    EXPECT_EQ(m_kivora->m_categories.size(), categories);
+  }
+
+  // The activating keys: the selected category alone on the show list.
+  const struct {
+    const char *what;
+    int key;
+    MyCategory *selected;
+  } activations[] = {
+      {"Return", WXK_RETURN, a},
+      {"keypad Enter", WXK_NUMPAD_ENTER, other},
+      {"Space", WXK_SPACE, a},
+  };
+  for (const auto &row : activations) {
+    SCOPED_TRACE(row.what);
+    Select({row.selected});
+    PressKey(row.key);
+    EXPECT_TRUE(PumpUntil([&] {
+      for (MyCategory *category : m_kivora->m_categories)
+        if (((category->m_flags & CAT_FILTER) != 0) != (category == row.selected))
+          return false;
+      return true;
+    }));
+    EXPECT_EQ(m_kivora->m_shownPhotos.GetCount(), row.selected == a ? 1u : 2u);
+    Idle();
+    ASSERT_TRUE(Consistent());
+  }
 }
 
 TEST_F(TreeCatCommandTest, MovingAmongTheChildrenOfASortedCategoryLeavesThemSorted)
