@@ -40,6 +40,7 @@
 #include "catalogue/support_invariants.h"
 #include "views/thumbview.h"
 #include "views/treecat.h"
+#include "support/messagebox.h"
 
 namespace {
 
@@ -360,22 +361,6 @@ TEST_F(FrameFullDiskTest, GridComesToRestOnAFullDiskAndMakesTheThumbnailsOnceThe
   EXPECT_TRUE(kivora::test::CatalogueIsConsistent(kivora));
 }
 
-// Records the text and caption of a message box and answers OK.
-class ErrorBox : public wxExpectModalBase<wxMessageDialog, ErrorBox> {
- public:
-  explicit ErrorBox(wxString *text) : m_text(text) {}
-
- protected:
-  int OnInvoked(wxMessageDialog *dialog) const override
-  {
-    *m_text = dialog->GetTitle() + ": " + dialog->GetMessage();
-    return wxID_OK;
-  }
-
- private:
-  wxString *m_text;
-};
-
 // One database record, as the folder database writes it.
 std::string RecordText(const std::string &name, const std::string &key, const std::string &comment)
 {
@@ -443,7 +428,7 @@ TEST_F(FrameFullDiskTest, ACommentSavedOnAFullOrReadOnlyDiskIsToldKeptAndSavedLa
     const auto entries = kivora::test::FolderEntries(NativePath(folder + "/_kivora_"));
     wxString told;
     wxCommandEvent save(wxEVT_MENU, MyFrame::ID_MENUSAVEDATA);
-    wxTEST_DIALOG(m_frame->GetEventHandler()->ProcessEvent(save), ErrorBox(&told));
+    wxTEST_DIALOG(m_frame->GetEventHandler()->ProcessEvent(save), kivora::test::ToldBox(&told));
     EXPECT_TRUE(told.StartsWith("Error: ")) << told.utf8_str();
     EXPECT_TRUE(told.Contains(folder)) << told.utf8_str();
     EXPECT_EQ(kivora::test::ReadBytes(NativePath(database)), old) << "the old database was changed";

@@ -24,6 +24,7 @@
 
 #include "app/app.h"
 #include "settings/settings.h"
+#include "support/messagebox.h"
 
 namespace {
 
@@ -32,23 +33,6 @@ using kivora::test::ReadBytes;
 using kivora::test::SmallDisk;
 using kivora::test::TempDir;
 using kivora::test::WriteBytes;
-
-// Answers the one message box expected with OK and keeps its caption and
-// text.
-class ErrorBox : public wxExpectModalBase<wxMessageDialog, ErrorBox> {
- public:
-  explicit ErrorBox(wxString *text) : m_text(text) {}
-
- protected:
-  int OnInvoked(wxMessageDialog *dialog) const override
-  {
-    *m_text = dialog->GetTitle() + ": " + dialog->GetMessage();
-    return wxID_OK;
-  }
-
- private:
-  wxString *m_text;
-};
 
 const char kOldSettings[] = "[Frame]\nShowState=0\nWidth=800\n";
 
@@ -109,7 +93,7 @@ TEST_P(SettingsExitTable, AFailedWriteIsToldAndTheOldSettingsStay)
   wxString told;
   bool saved = false;
   if (c.told) {
-    wxTEST_DIALOG(saved = SaveSettingsReporting(config, path), ErrorBox(&told));
+    wxTEST_DIALOG(saved = SaveSettingsReporting(config, path), kivora::test::ToldBox(&told));
     EXPECT_TRUE(told.StartsWith("Error: Cannot write the settings file \"" + path + "\"")) << told.utf8_str();
     EXPECT_TRUE(told.Contains("No space left on device")) << told.utf8_str();
   } else {
