@@ -52,8 +52,9 @@ struct JpegDecodeInfo {
 // bytes must not take the GUI thread and gigabytes of memory, nor thousands
 // of tiny scans minutes, whichever reader would try it.
 // Warnings of libjpeg (a picture cut short) are no failure: the image holds
-// what the library delivered, and `info->damaged` tells of them.  On any result but kDecoded `image` is not
-// usable and `info` is unchanged; `info` may be null.
+// what the library delivered, and `info->damaged` tells of them.  On any
+// result but kDecoded `image` is not usable and `info` is unchanged; `info`
+// may be null.
 // `fd` is read with plain reads from its current position on; it stays the
 // caller's, open, at wherever the decoder stopped reading (the callers open
 // it with OpenRegularFile, files/wholefile.h).
