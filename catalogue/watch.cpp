@@ -47,6 +47,31 @@ bool IsFolder(const wxFileName &path)
       AbsoluteCataloguePath(path.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) + path.GetFullName()));
 }
 
+// How long after a notification of a name that the toolkit could not read its
+// folder is listed for such names (ListNotedFolders), in milliseconds.  A copy
+// writes its file in many pieces, each a notification of its own, and a
+// copy of a card gives hundreds: the listings come at most four times a
+// second per folder (the timer is not started again while it runs), and a
+// copied file is in the queue within a quarter of a second.
+constexpr int kLostNameDelayMs = 250;
+
+// Whether the entry `entry` of the open folder `dir` is a folder, a link to
+// one included.  The entry's type from the listing is enough for all but
+// links and entries of a file system that gives no type.
+bool IsFolderEntry(DIR *dir, const dirent *entry)
+{
+  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+    return entry->d_type == DT_DIR;
+  struct stat st;
+  return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether `raw` is "." or "..".
+bool IsDotEntry(const char *raw)
+{
+  return raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'));
+}
+
 } // namespace
 
 // The log target while the base watcher starts: the toolkit's watcher opens
@@ -169,7 +194,7 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
   // file system that gives no type.
   while (const dirent *entry = readdir(dir)) {
     const char *raw = entry->d_name;
-    if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+    if (IsDotEntry(raw))
       continue;
     m_listing.entries.push_back(FolderListing::Entry{raw, entry->d_type});
     const wxString name(raw, *wxConvFileName);
@@ -181,12 +206,7 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
     // named exactly "jpeg" counts as a picture.
     if (!IsPictureExtension(name.AfterLast('.')))
       continue;
-    bool isFolder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat st;
-      isFolder = fstatat(dirfd(dir), raw, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    }
-    if (isFolder || !IsCatalogueSafeName(name))
+    if (IsFolderEntry(dir, entry) || !IsCatalogueSafeName(name))
       continue;
     // ">", the folder, the separator, the name: made in one piece of room.
     wxString change;
@@ -206,6 +226,68 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
   }
   closedir(dir);
   m_listed = true;
+}
+
+bool MyWatch::LostNameIn(const wxFileName &dir) const
+{
+  // A watched folder that was deleted or moved away is gone from its path,
+  // or another folder stands there now: its own notification.
+  FolderId id;
+  if (!FolderIdOf(dir.GetPath(wxPATH_GET_VOLUME), id))
+    return false;
+  const auto found = m_watchedFolders.find(id);
+  if (found == m_watchedFolders.end() || found->second != GetCanonicalPath(dir))
+    return false;
+  wxFileName inFolder(dir);
+  return FindFolderOf(inFolder);
+}
+
+void MyWatch::ListLostNamesLater(const wxFileName &dir)
+{
+  wxFileName inFolder(dir);
+  if (!FindFolderOf(inFolder))
+    return;
+  m_lostNameFolders.insert(inFolder.GetPath(wxPATH_GET_VOLUME));
+  if (!m_lostNameTimer.IsRunning())
+    m_lostNameTimer.StartOnce(kLostNameDelayMs);
+}
+
+void MyWatch::ListLostNames(const wxString &folder)
+{
+  if (m_extensions.empty() || FindFolder(folder) == E_NPOS || !IsCatalogueSafeName(folder))
+    return;
+  const wxCharBuffer native = AbsoluteCataloguePath(folder).fn_str();
+  DIR *dir = native.data() ? opendir(native.data()) : nullptr;
+  if (!dir)
+    return;
+  while (const dirent *entry = readdir(dir)) {
+    const char *raw = entry->d_name;
+    if (IsDotEntry(raw))
+      continue;
+    // The toolkit reads the names of its notifications with the C library's
+    // conversion (a wxString made of the bytes); the names it reads come
+    // with their own notifications and are left to them.
+    if (!wxString(raw, wxConvLibc).empty())
+      continue;
+    const wxString name(raw, *wxConvFileName);
+    if (name.empty() || !IsPictureExtension(name.AfterLast('.')) || IsFolderEntry(dir, entry) ||
+        !IsCatalogueSafeName(name))
+      continue;
+    Append(">" + folder + wxFILE_SEP_PATH + name);
+  }
+  closedir(dir);
+}
+
+void MyWatch::ListNotedFolders()
+{
+  std::set<wxString> folders;
+  folders.swap(m_lostNameFolders);
+  const size_t before = m_changes->GetCount();
+  for (const wxString &folder : folders)
+    ListLostNames(folder);
+  // No notification comes to ask for the idle pass that takes them.
+  if (m_changes->GetCount() != before)
+    wxWakeUpIdle();
 }
 
 int MyWatch::AddFolder(const wxString &folder, int flags)
@@ -371,7 +453,15 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
   wxFileName path = event.GetPath();
   if (!path.HasName() && !path.HasExt()) {
     // A folder name: the toolkit reports a watched folder that was deleted or
-    // moved away as the deletion of its own folder name.
+    // moved away as the deletion of its own folder name, and a file of a
+    // watched folder whose name it could not read by that folder's name
+    // too.  The folder still being there tells the file's notification.
+    if (kind != wxFSW_EVENT_UNMOUNT && LostNameIn(path)) {
+      ListLostNamesLater(path);
+      if (kind == wxFSW_EVENT_RENAME)
+        OnRenameFromLostName(event.GetNewPath());
+      return;
+    }
     if (kind == wxFSW_EVENT_DELETE || kind == wxFSW_EVENT_RENAME || kind == wxFSW_EVENT_UNMOUNT)
       ForgetFolder(path);
     return;
@@ -415,6 +505,16 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
   }
 
   wxFileName newPath = event.GetNewPath();
+  if (!newPath.HasName() && !newPath.HasExt()) {
+    // Renamed to a name the toolkit could not read: gone under its old name,
+    // found under the new one by the listing.
+    if (LostNameIn(newPath)) {
+      if (oldPicture)
+        Append(folder + name + ">");
+      ListLostNamesLater(newPath);
+    }
+    return;
+  }
   if (IsFolder(newPath))
     return;
   const bool newPicture = IsPictureFile(newPath);
@@ -439,4 +539,18 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
   } else {
     Append(folder + name + ">"); // moved out to an unwatched folder
   }
+}
+
+void MyWatch::OnRenameFromLostName(const wxFileName &newPath)
+{
+  if (!newPath.HasName() && !newPath.HasExt()) {
+    if (LostNameIn(newPath))
+      ListLostNamesLater(newPath); // to another such name, perhaps in another folder
+    return;
+  }
+  // As a rename of a file that is no picture: the new name appeared.
+  wxFileName path(newPath);
+  if (m_extensions.empty() || IsFolder(path) || !IsPictureFile(path) || !FindFolderOf(path))
+    return;
+  Append(">" + path.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) + path.GetFullName());
 }

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -33,6 +34,7 @@
 #include <wx/event.h>
 #include <wx/fswatcher.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include "core/patrie.h"
 #include "files/fileutil.h"
@@ -107,6 +109,19 @@ class MyWatch : public wxFileSystemWatcher {
   // - after an overflow warning (the system dropped notifications) every
   //   watched folder is listed again, so no appearance is lost; the ">"
   //   strings of photos the catalogue knows already do no harm.
+  // - a file whose name the toolkit cannot read (bytes that are not valid in
+  //   the C library's encoding, such as Latin-1 names from an old camera
+  //   card in a UTF-8 locale) comes as a notification about its folder,
+  //   without a name.  While that folder is still the one watched (the
+  //   deletion of a watched folder comes in the same form, but the folder is
+  //   then gone or another one), the folder's files of such names are
+  //   listed into the queue as ">" strings a moment later (at most one
+  //   listing pending per folder; see kLostNameDelayMs in watch.cpp), so a
+  //   file created, copied or renamed to such a name appears and one
+  //   modified is looked at again; the ">" strings of photos the catalogue
+  //   knows do no harm.  The deletion of such a file gives no string.  A
+  //   rename between such a name and a readable one gives for the readable
+  //   side what a rename from or to a file that is no picture gives.
   // A rename is judged by both names: both pictures give a rename (or, across
   // folders, a "gone" and an "appeared" string), only the old one a "gone",
   // only the new one an "appeared" string, so a save that writes a temporary
@@ -138,6 +153,23 @@ class MyWatch : public wxFileSystemWatcher {
   // Appends the ">" strings of the picture files of `folder`; for a watched
   // folder (`watched`) they are remembered as echoes too.
   void ListFolder(const wxString &folder, bool watched);
+  // Whether the nameless notification path `dir` (a folder name) is a
+  // watched folder that is still the folder its watch was made on: then the
+  // notification is about a file whose name the toolkit could not read.
+  bool LostNameIn(const wxFileName &dir) const;
+  // Notes the folder of the nameless notification path `dir` (whose
+  // LostNameIn holds) for ListLostNames and starts the timer unless it runs.
+  void ListLostNamesLater(const wxFileName &dir);
+  // Appends the ">" strings of the picture files of `folder` (as given to
+  // AddFolder) whose names the toolkit's notifications lose, with the
+  // repetition rule of Append.  A folder no longer watched lists nothing.
+  void ListLostNames(const wxString &folder);
+  // Lists the noted folders (ListLostNames) and forgets them.
+  void ListNotedFolders();
+  // The new path of a rename whose old name the toolkit could not read: a
+  // picture of a watched folder gives an "appeared" string; a name it could
+  // not read either is noted for listing (ListLostNamesLater).
+  void OnRenameFromLostName(const wxFileName &newPath);
   // Takes the watched folder `dir` (a folder name, absolute or relative to
   // the program folder) out of the set and out of the toolkit's watches.
   void ForgetFolder(const wxFileName &dir);
@@ -192,6 +224,16 @@ class MyWatch : public wxFileSystemWatcher {
   // Whether the toolkit's watcher has its notification service; without it
   // no folder is handed to the toolkit.
   bool m_started = false;
+  // The watched folders (as given) with notifications of names the toolkit
+  // lost since their last ListLostNames, and the one-shot timer that lists
+  // them (ListNotedFolders).
+  std::set<wxString> m_lostNameFolders;
+  struct LostNameTimer : public wxTimer {
+    explicit LostNameTimer(MyWatch &watch) : m_watch(watch) {}
+    void Notify() override { m_watch.ListNotedFolders(); }
+    MyWatch &m_watch;
+  };
+  LostNameTimer m_lostNameTimer{*this};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -3,7 +3,14 @@
 // shows it, as it does for a photo found at the start.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <unistd.h>
+
+#include <string>
+
 #include <wx/filename.h>
+
+#include "files/paths.h"
 
 #include "support/gui.h"
 #include "support/journey.h"
@@ -46,6 +53,50 @@ TEST(WatchJourney, APhotoCopiedIntoAFolderAppearsWithoutAnyInput)
       "three", [&](const wxImage &shot) { return PicturesShown(shot, frame, 3) == 3; }, milliseconds(10000));
   EXPECT_EQ(PicturesShown(screen, frame, 3), 3) << "the copied photo did not appear";
   EXPECT_TRUE(wxFileName::FileExists(photos + "/_kivora_/c.jpg")) << "no thumbnail was made";
+
+  ASSERT_TRUE(journey.CloseSaying(frame, "closed")) << journey.Log();
+  EXPECT_EQ(journey.ExitStatus(), 0);
+}
+
+// The same for a photo whose name is not UTF-8 (a Latin-1 name, as an old
+// camera card or a Windows archive gives), moved in and then renamed to
+// another such name: the system's notifications lose such names.
+TEST(WatchJourney, APhotoWhoseNameIsNotUtf8AppearsWithoutAnyInput)
+{
+  ASSERT_TRUE(kivora::test::UnderWindowManager());
+  Journey journey("watchname");
+  const wxString photos = journey.Scratch().File("photos");
+  ASSERT_TRUE(wxFileName::Mkdir(photos));
+  for (const char *name : {"a.jpg", "b.jpg"})
+    ASSERT_TRUE(kivora::test::WritePhoto(photos + "/" + name, wxSize(640, 480), name[0] == 'a' ? 40 : 120,
+                                         ExifTags{"Nikon", "D70", "2019:07:14 10:00:00"}));
+  ASSERT_TRUE(journey.Prepare({photos}));
+  ASSERT_TRUE(journey.Start());
+  const ScreenWindow frame = journey.WaitForWindow("Kivora", wxSize(900, 600));
+  ASSERT_TRUE(frame.IsOk()) << journey.Log();
+  wxImage screen = journey.ShotWhen("two", [&](const wxImage &shot) { return PicturesShown(shot, frame, 2) == 2; });
+  ASSERT_EQ(PicturesShown(screen, frame, 2), 2) << "the grid did not show the two thumbnails";
+  journey.Wait(milliseconds(1500));
+
+  ASSERT_TRUE(wxFileName::Mkdir(journey.Scratch().File("outside")));
+  const wxString outside = journey.Scratch().File("outside/c.jpg");
+  ASSERT_TRUE(kivora::test::WritePhoto(outside, wxSize(640, 480), 220, ExifTags{"Nikon", "D70", "2021:03:01 12:00:00"}));
+  const std::string folder = NativePath(photos);
+  const std::string cafe = folder + "/caf\xe9.jpg", the = folder + "/th\xe9.jpg";
+  ASSERT_EQ(rename(NativePath(outside).c_str(), cafe.c_str()), 0);
+  screen = journey.ShotWhen(
+      "three", [&](const wxImage &shot) { return PicturesShown(shot, frame, 3) == 3; }, milliseconds(10000));
+  EXPECT_EQ(PicturesShown(screen, frame, 3), 3) << "the copied photo did not appear";
+  EXPECT_EQ(access((folder + "/_kivora_/caf\xe9.jpg").c_str(), F_OK), 0) << "no thumbnail was made";
+
+  // Renamed to another such name: a photo of the new name appears (the
+  // old record stays, its file's going unseen).
+  journey.Wait(milliseconds(1000));
+  ASSERT_EQ(rename(cafe.c_str(), the.c_str()), 0);
+  screen = journey.ShotWhen(
+      "four", [&](const wxImage &shot) { return PicturesShown(shot, frame, 4) == 4; }, milliseconds(10000));
+  EXPECT_EQ(PicturesShown(screen, frame, 4), 4) << "the renamed photo did not appear";
+  EXPECT_EQ(access((folder + "/_kivora_/th\xe9.jpg").c_str(), F_OK), 0) << "no thumbnail was made";
 
   ASSERT_TRUE(journey.CloseSaying(frame, "closed")) << journey.Log();
   EXPECT_EQ(journey.ExitStatus(), 0);

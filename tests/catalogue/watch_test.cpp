@@ -111,6 +111,17 @@ class WatchTest : public ::testing::Test {
     wxFileSystemWatcherEvent event(kind, dir, dir);
     m_watch->OnFileSystemEvent(event);
   }
+  // The deletion (or move away) of the watched folder `folder`, handed on
+  // while the folder is not at its path, as when the system reports it; the
+  // folder is back afterwards.  (The same notification while the folder is
+  // still there is about a file whose name the toolkit could not read.)
+  void NotifyFolderGone(int kind, const std::string &folder)
+  {
+    const wxString aside = P(folder) + ".aside";
+    ASSERT_EQ(rename(P(folder).fn_str(), aside.fn_str()), 0) << folder;
+    NotifyFolder(kind, folder);
+    ASSERT_EQ(rename(aside.fn_str(), P(folder).fn_str()), 0) << folder;
+  }
 
   // Pumps the event loop until the queue holds `change`.
   bool PumpFor(const std::string &change)
@@ -390,7 +401,7 @@ TEST_F(WatchTest, FolderGoneLeavesTheWatchedSet)
 {
   Put(m_dir.File("a/p.jpg"));
   Put(m_dir.File("b/q.jpg"));
-  NotifyFolder(wxFSW_EVENT_DELETE, "a");
+  NotifyFolderGone(wxFSW_EVENT_DELETE, "a");
   NotifyFolder(wxFSW_EVENT_UNMOUNT, "b");
   EXPECT_TRUE(m_changes.empty());
   Notify(wxFSW_EVENT_CREATE, "a/x.jpg");
@@ -404,6 +415,26 @@ TEST_F(WatchTest, FolderGoneLeavesTheWatchedSet)
   NotifyFolder(wxFSW_EVENT_DELETE, "u");
   Notify(wxFSW_EVENT_CREATE, "a/x.jpg");
   EXPECT_EQ(ToStrings(m_changes), R(Strings{">$/a/x.jpg"}));
+}
+
+// The toolkit gives a file whose name it cannot read the name of its folder,
+// as it gives the deletion of the folder: while the watched folder is still
+// there, no such notification takes it out of the watched set.  An unmount
+// does, the folder being still there.
+TEST_F(WatchTest, ANamelessNotificationOfAFolderStillThereKeepsItWatched)
+{
+  for (const int kind : {wxFSW_EVENT_CREATE, wxFSW_EVENT_DELETE, wxFSW_EVENT_MODIFY, wxFSW_EVENT_RENAME}) {
+    SCOPED_TRACE(kind);
+    m_changes.clear();
+    NotifyFolder(kind, "a");
+    EXPECT_TRUE(m_changes.empty()); // the folder holds no picture of such a name
+    Notify(wxFSW_EVENT_CREATE, "a/x.jpg");
+    EXPECT_EQ(ToStrings(m_changes), R(Strings{">$/a/x.jpg"}));
+  }
+  m_changes.clear();
+  NotifyFolder(wxFSW_EVENT_UNMOUNT, "a");
+  Notify(wxFSW_EVENT_CREATE, "a/x.jpg");
+  EXPECT_TRUE(m_changes.empty());
 }
 
 TEST_F(WatchTest, OverflowListsEveryWatchedFolderAgain)
@@ -443,7 +474,7 @@ TEST_F(WatchTest, FoldersRelativeToTheProgramFolder)
   EXPECT_EQ(ToStrings(m_changes), R(Strings{">rel/q.jpg", "rel/q.jpg>rel/r.jpg", "rel/r.jpg>",
                                             ">$/a/r.jpg", ">rel/p.jpg"}));
   // Folder events find the relative entry too.
-  NotifyFolder(wxFSW_EVENT_DELETE, "rel");
+  NotifyFolderGone(wxFSW_EVENT_DELETE, "rel");
   m_changes.clear();
   EXPECT_EQ(m_watch->AddFolder("rel", 0), 0);
   EXPECT_EQ(ToStrings(m_changes), Strings{">rel/p.jpg"});

@@ -1,0 +1,370 @@
+// Files whose names are not UTF-8 (Latin-1 names from an old camera card or
+// a Windows archive) changed in watched folders while the event loop runs.
+// The toolkit's notifications lose such a name: each comes as a
+// notification about the folder itself, the form a deleted watched folder
+// is reported in.  First the watcher's strings from the real system
+// notifications, then the catalogue that the idle work settles from them.
+#include "support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/evtloop.h>
+
+#include "catalogue/kivora.h"
+#include "catalogue/watch.h"
+#include "files/paths.h"
+#include "model_fixture.h"
+#include "support_invariants.h"
+#include "support_jpeg.h"
+
+namespace {
+
+using kivora::test::TempDir;
+using Strings = std::vector<std::string>;
+using Names = std::set<std::string>;
+
+// Latin-1 bytes that are no UTF-8: "caf\xe9" is café, "th\xe9" thé.
+const std::string kCafe = "caf\xe9.jpg";
+const std::string kThe = "th\xe9.jpg";
+
+// The watcher over the folders "a" and "b" of a fresh temporary folder, "u"
+// beside them unwatched; paths are native bytes throughout, and the strings
+// of the queue are read back into the bytes they name.
+class RawNameWatchTest : public ::testing::Test {
+ public:
+  void TearDown() override { m_watch.reset(); } // before the loop
+
+  std::string Native(const std::string &relative) const
+  {
+    return kivora::test::NativePath(m_dir.Path()) + "/" + relative;
+  }
+  wxString Text(const std::string &relative) const { return wxString(Native(relative).c_str(), *wxConvFileName); }
+  void Put(const std::string &relative, const std::string &bytes = "x")
+  {
+    ASSERT_TRUE(kivora::test::AppendBytes(Native(relative), bytes)) << relative;
+  }
+  void Folder(const std::string &relative) { ASSERT_EQ(mkdir(Native(relative).c_str(), 0755), 0) << relative; }
+  void Move(const std::string &from, const std::string &to)
+  {
+    ASSERT_EQ(rename(Native(from).c_str(), Native(to).c_str()), 0) << from;
+  }
+
+  void Watch()
+  {
+    m_watch = std::make_unique<MyWatch>(&m_changes, "jpg;jpeg");
+    ASSERT_EQ(m_watch->AddFolder(Text("a"), 0), 0);
+    ASSERT_EQ(m_watch->AddFolder(Text("b"), 0), 0);
+    m_changes.clear();
+  }
+
+  // The queue as native bytes, '$' for the temporary folder, without the
+  // barriers' strings.
+  Strings Queue() const
+  {
+    const std::string root = kivora::test::NativePath(m_dir.Path());
+    Strings out;
+    for (const wxString &change : m_changes) {
+      std::string bytes(change.mb_str(*wxConvFileName));
+      if (bytes.find("barrier") != std::string::npos)
+        continue;
+      for (size_t at; (at = bytes.find(root)) != std::string::npos;)
+        bytes.replace(at, root.size(), "$");
+      out.push_back(bytes);
+    }
+    return out;
+  }
+  bool Queued(const std::string &native) const
+  {
+    for (const wxString &change : m_changes)
+      if (std::string(change.mb_str(*wxConvFileName)) == native)
+        return true;
+    return false;
+  }
+
+  // Waits until every notification of what was done before has been
+  // handled, listings of lost names included: a readable barrier in "a",
+  // then one whose name the toolkit loses, in "a" and in "b" (its string
+  // comes from a listing that began after it was made, so after every
+  // notification before it).
+  void Barrier()
+  {
+    static int count = 0;
+    const std::string n = std::to_string(++count);
+    for (const std::string &name :
+         {"a/barrier" + n + ".jpg", "a/barrier\xb0" + n + ".jpg", "b/barrier\xb0" + n + ".jpg"}) {
+      Put(name);
+      ASSERT_TRUE(kivora::test::DispatchUntil([&] { return Queued(">" + Native(name)); })) << name;
+    }
+  }
+
+  wxConsoleEventLoop m_loop;
+  wxEventLoopActivator m_active{&m_loop};
+  TempDir m_dir;
+  wxArrayString m_changes;
+  std::unique_ptr<MyWatch> m_watch;
+};
+
+// Each case in fresh folders: what is there when the watch begins, what is
+// done while it runs, and the strings that must come of it (sorted, each
+// once: a copy may be listed twice when its notifications straddle a
+// listing, which does no harm).
+TEST_F(RawNameWatchTest, NamesThatAreNotUtf8AreFollowed)
+{
+  struct Case {
+    const char *what;
+    std::function<void(RawNameWatchTest &)> before, act;
+    Strings expected;
+  };
+  const auto nothing = [](RawNameWatchTest &) {};
+  const std::vector<Case> cases = {
+      {"a file created", nothing, [](RawNameWatchTest &t) { t.Put("a/" + kCafe); }, {">$/a/" + kCafe}},
+      {"a file created in the second folder", nothing, [](RawNameWatchTest &t) { t.Put("b/" + kCafe); },
+       {">$/b/" + kCafe}},
+      {"several files at once", nothing,
+       [](RawNameWatchTest &t) {
+         for (const char *name : {"1\xe9.jpg", "2\xe9.JPG", "3\xe9.jpeg", "4\xe9.jpg"})
+           t.Put(std::string("a/") + name);
+       },
+       {">$/a/1\xe9.jpg", ">$/a/2\xe9.JPG", ">$/a/3\xe9.jpeg", ">$/a/4\xe9.jpg"}},
+      {"another extension", nothing, [](RawNameWatchTest &t) { t.Put("a/caf\xe9.png"); }, {}},
+      {"a folder named like a picture", nothing, [](RawNameWatchTest &t) { t.Folder("a/" + kCafe); }, {}},
+      {"a name that cannot stand in a change string", nothing,
+       [](RawNameWatchTest &t) { t.Put("a/caf\xe9|.jpg"); }, {}},
+      {"a file modified", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
+       [](RawNameWatchTest &t) { t.Put("a/" + kCafe, "more"); }, {">$/a/" + kCafe}},
+      {"renamed to such a name", [](RawNameWatchTest &t) { t.Put("a/x.jpg"); },
+       [](RawNameWatchTest &t) { t.Move("a/x.jpg", "a/" + kCafe); }, {"$/a/x.jpg>", ">$/a/" + kCafe}},
+      {"renamed from such a name", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
+       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "a/y.jpg"); }, {">$/a/y.jpg"}},
+      {"renamed from one such name to another", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
+       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "a/" + kThe); }, {">$/a/" + kThe}},
+      {"saved through a temporary file", nothing,
+       [](RawNameWatchTest &t) {
+         t.Put("a/t.tmp", "data");
+         t.Move("a/t.tmp", "a/" + kCafe);
+       },
+       {">$/a/" + kCafe}},
+      {"moved between watched folders", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
+       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "b/" + kCafe); }, {">$/b/" + kCafe}},
+      {"moved in from an unwatched folder", [](RawNameWatchTest &t) { t.Put("u/" + kCafe); },
+       [](RawNameWatchTest &t) { t.Move("u/" + kCafe, "a/" + kCafe); }, {">$/a/" + kCafe}},
+      // Neither can be told from the listing: no string, and the folder is
+      // still watched (the barrier is seen).
+      {"a file deleted", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
+       [](RawNameWatchTest &t) { ASSERT_EQ(unlink(t.Native("a/" + kCafe).c_str()), 0); }, {}},
+      {"moved out to an unwatched folder", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
+       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "u/" + kCafe); }, {}},
+      // The listing queues the names the notifications lose, not the
+      // folder's other photos, which come with notifications of their own.
+      {"a folder of many files",
+       [](RawNameWatchTest &t) {
+         for (int n = 0; n < 3000; ++n)
+           ASSERT_TRUE(kivora::test::WriteBytes(t.Native("a/p" + std::to_string(n) + ".jpg"), std::string("x")));
+       },
+       [](RawNameWatchTest &t) { t.Put("a/" + kCafe); }, {">$/a/" + kCafe}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(system(("rm -rf '" + kivora::test::NativePath(m_dir.Path()) + "'/*").c_str()), 0);
+    for (const char *folder : {"a", "b", "u"})
+      Folder(folder);
+    c.before(*this);
+    Watch();
+    c.act(*this);
+    Barrier();
+    Strings got = Queue();
+    std::sort(got.begin(), got.end());
+    got.erase(std::unique(got.begin(), got.end()), got.end());
+    EXPECT_EQ(got, c.expected);
+    // Readable names are still followed as before.
+    m_changes.clear();
+    Put("a/after.jpg");
+    EXPECT_TRUE(kivora::test::DispatchUntil([&] { return Queued(">" + Native("a/after.jpg")); }));
+    m_watch.reset();
+    m_changes.clear();
+  }
+}
+
+// A watched folder deleted or moved away still leaves the watched set, as
+// its notification has the same form: files made at its path or at its new
+// place are not reported until it is added again.
+TEST_F(RawNameWatchTest, AWatchedFolderGoneIsStillForgotten)
+{
+  for (const char *folder : {"a", "b", "u"})
+    Folder(folder);
+  Watch();
+  for (const bool deleted : {true, false}) {
+    SCOPED_TRACE(deleted ? "deleted" : "moved away");
+    Folder("c");
+    ASSERT_EQ(m_watch->AddFolder(Text("c"), 0), 0);
+    if (deleted)
+      ASSERT_EQ(rmdir(Native("c").c_str()), 0);
+    else
+      Move("c", "u/c");
+    Barrier();
+    if (deleted)
+      Folder("c");
+    else
+      Move("u/c", "c");
+    m_changes.clear();
+    Put("c/" + kCafe);
+    Put("c/n.jpg");
+    Barrier();
+    EXPECT_EQ(Queue(), Strings{});
+    EXPECT_EQ(m_watch->AddFolder(Text("c"), 0), 0);
+    Strings listed = Queue();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (Strings{">$/c/" + kCafe, ">$/c/n.jpg"}));
+    m_watch->RemoveFolder(Text("c"));
+    ASSERT_EQ(system(("rm -rf '" + Native("c") + "'").c_str()), 0);
+  }
+}
+
+// The catalogue over the folder "p", settled by the idle work while the
+// notifications come through the event loop.
+class RawNameCatalogueTest : public kivora::test::ModelTest {
+ public:
+  void TearDown() override { m_kivora.reset(); } // before the event loop
+
+  std::string Native(const std::string &relative) const
+  {
+    return kivora::test::NativePath(m_dir.Path()) + "/" + relative;
+  }
+  wxString Text(const std::string &relative) const { return wxString(Native(relative).c_str(), *wxConvFileName); }
+  void Picture(const std::string &relative, int width = 32)
+  {
+    kivora::test::JpegFixture fixture;
+    fixture.width = width;
+    fixture.height = 16;
+    ASSERT_TRUE(kivora::test::WriteBytes(Native(relative), kivora::test::MakeJpeg(fixture))) << relative;
+  }
+  void Move(const std::string &from, const std::string &to)
+  {
+    ASSERT_EQ(rename(Native(from).c_str(), Native(to).c_str()), 0) << from;
+  }
+
+  void Catalogue()
+  {
+    m_kivora = std::make_unique<MyKivora>();
+    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    const wxString own = "Locations/" + FolderToCategoryPath(Text("p"));
+    ASSERT_GE(m_kivora->FindOrAddCategory("dir||" + own, true, nullptr), 0);
+    MyCategoryArray &queue = m_kivora->m_folderQueue;
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [&](MyCategory *c) { return !c->GetPath().StartsWith(own); }),
+                queue.end());
+    m_kivora->ApplyFilter();
+  }
+  void Settle()
+  {
+    for (int steps = 0;; ++steps) {
+      while (m_loop.Pending())
+        m_loop.Dispatch();
+      if (m_kivora->DoIdleWork() == IDLE_NOTHING_LEFT)
+        return;
+      if (steps > 5000) {
+        ADD_FAILURE() << "the idle work does not end";
+        return;
+      }
+    }
+  }
+  // The photos' names, "*" after one filed under "Lost".
+  Names Photos() const
+  {
+    Names names;
+    const MyCategory *lost = m_kivora->m_specialCategories[SPECIAL_LOST];
+    for (MyKivoraItem *photo : m_kivora->m_photos.Items()) {
+      const auto &held = photo->m_categories;
+      const bool isLost = m_kivora->IsSpecialInTree(SPECIAL_LOST) &&
+                          std::find(held.begin(), held.end(), lost) != held.end();
+      names.insert(std::string(photo->m_name.mb_str(*wxConvFileName)) + (isLost ? "*" : ""));
+    }
+    return names;
+  }
+  // Settles the notifications and idle work until the photos are `expected`
+  // (for at most the bounded wait of DispatchUntil).
+  bool SettleUntil(const Names &expected)
+  {
+    return kivora::test::DispatchUntil([&] {
+      Settle();
+      return Photos() == expected;
+    });
+  }
+
+  wxConsoleEventLoop m_loop;
+  wxEventLoopActivator m_active{&m_loop};
+  TempDir m_dir;
+  std::unique_ptr<MyKivora> m_kivora;
+};
+
+TEST_F(RawNameCatalogueTest, PhotosWhoseNamesAreNotUtf8AreCataloguedWhileTheProgramRuns)
+{
+  struct Case {
+    const char *what;
+    std::function<void(RawNameCatalogueTest &)> act;
+    Names photos; // beside a.jpg, which is there from the start
+  };
+  const std::vector<Case> cases = {
+      {"copied in", [](RawNameCatalogueTest &t) { t.Picture("p/" + kCafe); }, {"a.jpg", kCafe}},
+      {"several copied in",
+       [](RawNameCatalogueTest &t) {
+         for (const std::string &name : {kCafe, kThe, std::string("\xc0\xe9.jpg")})
+           t.Picture("p/" + name);
+       },
+       {"a.jpg", kCafe, kThe, "\xc0\xe9.jpg"}},
+      // The record cannot follow a name that it cannot be told: the old one
+      // is lost, the new name a new photo.
+      {"a photo renamed to such a name", [](RawNameCatalogueTest &t) { t.Move("p/a.jpg", "p/" + kCafe); },
+       {"a.jpg*", kCafe}},
+      // The new name a new photo; the old name's going is not seen, so its
+      // record stays as it was until the next start.
+      {"such a photo renamed to a readable name",
+       [](RawNameCatalogueTest &t) {
+         t.Picture("p/" + kCafe);
+         ASSERT_TRUE(t.SettleUntil({"a.jpg", kCafe}));
+         t.Move("p/" + kCafe, "p/b.jpg");
+       },
+       {"a.jpg", kCafe, "b.jpg"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string fresh = "rm -rf '" + kivora::test::NativePath(m_dir.Path()) + "'/* && mkdir '" + Native("p") + "'";
+    ASSERT_EQ(system(fresh.c_str()), 0);
+    Picture("p/a.jpg");
+    Catalogue();
+    Settle();
+    ASSERT_EQ(Photos(), (Names{"a.jpg"}));
+    c.act(*this);
+    EXPECT_TRUE(SettleUntil(c.photos));
+    EXPECT_EQ(Photos(), c.photos);
+    EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+    ASSERT_EQ(m_kivora->SaveDatabases("_kivora_.ini"), 0);
+    // Every photo whose file is there has its thumbnail, and a second
+    // catalogue finds them again in the saved database.
+    Names there;
+    for (const std::string &name : c.photos)
+      if (access(Native("p/" + name).c_str(), F_OK) == 0) {
+        there.insert(name);
+        EXPECT_EQ(access(Native("p/_kivora_/" + name).c_str(), F_OK), 0) << "no thumbnail of " << name;
+      }
+    Catalogue();
+    Settle();
+    Names again;
+    for (const std::string &name : Photos())
+      if (name.back() != '*')
+        again.insert(name);
+    EXPECT_EQ(again, there);
+    EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+    m_kivora.reset();
+  }
+}
+
+} // namespace
