@@ -165,8 +165,10 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
     const std::string target = NativePath(NewPath(i));
     struct stat st;
     if (!target.empty() && lstat(target.c_str(), &st) == 0) {
+      // Found: another file's, or on a disk blind to case the photo's own
+      // under its old spelling, whose case the rename changes.
       row.verdict =
-          IsSameDirectoryEntry(OldPath(i), NewPath(i)) ? RenameVerdict::kUnchanged : RenameVerdict::kTaken;
+          IsSameDirectoryEntry(OldPath(i), NewPath(i)) ? RenameVerdict::kRename : RenameVerdict::kTaken;
       continue;
     }
     // Free under its exact spelling; another entry of the folder may still

@@ -38,7 +38,7 @@ struct RenameSource {
 
 // What becomes of one photo of a checked batch.
 enum class RenameVerdict {
-  kUnchanged, // the new name is the old one, or names the same entry: nothing to do
+  kUnchanged, // the new name is the old one: nothing to do
   kRename,    // the file gets its new name
   kBadName,   // refused: empty, ".", "..", a '/', '\' or NUL, or a name no record can hold
               // (IsNewPhotoFileName)

@@ -27,8 +27,13 @@ bool RenameWithoutReplacing(const wxString &from, const wxString &to);
 // gone, and the catalogue would take the photo for a new one and keep its
 // categories and comment on a record of the vanished name).  A `to` that
 // exists fails with EEXIST, unless it is `from` itself under another
-// spelling (IsSameDirectoryEntry: a case-insensitive medium), which is
-// renamed.  A file that another program gives the name `to` in the moment
+// spelling (a change of letter case alone on a disk blind to case, FAT or
+// exFAT), which is renamed (with rename(2), and where that keeps the old
+// spelling, as the kernel's vfat does, through a free temporary name of the
+// folder that keeps the extension, so that a watcher sees two renames of
+// one picture).  The same holds
+// for RenameWithoutReplacing, whose RENAME_NOREPLACE refuses such a rename
+// as one onto a name that is taken.  A file that another program gives the name `to` in the moment
 // between the look and the rename is replaced: no call of such a file
 // system can rule that out without giving the file two names on the way.
 // False, with errno set, on failure.
@@ -39,8 +44,12 @@ bool RenameAfterLooking(const wxString &from, const wxString &to);
 void SetRenameNoReplaceRefusedForTests(bool refused);
 
 // Whether `a` and `b` are two spellings of one directory entry: both exist
-// (links are not followed), are the same file (device and inode), and that
-// file has one name only.  A case-insensitive medium (FAT) answers true for
-// "img.jpg" and "IMG.jpg"; two hard links of one file answer false, since each
-// is a name of its own.  False when either is missing.
+// (links are not followed), and either they are the same file (device and
+// inode) with one name only, or they lie in one folder, their names differ
+// in letter case alone and of the folder's names in any case `b`'s, only
+// `a`'s is listed (a disk blind to case matched `b` to `a`'s entry: exFAT
+// through FUSE gives each spelling an inode number of its own).  A case-insensitive medium
+// answers true for "img.jpg" and "IMG.jpg"; two hard links of one file
+// answer false, since each is a name of its own.  False when either is
+// missing.
 bool IsSameDirectoryEntry(const wxString &a, const wxString &b);

@@ -7,15 +7,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dlfcn.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+
 #include <functional>
 #include <string>
 
 #include "files/paths.h"
 #include "files/renamefile.h"
+#include "support/caseblinddisk.h"
 #include "run_as_nobody.h"
 
 namespace {
 
+// The kernel's vfat takes "a.jpg" and "A.jpg" for one name, and rename(2)
+// from the one to the other succeeds without changing anything.  This
+// kernel may have no vfat: while set, the hook below does the same for a
+// rename within one folder whose names differ in letter case alone.
+bool g_caseRenameDoesNothing = false;
+
+} // namespace
+
+extern "C" int rename(const char *from, const char *to)
+{
+  using RealRename = int (*)(const char *, const char *);
+  static const RealRename real = reinterpret_cast<RealRename>(dlsym(RTLD_NEXT, "rename"));
+  if (g_caseRenameDoesNothing && strcmp(from, to) != 0 && strcasecmp(from, to) == 0)
+    return 0;
+  return real(from, to);
+}
+
+namespace {
+
+using kivora::test::CaseBlindDisk;
 using kivora::test::FolderEntries;
 using kivora::test::ReadBytes;
 using kivora::test::RunAsNobody;
@@ -167,6 +193,66 @@ TEST(RenameWithoutReplacing, RefusedFoldersLeaveTheOldName)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(FolderEntries(locked), (std::set<std::string>{"a.jpg"}));
     EXPECT_EQ(FolderEntries(open), (std::set<std::string>{}));
+  }
+}
+
+// On a disk blind to letter case (exFAT through FUSE, or vfat), where the
+// new name of a change of case finds the file itself: RENAME_NOREPLACE and
+// the look both took it for a taken name, and a FUSE file system gives the
+// two spellings inode numbers of their own.  The change of case is made;
+// another file's name in other case stays refused, that file untouched; a
+// leftover of the temporary name's form is left alone; where rename(2)
+// keeps the old spelling (vfat), the file goes through a temporary name.
+TEST(RenameWithoutReplacing, OnADiskBlindToCase)
+{
+  TempDir scratch;
+  CaseBlindDisk disk;
+  const std::string why = disk.Mount(scratch.File("disk.img"), scratch.File("mnt"));
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  int round = 0;
+  for (const Way &way : kWays) {
+    SCOPED_TRACE(way.label);
+    const wxString dir = scratch.File("mnt") + wxString::Format("/way%d", round++);
+    ASSERT_EQ(mkdir(NativePath(dir).c_str(), 0755), 0);
+    ASSERT_TRUE(WriteBytes(dir + "/a.jpg", "A"));
+    ASSERT_TRUE(WriteBytes(dir + "/b.jpg", "B"));
+    ASSERT_EQ(ReadBytes(dir + "/B.JPG"), "B") << "the disk tells case apart";
+
+    EXPECT_TRUE(IsSameDirectoryEntry(dir + "/a.jpg", dir + "/A.jpg"));
+    EXPECT_FALSE(IsSameDirectoryEntry(dir + "/a.jpg", dir + "/B.jpg"));
+    EXPECT_FALSE(IsSameDirectoryEntry(dir + "/a.jpg", dir + "/b.jpg"));
+
+    EXPECT_TRUE(way.rename(dir + "/a.jpg", dir + "/A.JPG")) << strerror(errno);
+    EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"A.JPG", "b.jpg"}))
+        << "no temporary name left";
+    EXPECT_EQ(ReadBytes(dir + "/A.JPG"), "A");
+
+    // Another file's name in other letter case is that file's name here.
+    errno = 0;
+    EXPECT_FALSE(way.rename(dir + "/A.JPG", dir + "/B.jpg"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"A.JPG", "b.jpg"}));
+    EXPECT_EQ(ReadBytes(dir + "/A.JPG"), "A");
+    EXPECT_EQ(ReadBytes(dir + "/b.jpg"), "B");
+
+    // A file of the temporary names' form, left by a rename that broke off.
+    const std::string leftover = ".kivora-rename-" + std::to_string(getpid()) + "-0.jpg";
+    ASSERT_TRUE(WriteBytes(dir + "/" + leftover, "L"));
+    EXPECT_TRUE(way.rename(dir + "/A.JPG", dir + "/a.jpg"));
+    EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"a.jpg", "b.jpg", leftover}));
+    EXPECT_EQ(ReadBytes(dir + "/a.jpg"), "A");
+    EXPECT_EQ(ReadBytes(dir + "/" + leftover), "L");
+
+    // Where rename(2) keeps the old spelling (vfat), through a temporary
+    // name, the leftover untouched.
+    g_caseRenameDoesNothing = true;
+    const bool renamed = way.rename(dir + "/a.jpg", dir + "/A.jpg");
+    g_caseRenameDoesNothing = false;
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"A.jpg", "b.jpg", leftover}));
+    EXPECT_EQ(ReadBytes(dir + "/A.jpg"), "A");
+    EXPECT_EQ(ReadBytes(dir + "/" + leftover), "L");
   }
 }
 

@@ -23,10 +23,12 @@
 #include "catalogue/kivora.h"
 #include "catalogue/thumbnailpath.h"
 #include "files/programdir.h"
+#include "support/caseblinddisk.h"
 #include "support_jpeg.h"
 
 namespace {
 
+using kivora::test::CaseBlindDisk;
 using kivora::test::CatalogueIsConsistent;
 using kivora::test::CatalogueTest;
 using kivora::test::JpegFixture;
@@ -34,80 +36,6 @@ using kivora::test::ListFolder;
 using kivora::test::NativePath;
 using kivora::test::TempDir;
 using kivora::test::WriteJpeg;
-
-std::string Quoted(const std::string &text)
-{
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-bool KernelHas(const std::string &type)
-{
-  std::ifstream list("/proc/filesystems");
-  for (std::string line; std::getline(list, line);)
-    if (line.size() > type.size() && line.compare(line.size() - type.size(), type.size(), type) == 0)
-      return true;
-  return false;
-}
-
-bool Run(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A disk that does not tell case apart, mounted at a folder of the test
-// until the object ends.
-class CaseBlindDisk {
- public:
-  CaseBlindDisk() = default;
-  CaseBlindDisk(const CaseBlindDisk &) = delete;
-  CaseBlindDisk &operator=(const CaseBlindDisk &) = delete;
-  ~CaseBlindDisk()
-  {
-    if (m_mounted && umount(m_point.c_str()) != 0)
-      umount2(m_point.c_str(), MNT_DETACH);
-    if (!m_device.empty())
-      Run("losetup -d " + Quoted(m_device));
-  }
-
-  // Empty on success, else why no such disk can be had (for the skip).
-  std::string Mount(const wxString &image, const wxString &point)
-  {
-    const std::string file = NativePath(image);
-    m_point = NativePath(point);
-    if (mkdir(m_point.c_str(), 0755) != 0 && errno != EEXIST)
-      return "no mount point";
-    if (access("/dev/loop-control", F_OK) != 0)
-      return "no loop devices";
-    if (KernelHas("vfat")) {
-      if (!Run("truncate -s 8M " + Quoted(file) + " && mkfs.vfat " + Quoted(file)))
-        return "mkfs.vfat failed";
-      m_mounted = Run("mount -t vfat -o loop " + Quoted(file) + " " + Quoted(m_point));
-      return m_mounted ? "" : "the vfat image does not mount";
-    }
-    if (access("/dev/fuse", F_OK) != 0 || !Run("command -v mount.exfat-fuse") || !Run("command -v mkfs.exfat"))
-      return "neither vfat in the kernel nor exFAT through FUSE (exfat-fuse, exfatprogs)";
-    if (!Run("truncate -s 8M " + Quoted(file) + " && mkfs.exfat " + Quoted(file)))
-      return "mkfs.exfat failed";
-    FILE *loop = popen(("losetup -f --show " + Quoted(file) + " 2>/dev/null").c_str(), "r");
-    char line[256] = {};
-    const bool read = loop && fgets(line, sizeof line, loop) != nullptr;
-    if (loop)
-      pclose(loop);
-    m_device = read ? std::string(line) : std::string();
-    while (!m_device.empty() && (m_device.back() == '\n' || m_device.back() == ' '))
-      m_device.pop_back();
-    if (m_device.compare(0, 9, "/dev/loop") != 0) {
-      m_device.clear();
-      return "no free loop device";
-    }
-    m_mounted = Run("mount.exfat-fuse " + Quoted(m_device) + " " + Quoted(m_point));
-    return m_mounted ? "" : "the exFAT image does not mount";
-  }
-
- private:
-  std::string m_point, m_device;
-  bool m_mounted = false;
-};
 
 // Well in the past, so that every thumbnail the test makes is newer.
 constexpr time_t kPhotoTime = 1100000000;
