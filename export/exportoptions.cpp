@@ -118,7 +118,9 @@ wxString SelectionSummary(int count, double megabytes)
   double value = 0;
   wxString unit;
   SizeInUnit(megabytes, value, unit);
-  return wxString::Format(_("Selected: %d pics/%.3g %s"), count, value, unit);
+  // One English form for any count; translations get their plural forms.
+  return wxString::Format(wxPLURAL("Selected: %d pics/%.3g %s", "Selected: %d pics/%.3g %s", count),
+                          count, value, unit);
 }
 
 ExportEnables ApplyExportRules(ExportChecks &checks)

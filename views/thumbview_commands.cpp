@@ -81,7 +81,11 @@ void MyThumbView::OnMenu(wxCommandEvent &event)
     // Nothing selected, nothing to ask about.
     if (selected == 0)
       return;
-    const wxString question = wxString::Format(_("Are you sure you want to delete %d selected photos?"), selected);
+    // One English form for any count; translations get their plural forms.
+    const wxString question =
+        wxString::Format(wxPLURAL("Are you sure you want to delete %d selected photos?",
+                                  "Are you sure you want to delete %d selected photos?", selected),
+                         selected);
     if (DeletePhotoFiles(kivora, nullptr, question, m_window) >= 0)
       m_window->Refresh(false);
   } else if (const int code = TransformCodeOf(TransformIds(), id)) {

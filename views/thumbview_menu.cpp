@@ -19,7 +19,10 @@ wxMenu *MyThumbView::MakeContextMenu() const
   const int selected = static_cast<int>(m_kivora->m_selectedPhotos.GetCount());
   const bool anySelected = selected > 0;
   const bool anyShown = m_kivora->m_shownPhotos.GetCount() > 0;
-  auto *menu = new wxMenu(wxString::Format(_("%d selected photos"), selected));
+  // The English text is one form for any count; the plural form lets a
+  // translation say "1 ausgewähltes Foto".
+  auto *menu = new wxMenu(
+      wxString::Format(wxPLURAL("%d selected photos", "%d selected photos", selected), selected));
   menu->Append(ID_OPEN, _("&Open\tEnter"))->Enable(anySelected);
   menu->Append(ID_RENAME, _("&Rename"))->Enable(anySelected);
   menu->Append(ID_EXPORT, _("&Export"))->Enable(anyShown);

@@ -5,10 +5,12 @@
 
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
+#include "export/exportoptions.h"
 #include "files/programdir.h"
 #include "imaging/icofile.h"
 #include "resources/embedded_icons.h"
 #include "resources/iconresources.h"
+#include "support/translation.h"
 
 #include <wx/confbase.h>
 #include <wx/ffile.h>
@@ -16,6 +18,7 @@
 #include <wx/intl.h>
 #include <wx/translation.h>
 
+#include <clocale>
 #include <set>
 #include <string>
 
@@ -269,6 +272,30 @@ TEST(Translations, StartUpPathTranslatesThroughTheLocale)
     EXPECT_EQ(wxGetTranslation("May"), "Mai");
   }
   EXPECT_EQ(_("Locations"), "Locations");
+}
+
+// In German the export dialog's selection line counts one photo in the
+// singular, and every entry of its two size boxes reads back as a valid
+// size under the number format that start-up sets by default ("C"): the
+// entries keep the decimal point ("4.7 GB DVD"), as "4,7" would not read.
+TEST(Translations, TheGermanExportTextsCountAndReadBack)
+{
+  kivora::test::InterfaceLanguage german(wxLANGUAGE_GERMAN, ProgramDir());
+  if (!german.Loaded())
+    GTEST_SKIP() << "the system has no German locale";
+  const std::string numbers = setlocale(LC_NUMERIC, nullptr);
+  setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(SelectionSummary(1, 2.5).utf8_string(), "Ausgewählt: 1 Bild/2.5 MB");
+  EXPECT_EQ(SelectionSummary(3, 2.5).utf8_string(), "Ausgewählt: 3 Bilder/2.5 MB");
+  for (const wxString &entry : VolumeSizeEntries()) {
+    SCOPED_TRACE(entry.utf8_string());
+    EXPECT_TRUE(ParseVolumeSize(entry).valid);
+  }
+  for (const wxString &entry : ResampleSizeEntries()) {
+    SCOPED_TRACE(entry.utf8_string());
+    EXPECT_TRUE(ParseResampleSize(entry).valid);
+  }
+  setlocale(LC_NUMERIC, numbers.c_str());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "imaging/photoimage.h"
+#include "support/translation.h"
 
 namespace {
 
@@ -261,6 +262,30 @@ TEST_F(PhotoCommandTest, TheContextMenuEnablingTable)
 
 // ---------------------------------------------------------------------------
 // Paging and zoom.
+
+// In German each letter of the page's menu and of its Zoom and Transforms
+// submenus leads to one item.
+TEST_F(PhotoCommandTest, InGermanEachLetterLeadsToOneItem)
+{
+  kivora::test::InterfaceLanguage german(wxLANGUAGE_GERMAN, KIVORA_PROGRAM_DIR);
+  if (!german.Loaded())
+    GTEST_SKIP() << "the system has no German locale";
+  Load(3);
+  MyPhotoView *view = Open(1);
+  std::unique_ptr<wxMenu> menu(view->MakeContextMenu());
+  EXPECT_EQ(kivora::test::MnemonicClashes(*menu), "");
+  int submenus = 0;
+  for (const wxMenuItem *item : menu->GetMenuItems()) {
+    if (const wxMenu *sub = item->GetSubMenu()) {
+      SCOPED_TRACE(item->GetItemLabel().utf8_string());
+      EXPECT_EQ(kivora::test::MnemonicClashes(*sub), "");
+      ++submenus;
+    }
+  }
+  EXPECT_EQ(submenus, 2);
+  EXPECT_TRUE(Consistent(view));
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
 
 TEST_F(PhotoCommandTest, PagingByCommandAndKeyAndZoomSteps)
 {

@@ -25,6 +25,7 @@
 #include "catalogue/thumbnailpath.h"
 #include "export/dlgexport.h"
 #include "imaging/jpegfile.h"
+#include "support/translation.h"
 
 namespace {
 
@@ -234,6 +235,47 @@ TEST_F(ThumbCommandTest, TheContextMenuEnablingTable)
     // Building the menu changes nothing.
     EXPECT_EQ(static_cast<int>(m_kivora->m_selectedPhotos.GetCount()), c.selected);
     EXPECT_EQ(m_kivora->m_viewVersion, viewVersion);
+  }
+}
+
+// In German each letter of the menu and of its Transforms submenu leads to
+// one item, and the title and the delete question count one photo in the
+// singular (the English text has one form for any count).
+TEST_F(ThumbCommandTest, InGermanEachLetterLeadsToOneItemAndOnePhotoIsSingular)
+{
+  Load(5);
+  kivora::test::InterfaceLanguage german(wxLANGUAGE_GERMAN, KIVORA_PROGRAM_DIR);
+  if (!german.Loaded())
+    GTEST_SKIP() << "the system has no German locale";
+  const struct {
+    int selected;
+    const char *title;
+    const char *question;
+  } rows[] = {
+      {1, "1 ausgewähltes Foto", "Wollen Sie 1 ausgewähltes Foto wirklich löschen?"},
+      {2, "2 ausgewählte Fotos", "Wollen Sie 2 ausgewählte Fotos wirklich löschen?"},
+      {5, "5 ausgewählte Fotos", "Wollen Sie 5 ausgewählte Fotos wirklich löschen?"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.selected);
+    std::set<int> selection;
+    for (int i = 0; i < row.selected; ++i)
+      selection.insert(i);
+    Select(selection, 0);
+    std::unique_ptr<wxMenu> menu(m_view->MakeContextMenu());
+    EXPECT_EQ(menu->GetTitle().utf8_string(), row.title);
+    EXPECT_EQ(kivora::test::MnemonicClashes(*menu), "");
+    wxMenuItem *transforms = menu->FindChildItem(MyThumbView::ID_TRANSFORMS);
+    ASSERT_NE(transforms, nullptr);
+    ASSERT_NE(transforms->GetSubMenu(), nullptr);
+    EXPECT_EQ(kivora::test::MnemonicClashes(*transforms->GetSubMenu()), "");
+
+    // Answered No: the question is all that happens.
+    Asked asked;
+    wxTEST_DIALOG(Command(MyThumbView::ID_DELETE), Answer(wxID_NO, &asked));
+    ASSERT_EQ(asked.messages.size(), 1u);
+    EXPECT_EQ(asked.messages[0].utf8_string(), row.question);
+    EXPECT_EQ(m_kivora->m_photos.GetCount(), 5u);
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include <wx/menu.h>
 
+#include "support/translation.h"
+
 namespace {
 
 using kivora::test::TreeCatTest;
@@ -143,6 +145,41 @@ TEST_F(TreeCatMenuTest, ItemsFollowTheKindsAndNumberOfTheSelectedCategories)
   }
   m_treeCat->m_findText.clear();
   m_kivora->m_selectedPhotos.Empty();
+}
+
+// In German each letter of the menu leads to one item, whatever the menu
+// holds for the selection.
+TEST_F(TreeCatMenuTest, InGermanEachLetterLeadsToOneItem)
+{
+  kivora::test::InterfaceLanguage german(wxLANGUAGE_GERMAN, KIVORA_PROGRAM_DIR);
+  if (!german.Loaded())
+    GTEST_SKIP() << "the system has no German locale";
+  MyCategory *paris = Add("Places/Paris");
+  MyCategory *root = Add("dirs||Locations");
+  MyCategory *folder = Add("dir||Locations/tmp/photos");
+  MyCategory *cd = Add("cds||Locations/CDs/DISC#1A2B3C4D");
+  MyCategory *lost = m_kivora->GetSpecialCategory(SPECIAL_LOST);
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(lost, nullptr);
+  m_kivora->m_selectedPhotos.Add(AddPhoto("a.jpg"));
+  Idle();
+  const struct {
+    const char *what;
+    std::vector<MyCategory *> selection;
+  } rows[] = {
+      {"normal", {paris}},      {"folder location", {folder}}, {"CD database", {cd}},
+      {"Locations root", {root}}, {"Lost", {lost}},             {"normal and location", {paris, folder}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    m_tree->UnselectAll();
+    for (MyCategory *category : row.selection)
+      m_tree->SelectItem(category->GetId(), true);
+    std::unique_ptr<wxMenu> menu(m_treeCat->MakeContextMenu());
+    EXPECT_EQ(kivora::test::MnemonicClashes(*menu), "");
+  }
+  m_kivora->m_selectedPhotos.Empty();
+  ASSERT_TRUE(Consistent());
 }
 
 TEST_F(TreeCatMenuTest, GroupsStandInTheirOrderBetweenSeparators)
