@@ -20,6 +20,7 @@
 
 #include <wx/string.h>
 
+#include "catalogue/kivora_categoryfile.h"
 #include "files/paths.h"
 
 class MyCategory;
@@ -55,24 +56,40 @@ constexpr size_t kMaxDatabaseKeyLevels = 32;
 constexpr off_t kMaxDatabaseBytes = off_t{256} << 20;
 
 // The most categories that one database may add to the catalogue it is
-// read into.  Each new category is one insertion into the catalogue's
-// sorted arrays, so millions of distinct keys would take minutes (and
-// hundreds of bytes each); a folder's own categories come to a few hundred
-// (the days it was shot on, its cameras, the user's places and people).  A
-// database that would add more (the reader's count pass counts every
-// category its keys name, their parents included, that the catalogue
-// lacks) is not read at all: like an unreadable one it stays as it is on
-// disk, never replaced.  The writers never write one that would add more to
-// a catalogue that holds none of its categories (ReaderTakesCategoriesOf):
-// at a start without the category file, on another machine or from an
-// export's copy, its records would all be lost.  An EXIF template with a
-// value of its own for every photo ("Shot/%Date and Time (original)%") gives
-// that many to a folder of some 20,000 photos.
-constexpr size_t kMaxDatabaseNewCategories = 20000;
+// read into: as many as the whole category tree may hold
+// (kMaxCategoryFileKeys, kivora_categoryfile.h, where the reason stands:
+// each new category is one sorted insertion, so the time grows with the
+// square of the count).  A database that would add more (the reader's count
+// pass counts every category its keys name, their parents included, that
+// the catalogue lacks) names more categories than the whole tree may hold,
+// so no save of the program wrote it (damage, or crafted): it is not read
+// at all and, like an unreadable one, it stays as it is on disk, never
+// replaced.  The writers never write one that would add more to a catalogue
+// that holds none of its categories (ReaderTakesCategoriesOf): at a start
+// without the category file, on another machine or from an export's copy,
+// its records would all be lost.  A folder's own categories come to a few
+// hundred (the days it was shot on, its cameras, the user's places and
+// people); an EXIF template with a value of its own for every photo
+// ("GPS/%Latitude%/%Longitude%", or "Shot/%Date and Time (original)%")
+// gives one or two to each photo, so a phone's camera folder of 30,000
+// photos adds up to 60,000 and is saved and read back, while only a folder
+// of some 100,000 such photos reaches the bound.  Read into a catalogue
+// without them, a database of 100,000 records adding 200,000 categories
+// took 5.5 s (1.8 s for 100,000; Release build, on a shared machine).
+constexpr size_t kMaxDatabaseNewCategories = kMaxCategoryFileKeys;
+
+// The bound on new categories that the reader and the writers apply:
+// kMaxDatabaseNewCategories, unless a test lowered it.
+size_t DatabaseNewCategoriesBound();
+
+// For tests: makes DatabaseNewCategoriesBound `bound` (0 restores
+// kMaxDatabaseNewCategories), so that tests reach it with small databases;
+// the program never calls it.
+void SetDatabaseNewCategoriesBoundForTests(size_t bound);
 
 // Whether the reader takes the database `bytes` (as EncodeDatabase gives
 // them) into a catalogue that holds none of its categories: its count pass
-// finds at most kMaxDatabaseNewCategories.  Into any other catalogue it
+// finds at most DatabaseNewCategoriesBound.  Into any other catalogue it
 // adds no more.  Reads nothing from the disk.
 bool ReaderTakesCategoriesOf(const std::string &bytes);
 

@@ -317,9 +317,9 @@ class DatabaseReader {
   DatabaseReader &operator=(const DatabaseReader &) = delete;
 
   // Walks every line of `lines` through the state machine.  False when the
-  // count pass found that the read would add more than kMaxDatabaseNewCategories
-  // categories (it stops there) or when the file could not be read to its
-  // end (lines.Failed()).
+  // count pass found that the read would add more than
+  // DatabaseNewCategoriesBound categories (it stops there) or when the file
+  // could not be read to its end (lines.Failed()).
   bool Walk(DatabaseLines &lines);
   // Puts the photos made by the read pass into m_photos.
   void AddNewPhotos();
@@ -404,7 +404,7 @@ bool DatabaseReader::Walk(DatabaseLines &lines)
   Line line;
   while (lines.Next(m_state, line)) {
     Handle(line);
-    if (m_added > kMaxDatabaseNewCategories)
+    if (m_added > DatabaseNewCategoriesBound())
       return false;
   }
   return !lines.Failed();
@@ -633,7 +633,7 @@ void DatabaseReader::CountNewCategories(const Line &line)
       continue;
     MyCategory probe("||" + prefix, nullptr);
     if ((!m_kivora || m_kivora->m_sortedCategories.Index(&probe) < 0) &&
-        ++m_added > kMaxDatabaseNewCategories)
+        ++m_added > DatabaseNewCategoriesBound())
       return;
   }
 }
@@ -729,11 +729,21 @@ struct OpenFile {
   const int fd;
 };
 
+// What SetDatabaseNewCategoriesBoundForTests set; 0 for none.
+size_t g_newCategoriesBound = 0;
+
 } // namespace
+
+size_t DatabaseNewCategoriesBound()
+{
+  return g_newCategoriesBound ? g_newCategoriesBound : kMaxDatabaseNewCategories;
+}
+
+void SetDatabaseNewCategoriesBoundForTests(size_t bound) { g_newCategoriesBound = bound; }
 
 bool ReaderTakesCategoriesOf(const std::string &bytes)
 {
-  if (MostNewCategories(bytes) <= kMaxDatabaseNewCategories)
+  if (MostNewCategories(bytes) <= DatabaseNewCategoriesBound())
     return true;
   // The reader's own count pass, against a catalogue without any category:
   // the same lines, the same keys taken or ignored, the same count.
@@ -811,7 +821,7 @@ int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos, c
     if (!inMemory && lseek(fd, 0, SEEK_SET) != 0)
       return -1; // likewise
   }
-  if (!inMemory || MostNewCategories(text) > kMaxDatabaseNewCategories) {
+  if (!inMemory || MostNewCategories(text) > DatabaseNewCategoriesBound()) {
     DatabaseLines lines = inMemory ? DatabaseLines(text) : DatabaseLines(fd);
     if (!DatabaseReader(this, location, folder, diskFolder, status.st_size).Walk(lines) ||
         (!inMemory && lseek(fd, 0, SEEK_SET) != 0))

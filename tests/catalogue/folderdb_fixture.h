@@ -5,7 +5,9 @@
 // photos for comparing whole results.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -41,6 +43,18 @@ inline std::string Listing(const wxString &folder)
   for (const std::string &name : FolderEntries(folder))
     text += (text.empty() ? "" : " ") + name;
   return text;
+}
+
+// Puts the empty files IMG_00000.jpg and on, `count` of them, into `folder`.
+inline void AddEmptyPictures(const wxString &folder, int count)
+{
+  for (int i = 0; i < count; ++i) {
+    const std::string path(wxString::Format("%s/IMG_%05d.jpg", folder, i).fn_str());
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << path;
+    if (fd >= 0)
+      close(fd);
+  }
 }
 
 class FolderDbTest : public ModelTest {

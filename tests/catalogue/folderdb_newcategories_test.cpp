@@ -6,11 +6,10 @@
 // template gives a category each (the picture's time to the second) is saved
 // up to the bound and read back whole by a new catalogue (no category file,
 // another machine), while one category more keeps the old database as it
-// was and says so.
+// was and says so.  The bound is lowered here, so that each case stays a
+// small database (folderdb_geotagged_test.cpp reads a folder under the
+// program's own bound, folderdb_test.cpp refuses a database over it).
 #include "folderdb_fixture.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -19,13 +18,22 @@
 
 namespace {
 
+using kivora::test::AddEmptyPictures;
 using kivora::test::CatalogueIsConsistent;
 using kivora::test::FolderDbTest;
 using kivora::test::ReadBytes;
 using kivora::test::Record;
 using kivora::test::WriteBytes;
 
-constexpr int kBound = static_cast<int>(kMaxDatabaseNewCategories);
+// The bound the cases below are built on, and the fixture that sets it for
+// the reader and the writers alike.
+constexpr int kBound = 2000;
+
+class LoweredBoundTest : public FolderDbTest {
+ protected:
+  LoweredBoundTest() { SetDatabaseNewCategoriesBoundForTests(static_cast<size_t>(kBound)); }
+  ~LoweredBoundTest() override { SetDatabaseNewCategoriesBoundForTests(0); }
+};
 
 // Records a.jpg, b.jpg, ... (the name of record i is "p<i>.jpg"), the keys
 // of record i made by `key(i)`, `perRecord` keys to a record.
@@ -113,7 +121,7 @@ std::vector<CountCase> CountCases()
 // The writers' check answers as the reader does when it reads the same
 // bytes into a new catalogue: refused exactly when the reader refuses them,
 // with nothing taken.
-TEST_F(FolderDbTest, TheWritersCountOfNewCategoriesIsTheReaders)
+TEST_F(LoweredBoundTest, TheWritersCountOfNewCategoriesIsTheReaders)
 {
   for (const CountCase &row : CountCases()) {
     SCOPED_TRACE(row.name);
@@ -135,7 +143,7 @@ TEST_F(FolderDbTest, TheWritersCountOfNewCategoriesIsTheReaders)
 // The EXIF categories of `count` photos of a folder as a template of the
 // picture's time to the second files them, one photo each; the first photo
 // has the user's category "Kept" and a comment too.
-class UniqueValuesTest : public FolderDbTest {
+class UniqueValuesTest : public LoweredBoundTest {
  protected:
   std::vector<MyKivoraItem *> FileUnique(MyKivora &kivora, MyCategory *location, int count)
   {
@@ -153,21 +161,6 @@ class UniqueValuesTest : public FolderDbTest {
     photos[0]->m_comment = "years of work";
     return photos;
   }
-
-  // A folder with the empty files IMG_00000.jpg and on, `count` of them,
-  // and old.jpg.
-  wxString FolderOf(const char *name, int count)
-  {
-    const wxString folder = MakeFolder(name, {"old.jpg"});
-    for (int i = 0; i < count; ++i) {
-      const std::string path(wxString::Format("%s/IMG_%05d.jpg", folder, i).fn_str());
-      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      EXPECT_GE(fd, 0) << path;
-      if (fd >= 0)
-        close(fd);
-    }
-    return folder;
-  }
 };
 
 // With "Kept" and "Shot", the categories of n photos come to n + 2.  The
@@ -178,7 +171,8 @@ TEST_F(UniqueValuesTest, AFolderIsSavedOnlyWithTheCategoriesANewCatalogueReadsBa
   for (const int extra : {0, 1}) {
     SCOPED_TRACE(extra ? "one category over the bound" : "at the bound");
     const int count = kBound - 2 + extra;
-    const wxString folder = FolderOf(extra ? "over" : "at", count);
+    const wxString folder = MakeFolder(extra ? "over" : "at", {"old.jpg"});
+    AddEmptyPictures(folder, count);
     const std::string old = Record("old.jpg", {"||Kept"}, "old");
     WriteBytes(DatabasePath(folder), old);
     {

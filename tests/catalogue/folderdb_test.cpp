@@ -397,28 +397,53 @@ TEST_F(FolderDbTest, AnOrderedDatabaseFindsItsPhotosAmongManyOfTheSameNames)
   EXPECT_EQ(kivora->m_photos.GetCount(), count);
 }
 
-// A database small enough to be read into memory at once that would still
-// add more than 20,000 categories (keys 32 levels deep, each line a new
-// first level): refused, nothing taken, not loaded.
-TEST_F(FolderDbTest, ASmallDatabaseThatWouldAddTooManyCategoriesIsRefused)
+// A database that would add more categories than the bound (keys 32 levels
+// deep, each line a new first level, so 32 new categories a line) is
+// refused, nothing taken, not loaded; one adding exactly as many is read.
+// A database of at most 64 KiB is read into memory at once, and its bytes
+// cannot make the program's own bound, so it is shown under a lowered one;
+// a larger one is counted line by line against the program's bound.
+TEST_F(FolderDbTest, ADatabaseThatWouldAddTooManyCategoriesIsRefused)
 {
-  const wxString folder = MakeFolder("photos", {"a.jpg"});
-  std::vector<std::string> keys;
+  struct Case {
+    const char *name;
+    size_t bound; // 0: the program's own
+    size_t keys;
+    bool inMemory;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"in memory, over", 20000, 700, true, false},
+      {"in memory, at", 700 * 32, 700, true, true},
+      {"line by line, over the program's bound", 0, kMaxDatabaseNewCategories / 32 + 1, false,
+       false},
+  };
+  struct BoundSet {
+    explicit BoundSet(size_t bound) { SetDatabaseNewCategoriesBoundForTests(bound); }
+    ~BoundSet() { SetDatabaseNewCategoriesBoundForTests(0); }
+  };
   std::string deep;
   for (int level = 1; level < 32; ++level)
     deep += "/c";
-  for (int i = 0; i < 700; ++i)
-    keys.push_back("||k" + std::to_string(i) + deep);
-  const std::string text = Record("a.jpg", keys, "");
-  ASSERT_LT(text.size(), size_t{1} << 16);
-  WriteBytes(DatabasePath(folder), text);
-  auto kivora = NewCatalogue();
-  MyCategory *location = AddLocation(*kivora, folder);
-  const size_t categories = kivora->m_categories.size();
-  EXPECT_EQ(kivora->ReadFolderDatabase(location), -1);
-  EXPECT_FALSE(location->m_flags & CAT_LOADED);
-  EXPECT_EQ(kivora->m_photos.GetCount(), 0u);
-  EXPECT_EQ(kivora->m_categories.size(), categories);
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    const BoundSet bound(row.bound);
+    const wxString folder = MakeFolder(row.name, {"a.jpg"});
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < row.keys; ++i)
+      keys.push_back("||k" + std::to_string(i) + deep);
+    const std::string text = Record("a.jpg", keys, "");
+    ASSERT_EQ(text.size() <= size_t{1} << 16, row.inMemory);
+    WriteBytes(DatabasePath(folder), text);
+    auto kivora = NewCatalogue();
+    MyCategory *location = AddLocation(*kivora, folder);
+    const size_t categories = kivora->m_categories.size();
+    EXPECT_EQ(kivora->ReadFolderDatabase(location), row.taken ? 0 : -1);
+    EXPECT_EQ((location->m_flags & CAT_LOADED) != 0, row.taken);
+    EXPECT_EQ(kivora->m_photos.GetCount(), row.taken ? 1u : 0u);
+    EXPECT_EQ(kivora->m_categories.size(), categories + (row.taken ? row.keys * 32 : 0));
+    EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+  }
 }
 
 // The folder's entries as a listing gives them, with their types.

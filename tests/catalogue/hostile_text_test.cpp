@@ -27,6 +27,8 @@ using hostile::RunInChild;
 
 constexpr size_t kChildAddressLimit = size_t{4} << 30;
 constexpr size_t kMiB = size_t{1} << 20;
+// One more than the most new categories a database may add.
+constexpr int kOverBound = static_cast<int>(kMaxDatabaseNewCategories) + 1;
 
 std::string OneRecord(const std::string &name, const std::vector<std::string> &keys,
                       const std::string &comment)
@@ -129,7 +131,7 @@ std::vector<DatabaseCase> DatabaseCases()
        }},
       // More new categories than the bound: not read at all, and not loaded,
       // so no save replaces the file.
-      {"TooManyDistinctKeys", [] { return DistinctKeys(30000); }, -1,
+      {"TooManyDistinctKeys", [] { return DistinctKeys(kOverBound); }, -1,
        [](MyKivora &kivora, MyCategory *location) {
          return kivora.m_photos.GetCount() == 0 && !(location->m_flags & CAT_LOADED) &&
                 FindCategory(kivora, "||Tag 1") == nullptr;
@@ -139,7 +141,7 @@ std::vector<DatabaseCase> DatabaseCases()
       {"TooManyKeysBehindAClosingFileLine",
        [] {
          std::vector<std::string> keys = {"</file>"};
-         for (int i = 0; i < 30000; i++)
+         for (int i = 0; i < kOverBound; i++)
            keys.push_back("||Tag " + std::to_string(i));
          return OneRecord("a.jpg", keys, "");
        },
@@ -154,10 +156,10 @@ std::vector<DatabaseCase> DatabaseCases()
       {"KeysTheReaderWouldNotTakeDoNotCount",
        [] {
          std::vector<std::string> keys;
-         for (int i = 0; i < 30000; i++)
+         for (int i = 0; i < kOverBound; i++)
            keys.push_back("||Tag " + std::to_string(i));
          std::vector<std::string> reserved;
-         for (int i = 0; i < 30000; i++)
+         for (int i = 0; i < kOverBound; i++)
            reserved.push_back("dir||Locations/Tag " + std::to_string(i));
          return OneRecord("sub/a.jpg", keys, "") + OneRecord("b.jpg", reserved, "") +
                 OneRecord("c.jpg", {"||Kept"}, "");
