@@ -23,21 +23,45 @@ using kivora::test::PicturesShown;
 using kivora::test::ScreenWindow;
 using std::chrono::milliseconds;
 
+// Starts the program on a catalogued folder "photos" of two photos and waits
+// until the grid shows both; the folder's path in `photos`, the window in
+// `frame`.  Fails the test (and gives false) when either does not come.
+bool StartOnTwoPhotos(Journey &journey, wxString &photos, ScreenWindow &frame)
+{
+  photos = journey.Scratch().File("photos");
+  EXPECT_TRUE(wxFileName::Mkdir(photos));
+  for (const char *name : {"a.jpg", "b.jpg"})
+    if (!kivora::test::WritePhoto(photos + "/" + name, wxSize(640, 480), name[0] == 'a' ? 40 : 120,
+                                  ExifTags{"Nikon", "D70", "2019:07:14 10:00:00"})) {
+      ADD_FAILURE() << "cannot write " << name;
+      return false;
+    }
+  if (!journey.Prepare({photos}) || !journey.Start()) {
+    ADD_FAILURE() << "the program did not start";
+    return false;
+  }
+  frame = journey.WaitForWindow("Kivora", wxSize(900, 600));
+  if (!frame.IsOk()) {
+    ADD_FAILURE() << journey.Log();
+    return false;
+  }
+  const wxImage screen =
+      journey.ShotWhen("two", [&](const wxImage &shot) { return PicturesShown(shot, frame, 2) == 2; });
+  if (PicturesShown(screen, frame, 2) != 2) {
+    ADD_FAILURE() << "the grid did not show the two thumbnails";
+    return false;
+  }
+  return true;
+}
+
 TEST(WatchJourney, APhotoCopiedIntoAFolderAppearsWithoutAnyInput)
 {
   ASSERT_TRUE(kivora::test::UnderWindowManager());
   Journey journey("watch");
-  const wxString photos = journey.Scratch().File("photos");
-  ASSERT_TRUE(wxFileName::Mkdir(photos));
-  for (const char *name : {"a.jpg", "b.jpg"})
-    ASSERT_TRUE(kivora::test::WritePhoto(photos + "/" + name, wxSize(640, 480), name[0] == 'a' ? 40 : 120,
-                                         ExifTags{"Nikon", "D70", "2019:07:14 10:00:00"}));
-  ASSERT_TRUE(journey.Prepare({photos}));
-  ASSERT_TRUE(journey.Start());
-  const ScreenWindow frame = journey.WaitForWindow("Kivora", wxSize(900, 600));
-  ASSERT_TRUE(frame.IsOk()) << journey.Log();
-  wxImage screen = journey.ShotWhen("two", [&](const wxImage &shot) { return PicturesShown(shot, frame, 2) == 2; });
-  ASSERT_EQ(PicturesShown(screen, frame, 2), 2) << "the grid did not show the two thumbnails";
+  wxString photos;
+  ScreenWindow frame;
+  ASSERT_TRUE(StartOnTwoPhotos(journey, photos, frame));
+  wxImage screen;
   // The idle work comes to rest (automatic filing included) before the copy.
   journey.Wait(milliseconds(1500));
 
@@ -65,17 +89,10 @@ TEST(WatchJourney, APhotoWhoseNameIsNotUtf8AppearsWithoutAnyInput)
 {
   ASSERT_TRUE(kivora::test::UnderWindowManager());
   Journey journey("watchname");
-  const wxString photos = journey.Scratch().File("photos");
-  ASSERT_TRUE(wxFileName::Mkdir(photos));
-  for (const char *name : {"a.jpg", "b.jpg"})
-    ASSERT_TRUE(kivora::test::WritePhoto(photos + "/" + name, wxSize(640, 480), name[0] == 'a' ? 40 : 120,
-                                         ExifTags{"Nikon", "D70", "2019:07:14 10:00:00"}));
-  ASSERT_TRUE(journey.Prepare({photos}));
-  ASSERT_TRUE(journey.Start());
-  const ScreenWindow frame = journey.WaitForWindow("Kivora", wxSize(900, 600));
-  ASSERT_TRUE(frame.IsOk()) << journey.Log();
-  wxImage screen = journey.ShotWhen("two", [&](const wxImage &shot) { return PicturesShown(shot, frame, 2) == 2; });
-  ASSERT_EQ(PicturesShown(screen, frame, 2), 2) << "the grid did not show the two thumbnails";
+  wxString photos;
+  ScreenWindow frame;
+  ASSERT_TRUE(StartOnTwoPhotos(journey, photos, frame));
+  wxImage screen;
   journey.Wait(milliseconds(1500));
 
   ASSERT_TRUE(wxFileName::Mkdir(journey.Scratch().File("outside")));
