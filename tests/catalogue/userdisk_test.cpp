@@ -19,7 +19,7 @@
 #include <wx/image.h>
 
 #include "catalogue/kivora.h"
-#include "model_fixture.h"
+#include "disk_fixture.h"
 #include "support_invariants.h"
 #include "support_jpeg.h"
 
@@ -31,58 +31,12 @@ using kivora::test::JpegFixture;
 using kivora::test::TempDir;
 using Names = std::set<std::string>;
 
-class UserDiskTest : public kivora::test::ModelTest {
+class UserDiskTest : public kivora::test::DiskCatalogueTest {
  public:
-  void TearDown() override { m_kivora.reset(); } // before the event loop
-
-  // The native path of `relative` below the test's folder.
-  std::string Native(const std::string &relative) const
-  {
-    return kivora::test::NativePath(m_dir.Path()) + (relative.empty() ? "" : "/" + relative);
-  }
-  // A picture of `width` x 16 at `relative` (native bytes).
-  void Picture(const std::string &relative, int width = 32)
-  {
-    JpegFixture fixture;
-    fixture.width = width;
-    fixture.height = 16;
-    ASSERT_TRUE(kivora::test::WriteBytes(Native(relative), kivora::test::MakeJpeg(fixture))) << relative;
-  }
   void Folder(const std::string &relative) { ASSERT_EQ(mkdir(Native(relative).c_str(), 0755), 0) << relative; }
   void Link(const std::string &target, const std::string &relative)
   {
     ASSERT_EQ(symlink(target.c_str(), Native(relative).c_str()), 0) << relative;
-  }
-  // The folder `relative` as the catalogue names it.
-  wxString Text(const std::string &relative) const { return wxString(Native(relative).c_str(), *wxConvFileName); }
-
-  // A new catalogue with the location `relative` added as "Add folder" adds
-  // it (the subfolder search on), its own folders alone queued (adding a
-  // folder makes the folders above it locations too), settled.
-  void Catalogue(const std::string &relative)
-  {
-    m_kivora = std::make_unique<MyKivora>();
-    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
-    const wxString own = "Locations/" + FolderToCategoryPath(Text(relative));
-    ASSERT_GE(m_kivora->FindOrAddCategory("dir||" + own, true, nullptr), 0);
-    MyCategoryArray &queue = m_kivora->m_folderQueue;
-    queue.erase(std::remove_if(queue.begin(), queue.end(),
-                               [&](MyCategory *c) { return !c->GetPath().StartsWith(own); }),
-                queue.end());
-    m_kivora->ApplyFilter();
-  }
-  void Settle()
-  {
-    for (int steps = 0;; ++steps) {
-      while (m_loop.Pending())
-        m_loop.Dispatch();
-      if (m_kivora->DoIdleWork() == IDLE_NOTHING_LEFT)
-        return;
-      if (steps > 5000) {
-        ADD_FAILURE() << "the idle work does not end";
-        return;
-      }
-    }
   }
 
   // The photos' native paths below the test's folder, "*" after those
@@ -130,10 +84,6 @@ class UserDiskTest : public kivora::test::ModelTest {
     return names;
   }
 
-  wxConsoleEventLoop m_loop;
-  wxEventLoopActivator m_active{&m_loop};
-  TempDir m_dir;
-  std::unique_ptr<MyKivora> m_kivora;
 };
 
 TEST_F(UserDiskTest, FoldersAsUsersDisksHoldThem)

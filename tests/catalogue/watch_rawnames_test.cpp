@@ -21,6 +21,7 @@
 #include "catalogue/kivora.h"
 #include "catalogue/watch.h"
 #include "files/paths.h"
+#include "disk_fixture.h"
 #include "model_fixture.h"
 #include "support_invariants.h"
 #include "support_jpeg.h"
@@ -230,52 +231,14 @@ TEST_F(RawNameWatchTest, AWatchedFolderGoneIsStillForgotten)
 
 // The catalogue over the folder "p", settled by the idle work while the
 // notifications come through the event loop.
-class RawNameCatalogueTest : public kivora::test::ModelTest {
+class RawNameCatalogueTest : public kivora::test::DiskCatalogueTest {
  public:
-  void TearDown() override { m_kivora.reset(); } // before the event loop
-
-  std::string Native(const std::string &relative) const
-  {
-    return kivora::test::NativePath(m_dir.Path()) + "/" + relative;
-  }
-  wxString Text(const std::string &relative) const { return wxString(Native(relative).c_str(), *wxConvFileName); }
-  void Picture(const std::string &relative, int width = 32)
-  {
-    kivora::test::JpegFixture fixture;
-    fixture.width = width;
-    fixture.height = 16;
-    ASSERT_TRUE(kivora::test::WriteBytes(Native(relative), kivora::test::MakeJpeg(fixture))) << relative;
-  }
   void Move(const std::string &from, const std::string &to)
   {
     ASSERT_EQ(rename(Native(from).c_str(), Native(to).c_str()), 0) << from;
   }
 
-  void Catalogue()
-  {
-    m_kivora = std::make_unique<MyKivora>();
-    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
-    const wxString own = "Locations/" + FolderToCategoryPath(Text("p"));
-    ASSERT_GE(m_kivora->FindOrAddCategory("dir||" + own, true, nullptr), 0);
-    MyCategoryArray &queue = m_kivora->m_folderQueue;
-    queue.erase(std::remove_if(queue.begin(), queue.end(),
-                               [&](MyCategory *c) { return !c->GetPath().StartsWith(own); }),
-                queue.end());
-    m_kivora->ApplyFilter();
-  }
-  void Settle()
-  {
-    for (int steps = 0;; ++steps) {
-      while (m_loop.Pending())
-        m_loop.Dispatch();
-      if (m_kivora->DoIdleWork() == IDLE_NOTHING_LEFT)
-        return;
-      if (steps > 5000) {
-        ADD_FAILURE() << "the idle work does not end";
-        return;
-      }
-    }
-  }
+  void Catalogue() { DiskCatalogueTest::Catalogue("p"); }
   // The photos' names, "*" after one filed under "Lost".
   Names Photos() const
   {
@@ -299,10 +262,6 @@ class RawNameCatalogueTest : public kivora::test::ModelTest {
     });
   }
 
-  wxConsoleEventLoop m_loop;
-  wxEventLoopActivator m_active{&m_loop};
-  TempDir m_dir;
-  std::unique_ptr<MyKivora> m_kivora;
 };
 
 TEST_F(RawNameCatalogueTest, PhotosWhoseNamesAreNotUtf8AreCataloguedWhileTheProgramRuns)
