@@ -251,6 +251,27 @@ void MyFrame::BuildTree()
   for (wxWindow *page : {PanelDetails, PanelFilter})
     leastWidth = std::max(leastWidth, NotebookInfo->CalcSizeFromPage(page->GetMinSize()).GetWidth());
   SplitterWindow1->SetMinSize(wxSize(leastWidth, SplitterWindow1->GetMinSize().GetHeight()));
+  // The information notebook's height is free, and a splitter whose least
+  // pane size is 0 takes a pane whose sash is dragged to the edge, or
+  // double-clicked, out of the split: the information pane was gone for the
+  // rest of the session, with no command to bring it back.  It is put back
+  // at once, as high as its pages' rows need (or what the column leaves).
+  SplitterWindow1->Bind(wxEVT_SPLITTER_UNSPLIT, [this](wxSplitterEvent &event) {
+    event.Skip();
+    CallAfter([this] {
+      if (SplitterWindow1->IsSplit())
+        return;
+      int pagesHeight = 0;
+      for (const wxWindow *page : {PanelDetails, PanelFilter})
+        pagesHeight = std::max(pagesHeight, page->GetMinSize().GetHeight());
+      const int room = SplitterWindow1->GetClientSize().GetHeight() - SplitterWindow1->GetSashSize();
+      const int info = NotebookInfo->CalcSizeFromPage(wxSize(0, pagesHeight)).GetHeight();
+      const int position = std::max(PanelTreeCat->GetMinSize().GetHeight(), room - info);
+      NotebookInfo->Show();
+      PanelTreeCat->Show();
+      SplitterWindow1->SplitHorizontally(PanelTreeCat, NotebookInfo, std::max(1, std::min(position, room - 1)));
+    });
+  });
 
   // Right: the thumbnail notebook with the grid as its page 0.
   NotebookThumbs = new wxNotebook(SplitterWindow2, ID_NOTEBOOKTHUMBS, wxDefaultPosition,

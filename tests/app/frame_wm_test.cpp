@@ -11,6 +11,7 @@
 #include <wx/panel.h>
 #include <wx/slider.h>
 #include <wx/splitter.h>
+#include <wx/uiaction.h>
 #include <wx/statusbr.h>
 
 #include <string>
@@ -235,6 +236,40 @@ TEST_F(FrameUnderWindowManager, TheLeftColumnKeepsTheWidthOfItsRows)
     EXPECT_GT(last->GetRect().GetLeft(), 0);
   }
   EXPECT_FALSE(kivora::test::SaveScreenshot(frame, "frame_wm_narrow_column").empty());
+}
+
+// A sash dragged to the bottom edge takes the information pane out of the
+// split (the toolkit's rule for a least pane size of 0); it comes back at
+// once, as high as its pages' rows need.  Before, it stayed gone for the
+// rest of the session: no command shows it again.
+TEST_F(FrameUnderWindowManager, TheInformationPaneComesBackWhenItsSashIsDraggedAway)
+{
+  MyFrame *frame = StartFrame();
+  wxSplitterWindow *split = frame->SplitterWindow1;
+  const wxSize client = split->GetClientSize();
+  const int x = client.GetWidth() / 2;
+  const wxPoint from = split->ClientToScreen(wxPoint(x, split->GetSashPosition() + split->GetSashSize() / 2));
+  const wxPoint to = split->ClientToScreen(wxPoint(x, client.GetHeight() + 40));
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(from);
+  PumpFor(milliseconds(100));
+  mouse.MouseDown();
+  PumpFor(milliseconds(100));
+  for (int step = 1; step <= 8; ++step) {
+    mouse.MouseMove(from + (to - from) * step / 8);
+    PumpFor(milliseconds(50));
+  }
+  mouse.MouseUp();
+  PumpFor(milliseconds(300));
+  EXPECT_TRUE(PumpUntil([&] { return split->IsSplit() && frame->NotebookInfo->IsShown(); }, milliseconds(3000)))
+      << "the information pane is gone";
+  // The filter page's rows fit: its lowest button ends inside the page.
+  frame->NotebookInfo->SetSelection(3);
+  PumpFor(milliseconds(100));
+  const wxWindow *last = frame->PanelFilter->FindWindow(MyFrameIds::ID_BITMAPBUTTONREMOVEEXCLUDE);
+  ASSERT_NE(last, nullptr);
+  EXPECT_LE(last->GetRect().GetBottom(), frame->PanelFilter->GetClientSize().GetHeight() - 1);
+  EXPECT_FALSE(kivora::test::SaveScreenshot(frame, "frame_wm_information_back").empty());
 }
 
 } // namespace
