@@ -5,6 +5,7 @@
 #include "app/frame.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
@@ -76,6 +77,42 @@ void DrawSashOnlyWhenReached(wxSplitterWindow *splitter)
         splitter->GetUpdateRegion().Contains(SashArea(*splitter)) == wxOutRegion)
       return;
     event.Skip();
+  });
+}
+
+// A splitter whose least pane size is 0 (the toolkit's default) takes a pane
+// out of the split when its sash is dragged within a few pixels of the edge
+// or double-clicked, whatever the panes' minimum sizes: the category tree,
+// the information pane or the grid was gone for the rest of the session, and
+// no command shows it again.  Such a pane is put back at once: the split is
+// made again at `position(firstGone)`, given whether the first pane went,
+// and fitted into the splitter (the toolkit then applies the panes' minimum
+// sizes as for any sash).
+// The panes are the split's own as it stands when this is called (by the
+// time the toolkit tells of the unsplit it has moved the pane that stays
+// into the first place).
+void KeepBothPanes(wxSplitterWindow *splitter, std::function<int(bool firstGone)> position)
+{
+  wxWindow *first = splitter->GetWindow1(), *second = splitter->GetWindow2();
+  const wxSplitMode mode = splitter->GetSplitMode();
+  if (!first || !second)
+    return;
+  splitter->Bind(wxEVT_SPLITTER_UNSPLIT, [splitter, position, first, second, mode](wxSplitterEvent &event) {
+    event.Skip();
+    const bool firstGone = event.GetWindowBeingRemoved() == first;
+    splitter->CallAfter([splitter, position, first, second, firstGone, mode] {
+      if (splitter->IsSplit())
+        return;
+      const wxSize client = splitter->GetClientSize();
+      const int room = (mode == wxSPLIT_VERTICAL ? client.GetWidth() : client.GetHeight()) - splitter->GetSashSize();
+      const int at = std::clamp(position(firstGone), 1, std::max(1, room - 1));
+      first->Show();
+      second->Show();
+      if (mode == wxSPLIT_VERTICAL)
+        splitter->SplitVertically(first, second, at);
+      else
+        splitter->SplitHorizontally(first, second, at);
+    });
   });
 }
 
@@ -251,28 +288,6 @@ void MyFrame::BuildTree()
   for (wxWindow *page : {PanelDetails, PanelFilter})
     leastWidth = std::max(leastWidth, NotebookInfo->CalcSizeFromPage(page->GetMinSize()).GetWidth());
   SplitterWindow1->SetMinSize(wxSize(leastWidth, SplitterWindow1->GetMinSize().GetHeight()));
-  // The information notebook's height is free, and a splitter whose least
-  // pane size is 0 takes a pane whose sash is dragged to the edge, or
-  // double-clicked, out of the split: the information pane was gone for the
-  // rest of the session, with no command to bring it back.  It is put back
-  // at once, as high as its pages' rows need (or what the column leaves).
-  SplitterWindow1->Bind(wxEVT_SPLITTER_UNSPLIT, [this](wxSplitterEvent &event) {
-    event.Skip();
-    CallAfter([this] {
-      if (SplitterWindow1->IsSplit())
-        return;
-      int pagesHeight = 0;
-      for (const wxWindow *page : {PanelDetails, PanelFilter})
-        pagesHeight = std::max(pagesHeight, page->GetMinSize().GetHeight());
-      const int room = SplitterWindow1->GetClientSize().GetHeight() - SplitterWindow1->GetSashSize();
-      const int info = NotebookInfo->CalcSizeFromPage(wxSize(0, pagesHeight)).GetHeight();
-      const int position = std::max(PanelTreeCat->GetMinSize().GetHeight(), room - info);
-      NotebookInfo->Show();
-      PanelTreeCat->Show();
-      SplitterWindow1->SplitHorizontally(PanelTreeCat, NotebookInfo, std::max(1, std::min(position, room - 1)));
-    });
-  });
-
   // Right: the thumbnail notebook with the grid as its page 0.
   NotebookThumbs = new wxNotebook(SplitterWindow2, ID_NOTEBOOKTHUMBS, wxDefaultPosition,
                                   wxDefaultSize, 0, "ID_NOTEBOOKTHUMBS");
@@ -282,4 +297,22 @@ void MyFrame::BuildTree()
   ScrollWinThumbs->SetMinSize(wxSize(250, 250));
   NotebookThumbs->AddPage(ScrollWinThumbs, _("Thumbnails"), false);
   SplitterWindow2->SplitVertically(SplitterWindow1, NotebookThumbs, 210);
+
+  // A pane taken out of a split comes back (KeepBothPanes): the left column
+  // or the tree panel at its least size, the grid at its own, the
+  // information notebook as high as its pages' rows need.
+  KeepBothPanes(SplitterWindow2, [this](bool firstGone) {
+    const int room = SplitterWindow2->GetClientSize().GetWidth() - SplitterWindow2->GetSashSize();
+    return firstGone ? SplitterWindow1->GetMinSize().GetWidth()
+                     : room - NotebookThumbs->GetEffectiveMinSize().GetWidth();
+  });
+  KeepBothPanes(SplitterWindow1, [this](bool firstGone) {
+    if (firstGone)
+      return PanelTreeCat->GetMinSize().GetHeight();
+    int pagesHeight = 0;
+    for (const wxWindow *page : {PanelDetails, PanelFilter})
+      pagesHeight = std::max(pagesHeight, page->GetMinSize().GetHeight());
+    const int room = SplitterWindow1->GetClientSize().GetHeight() - SplitterWindow1->GetSashSize();
+    return room - NotebookInfo->CalcSizeFromPage(wxSize(0, pagesHeight)).GetHeight();
+  });
 }

@@ -238,38 +238,59 @@ TEST_F(FrameUnderWindowManager, TheLeftColumnKeepsTheWidthOfItsRows)
   EXPECT_FALSE(kivora::test::SaveScreenshot(frame, "frame_wm_narrow_column").empty());
 }
 
-// A sash dragged to the bottom edge takes the information pane out of the
-// split (the toolkit's rule for a least pane size of 0); it comes back at
-// once, as high as its pages' rows need.  Before, it stayed gone for the
-// rest of the session: no command shows it again.
-TEST_F(FrameUnderWindowManager, TheInformationPaneComesBackWhenItsSashIsDraggedAway)
+// A sash dragged to the edge of its splitter takes a pane out of the split
+// (the toolkit's rule for a least pane size of 0, whatever the panes' own
+// minimum sizes); it comes back at once.  Before, it stayed gone for the
+// rest of the session, and no command shows it again: the information pane,
+// the whole left column with the category tree, or the grid.
+TEST_F(FrameUnderWindowManager, APaneDraggedOutOfItsSplitComesBack)
 {
   MyFrame *frame = StartFrame();
-  wxSplitterWindow *split = frame->SplitterWindow1;
-  const wxSize client = split->GetClientSize();
-  const int x = client.GetWidth() / 2;
-  const wxPoint from = split->ClientToScreen(wxPoint(x, split->GetSashPosition() + split->GetSashSize() / 2));
-  const wxPoint to = split->ClientToScreen(wxPoint(x, client.GetHeight() + 40));
-  wxUIActionSimulator mouse;
-  mouse.MouseMove(from);
-  PumpFor(milliseconds(100));
-  mouse.MouseDown();
-  PumpFor(milliseconds(100));
-  for (int step = 1; step <= 8; ++step) {
-    mouse.MouseMove(from + (to - from) * step / 8);
-    PumpFor(milliseconds(50));
+  struct Case {
+    const char *what;
+    wxSplitterWindow *split;
+    bool toFarEdge;   // to the right or bottom edge, else the left or top
+    wxWindow *pane;   // the pane the drag takes away
+  } const cases[] = {
+      {"the information pane, to the bottom", frame->SplitterWindow1, true, frame->NotebookInfo},
+      {"the left column, to the left", frame->SplitterWindow2, false, frame->SplitterWindow1},
+      {"the grid, to the right", frame->SplitterWindow2, true, frame->NotebookThumbs},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool vertical = c.split->GetSplitMode() == wxSPLIT_VERTICAL;
+    const wxSize client = c.split->GetClientSize();
+    const int across = (vertical ? client.GetHeight() : client.GetWidth()) / 2;
+    const int along = c.split->GetSashPosition() + c.split->GetSashSize() / 2;
+    const int edge = c.toFarEdge ? (vertical ? client.GetWidth() : client.GetHeight()) + 40 : -40;
+    const auto point = [&](int position) {
+      return c.split->ClientToScreen(vertical ? wxPoint(position, across) : wxPoint(across, position));
+    };
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(point(along));
+    PumpFor(milliseconds(100));
+    mouse.MouseDown();
+    PumpFor(milliseconds(100));
+    for (int step = 1; step <= 8; ++step) {
+      mouse.MouseMove(point(along + (edge - along) * step / 8));
+      PumpFor(milliseconds(50));
+    }
+    mouse.MouseUp();
+    PumpFor(milliseconds(300));
+    EXPECT_TRUE(PumpUntil([&] { return c.split->IsSplit() && c.pane->IsShown(); }, milliseconds(3000)))
+        << "the pane is gone";
+    const wxSize least = c.pane->GetEffectiveMinSize();
+    EXPECT_GE(vertical ? c.pane->GetSize().GetWidth() : c.pane->GetSize().GetHeight(),
+              std::max(1, vertical ? least.GetWidth() : least.GetHeight()));
   }
-  mouse.MouseUp();
-  PumpFor(milliseconds(300));
-  EXPECT_TRUE(PumpUntil([&] { return split->IsSplit() && frame->NotebookInfo->IsShown(); }, milliseconds(3000)))
-      << "the information pane is gone";
-  // The filter page's rows fit: its lowest button ends inside the page.
+  // The information pane came back as high as its pages' rows need: the
+  // filter page's lowest button ends inside the page.
   frame->NotebookInfo->SetSelection(3);
   PumpFor(milliseconds(100));
   const wxWindow *last = frame->PanelFilter->FindWindow(MyFrameIds::ID_BITMAPBUTTONREMOVEEXCLUDE);
   ASSERT_NE(last, nullptr);
   EXPECT_LE(last->GetRect().GetBottom(), frame->PanelFilter->GetClientSize().GetHeight() - 1);
-  EXPECT_FALSE(kivora::test::SaveScreenshot(frame, "frame_wm_information_back").empty());
+  EXPECT_FALSE(kivora::test::SaveScreenshot(frame, "frame_wm_panes_back").empty());
 }
 
 } // namespace
