@@ -87,10 +87,9 @@ void DrawSashOnlyWhenReached(wxSplitterWindow *splitter)
 // no command shows it again.  Such a pane is put back at once: the split is
 // made again at `position(firstGone)`, given whether the first pane went,
 // and fitted into the splitter (the toolkit then applies the panes' minimum
-// sizes as for any sash).
-// The panes are the split's own as it stands when this is called (by the
-// time the toolkit tells of the unsplit it has moved the pane that stays
-// into the first place).
+// sizes as for any sash).  The panes are the split's own as it stands when
+// this is called: by the time the toolkit tells of the unsplit, it has moved
+// the pane that stays into the first place.
 void KeepBothPanes(wxSplitterWindow *splitter, std::function<int(bool firstGone)> position)
 {
   wxWindow *first = splitter->GetWindow1(), *second = splitter->GetWindow2();
@@ -104,7 +103,8 @@ void KeepBothPanes(wxSplitterWindow *splitter, std::function<int(bool firstGone)
       if (splitter->IsSplit())
         return;
       const wxSize client = splitter->GetClientSize();
-      const int room = (mode == wxSPLIT_VERTICAL ? client.GetWidth() : client.GetHeight()) - splitter->GetSashSize();
+      const int room =
+          (mode == wxSPLIT_VERTICAL ? client.GetWidth() : client.GetHeight()) - splitter->GetSashSize();
       const int at = std::clamp(position(firstGone), 1, std::max(1, room - 1));
       first->Show();
       second->Show();
