@@ -54,6 +54,20 @@ bool StartOnTwoPhotos(Journey &journey, wxString &photos, ScreenWindow &frame)
   return true;
 }
 
+// A third photo written whole in a folder "outside" of the scratch folder,
+// which no location holds, to be moved in; its path, empty (with a test
+// failure) when it cannot be written.
+wxString PhotoWrittenOutside(Journey &journey)
+{
+  const wxString outside = journey.Scratch().File("outside/c.jpg");
+  if (!wxFileName::Mkdir(journey.Scratch().File("outside")) ||
+      !kivora::test::WritePhoto(outside, wxSize(640, 480), 220, ExifTags{"Nikon", "D70", "2021:03:01 12:00:00"})) {
+    ADD_FAILURE() << "cannot write the photo outside";
+    return wxString();
+  }
+  return outside;
+}
+
 TEST(WatchJourney, APhotoCopiedIntoAFolderAppearsWithoutAnyInput)
 {
   ASSERT_TRUE(kivora::test::UnderWindowManager());
@@ -61,7 +75,6 @@ TEST(WatchJourney, APhotoCopiedIntoAFolderAppearsWithoutAnyInput)
   wxString photos;
   ScreenWindow frame;
   ASSERT_TRUE(StartOnTwoPhotos(journey, photos, frame));
-  wxImage screen;
   // The idle work comes to rest (automatic filing included) before the copy.
   journey.Wait(milliseconds(1500));
 
@@ -69,11 +82,10 @@ TEST(WatchJourney, APhotoCopiedIntoAFolderAppearsWithoutAnyInput)
   // above a location are catalogued too, its subfolders are not) and moved
   // in, as a finished copy appears; from here on nothing is sent to the
   // program.
-  ASSERT_TRUE(wxFileName::Mkdir(journey.Scratch().File("outside")));
-  const wxString outside = journey.Scratch().File("outside/c.jpg");
-  ASSERT_TRUE(kivora::test::WritePhoto(outside, wxSize(640, 480), 220, ExifTags{"Nikon", "D70", "2021:03:01 12:00:00"}));
+  const wxString outside = PhotoWrittenOutside(journey);
+  ASSERT_FALSE(outside.empty());
   ASSERT_TRUE(wxRenameFile(outside, photos + "/c.jpg"));
-  screen = journey.ShotWhen(
+  wxImage screen = journey.ShotWhen(
       "three", [&](const wxImage &shot) { return PicturesShown(shot, frame, 3) == 3; }, milliseconds(10000));
   EXPECT_EQ(PicturesShown(screen, frame, 3), 3) << "the copied photo did not appear";
   EXPECT_TRUE(wxFileName::FileExists(photos + "/_kivora_/c.jpg")) << "no thumbnail was made";
@@ -92,16 +104,14 @@ TEST(WatchJourney, APhotoWhoseNameIsNotUtf8AppearsWithoutAnyInput)
   wxString photos;
   ScreenWindow frame;
   ASSERT_TRUE(StartOnTwoPhotos(journey, photos, frame));
-  wxImage screen;
   journey.Wait(milliseconds(1500));
 
-  ASSERT_TRUE(wxFileName::Mkdir(journey.Scratch().File("outside")));
-  const wxString outside = journey.Scratch().File("outside/c.jpg");
-  ASSERT_TRUE(kivora::test::WritePhoto(outside, wxSize(640, 480), 220, ExifTags{"Nikon", "D70", "2021:03:01 12:00:00"}));
+  const wxString outside = PhotoWrittenOutside(journey);
+  ASSERT_FALSE(outside.empty());
   const std::string folder = NativePath(photos);
   const std::string cafe = folder + "/caf\xe9.jpg", the = folder + "/th\xe9.jpg";
   ASSERT_EQ(rename(NativePath(outside).c_str(), cafe.c_str()), 0);
-  screen = journey.ShotWhen(
+  wxImage screen = journey.ShotWhen(
       "three", [&](const wxImage &shot) { return PicturesShown(shot, frame, 3) == 3; }, milliseconds(10000));
   EXPECT_EQ(PicturesShown(screen, frame, 3), 3) << "the copied photo did not appear";
   EXPECT_EQ(access((folder + "/_kivora_/caf\xe9.jpg").c_str(), F_OK), 0) << "no thumbnail was made";

@@ -68,6 +68,27 @@ class CaseBlindThumbnailTest : public CatalogueTest {
  protected:
   ~CaseBlindThumbnailTest() override { SetCatalogueProgramDir(Program().Path()); }
 
+  // The read-only location of `folder` in `catalogue`, linked to the CD
+  // database location of `cdKey` (made when missing), or to none when
+  // `cdKey` is empty.
+  static MyCategory *ReadOnlyLocation(MyKivora &catalogue, const wxString &folder, const wxString &cdKey)
+  {
+    MyCategory *cd = nullptr;
+    if (!cdKey.empty()) {
+      const int cdAt = catalogue.FindOrAddCategory(cdKey, false, nullptr);
+      EXPECT_GE(cdAt, 0);
+      cd = cdAt >= 0 ? catalogue.m_sortedCategories[cdAt] : nullptr;
+    }
+    const int at = catalogue.FindOrAddCategory("dir||Locations" + folder, false, cd);
+    EXPECT_GE(at, 0);
+    if (at < 0)
+      return nullptr;
+    MyCategory *location = catalogue.m_sortedCategories[at];
+    location->m_flags |= CAT_READONLY;
+    location->m_link = cd;
+    return location;
+  }
+
   // Records of "a.jpg" (landscape) and "A.jpg" (portrait) in the read-only
   // folder `folder` of `catalogue`, filed under its location `location`,
   // both shown.
@@ -138,12 +159,8 @@ TEST_F(CaseBlindThumbnailTest, PhotosOfNamesDifferingInCaseKeepTheirOwnThumbnail
     const wxString folder = photos.File(wxString::Format("disc%d", row + 1));
     makeFolder(folder);
     const wxString cdKey = wxString::Format("cds||Locations/CDs/DISC#%08X", ++row);
-    MyCategory *cd = r.linked ? Add(cdKey) : nullptr;
-    const int at = kivora.FindOrAddCategory("dir||Locations" + folder, false, cd);
-    ASSERT_GE(at, 0);
-    MyCategory *location = kivora.m_sortedCategories[at];
-    location->m_flags |= CAT_READONLY;
-    location->m_link = cd;
+    MyCategory *location = ReadOnlyLocation(kivora, folder, r.linked ? cdKey : wxString());
+    ASSERT_NE(location, nullptr);
     MyKivoraItem *landscape = nullptr, *portrait = nullptr;
     AddPair(kivora, folder, location, landscape, portrait);
     const wxString landscapeThumb = ThumbnailPath(*landscape), portraitThumb = ThumbnailPath(*portrait);
@@ -159,12 +176,8 @@ TEST_F(CaseBlindThumbnailTest, PhotosOfNamesDifferingInCaseKeepTheirOwnThumbnail
     // The next start: new records, no times known.
     {
       MyKivora next;
-      const int nextAt = next.FindOrAddCategory(cdKey, false, nullptr);
-      MyCategory *nextCd = r.linked ? next.m_sortedCategories[nextAt] : nullptr;
-      MyCategory *nextLocation = next.m_sortedCategories[next.FindOrAddCategory("dir||Locations" + folder, false,
-                                                                                   nextCd)];
-      nextLocation->m_flags |= CAT_READONLY;
-      nextLocation->m_link = nextCd;
+      MyCategory *nextLocation = ReadOnlyLocation(next, folder, r.linked ? cdKey : wxString());
+      ASSERT_NE(nextLocation, nullptr);
       MyKivoraItem *nextLandscape = nullptr, *nextPortrait = nullptr;
       AddPair(next, folder, nextLocation, nextLandscape, nextPortrait);
       next.UpdateThumbnail(nextLandscape, true);
@@ -192,12 +205,8 @@ TEST_F(CaseBlindThumbnailTest, PhotosOfNamesDifferingInCaseKeepTheirOwnThumbnail
     ASSERT_TRUE(wxRenameFile(folder + "/a.jpg", moved + "/a.jpg"));
     ASSERT_TRUE(wxRenameFile(folder + "/A.jpg", moved + "/A.jpg"));
     MyKivora next;
-    MyCategory *nextCd = next.m_sortedCategories[next.FindOrAddCategory("cds||Locations/CDs/DISC#00000001", false,
-                                                                         nullptr)];
-    MyCategory *nextLocation =
-        next.m_sortedCategories[next.FindOrAddCategory("dir||Locations" + folder, false, nextCd)];
-    nextLocation->m_flags |= CAT_READONLY;
-    nextLocation->m_link = nextCd;
+    MyCategory *nextLocation = ReadOnlyLocation(next, folder, "cds||Locations/CDs/DISC#00000001");
+    ASSERT_NE(nextLocation, nullptr);
     MyKivoraItem *nextLandscape = nullptr, *nextPortrait = nullptr;
     AddPair(next, folder, nextLocation, nextLandscape, nextPortrait);
     next.UpdateThumbnail(nextLandscape, true);
