@@ -59,16 +59,22 @@ char *EScanHex(const char *text, uint32_t *result)
   return (char *)text;
 }
 
+/* The sign in front of an integer's digits, as EScanInt reads it: a '-' or
+ * '+' (tabs and blanks may follow it), or none.  Sets `*negative` and returns
+ * the pointer to what follows the sign and its blanks (`p` itself without a
+ * sign). */
+static const char *IntegerSign(const char *p, int *negative)
+{
+  *negative = *p == '-';
+  return *p == '-' || *p == '+' ? SkipBlanks(p + 1) : p;
+}
+
 char *EScanInt(const char *text, int32_t *result)
 {
   if (text == NULL || result == NULL)
     return NULL;
-  const char *p = text;
-  int negative = 0;
-  if (*p == '-' || *p == '+') {
-    negative = *p == '-';
-    p = SkipBlanks(p + 1);
-  }
+  int negative;
+  const char *p = IntegerSign(text, &negative);
   if (!IsDigit((unsigned char)*p))
     return NULL;
   uint32_t v;
@@ -98,11 +104,8 @@ char *EScanWhole(const char *text, int32_t *result)
  * the pointer behind its digits, or null when no digit follows. */
 static const char *RealExponent(const char *p, long *exponent)
 {
-  int negative = 0;
-  if (*p == '-' || *p == '+') {
-    negative = *p == '-';
-    p = SkipBlanks(p + 1);
-  }
+  int negative;
+  p = IntegerSign(p, &negative);
   if (!IsDigit((unsigned char)*p))
     return NULL;
   long value = 0;
