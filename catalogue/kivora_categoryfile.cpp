@@ -116,7 +116,7 @@ int MyKivora::SaveCategories(const wxString &path)
     // again when the program files photos into them.
     const uint32_t autoBit = category->m_flags & CAT_AUTO;
     category->m_flags &= ~CAT_AUTO;
-    const wxString key = category->GetKey(true);
+    const wxString key = KeyAsFileLine(category->GetKey(true));
     category->m_flags |= autoBit;
     // A name with a line break (an EXIF text can hold one) would read back as
     // two bogus keys, and a lone surrogate would make the whole file

@@ -245,7 +245,7 @@ wxString DatabaseKey(MyCategory *category)
   // again when the program files photos into them.
   const uint32_t autoBit = category->m_flags & CAT_AUTO;
   category->m_flags &= ~CAT_AUTO;
-  const wxString key = category->GetKey(false);
+  const wxString key = KeyAsFileLine(category->GetKey(false));
   category->m_flags |= autoBit;
   return key;
 }
@@ -259,8 +259,10 @@ size_t Utf8Bytes(const wxString &text) { return text.utf8_str().length(); }
 
 bool DatabaseTakesKey(const wxString &key)
 {
-  return Utf8Bytes(key) <= kMaxDatabaseKeyBytes &&
-         static_cast<size_t>(std::count(key.begin(), key.end(), '/')) < kMaxDatabaseKeyLevels;
+  // Measured as the line the writer writes.
+  const wxString line = KeyAsFileLine(key);
+  return Utf8Bytes(line) <= kMaxDatabaseKeyBytes &&
+         static_cast<size_t>(std::count(line.begin(), line.end(), '/')) < kMaxDatabaseKeyLevels;
 }
 
 bool DatabaseTakesSubtree(const MyKivora &kivora, MyCategory *category, const wxString &name)

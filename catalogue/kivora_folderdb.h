@@ -102,7 +102,7 @@ bool ReaderTakesCategoriesOf(const std::string &bytes);
 bool EncodeDatabase(const wxTextFile &file, std::string &bytes);
 
 // The key line that a record writes for `category` (MyCategory::GetKey
-// without filter prefix, "auto" kind left out).
+// without filter prefix, "auto" kind left out, as KeyAsFileLine gives it).
 wxString DatabaseKey(MyCategory *category);
 
 // Whether the reader takes the key line `key` back (it lies within the

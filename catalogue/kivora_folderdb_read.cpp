@@ -624,7 +624,11 @@ void DatabaseReader::CountNewCategories(const Line &line)
   const wxString key = KeyOfLine(line);
   if (key.empty())
     return;
-  const wxString path = key.AfterLast('|');
+  wxString path = key.AfterLast('|');
+  // The one '/' that the lookup takes off (a name ending in a blank is
+  // written with one after it, KeyAsFileLine) names no category of its own.
+  if (!path.empty() && path.Last() == '/')
+    path.RemoveLast();
   for (size_t cut = 1; cut <= path.length(); ++cut) {
     if (cut != path.length() && path[cut] != '/')
       continue;

@@ -195,6 +195,17 @@ wxString MyCategory::GetKey(bool withPrefix) const
   return key;
 }
 
+wxString KeyAsFileLine(const wxString &key)
+{
+  if (key.empty())
+    return key;
+  // What the readers drop at a line's end: wxString::Trim takes the ASCII
+  // white space, the folder databases' reader blanks and tabs.
+  const wxUniChar last = key.Last();
+  const bool blank = last == ' ' || last == '\t' || last == '\v' || last == '\f' || last == '\r' || last == '\n';
+  return blank ? key + wxS("/") : key;
+}
+
 wxString MyCategory::GetPath(const wxString *otherName) const
 {
   return JoinPath(m_path, otherName ? *otherName : m_name);

@@ -152,6 +152,16 @@ class MyCategory : public wxTreeItemData {
   uint64_t m_mountHost = 0;
 };
 
+// The key `key` (MyCategory::GetKey) as a line of the category file or of a
+// folder database: with one '/' after it when it ends in white space (a name
+// such as "Camera " from a template "Camera /%Model%", or a folder whose
+// name ends in a blank), else unchanged.  Both readers drop white space from
+// the end of a line, and the key would come back naming another category
+// (its children, whose keys hold the name inside, would then make a second
+// one beside it); MyKivora::FindOrAddCategory takes one trailing '/' off
+// again, so the line reads back as the key.
+wxString KeyAsFileLine(const wxString &key);
+
 // Compares two texts as wxString::CmpNoCase does (each character folded with
 // towlower in the present locale, compared one by one, NUL characters
 // included; a text that is the start of the other comes first): the same
