@@ -109,6 +109,8 @@ TEST_F(TreeCatEditTest, EndOfAnEditRefusesBadAndDuplicateNamesAndRenamesTheRest)
       {"bar", "A/France", "", "A|B", false, false, "", "France", false},
       {"backslash", "A/France", "", "C:\\x", false, false, "", "France", false},
       {"line break", "A/France", "", "Two\nLines", false, false, "", "France", false},
+      {"tab pasted in", "A/France", "", "Two\tWords", false, false, "", "France", false},
+      {"two dots, no folder", "A/France", "", "..", false, true, "", "..", true},
       {"sibling duplicate, other case", "A/France", "A/Rome", "rome", false, false, "Category rome already exists.",
        "France", false},
       {"sibling duplicate, same case", "A/France", "A/Rome", " Rome ", false, false,
