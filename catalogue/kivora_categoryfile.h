@@ -4,7 +4,8 @@
 //
 // File format: UTF-8 (the reader takes a line that is not UTF-8 as
 // Windows-1252), every line ended by CR LF: "<categories>", one key with its
-// filter prefix per line in the tree's pre-order, "</categories>".
+// filter prefix per line in the tree's pre-order (a key that ends in white
+// space with a '/' after it, KeyAsFileLine), "</categories>".
 //
 // The file is the user's whole tree, so it is read in full or not at all: a
 // file beyond kMaxCategoryFileBytes or kMaxCategoryFileKeys is not read (like

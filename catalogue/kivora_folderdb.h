@@ -10,8 +10,9 @@
 //   <file> / <name> / file name / </name> / <categories> / one key per line /
 //   </categories> / <comment> / the comment as one line (its line breaks
 //   written as bare line feeds) / </comment> / </file>
-// Keys have no filter prefix and no "auto" kind; locations, the locations
-// root and the special categories are never written.
+// Keys have no filter prefix and no "auto" kind, and one that ends in white
+// space has a '/' after it (KeyAsFileLine); locations, the locations root
+// and the special categories are never written.
 #pragma once
 
 #include <sys/types.h>
