@@ -90,6 +90,12 @@ std::vector<CountCase> CountCases()
       {"keys with a blank behind them again",
        Records(2 * kBound, 50, [](int i) { return "||k" + Number(i / 2) + (i % 2 ? " " : ""); }),
        true},
+      // A name that ends in a blank is written with a '/' after it, which
+      // names no category of its own below it.
+      {"keys of names ending in a blank, at the bound",
+       Records(kBound, 50, [](int i) { return "||k" + Number(i) + " /"; }), true},
+      {"keys of names ending in a blank, one over",
+       Records(kBound + 1, 50, [](int i) { return "||k" + Number(i) + " /"; }), false},
       // Keys the reader ignores add nothing: too deep, reserved, or in a
       // record whose name no file can have.
       {"too deep", Records(kBound + 1, 50, [&](int i) { return "||k" + Number(i) + deep; }), true},
