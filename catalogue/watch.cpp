@@ -130,7 +130,7 @@ MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions)
 }
 
 MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions, ToolkitStart &&start)
-    : m_changes(changes), m_folders(EPatrieInit(1024)), m_started(!start.failed)
+    : m_changes(changes), m_extensionText(extensions), m_folders(EPatrieInit(1024)), m_started(!start.failed)
 {
   for (const wxString &extension : SplitPictureExtensions(extensions))
     m_extensions.Add(extension);
@@ -503,6 +503,29 @@ void MyWatch::ListAllFolders()
   m_listedEchoes.clear();
   for (const wxString &folder : folders)
     ListFolder(folder, true);
+}
+
+void MyWatch::SetExtensions(const wxString &extensions)
+{
+  if (extensions == m_extensionText)
+    return;
+  m_extensionText = extensions;
+  wxArrayString now, added;
+  for (const wxString &extension : SplitPictureExtensions(extensions)) {
+    now.Add(extension);
+    if (!IsPictureExtension(extension) && added.Index(extension, false) == wxNOT_FOUND)
+      added.Add(extension);
+  }
+  m_extensions.swap(now);
+  // The files of such names whose extension was taken out are no pictures
+  // now: their going is not reported, as no change of theirs is.
+  for (auto &folder : m_lostNames)
+    for (auto raw = folder.second.begin(); raw != folder.second.end();)
+      raw = IsPictureExtension(NameOf(*raw).AfterLast('.')) ? std::next(raw) : folder.second.erase(raw);
+  if (added.empty())
+    return;
+  for (const wxString &folder : WatchedFolders())
+    ListFolder(folder, true, &added);
 }
 
 void MyWatch::Append(const wxString &change)

@@ -91,6 +91,15 @@ class MyWatch : public wxFileSystemWatcher {
   // call that lists.
   const FolderListing *LastListing() const { return m_listed ? &m_listing : nullptr; }
 
+  // Takes `extensions` (as the constructor's) as the picture extensions from
+  // now on, for the notifications and listings to come: a file of an
+  // extension taken out is no longer reported (its photo is left as it is),
+  // and the watched folders are listed at once for the files of the
+  // extensions added, as ">" strings.  The same text as the last one given
+  // (with case) changes nothing, so the idle step can hand the setting over
+  // at every call.
+  void SetExtensions(const wxString &extensions);
+
   // For tests: `hook` runs in AddFolder between the start of the watch and
   // the listing, with the folder as given, so a test can change the folder
   // at the moment where a change races the listing.  An empty function (the
@@ -229,6 +238,7 @@ class MyWatch : public wxFileSystemWatcher {
 
   wxArrayString *m_changes;   // the catalogue's queue, not owned
   wxArrayString m_extensions; // picture extensions, in the order given
+  wxString m_extensionText;   // the text they were read from
   EPatrie *m_folders;         // watched folders as given, UTF-8, count 1 each
   // The ">" strings that listings of watched folders queued, of files whose
   // name has not left its folder since.  The creation of such a file was

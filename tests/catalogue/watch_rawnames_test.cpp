@@ -217,6 +217,19 @@ TEST_F(RawNameWatchTest, NamesThatAreNotUtf8AreFollowed)
          ASSERT_EQ(unlink(t.Native("a/" + kCafe).c_str()), 0);
        },
        {"$/a/" + kCafe + ">", ">$/a/" + kCafe}},
+      // The extensions changed while the watch runs (the Options dialog).
+      {"such a file of an extension added, then deleted", [](RawNameWatchTest &t) { t.Put("a/caf\xe9.png"); },
+       [](RawNameWatchTest &t) {
+         t.m_watch->SetExtensions("jpg;jpeg;png");
+         ASSERT_EQ(unlink(t.Native("a/caf\xe9.png").c_str()), 0);
+       },
+       {"$/a/caf\xe9.png>", ">$/a/caf\xe9.png"}},
+      {"such a file of an extension taken out, then deleted", [](RawNameWatchTest &t) { t.Put("a/caf\xe9.jpeg"); },
+       [](RawNameWatchTest &t) {
+         t.m_watch->SetExtensions("jpg");
+         ASSERT_EQ(unlink(t.Native("a/caf\xe9.jpeg").c_str()), 0);
+       },
+       {}},
       {"one of two deleted",
        [](RawNameWatchTest &t) {
          t.Put("a/" + kCafe);
