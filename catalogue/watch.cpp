@@ -285,6 +285,17 @@ bool MyWatch::ReadLostNames(const wxString &folder, std::set<std::string> &names
   DIR *dir = native.data() ? opendir(native.data()) : nullptr;
   if (!dir)
     return false;
+  // The folder opened must be the one watched: one moved away and replaced
+  // (by another folder, or a link to one) since the notification would
+  // lose every file of the watched one and bring in the other's, and its
+  // own notification that it went is still to come.
+  struct stat st;
+  const auto watched = fstat(dirfd(dir), &st) == 0 ? m_watchedFolders.find(FolderId(st.st_dev, st.st_ino))
+                                                   : m_watchedFolders.end();
+  if (watched == m_watchedFolders.end() || watched->second != GetCanonicalPath(WatchName(folder))) {
+    closedir(dir);
+    return false;
+  }
   bool complete;
   for (;;) {
     errno = 0;

@@ -182,7 +182,8 @@ class MyWatch : public wxFileSystemWatcher {
   // Reads into `names` the native names of the picture files of `folder`
   // (as given to AddFolder) whose names the toolkit's notifications lose
   // (LosesName in watch.cpp).  False, with `names` unusable, when the folder
-  // cannot be opened or read to its end.
+  // cannot be opened or read to its end, or when the folder at its path is
+  // no longer the one its watch was made on.
   bool ReadLostNames(const wxString &folder, std::set<std::string> &names) const;
   // For a rename within the watched folder `folder` (as given, without a
   // trailing separator) from `oldName` to `newName`, either of which empty

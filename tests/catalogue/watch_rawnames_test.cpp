@@ -327,6 +327,44 @@ TEST_F(RawNameWatchTest, AListingThatFailsLosesNothing)
   EXPECT_EQ(got, (Strings{"$/a/" + kThe + ">", ">$/a/" + kCafe, ">$/a/\xc0.jpg"}));
 }
 
+// A watched folder replaced (moved away, another folder or a link to one put
+// at its path) after a notification without a name and before the listing
+// that follows it: the listing reads neither, so the files of the folder
+// that went are not lost and the other's are not taken in under its path.
+TEST_F(RawNameWatchTest, AListingOfAFolderReplacedMeanwhileGivesNothing)
+{
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "by a link" : "by another folder");
+    ASSERT_EQ(system(("rm -rf '" + kivora::test::NativePath(m_dir.Path()) + "'/*").c_str()), 0);
+    for (const char *folder : {"a", "b", "u", "other"})
+      Folder(folder);
+    Put("a/" + kCafe);
+    Put("other/" + kThe);
+    Watch();
+    bool listed = false;
+    m_watch->SetLostNameListingHook([&](const wxString &folder) {
+      if (listed || folder != Text("a"))
+        return;
+      listed = true;
+      Move("a", "u/a");
+      if (link)
+        ASSERT_EQ(symlink(Native("other").c_str(), Native("a").c_str()), 0);
+      else
+        Move("other", "a");
+    });
+    Put("a/\xc0.jpg");
+    ASSERT_TRUE(kivora::test::DispatchUntil([&] { return listed; }));
+    // The folder's going reaches the watcher: "a" is no longer watched.
+    Put("b/\xc1.jpg");
+    ASSERT_TRUE(kivora::test::DispatchUntil([&] { return Queued(">" + Native("b/\xc1.jpg")); }));
+    Strings got = Queue();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, Strings{">$/b/\xc1.jpg"});
+    m_watch.reset();
+    m_changes.clear();
+  }
+}
+
 // A watched folder deleted or moved away still leaves the watched set, as
 // its notification has the same form: files made at its path or at its new
 // place are not reported until it is added again.
@@ -335,19 +373,21 @@ TEST_F(RawNameWatchTest, AWatchedFolderGoneIsStillForgotten)
   for (const char *folder : {"a", "b", "u"})
     Folder(folder);
   Watch();
-  for (const bool deleted : {true, false}) {
-    SCOPED_TRACE(deleted ? "deleted" : "moved away");
+  // Moved away to "u/c", or renamed to a name that is not UTF-8.
+  for (const std::string away : {"", "u/c", "c\xe9"}) {
+    const bool deleted = away.empty();
+    SCOPED_TRACE(deleted ? std::string("deleted") : "moved to " + away);
     Folder("c");
     ASSERT_EQ(m_watch->AddFolder(Text("c"), 0), 0);
     if (deleted)
       ASSERT_EQ(rmdir(Native("c").c_str()), 0);
     else
-      Move("c", "u/c");
+      Move("c", away);
     Barrier();
     if (deleted)
       Folder("c");
     else
-      Move("u/c", "c");
+      Move(away, "c");
     m_changes.clear();
     Put("c/" + kCafe);
     Put("c/n.jpg");
