@@ -84,7 +84,8 @@ bool LosesName(const char *raw) { return wxString(raw, wxConvLibc).empty(); }
 wxString NameOf(const std::string &raw) { return wxString(raw.c_str(), *wxConvFileName); }
 
 // The names of `from` that `to` lacks.
-std::vector<std::string> NamesMissingFrom(const std::set<std::string> &from, const std::set<std::string> &to)
+std::vector<std::string> NamesMissingFrom(const std::set<std::string> &from,
+                                          const std::set<std::string> &to)
 {
   std::vector<std::string> missing;
   std::set_difference(from.begin(), from.end(), to.begin(), to.end(), std::back_inserter(missing));
@@ -130,7 +131,8 @@ MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions)
 }
 
 MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions, ToolkitStart &&start)
-    : m_changes(changes), m_extensionText(extensions), m_folders(EPatrieInit(1024)), m_started(!start.failed)
+    : m_changes(changes), m_extensionText(extensions), m_folders(EPatrieInit(1024)),
+      m_started(!start.failed)
 {
   for (const wxString &extension : SplitPictureExtensions(extensions))
     m_extensions.Add(extension);
@@ -290,8 +292,9 @@ bool MyWatch::ReadLostNames(const wxString &folder, std::set<std::string> &names
   // lose every file of the watched one and bring in the other's, and its
   // own notification that it went is still to come.
   struct stat st;
-  const auto watched = fstat(dirfd(dir), &st) == 0 ? m_watchedFolders.find(FolderId(st.st_dev, st.st_ino))
-                                                   : m_watchedFolders.end();
+  const auto watched = fstat(dirfd(dir), &st) == 0
+                           ? m_watchedFolders.find(FolderId(st.st_dev, st.st_ino))
+                           : m_watchedFolders.end();
   if (watched == m_watchedFolders.end() || watched->second != GetCanonicalPath(WatchName(folder))) {
     closedir(dir);
     return false;
@@ -319,7 +322,8 @@ bool MyWatch::ReadLostNames(const wxString &folder, std::set<std::string> &names
   return complete;
 }
 
-bool MyWatch::PairLostNameRename(const wxString &folder, const wxString &oldName, const wxString &newName)
+bool MyWatch::PairLostNameRename(const wxString &folder, const wxString &oldName,
+                                 const wxString &newName)
 {
   // A listing pending: a change of such a name came that no listing has
   // seen yet, and the difference below could be that change's.
@@ -532,7 +536,8 @@ void MyWatch::SetExtensions(const wxString &extensions)
   // now: their going is not reported, as no change of theirs is.
   for (auto &folder : m_lostNames)
     for (auto raw = folder.second.begin(); raw != folder.second.end();)
-      raw = IsPictureExtension(NameOf(*raw).AfterLast('.')) ? std::next(raw) : folder.second.erase(raw);
+      raw = IsPictureExtension(NameOf(*raw).AfterLast('.')) ? std::next(raw)
+                                                            : folder.second.erase(raw);
   if (added.empty())
     return;
   for (const wxString &folder : WatchedFolders())
@@ -718,7 +723,8 @@ void MyWatch::OnRenameFromLostName(const wxFileName &dir, const wxFileName &newP
     ListLostNamesLater(dir); // gone, as it is for the listing
     return;
   }
-  if (path.GetPath(wxPATH_GET_VOLUME) == folder && PairLostNameRename(folder, wxString(), path.GetFullName()))
+  if (path.GetPath(wxPATH_GET_VOLUME) == folder &&
+      PairLostNameRename(folder, wxString(), path.GetFullName()))
     return;
   // As a rename of a file that is no picture: the new name appeared; the
   // listing finds the old one gone.

@@ -124,7 +124,8 @@ TEST(WatchJourney, APhotoWhoseNameIsNotUtf8AppearsWithoutAnyInput)
     return access((folder + "/_kivora_/th\xe9.jpg").c_str(), F_OK) == 0 &&
            access((folder + "/_kivora_/caf\xe9.jpg").c_str(), F_OK) != 0;
   };
-  screen = journey.ShotWhen("renamed", [&](const wxImage &) { return renamed(); }, milliseconds(10000));
+  screen = journey.ShotWhen(
+      "renamed", [&](const wxImage &) { return renamed(); }, milliseconds(10000));
   EXPECT_TRUE(renamed()) << "the thumbnail did not follow the photo";
   journey.Wait(milliseconds(1000));
   screen = journey.Shot("three after the rename");

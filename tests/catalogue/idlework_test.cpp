@@ -391,7 +391,8 @@ TEST_F(IdleTest, PictureExtensionsChangedInTheSettingsTakeEffectAtOnce)
   const auto names = [&] {
     std::vector<std::string> out;
     for (MyKivoraItem *photo : kivora.m_photos.Items())
-      out.push_back(std::string(photo->m_name.utf8_str()) + (InSlot(SPECIAL_LOST, photo) ? "*" : ""));
+      out.push_back(std::string(photo->m_name.utf8_str()) +
+                    (InSlot(SPECIAL_LOST, photo) ? "*" : ""));
     return out;
   };
   settings::Write(Config(), settings::kDefaultImageExt, wxString("jpg"));

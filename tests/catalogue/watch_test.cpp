@@ -405,7 +405,8 @@ TEST_F(WatchTest, ExtensionsChangedWhileRunning)
       {"tif", {">$/a/d.tif"}, {">$/a/x.tif"}},
       {"", {}, {}},
   };
-  for (const char *name : {"a/a.jpg", "a/b.png", "a/c.PNG", "a/d.tif", "a/e.jpeg", "b/f.png", "u/g.png"})
+  for (const char *name :
+       {"a/a.jpg", "a/b.png", "a/c.PNG", "a/d.tif", "a/e.jpeg", "b/f.png", "u/g.png"})
     Put(P(name));
   for (const Case &c : cases) {
     SCOPED_TRACE(c.extensions);
