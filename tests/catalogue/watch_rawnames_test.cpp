@@ -327,6 +327,26 @@ TEST_F(RawNameWatchTest, AListingThatFailsLosesNothing)
   EXPECT_EQ(got, (Strings{"$/a/" + kThe + ">", ">$/a/" + kCafe, ">$/a/\xc0.jpg"}));
 }
 
+// After the system dropped notifications every watched folder is listed
+// again: a file of such a name that went meanwhile is gone.
+TEST_F(RawNameWatchTest, AnOverflowFindsTheFilesOfSuchNamesThatWent)
+{
+  for (const char *folder : {"a", "b", "u"})
+    Folder(folder);
+  Put("a/" + kCafe);
+  Put("a/" + kThe);
+  Put("b/" + kCafe);
+  Watch();
+  // Both deletions' notifications left in the system's queue, as lost.
+  ASSERT_EQ(unlink(Native("a/" + kThe).c_str()), 0);
+  ASSERT_EQ(unlink(Native("b/" + kCafe).c_str()), 0);
+  wxFileSystemWatcherEvent overflow(wxFSW_EVENT_WARNING, wxFSW_WARNING_OVERFLOW, "overflow");
+  m_watch->OnFileSystemEvent(overflow);
+  Strings got = Queue();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (Strings{"$/a/" + kThe + ">", "$/b/" + kCafe + ">", ">$/a/" + kCafe}));
+}
+
 // A watched folder replaced (moved away, another folder or a link to one put
 // at its path) after a notification without a name and before the listing
 // that follows it: the listing reads neither, so the files of the folder
