@@ -30,6 +30,12 @@ int MyKivora::DoIdleWork()
   // every photo, which the steps below then see.
   if (ApplyAutoSettings())
     return IDLE_WORK_DONE;
+  // The picture extensions as the settings hold them now: the Options
+  // dialog may have changed them, and the watcher's listings and
+  // notifications follow at once (it does nothing for the same text).
+  const wxString extensions = PictureExtensions();
+  if (m_watch)
+    m_watch->SetExtensions(extensions);
 
   if (!m_folderQueue.empty()) {
     MyCategory *location = m_folderQueue.back();
@@ -42,7 +48,7 @@ int MyKivora::DoIdleWork()
     // The watcher needs the GUI's event loop, which is running by the time
     // the first idle event arrives.
     if (!m_watch)
-      m_watch = new MyWatch(&m_changes, PictureExtensions());
+      m_watch = new MyWatch(&m_changes, extensions);
     // Watches the folder (never a CD database's folder below the program
     // folder) and lists it into the change queue.
     const size_t listedFrom = m_changes.GetCount();

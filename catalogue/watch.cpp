@@ -11,7 +11,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cwchar>
+#include <iterator>
 
 #include "catalogue/picturefolders.h"
 #include "core/store.h"
@@ -72,6 +75,23 @@ bool IsDotEntry(const char *raw)
   return raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'));
 }
 
+// Whether the toolkit's notifications lose the file name `raw` (native
+// bytes): it reads their names with the C library's conversion, and a name
+// that conversion refuses comes as the name of the folder.
+bool LosesName(const char *raw) { return wxString(raw, wxConvLibc).empty(); }
+
+// The native name `raw` as the catalogue names the file.
+wxString NameOf(const std::string &raw) { return wxString(raw.c_str(), *wxConvFileName); }
+
+// The names of `from` that `to` lacks.
+std::vector<std::string> NamesMissingFrom(const std::set<std::string> &from,
+                                          const std::set<std::string> &to)
+{
+  std::vector<std::string> missing;
+  std::set_difference(from.begin(), from.end(), to.begin(), to.end(), std::back_inserter(missing));
+  return missing;
+}
+
 } // namespace
 
 // The log target while the base watcher starts: the toolkit's watcher opens
@@ -111,7 +131,8 @@ MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions)
 }
 
 MyWatch::MyWatch(wxArrayString *changes, const wxString &extensions, ToolkitStart &&start)
-    : m_changes(changes), m_folders(EPatrieInit(1024)), m_started(!start.failed)
+    : m_changes(changes), m_extensionText(extensions), m_folders(EPatrieInit(1024)),
+      m_started(!start.failed)
 {
   for (const wxString &extension : SplitPictureExtensions(extensions))
     m_extensions.Add(extension);
@@ -160,7 +181,7 @@ bool MyWatch::FindFolderOf(wxFileName &path) const
   return true;
 }
 
-void MyWatch::ListFolder(const wxString &folder, bool watched)
+void MyWatch::ListFolder(const wxString &folder, bool watched, const wxArrayString *only)
 {
   if (m_extensions.empty())
     return;
@@ -177,8 +198,15 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
   DIR *dir = native.data() ? opendir(native.data()) : nullptr;
   if (!dir)
     return;
-  m_listing.folder = native.data();
-  m_listing.entries.clear();
+  // A listing for some extensions alone is no listing of the folder for the
+  // database read.
+  FolderListing *const record = only ? nullptr : &m_listing;
+  if (record) {
+    record->folder = native.data();
+    record->entries.clear();
+  }
+  std::set<std::string> lost; // the names the notifications lose, when watched
+  bool complete = true;
   // Names of files hold no zero character, so one can end each name in the
   // echoes' list.
   std::wstring *echoes = nullptr;
@@ -192,11 +220,18 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
   // toolkit asks each entry for its status to tell; here the entry's type
   // from the listing itself is enough for all but links and entries of a
   // file system that gives no type.
-  while (const dirent *entry = readdir(dir)) {
+  for (;;) {
+    errno = 0; // readdir tells its end from a failure by errno alone
+    const dirent *entry = readdir(dir);
+    if (!entry) {
+      complete = errno == 0;
+      break;
+    }
     const char *raw = entry->d_name;
     if (IsDotEntry(raw))
       continue;
-    m_listing.entries.push_back(FolderListing::Entry{raw, entry->d_type});
+    if (record)
+      record->entries.push_back(FolderListing::Entry{raw, entry->d_type});
     const wxString name(raw, *wxConvFileName);
     // A name the file-name encoding cannot decode comes out empty, and the
     // toolkit's listing then looks at the folder itself, a folder: left out.
@@ -204,10 +239,13 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
       continue;
     // The text after the last '.', the whole name when it has none: a file
     // named exactly "jpeg" counts as a picture.
-    if (!IsPictureExtension(name.AfterLast('.')))
+    const wxString extension = name.AfterLast('.');
+    if (!IsPictureExtension(extension) || (only && only->Index(extension, false) == wxNOT_FOUND))
       continue;
     if (IsFolderEntry(dir, entry) || !IsCatalogueSafeName(name))
       continue;
+    if (watched && LosesName(raw))
+      lost.insert(raw);
     // ">", the folder, the separator, the name: made in one piece of room.
     wxString change;
     change.reserve(folder.length() + name.length() + 2);
@@ -225,7 +263,95 @@ void MyWatch::ListFolder(const wxString &folder, bool watched)
     }
   }
   closedir(dir);
-  m_listed = true;
+  if (record)
+    m_listed = true;
+  if (!watched)
+    return;
+  std::set<std::string> &known = m_lostNames[folder];
+  if (only || !complete) {
+    // What was found is there; what was not may be there still.
+    known.insert(lost.begin(), lost.end());
+    return;
+  }
+  // A folder listed again in full after the system dropped notifications:
+  // the files of such names that went meanwhile are gone.
+  for (const std::string &raw : NamesMissingFrom(known, lost))
+    Append(folder + wxFILE_SEP_PATH + NameOf(raw) + ">");
+  known.swap(lost);
+}
+
+bool MyWatch::ReadLostNames(const wxString &folder, std::set<std::string> &names) const
+{
+  names.clear();
+  const wxCharBuffer native = AbsoluteCataloguePath(folder).fn_str();
+  DIR *dir = native.data() ? opendir(native.data()) : nullptr;
+  if (!dir)
+    return false;
+  // The folder opened must be the one watched: one moved away and replaced
+  // (by another folder, or a link to one) since the notification would
+  // lose every file of the watched one and bring in the other's, and its
+  // own notification that it went is still to come.
+  struct stat st;
+  const auto watched = fstat(dirfd(dir), &st) == 0
+                           ? m_watchedFolders.find(FolderId(st.st_dev, st.st_ino))
+                           : m_watchedFolders.end();
+  if (watched == m_watchedFolders.end() || watched->second != GetCanonicalPath(WatchName(folder))) {
+    closedir(dir);
+    return false;
+  }
+  bool complete;
+  for (;;) {
+    errno = 0;
+    const dirent *entry = readdir(dir);
+    if (!entry) {
+      complete = errno == 0;
+      break;
+    }
+    const char *raw = entry->d_name;
+    // The names the toolkit reads come with their own notifications and are
+    // left to them.
+    if (IsDotEntry(raw) || !LosesName(raw))
+      continue;
+    const wxString name(raw, *wxConvFileName);
+    if (name.empty() || !IsPictureExtension(name.AfterLast('.')) || IsFolderEntry(dir, entry) ||
+        !IsCatalogueSafeName(name))
+      continue;
+    names.insert(raw);
+  }
+  closedir(dir);
+  return complete;
+}
+
+bool MyWatch::PairLostNameRename(const wxString &folder, const wxString &oldName,
+                                 const wxString &newName)
+{
+  // A listing pending: a change of such a name came that no listing has
+  // seen yet, and the difference below could be that change's.
+  if (m_lostNameFolders.count(folder) != 0)
+    return false;
+  const auto found = m_lostNames.find(folder);
+  if (found == m_lostNames.end())
+    return false;
+  std::set<std::string> present;
+  if (!ReadLostNames(folder, present))
+    return false;
+  const std::vector<std::string> gone = NamesMissingFrom(found->second, present);
+  const std::vector<std::string> come = NamesMissingFrom(present, found->second);
+  // Anything more than the rename itself (a file of such a name made,
+  // deleted or renamed since, its notification still to come) leaves the
+  // pair unknown.
+  if (gone.size() != (oldName.empty() ? 1u : 0u) || come.size() != (newName.empty() ? 1u : 0u))
+    return false;
+  const wxString from = oldName.empty() ? NameOf(gone.front()) : oldName;
+  const wxString to = newName.empty() ? NameOf(come.front()) : newName;
+  if (from.empty() || to.empty() || from == to)
+    return false;
+  found->second.swap(present);
+  const wxString text = folder + wxFILE_SEP_PATH;
+  ForgetEchoesOfTakenListings();
+  Echoes().erase(">" + text + from);
+  Append(text + from + ">" + text + to);
+  return true;
 }
 
 bool MyWatch::LostNameIn(const wxFileName &dir) const
@@ -256,26 +382,20 @@ void MyWatch::ListLostNames(const wxString &folder)
 {
   if (m_extensions.empty() || FindFolder(folder) == E_NPOS || !IsCatalogueSafeName(folder))
     return;
-  const wxCharBuffer native = AbsoluteCataloguePath(folder).fn_str();
-  DIR *dir = native.data() ? opendir(native.data()) : nullptr;
-  if (!dir)
+  if (m_lostNameListingHook)
+    m_lostNameListingHook(folder);
+  // A listing that fails tells nothing of what went: the folder's photos
+  // stay as they are, and the names known stay for the next listing.
+  std::set<std::string> present;
+  if (!ReadLostNames(folder, present))
     return;
-  while (const dirent *entry = readdir(dir)) {
-    const char *raw = entry->d_name;
-    if (IsDotEntry(raw))
-      continue;
-    // The toolkit reads the names of its notifications with the C library's
-    // conversion (a wxString made of the bytes); the names it reads come
-    // with their own notifications and are left to them.
-    if (!wxString(raw, wxConvLibc).empty())
-      continue;
-    const wxString name(raw, *wxConvFileName);
-    if (name.empty() || !IsPictureExtension(name.AfterLast('.')) || IsFolderEntry(dir, entry) ||
-        !IsCatalogueSafeName(name))
-      continue;
-    Append(">" + folder + wxFILE_SEP_PATH + name);
-  }
-  closedir(dir);
+  std::set<std::string> &known = m_lostNames[folder];
+  const wxString text = folder + wxFILE_SEP_PATH;
+  for (const std::string &raw : NamesMissingFrom(known, present))
+    Append(text + NameOf(raw) + ">");
+  for (const std::string &raw : present)
+    Append(">" + text + NameOf(raw));
+  known.swap(present);
 }
 
 void MyWatch::ListNotedFolders()
@@ -354,6 +474,8 @@ void MyWatch::RemoveFolder(const wxString &folder)
     Remove(name);
   }
   EPatrieRemove(&m_folders, item);
+  m_lostNames.erase(folder);
+  m_lostNameFolders.erase(folder);
 }
 
 void MyWatch::ForgetFolder(const wxFileName &dir)
@@ -367,16 +489,16 @@ void MyWatch::ForgetFolder(const wxFileName &dir)
     RemoveFolder(relative.GetPath(wxPATH_GET_VOLUME));
 }
 
-void MyWatch::ListAllFolders()
+wxArrayString MyWatch::WatchedFolders() const
 {
+  wxArrayString folders;
   if (m_folders == nullptr)
-    return;
+    return folders;
   // Every live node of the trie holds one folder; node 0 is the root and
   // deleted nodes have count 0.
   const EPatrieNode *nodes = EPatrieNodes(m_folders);
   const EStoreHeader *head = EStoreHead(nodes);
   const size_t slots = head->freeHead != E_NPOS ? (size_t)head->spare : head->amount;
-  wxArrayString folders;
   for (size_t n = 1; n < slots; ++n) {
     if (nodes[n].refs == 0)
       continue;
@@ -384,12 +506,42 @@ void MyWatch::ListAllFolders()
     folders.Add(wxString::FromUTF8((const char *)EPatrieKeyBytes(m_folders, key),
                                    EPatrieKeyLength(m_folders, key)));
   }
+  return folders;
+}
+
+void MyWatch::ListAllFolders()
+{
+  const wxArrayString folders = WatchedFolders();
   // Notifications were lost, removals among them: the echoes of earlier
   // listings can no longer be told from new files.
   m_echoes.clear();
   m_listedEchoes.clear();
   for (const wxString &folder : folders)
     ListFolder(folder, true);
+}
+
+void MyWatch::SetExtensions(const wxString &extensions)
+{
+  if (extensions == m_extensionText)
+    return;
+  m_extensionText = extensions;
+  wxArrayString now, added;
+  for (const wxString &extension : SplitPictureExtensions(extensions)) {
+    now.Add(extension);
+    if (!IsPictureExtension(extension) && added.Index(extension, false) == wxNOT_FOUND)
+      added.Add(extension);
+  }
+  m_extensions.swap(now);
+  // The files of such names whose extension was taken out are no pictures
+  // now: their going is not reported, as no change of theirs is.
+  for (auto &folder : m_lostNames)
+    for (auto raw = folder.second.begin(); raw != folder.second.end();)
+      raw = IsPictureExtension(NameOf(*raw).AfterLast('.')) ? std::next(raw)
+                                                            : folder.second.erase(raw);
+  if (added.empty())
+    return;
+  for (const wxString &folder : WatchedFolders())
+    ListFolder(folder, true, &added);
 }
 
 void MyWatch::Append(const wxString &change)
@@ -457,9 +609,10 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
     // watched folder whose name it could not read by that folder's name
     // too.  The folder still being there tells the file's notification.
     if (kind != wxFSW_EVENT_UNMOUNT && LostNameIn(path)) {
-      ListLostNamesLater(path);
       if (kind == wxFSW_EVENT_RENAME)
-        OnRenameFromLostName(event.GetNewPath());
+        OnRenameFromLostName(path, event.GetNewPath());
+      else
+        ListLostNamesLater(path);
       return;
     }
     if (kind == wxFSW_EVENT_DELETE || kind == wxFSW_EVENT_RENAME || kind == wxFSW_EVENT_UNMOUNT)
@@ -506,9 +659,15 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
 
   wxFileName newPath = event.GetNewPath();
   if (!newPath.HasName() && !newPath.HasExt()) {
-    // Renamed to a name the toolkit could not read: gone under its old name,
-    // found under the new one by the listing.
+    // Renamed to a name the toolkit could not read: the rename when the
+    // folder's files of such names tell it; otherwise gone under its old
+    // name, found under the new one by the listing.
     if (LostNameIn(newPath)) {
+      wxFileName newFolder(newPath);
+      if (oldPicture && FindFolderOf(newFolder) &&
+          newFolder.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) == folder &&
+          PairLostNameRename(newFolder.GetPath(wxPATH_GET_VOLUME), name, wxString()))
+        return;
       if (oldPicture)
         Append(folder + name + ">");
       ListLostNamesLater(newPath);
@@ -541,16 +700,34 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
   }
 }
 
-void MyWatch::OnRenameFromLostName(const wxFileName &newPath)
+void MyWatch::OnRenameFromLostName(const wxFileName &dir, const wxFileName &newPath)
 {
+  wxFileName oldFolder(dir);
+  if (!FindFolderOf(oldFolder))
+    return;
+  const wxString folder = oldFolder.GetPath(wxPATH_GET_VOLUME);
   if (!newPath.HasName() && !newPath.HasExt()) {
-    if (LostNameIn(newPath))
-      ListLostNamesLater(newPath); // to another such name, perhaps in another folder
+    // To another such name, perhaps in another folder.
+    if (LostNameIn(newPath)) {
+      wxFileName newFolder(newPath);
+      if (FindFolderOf(newFolder) && newFolder.GetPath(wxPATH_GET_VOLUME) == folder &&
+          PairLostNameRename(folder, wxString(), wxString()))
+        return;
+      ListLostNamesLater(newPath);
+    }
+    ListLostNamesLater(dir);
     return;
   }
-  // As a rename of a file that is no picture: the new name appeared.
   wxFileName path(newPath);
-  if (m_extensions.empty() || IsFolder(path) || !IsPictureFile(path) || !FindFolderOf(path))
+  if (m_extensions.empty() || IsFolder(path) || !IsPictureFile(path) || !FindFolderOf(path)) {
+    ListLostNamesLater(dir); // gone, as it is for the listing
     return;
+  }
+  if (path.GetPath(wxPATH_GET_VOLUME) == folder &&
+      PairLostNameRename(folder, wxString(), path.GetFullName()))
+    return;
+  // As a rename of a file that is no picture: the new name appeared; the
+  // listing finds the old one gone.
   Append(">" + path.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) + path.GetFullName());
+  ListLostNamesLater(dir);
 }

@@ -91,11 +91,27 @@ class MyWatch : public wxFileSystemWatcher {
   // call that lists.
   const FolderListing *LastListing() const { return m_listed ? &m_listing : nullptr; }
 
+  // Takes `extensions` (as the constructor's) as the picture extensions from
+  // now on, for the notifications and listings to come: a file of an
+  // extension taken out is no longer reported (its photo is left as it is),
+  // and the watched folders are listed at once for the files of the
+  // extensions added, as ">" strings.  The same text as the last one given
+  // (with case) changes nothing, so the idle step can hand the setting over
+  // at every call.
+  void SetExtensions(const wxString &extensions);
+
   // For tests: `hook` runs in AddFolder between the start of the watch and
   // the listing, with the folder as given, so a test can change the folder
   // at the moment where a change races the listing.  An empty function (the
   // default) runs nothing.
   void SetListingHook(std::function<void(const wxString &folder)> hook) { m_listingHook = std::move(hook); }
+  // For tests: `hook` runs in the listing that follows notifications without
+  // a name, with the folder as given, before the folder is read, so a test
+  // knows when it ran and can make it fail.
+  void SetLostNameListingHook(std::function<void(const wxString &folder)> hook)
+  {
+    m_lostNameListingHook = std::move(hook);
+  }
 
   // Stops watching `folder` (as given to AddFolder).  A folder that is not
   // watched is ignored.
@@ -115,13 +131,20 @@ class MyWatch : public wxFileSystemWatcher {
   //   without a name.  While that folder is still the one watched (the
   //   deletion of a watched folder comes in the same form, but the folder is
   //   then gone or another one), the folder's files of such names are
-  //   listed into the queue as ">" strings a moment later (at most one
-  //   listing pending per folder; see kLostNameDelayMs in watch.cpp), so a
-  //   file created, copied or renamed to such a name appears and one
-  //   modified is looked at again; the ">" strings of photos the catalogue
-  //   knows do no harm.  The deletion of such a file gives no string.  A
-  //   rename between such a name and a readable one gives for the readable
-  //   side what a rename from or to a file that is no picture gives.
+  //   listed a moment later (at most one listing pending per folder; see
+  //   kLostNameDelayMs in watch.cpp): each present one gives a ">" string,
+  //   so a file created, copied or renamed to such a name appears and one
+  //   modified is looked at again (the ">" strings of photos the catalogue
+  //   knows do no harm), and each such name the folder's previous listing
+  //   found and this one does not gives a "gone" string, so a file deleted
+  //   or moved away is lost.  A listing that fails (the folder cannot be
+  //   opened or read to its end) gives nothing and forgets nothing.  A
+  //   rename within one folder from or to such a name (or between two) gives
+  //   a rename string when the folder's files of such names, read at once,
+  //   differ from its previous listing by exactly that rename and no listing
+  //   of the folder is pending (so no other change of such a name is known
+  //   to be unlisted); otherwise the readable side gives what a rename from
+  //   or to a file that is no picture gives, and the folder is listed later.
   // A rename is judged by both names: both pictures give a rename (or, across
   // folders, a "gone" and an "appeared" string), only the old one a "gone",
   // only the new one an "appeared" string, so a save that writes a temporary
@@ -150,9 +173,27 @@ class MyWatch : public wxFileSystemWatcher {
   // Finds the folder of `path` in the set as given, else relative to the
   // program folder (and then makes `path` relative).  False when neither is.
   bool FindFolderOf(wxFileName &path) const;
-  // Appends the ">" strings of the picture files of `folder`; for a watched
-  // folder (`watched`) they are remembered as echoes too.
-  void ListFolder(const wxString &folder, bool watched);
+  // Appends the ">" strings of the picture files of `folder` (with `only`,
+  // of those of its extensions alone); for a watched folder (`watched`)
+  // they are remembered as echoes too, and the names the notifications lose
+  // in m_lostNames (a full listing replaces the folder's entry and gives the
+  // "gone" strings of such names it no longer finds; one with `only` adds).
+  void ListFolder(const wxString &folder, bool watched, const wxArrayString *only = nullptr);
+  // Reads into `names` the native names of the picture files of `folder`
+  // (as given to AddFolder) whose names the toolkit's notifications lose
+  // (LosesName in watch.cpp).  False, with `names` unusable, when the folder
+  // cannot be opened or read to its end, or when the folder at its path is
+  // no longer the one its watch was made on.
+  bool ReadLostNames(const wxString &folder, std::set<std::string> &names) const;
+  // For a rename within the watched folder `folder` (as given, without a
+  // trailing separator) from `oldName` to `newName`, either of which empty
+  // when it is a name the toolkit lost: appends the rename string and
+  // brings m_lostNames up to date when the folder's files of such names
+  // differ from its last listing by exactly this rename (one name gone for
+  // an empty `oldName`, none otherwise; one come for an empty `newName`,
+  // none otherwise) and no listing of the folder is pending.  False, with
+  // nothing done, when the rename cannot be paired so.
+  bool PairLostNameRename(const wxString &folder, const wxString &oldName, const wxString &newName);
   // Whether the nameless notification path `dir` (a folder name) is a
   // watched folder that is still the folder its watch was made on: then the
   // notification is about a file whose name the toolkit could not read.
@@ -166,13 +207,18 @@ class MyWatch : public wxFileSystemWatcher {
   void ListLostNames(const wxString &folder);
   // Lists the noted folders (ListLostNames) and forgets them.
   void ListNotedFolders();
-  // The new path of a rename whose old name the toolkit could not read: a
-  // picture of a watched folder gives an "appeared" string; a name it could
-  // not read either is noted for listing (ListLostNamesLater).
-  void OnRenameFromLostName(const wxFileName &newPath);
+  // A rename out of the watched folder `dir` (a folder name whose LostNameIn
+  // holds) from a name the toolkit could not read to `newPath`: paired into
+  // a rename string when it can be (PairLostNameRename); otherwise a picture
+  // of a watched folder at `newPath` gives an "appeared" string, and `dir`
+  // and, for a name the toolkit could not read either, the new folder are
+  // noted for listing (ListLostNamesLater).
+  void OnRenameFromLostName(const wxFileName &dir, const wxFileName &newPath);
   // Takes the watched folder `dir` (a folder name, absolute or relative to
   // the program folder) out of the set and out of the toolkit's watches.
   void ForgetFolder(const wxFileName &dir);
+  // The watched folders, as given to AddFolder.
+  wxArrayString WatchedFolders() const;
   // Lists every watched folder again.
   void ListAllFolders();
   // Whether the system's watch of the folder `name` (a watch name) exists
@@ -193,6 +239,7 @@ class MyWatch : public wxFileSystemWatcher {
 
   wxArrayString *m_changes;   // the catalogue's queue, not owned
   wxArrayString m_extensions; // picture extensions, in the order given
+  wxString m_extensionText;   // the text they were read from
   EPatrie *m_folders;         // watched folders as given, UTF-8, count 1 each
   // The ">" strings that listings of watched folders queued, of files whose
   // name has not left its folder since.  The creation of such a file was
@@ -214,6 +261,7 @@ class MyWatch : public wxFileSystemWatcher {
   };
   std::vector<ListedEchoes> m_listedEchoes;
   std::function<void(const wxString &)> m_listingHook;
+  std::function<void(const wxString &)> m_lostNameListingHook;
   // The folders (device and inode) that the toolkit was asked to watch, with
   // the canonical name of each watch; an entry whose watch has gone since, or
   // whose name is another folder now, counts for nothing.
@@ -228,6 +276,11 @@ class MyWatch : public wxFileSystemWatcher {
   // lost since their last ListLostNames, and the one-shot timer that lists
   // them (ListNotedFolders).
   std::set<wxString> m_lostNameFolders;
+  // For each watched folder (as given) the native names of its picture files
+  // whose names the notifications lose, as its last listing found them (and
+  // as the renames paired since left them): the listing that follows a
+  // notification without a name tells by them which such files went.
+  std::map<wxString, std::set<std::string>> m_lostNames;
   struct LostNameTimer : public wxTimer {
     explicit LostNameTimer(MyWatch &watch) : m_watch(watch) {}
     void Notify() override { m_watch.ListNotedFolders(); }

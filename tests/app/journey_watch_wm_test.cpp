@@ -116,14 +116,20 @@ TEST(WatchJourney, APhotoWhoseNameIsNotUtf8AppearsWithoutAnyInput)
   EXPECT_EQ(PicturesShown(screen, frame, 3), 3) << "the copied photo did not appear";
   EXPECT_EQ(access((folder + "/_kivora_/caf\xe9.jpg").c_str(), F_OK), 0) << "no thumbnail was made";
 
-  // Renamed to another such name: a photo of the new name appears (the
-  // old record stays, its file's going unseen).
+  // Renamed to another such name: the photo follows, its thumbnail with it,
+  // and no fourth photo appears.
   journey.Wait(milliseconds(1000));
   ASSERT_EQ(rename(cafe.c_str(), the.c_str()), 0);
+  const auto renamed = [&] {
+    return access((folder + "/_kivora_/th\xe9.jpg").c_str(), F_OK) == 0 &&
+           access((folder + "/_kivora_/caf\xe9.jpg").c_str(), F_OK) != 0;
+  };
   screen = journey.ShotWhen(
-      "four", [&](const wxImage &shot) { return PicturesShown(shot, frame, 4) == 4; }, milliseconds(10000));
-  EXPECT_EQ(PicturesShown(screen, frame, 4), 4) << "the renamed photo did not appear";
-  EXPECT_EQ(access((folder + "/_kivora_/th\xe9.jpg").c_str(), F_OK), 0) << "no thumbnail was made";
+      "renamed", [&](const wxImage &) { return renamed(); }, milliseconds(10000));
+  EXPECT_TRUE(renamed()) << "the thumbnail did not follow the photo";
+  journey.Wait(milliseconds(1000));
+  screen = journey.Shot("three after the rename");
+  EXPECT_EQ(PicturesShown(screen, frame, 4), 3) << "the renamed photo is not one photo";
 
   ASSERT_TRUE(journey.CloseSaying(frame, "closed")) << journey.Log();
   EXPECT_EQ(journey.ExitStatus(), 0);

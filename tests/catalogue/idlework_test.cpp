@@ -377,6 +377,50 @@ TEST_F(IdleTest, ChangesWhileAFolderIsListedAreSeenOnce)
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// The picture extensions changed in the settings while the program runs (the
+// Options dialog writes them) reach the watcher at the next step: the
+// pictures of an extension added are catalogued at once, those copied in
+// later too, and a file of an extension taken out is no longer taken in,
+// while the photos of it already catalogued stay.
+TEST_F(IdleTest, PictureExtensionsChangedInTheSettingsTakeEffectAtOnce)
+{
+  const auto settle = [&] {
+    for (int steps = 0; kivora.DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+      ASSERT_LT(steps, 1000) << "the idle work does not end";
+  };
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (MyKivoraItem *photo : kivora.m_photos.Items())
+      out.push_back(std::string(photo->m_name.utf8_str()) +
+                    (InSlot(SPECIAL_LOST, photo) ? "*" : ""));
+    return out;
+  };
+  settings::Write(Config(), settings::kDefaultImageExt, wxString("jpg"));
+  WritePicture("a.jpg");
+  WritePicture("b.png");
+  kivora.m_folderQueue.push_back(m_location);
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.jpg"}));
+
+  settings::Write(Config(), settings::kDefaultImageExt, wxString("jpg;png"));
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.jpg", "b.png"}));
+  WritePicture("c.png");
+  ASSERT_TRUE(PumpUntilQueued(">" + m_folder + "/c.png"));
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.jpg", "b.png", "c.png"}));
+
+  settings::Write(Config(), settings::kDefaultImageExt, wxString("jpg"));
+  settle();
+  WritePicture("d.png");
+  ASSERT_EQ(unlink((m_folder + "/c.png").fn_str()), 0);
+  WritePicture("e.jpg");
+  ASSERT_TRUE(PumpUntilQueued(">" + m_folder + "/e.jpg"));
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.jpg", "b.png", "c.png", "e.jpg"}));
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 TEST_F(IdleTest, MissingFolderBecomesReadOnlyWithTheCdIcon)
 {
   const wxString gone = m_dir.File("gone");

@@ -6,6 +6,7 @@
 // notifications, then the catalogue that the idle work settles from them.
 #include "support.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,7 +117,9 @@ class RawNameWatchTest : public ::testing::Test {
 // Each case in fresh folders: what is there when the watch begins, what is
 // done while it runs, and the strings that must come of it (sorted, each
 // once: a copy may be listed twice when its notifications straddle a
-// listing, which does no harm).
+// listing, which does no harm).  The barrier's own name that the toolkit
+// loses lists the folder, so every file of such a name there in the end
+// gives a ">" string too.
 TEST_F(RawNameWatchTest, NamesThatAreNotUtf8AreFollowed)
 {
   struct Case {
@@ -141,12 +144,56 @@ TEST_F(RawNameWatchTest, NamesThatAreNotUtf8AreFollowed)
        [](RawNameWatchTest &t) { t.Put("a/caf\xe9|.jpg"); }, {}},
       {"a file modified", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
        [](RawNameWatchTest &t) { t.Put("a/" + kCafe, "more"); }, {">$/a/" + kCafe}},
+      // A rename within the folder is told by the files of such names, read
+      // at once, against the folder's last listing.
       {"renamed to such a name", [](RawNameWatchTest &t) { t.Put("a/x.jpg"); },
-       [](RawNameWatchTest &t) { t.Move("a/x.jpg", "a/" + kCafe); }, {"$/a/x.jpg>", ">$/a/" + kCafe}},
+       [](RawNameWatchTest &t) { t.Move("a/x.jpg", "a/" + kCafe); },
+       {"$/a/x.jpg>$/a/" + kCafe, ">$/a/" + kCafe}},
       {"renamed from such a name", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
-       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "a/y.jpg"); }, {">$/a/y.jpg"}},
+       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "a/y.jpg"); }, {"$/a/" + kCafe + ">$/a/y.jpg"}},
       {"renamed from one such name to another", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
-       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "a/" + kThe); }, {">$/a/" + kThe}},
+       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "a/" + kThe); },
+       {"$/a/" + kCafe + ">$/a/" + kThe, ">$/a/" + kThe}},
+      {"renamed among other files of such names",
+       [](RawNameWatchTest &t) {
+         t.Put("a/x.jpg");
+         t.Put("a/" + kThe);
+       },
+       [](RawNameWatchTest &t) { t.Move("a/x.jpg", "a/" + kCafe); },
+       {"$/a/x.jpg>$/a/" + kCafe, ">$/a/" + kCafe, ">$/a/" + kThe}},
+      {"renamed from such a name to one that is no picture", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
+       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "a/y.txt"); }, {"$/a/" + kCafe + ">"}},
+      {"renamed to such a name that is no picture", [](RawNameWatchTest &t) { t.Put("a/x.jpg"); },
+       [](RawNameWatchTest &t) { t.Move("a/x.jpg", "a/caf\xe9.txt"); }, {"$/a/x.jpg>"}},
+      // Another change of such a name before the rename was handled: which
+      // file is the renamed one cannot be told, so the old name is gone and
+      // the new one a new file.
+      {"renamed after such a file was copied in", [](RawNameWatchTest &t) { t.Put("a/x.jpg"); },
+       [](RawNameWatchTest &t) {
+         t.Put("a/" + kThe);
+         t.Move("a/x.jpg", "a/" + kCafe);
+       },
+       {"$/a/x.jpg>", ">$/a/" + kCafe, ">$/a/" + kThe}},
+      {"renamed before such a file was deleted",
+       [](RawNameWatchTest &t) {
+         t.Put("a/x.jpg");
+         t.Put("a/" + kThe);
+       },
+       [](RawNameWatchTest &t) {
+         t.Move("a/x.jpg", "a/" + kCafe);
+         ASSERT_EQ(unlink(t.Native("a/" + kThe).c_str()), 0);
+       },
+       {"$/a/" + kThe + ">", "$/a/x.jpg>", ">$/a/" + kCafe}},
+      {"renamed from such a name after another was deleted",
+       [](RawNameWatchTest &t) {
+         t.Put("a/" + kCafe);
+         t.Put("a/" + kThe);
+       },
+       [](RawNameWatchTest &t) {
+         ASSERT_EQ(unlink(t.Native("a/" + kThe).c_str()), 0);
+         t.Move("a/" + kCafe, "a/y.jpg");
+       },
+       {"$/a/" + kCafe + ">", "$/a/" + kThe + ">", ">$/a/y.jpg"}},
       {"saved through a temporary file", nothing,
        [](RawNameWatchTest &t) {
          t.Put("a/t.tmp", "data");
@@ -154,15 +201,42 @@ TEST_F(RawNameWatchTest, NamesThatAreNotUtf8AreFollowed)
        },
        {">$/a/" + kCafe}},
       {"moved between watched folders", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
-       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "b/" + kCafe); }, {">$/b/" + kCafe}},
+       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "b/" + kCafe); }, {"$/a/" + kCafe + ">", ">$/b/" + kCafe}},
       {"moved in from an unwatched folder", [](RawNameWatchTest &t) { t.Put("u/" + kCafe); },
        [](RawNameWatchTest &t) { t.Move("u/" + kCafe, "a/" + kCafe); }, {">$/a/" + kCafe}},
-      // Neither can be told from the listing: no string, and the folder is
-      // still watched (the barrier is seen).
+      // The listing misses a name its folder's last listing found: gone (and
+      // the folder is still watched: the barrier is seen).
       {"a file deleted", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
-       [](RawNameWatchTest &t) { ASSERT_EQ(unlink(t.Native("a/" + kCafe).c_str()), 0); }, {}},
+       [](RawNameWatchTest &t) { ASSERT_EQ(unlink(t.Native("a/" + kCafe).c_str()), 0); }, {"$/a/" + kCafe + ">"}},
       {"moved out to an unwatched folder", [](RawNameWatchTest &t) { t.Put("a/" + kCafe); },
-       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "u/" + kCafe); }, {}},
+       [](RawNameWatchTest &t) { t.Move("a/" + kCafe, "u/" + kCafe); }, {"$/a/" + kCafe + ">"}},
+      {"copied in and deleted again", nothing,
+       [](RawNameWatchTest &t) {
+         t.Put("a/" + kCafe);
+         ASSERT_TRUE(kivora::test::DispatchUntil([&] { return t.Queued(">" + t.Native("a/" + kCafe)); }));
+         ASSERT_EQ(unlink(t.Native("a/" + kCafe).c_str()), 0);
+       },
+       {"$/a/" + kCafe + ">", ">$/a/" + kCafe}},
+      // The extensions changed while the watch runs (the Options dialog).
+      {"such a file of an extension added, then deleted", [](RawNameWatchTest &t) { t.Put("a/caf\xe9.png"); },
+       [](RawNameWatchTest &t) {
+         t.m_watch->SetExtensions("jpg;jpeg;png");
+         ASSERT_EQ(unlink(t.Native("a/caf\xe9.png").c_str()), 0);
+       },
+       {"$/a/caf\xe9.png>", ">$/a/caf\xe9.png"}},
+      {"such a file of an extension taken out, then deleted", [](RawNameWatchTest &t) { t.Put("a/caf\xe9.jpeg"); },
+       [](RawNameWatchTest &t) {
+         t.m_watch->SetExtensions("jpg");
+         ASSERT_EQ(unlink(t.Native("a/caf\xe9.jpeg").c_str()), 0);
+       },
+       {}},
+      {"one of two deleted",
+       [](RawNameWatchTest &t) {
+         t.Put("a/" + kCafe);
+         t.Put("a/" + kThe);
+       },
+       [](RawNameWatchTest &t) { ASSERT_EQ(unlink(t.Native("a/" + kThe).c_str()), 0); },
+       {"$/a/" + kThe + ">", ">$/a/" + kCafe}},
       // The listing queues the names the notifications lose, not the
       // folder's other photos, which come with notifications of their own.
       {"a folder of many files",
@@ -194,6 +268,123 @@ TEST_F(RawNameWatchTest, NamesThatAreNotUtf8AreFollowed)
   }
 }
 
+// Takes every file descriptor the process may still open, until destroyed:
+// a folder cannot be opened meanwhile, as on a system short of them.
+class NoFileDescriptorLeft {
+ public:
+  NoFileDescriptorLeft()
+  {
+    getrlimit(RLIMIT_NOFILE, &m_limit);
+    rlimit low = m_limit;
+    low.rlim_cur = std::min<rlim_t>(m_limit.rlim_cur, 1024);
+    setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = dup(0)) >= 0;)
+      m_taken.push_back(fd);
+  }
+  ~NoFileDescriptorLeft()
+  {
+    for (const int fd : m_taken)
+      close(fd);
+    setrlimit(RLIMIT_NOFILE, &m_limit);
+  }
+  NoFileDescriptorLeft(const NoFileDescriptorLeft &) = delete;
+  NoFileDescriptorLeft &operator=(const NoFileDescriptorLeft &) = delete;
+
+ private:
+  rlimit m_limit{};
+  std::vector<int> m_taken;
+};
+
+// A listing after a notification without a name that cannot open its folder
+// tells nothing of what went: no file of such a name counts as gone, and the
+// next listing that works gives what changed since the last one that did.
+TEST_F(RawNameWatchTest, AListingThatFailsLosesNothing)
+{
+  for (const char *folder : {"a", "b", "u"})
+    Folder(folder);
+  Put("a/" + kCafe);
+  Put("a/" + kThe);
+  Put("u/\xc0.jpg");
+  Watch();
+  std::unique_ptr<NoFileDescriptorLeft> starved;
+  int listings = 0;
+  m_watch->SetLostNameListingHook([&](const wxString &) {
+    ++listings;
+    if (listings == 1)
+      starved = std::make_unique<NoFileDescriptorLeft>();
+  });
+  // A rename makes no descriptor; the listing it brings fails.
+  Move("u/\xc0.jpg", "a/\xc0.jpg");
+  ASSERT_TRUE(kivora::test::DispatchUntil([&] { return listings == 1; }));
+  starved.reset();
+  EXPECT_EQ(Queue(), Strings{});
+  // The next listing finds the file moved in and, of the two there from
+  // the start, the one deleted since.
+  ASSERT_EQ(unlink(Native("a/" + kThe).c_str()), 0);
+  ASSERT_TRUE(kivora::test::DispatchUntil([&] { return listings == 2; }));
+  Strings got = Queue();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (Strings{"$/a/" + kThe + ">", ">$/a/" + kCafe, ">$/a/\xc0.jpg"}));
+}
+
+// After the system dropped notifications every watched folder is listed
+// again: a file of such a name that went meanwhile is gone.
+TEST_F(RawNameWatchTest, AnOverflowFindsTheFilesOfSuchNamesThatWent)
+{
+  for (const char *folder : {"a", "b", "u"})
+    Folder(folder);
+  Put("a/" + kCafe);
+  Put("a/" + kThe);
+  Put("b/" + kCafe);
+  Watch();
+  // Both deletions' notifications left in the system's queue, as lost.
+  ASSERT_EQ(unlink(Native("a/" + kThe).c_str()), 0);
+  ASSERT_EQ(unlink(Native("b/" + kCafe).c_str()), 0);
+  wxFileSystemWatcherEvent overflow(wxFSW_EVENT_WARNING, wxFSW_WARNING_OVERFLOW, "overflow");
+  m_watch->OnFileSystemEvent(overflow);
+  Strings got = Queue();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (Strings{"$/a/" + kThe + ">", "$/b/" + kCafe + ">", ">$/a/" + kCafe}));
+}
+
+// A watched folder replaced (moved away, another folder or a link to one put
+// at its path) after a notification without a name and before the listing
+// that follows it: the listing reads neither, so the files of the folder
+// that went are not lost and the other's are not taken in under its path.
+TEST_F(RawNameWatchTest, AListingOfAFolderReplacedMeanwhileGivesNothing)
+{
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "by a link" : "by another folder");
+    ASSERT_EQ(system(("rm -rf '" + kivora::test::NativePath(m_dir.Path()) + "'/*").c_str()), 0);
+    for (const char *folder : {"a", "b", "u", "other"})
+      Folder(folder);
+    Put("a/" + kCafe);
+    Put("other/" + kThe);
+    Watch();
+    bool listed = false;
+    m_watch->SetLostNameListingHook([&](const wxString &folder) {
+      if (listed || folder != Text("a"))
+        return;
+      listed = true;
+      Move("a", "u/a");
+      if (link)
+        ASSERT_EQ(symlink(Native("other").c_str(), Native("a").c_str()), 0);
+      else
+        Move("other", "a");
+    });
+    Put("a/\xc0.jpg");
+    ASSERT_TRUE(kivora::test::DispatchUntil([&] { return listed; }));
+    // The folder's going reaches the watcher: "a" is no longer watched.
+    Put("b/\xc1.jpg");
+    ASSERT_TRUE(kivora::test::DispatchUntil([&] { return Queued(">" + Native("b/\xc1.jpg")); }));
+    Strings got = Queue();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, Strings{">$/b/\xc1.jpg"});
+    m_watch.reset();
+    m_changes.clear();
+  }
+}
+
 // A watched folder deleted or moved away still leaves the watched set, as
 // its notification has the same form: files made at its path or at its new
 // place are not reported until it is added again.
@@ -202,19 +393,21 @@ TEST_F(RawNameWatchTest, AWatchedFolderGoneIsStillForgotten)
   for (const char *folder : {"a", "b", "u"})
     Folder(folder);
   Watch();
-  for (const bool deleted : {true, false}) {
-    SCOPED_TRACE(deleted ? "deleted" : "moved away");
+  // Moved away to "u/c", or renamed to a name that is not UTF-8.
+  for (const std::string away : {"", "u/c", "c\xe9"}) {
+    const bool deleted = away.empty();
+    SCOPED_TRACE(deleted ? std::string("deleted") : "moved to " + away);
     Folder("c");
     ASSERT_EQ(m_watch->AddFolder(Text("c"), 0), 0);
     if (deleted)
       ASSERT_EQ(rmdir(Native("c").c_str()), 0);
     else
-      Move("c", "u/c");
+      Move("c", away);
     Barrier();
     if (deleted)
       Folder("c");
     else
-      Move("u/c", "c");
+      Move(away, "c");
     m_changes.clear();
     Put("c/" + kCafe);
     Put("c/n.jpg");
@@ -279,19 +472,32 @@ TEST_F(RawNameCatalogueTest, PhotosWhoseNamesAreNotUtf8AreCataloguedWhileTheProg
            t.Picture("p/" + name);
        },
        {"a.jpg", kCafe, kThe, "\xc0\xe9.jpg"}},
-      // The record cannot follow a name that it cannot be told: the old one
-      // is lost, the new name a new photo.
+      // The record follows the new name (CategoriesFollowRenamesOfSuchNames).
       {"a photo renamed to such a name", [](RawNameCatalogueTest &t) { t.Move("p/a.jpg", "p/" + kCafe); },
-       {"a.jpg*", kCafe}},
-      // The new name a new photo; the old name's going is not seen, so its
-      // record stays as it was until the next start.
+       {kCafe}},
       {"such a photo renamed to a readable name",
        [](RawNameCatalogueTest &t) {
          t.Picture("p/" + kCafe);
          ASSERT_TRUE(t.SettleUntil({"a.jpg", kCafe}));
          t.Move("p/" + kCafe, "p/b.jpg");
        },
-       {"a.jpg", kCafe, "b.jpg"}},
+       {"a.jpg", "b.jpg"}},
+      // Lost at once, as a photo of a readable name is.
+      {"such a photo deleted",
+       [](RawNameCatalogueTest &t) {
+         t.Picture("p/" + kCafe);
+         ASSERT_TRUE(t.SettleUntil({"a.jpg", kCafe}));
+         ASSERT_EQ(unlink(t.Native("p/" + kCafe).c_str()), 0);
+       },
+       {"a.jpg", kCafe + "*"}},
+      {"such a photo moved out of the catalogue",
+       [](RawNameCatalogueTest &t) {
+         t.Picture("p/" + kCafe);
+         t.Picture("p/" + kThe);
+         ASSERT_TRUE(t.SettleUntil({"a.jpg", kCafe, kThe}));
+         t.Move("p/" + kCafe, kCafe);
+       },
+       {"a.jpg", kCafe + "*", kThe}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -321,6 +527,67 @@ TEST_F(RawNameCatalogueTest, PhotosWhoseNamesAreNotUtf8AreCataloguedWhileTheProg
       if (name.back() != '*')
         again.insert(name);
     EXPECT_EQ(again, there);
+    EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+    m_kivora.reset();
+  }
+}
+
+// A photo renamed outside the program from or to a name that is not UTF-8
+// keeps its categories and comment under its new name, with its thumbnail,
+// as one renamed between readable names does.
+TEST_F(RawNameCatalogueTest, CategoriesFollowRenamesOfSuchNames)
+{
+  struct Case {
+    std::string from, to;
+  };
+  const std::vector<Case> cases = {
+      {"a.jpg", kCafe}, {kCafe, "b.jpg"}, {kCafe, kThe}, {"a.jpg", "b.jpg"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.from + " to " + c.to);
+    const std::string fresh = "rm -rf '" + kivora::test::NativePath(m_dir.Path()) + "'/* && mkdir '" + Native("p") + "'";
+    ASSERT_EQ(system(fresh.c_str()), 0);
+    Picture("p/" + c.from);
+    Picture("p/other.jpg", 48);
+    Catalogue();
+    Settle();
+    ASSERT_EQ(Photos(), (Names{c.from, "other.jpg"}));
+    const auto photo = [&](const std::string &name) -> MyKivoraItem * {
+      for (MyKivoraItem *p : m_kivora->m_photos.Items())
+        if (std::string(p->m_name.mb_str(*wxConvFileName)) == name)
+          return p;
+      return nullptr;
+    };
+    MyCategory *ann =
+        m_kivora->m_sortedCategories[m_kivora->FindOrAddCategory("||People/Ann", false, nullptr)];
+    m_kivora->AssignCategory(ann, photo(c.from), false);
+    photo(c.from)->m_comment = "by the lake";
+    ASSERT_EQ(m_kivora->SaveDatabases("_kivora_.ini"), 0);
+    ASSERT_EQ(access(Native("p/_kivora_/" + c.from).c_str(), F_OK), 0);
+
+    Move("p/" + c.from, "p/" + c.to);
+    EXPECT_TRUE(SettleUntil({c.to, "other.jpg"}));
+    const auto holdsAnn = [&](const MyKivoraItem *p) {
+      return p && std::find(p->m_categories.begin(), p->m_categories.end(), ann) != p->m_categories.end();
+    };
+    ASSERT_NE(photo(c.to), nullptr);
+    EXPECT_TRUE(holdsAnn(photo(c.to)));
+    EXPECT_EQ(photo(c.to)->m_comment, "by the lake");
+    EXPECT_FALSE(holdsAnn(photo("other.jpg")));
+    EXPECT_EQ(access(Native("p/_kivora_/" + c.to).c_str(), F_OK), 0);
+    EXPECT_NE(access(Native("p/_kivora_/" + c.from).c_str(), F_OK), 0);
+    EXPECT_TRUE(m_kivora->m_dataModified);
+    EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+
+    // Saved, the next start finds them under the new name.
+    ASSERT_EQ(m_kivora->SaveDatabases("_kivora_.ini"), 0);
+    Catalogue();
+    Settle();
+    EXPECT_EQ(Photos(), (Names{c.to, "other.jpg"}));
+    ann = m_kivora->m_sortedCategories[m_kivora->FindOrAddCategory("||People/Ann", false, nullptr)];
+    EXPECT_TRUE(holdsAnn(photo(c.to)));
+    if (photo(c.to)) {
+      EXPECT_EQ(photo(c.to)->m_comment, "by the lake");
+    }
     EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
     m_kivora.reset();
   }

@@ -385,6 +385,59 @@ TEST_F(WatchTest, ExtensionList)
   EXPECT_EQ(ToStrings(m_changes), R(Strings{">$/a/s.png"}));
 }
 
+// The extensions changed while the watcher runs (the Options dialog): the
+// watched folders are listed at once for the files of the extensions added,
+// and from then on notifications follow the new list alone.  Each row goes
+// from "jpg" to its text, over a.jpg, b.png, c.PNG, d.tif and e.jpeg in "a"
+// and f.png in "b", the unwatched "u" holding g.png.
+TEST_F(WatchTest, ExtensionsChangedWhileRunning)
+{
+  struct Case {
+    const char *extensions;
+    Strings listed;   // at the change, sorted
+    Strings reported; // of creations of x.jpg, x.png, x.tif in "a" after it
+  };
+  const std::vector<Case> cases = {
+      {"jpg", {}, {">$/a/x.jpg"}},
+      {"JPG", {}, {">$/a/x.jpg"}},
+      {"jpg;png", {">$/a/b.png", ">$/a/c.PNG", ">$/b/f.png"}, {">$/a/x.jpg", ">$/a/x.png"}},
+      {" PNG ;jpg; png", {">$/a/b.png", ">$/a/c.PNG", ">$/b/f.png"}, {">$/a/x.jpg", ">$/a/x.png"}},
+      {"tif", {">$/a/d.tif"}, {">$/a/x.tif"}},
+      {"", {}, {}},
+  };
+  for (const char *name :
+       {"a/a.jpg", "a/b.png", "a/c.PNG", "a/d.tif", "a/e.jpeg", "b/f.png", "u/g.png"})
+    Put(P(name));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.extensions);
+    MakeWatch("jpg");
+    m_changes.clear();
+    m_watch->SetExtensions(c.extensions);
+    EXPECT_EQ(Sorted(ToStrings(m_changes)), R(c.listed));
+    // The same text again lists nothing.
+    m_changes.clear();
+    m_watch->SetExtensions(c.extensions);
+    EXPECT_TRUE(m_changes.empty());
+    for (const char *name : {"a/x.jpg", "a/x.png", "a/x.tif"})
+      Notify(wxFSW_EVENT_CREATE, name);
+    EXPECT_EQ(ToStrings(m_changes), R(c.reported));
+  }
+  // Real notifications follow a change too: a file of an extension added is
+  // reported, one of an extension taken out is not.
+  MakeWatch("jpg");
+  m_watch->SetExtensions("jpg;png");
+  m_changes.clear();
+  Put(P("a/n.png"));
+  EXPECT_TRUE(PumpFor(R(">$/a/n.png")));
+  m_watch->SetExtensions("jpg");
+  Barrier();
+  m_changes.clear();
+  Put(P("a/m.png"));
+  Put(P("a/n.png"), "more");
+  Barrier();
+  EXPECT_EQ(WithoutBarriers(), Strings{});
+}
+
 TEST_F(WatchTest, RemovedFolderIsIgnoredAndCanComeBack)
 {
   m_watch->RemoveFolder(m_dir.File("a"));
