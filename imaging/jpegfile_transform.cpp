@@ -91,8 +91,19 @@ class TransformedJpeg {
                                    &request, TJFLAG_LIMITSCANS);
     if (result != 0 && tjGetErrorCode(m_handle) != TJERR_WARNING)
       return false;
-    return m_data != nullptr && m_size >= 4;
+    if (m_data == nullptr || m_size < 4)
+      return false;
+    // The size of the picture as it now stands (turned, its edge trimmed);
+    // 0 x 0 when the result's header cannot be read back.
+    int subsampling = 0;
+    if (tjDecompressHeader3(m_handle, m_data, m_size, &m_width, &m_height, &subsampling,
+                            &colourSpace) != 0)
+      m_width = m_height = 0;
+    return true;
   }
+
+  unsigned Width() const { return static_cast<unsigned>(m_width); }
+  unsigned Height() const { return static_cast<unsigned>(m_height); }
 
   const unsigned char *Data() const { return m_data; }
   unsigned char *Data() { return m_data; }
@@ -102,6 +113,7 @@ class TransformedJpeg {
   tjhandle m_handle;
   unsigned char *m_data = nullptr;
   unsigned long m_size = 0;
+  int m_width = 0, m_height = 0;
 };
 
 unsigned SegmentLength(const unsigned char *at) { return (at[2] << 8) | at[3]; }
@@ -317,13 +329,20 @@ Trailer FindTrailer(const Bytes &data)
   return trailer;
 }
 
-// Sets the orientation tag (0x0112) of the EXIF segment of the JPEG stream
-// [data, data + size) to 1 (top-left) where it has one: a transformed picture
-// stands as it is stored, and a viewer that honours the tag would otherwise
-// turn it once more.  Only the IFD 0 entry of type SHORT, count 1, is
-// changed, in place, in the byte order of its TIFF header; a segment or an
-// IFD that runs past its bounds is left as it is, and no tag is added.
-void ResetExifOrientation(unsigned char *data, size_t size)
+// Makes the EXIF segment of the transformed JPEG stream [data, data + size)
+// describe the picture as it now stands, `width` x `height` pixels: the
+// orientation tag (0x0112, IFD 0) becomes 1 (top-left), since a viewer that
+// honours it would otherwise turn the picture once more, and the picture's
+// dimensions where the segment gives them (PixelXDimension 0xA002 and
+// PixelYDimension 0xA003 of the EXIF IFD, ImageWidth 0x0100 and ImageLength
+// 0x0101 of IFD 0) take the new width and height: a turn swaps them and a
+// trimmed edge makes them smaller, and the information pane and other
+// programs show them.  Only entries of type SHORT or LONG, count 1, are
+// changed, in place, in the byte order of the segment's TIFF header (a SHORT
+// that cannot hold the value is left, and so are the dimensions when
+// `width` or `height` is 0); a segment or an IFD that runs past its bounds
+// is left as it is from there on, and no tag is added.
+void MatchExifToPicture(unsigned char *data, size_t size, unsigned width, unsigned height)
 {
   size_t at = 2;  // after SOI
   // The markers before the first scan: EXIF is an APP1 segment among them.
@@ -347,20 +366,51 @@ void ResetExifOrientation(unsigned char *data, size_t size)
         return little ? (size_t{get16(offset + 2)} << 16) | get16(offset)
                       : (size_t{get16(offset)} << 16) | get16(offset + 2);
       };
-      const size_t ifd = get32(4);
-      if (ifd < 8 || ifd > tiffSize - 2)
-        return;
-      const size_t entries = get16(ifd);
-      for (size_t i = 0; i < entries; ++i) {
-        const size_t entry = ifd + 2 + 12 * i;
-        if (entry > tiffSize - 12)
+      const auto put16 = [&](size_t offset, unsigned value) {
+        tiff[offset + (little ? 0 : 1)] = static_cast<unsigned char>(value & 0xFF);
+        tiff[offset + (little ? 1 : 0)] = static_cast<unsigned char>(value >> 8);
+      };
+      // Sets the SHORT or LONG entry at `entry` (count 1) to `value`.
+      const auto put = [&](size_t entry, unsigned value) {
+        if (value == 0 || get32(entry + 4) != 1)
           return;
-        if (get16(entry) == 0x0112 && get16(entry + 2) == 3 && get32(entry + 4) == 1) {
-          tiff[entry + 8] = little ? 1 : 0;
-          tiff[entry + 9] = little ? 0 : 1;
-          return;
+        if (get16(entry + 2) == 3 && value <= 0xFFFF) {
+          put16(entry + 8, value);
+        } else if (get16(entry + 2) == 4) {
+          put16(entry + (little ? 8 : 10), value & 0xFFFF);
+          put16(entry + (little ? 10 : 8), value >> 16);
         }
-      }
+      };
+      // Walks the IFD at `ifd`, calling `visit` with each entry's tag and
+      // offset; stops at the first entry past the segment's end.
+      const auto walk = [&](size_t ifd, auto visit) {
+        if (ifd < 8 || ifd > tiffSize - 2)
+          return;
+        const size_t entries = get16(ifd);
+        for (size_t i = 0; i < entries; ++i) {
+          const size_t entry = ifd + 2 + 12 * i;
+          if (entry > tiffSize - 12)
+            return;
+          visit(get16(entry), entry);
+        }
+      };
+      size_t exifIfd = 0;
+      walk(get32(4), [&](unsigned tag, size_t entry) {
+        if (tag == 0x0112 && get16(entry + 2) == 3 && get32(entry + 4) == 1)
+          put16(entry + 8, 1);
+        else if (tag == 0x0100)
+          put(entry, width);
+        else if (tag == 0x0101)
+          put(entry, height);
+        else if (tag == 0x8769 && get16(entry + 2) == 4 && get32(entry + 4) == 1)
+          exifIfd = get32(entry + 8);
+      });
+      walk(exifIfd, [&](unsigned tag, size_t entry) {
+        if (tag == 0xA002)
+          put(entry, width);
+        else if (tag == 0xA003)
+          put(entry, height);
+      });
       return;
     }
     at += 2 + length;
@@ -445,9 +495,9 @@ int Transform(const wxString &source, const wxString &target, int transform, int
   if (!result.Run(data, transform, copyMarkers))
     return -1;
   // Changed in the result itself, so the one pass that writes the picture
-  // writes the tag too.
+  // writes the tags too.
   if (copyMarkers == JCOPYOPT_ALL && transform != JXFORM_NONE)
-    ResetExifOrientation(result.Data(), result.Size());
+    MatchExifToPicture(result.Data(), result.Size(), result.Width(), result.Height());
   bool written;
   if (copyMarkers == JCOPYOPT_COMMENTS) {
     Bytes comments;
