@@ -248,6 +248,30 @@ TEST(TransformJpegFile, TheExifBlockTellsTheTurnedPicturesOrientationAndSize)
   }
 }
 
+// An EXIF block too short for one IFD entry (a TIFF header that claims
+// entries it does not hold) is left alone, and so is what follows it: here a
+// comment whose bytes, read as the missing entries, would be an orientation
+// tag.  Before, an IFD of a block shorter than 12 bytes let every entry pass
+// its bound check, and the orientation was written into the comment (with
+// more entries, past the end of the picture in memory).
+TEST(TransformJpegFile, AnExifBlockTooShortForItsEntriesChangesNothingBeyondIt)
+{
+  TempDir dir;
+  const std::string exif("Exif\0\0II*\0\x08\0\0\0\x02\0", 16);  // TIFF of 10 bytes: 2 entries at 8
+  // Entry 2 lies 22 bytes into the TIFF data, 8 bytes into the comment.
+  const std::string comment = std::string(8, 'c') + std::string("\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00", 12);
+  JpegFixture fixture;
+  fixture.segments = {AppSegment(1, exif), CommentSegment(comment)};
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+
+  ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), JXFORM_ROT_90, JCOPYOPT_ALL), 0);
+
+  std::vector<JpegSegment> written = ListSegments(ReadBinary(dir.File("out.jpg")));
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[1], fixture.segments[0]);
+  EXPECT_EQ(written[2], fixture.segments[1]);
+}
+
 TEST(TransformJpegFile, RightThenLeftGivesBackTheSourceOnWholeBlocks)
 {
   const RightThenLeft turns = TurnRightThenLeft(64, 48);
