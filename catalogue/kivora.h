@@ -561,7 +561,8 @@ class MyKivora {
   // Flips or rotates the photo file losslessly in place (transform codes 1 to
   // 7, JpegTransformCode; TransformJpegInPlace: a temporary file of its own,
   // flushed before it replaces the photo, a link's final target replaced and
-  // the link kept), keeping its markers (an EXIF orientation set to 1), owner,
+  // the link kept), keeping its markers (an EXIF orientation set to 1, the EXIF
+  // dimensions set to the new ones), owner,
   // permission bits and times, and what follows the picture (a motion
   // photo's video); null transforms every selected photo.  A missing or
   // unwritable photo, a code out of range, a photo that holds further

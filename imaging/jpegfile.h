@@ -91,7 +91,10 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // With every marker copied, an EXIF orientation tag of the source is set to
 // 1 (top-left) in the result, in the same pass that writes it (a copy,
 // JXFORM_NONE, keeps it): the picture is stored as it now stands, and a
-// viewer that honours the tag must not turn it again.  No tag is added.
+// viewer that honours the tag must not turn it again.  The EXIF dimensions
+// of the picture (PixelXDimension and PixelYDimension, an ImageWidth and
+// ImageLength of IFD 0) take its new width and height, swapped by a turn and
+// smaller by a trimmed edge.  No tag is added.
 // With every marker copied, what the source holds after its picture's EOI
 // (a motion photo's video, padding) follows the turned picture unchanged;
 // without, the result is the picture alone.  A camera's large previews (a

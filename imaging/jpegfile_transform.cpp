@@ -91,8 +91,19 @@ class TransformedJpeg {
                                    &request, TJFLAG_LIMITSCANS);
     if (result != 0 && tjGetErrorCode(m_handle) != TJERR_WARNING)
       return false;
-    return m_data != nullptr && m_size >= 4;
+    if (m_data == nullptr || m_size < 4)
+      return false;
+    // The size of the picture as it now stands (turned, its edge trimmed);
+    // 0 x 0 when the result's header cannot be read back.
+    int subsampling = 0;
+    if (tjDecompressHeader3(m_handle, m_data, m_size, &m_width, &m_height, &subsampling,
+                            &colourSpace) != 0)
+      m_width = m_height = 0;
+    return true;
   }
+
+  unsigned Width() const { return static_cast<unsigned>(m_width); }
+  unsigned Height() const { return static_cast<unsigned>(m_height); }
 
   const unsigned char *Data() const { return m_data; }
   unsigned char *Data() { return m_data; }
@@ -102,6 +113,7 @@ class TransformedJpeg {
   tjhandle m_handle;
   unsigned char *m_data = nullptr;
   unsigned long m_size = 0;
+  int m_width = 0, m_height = 0;
 };
 
 unsigned SegmentLength(const unsigned char *at) { return (at[2] << 8) | at[3]; }
@@ -317,54 +329,127 @@ Trailer FindTrailer(const Bytes &data)
   return trailer;
 }
 
-// Sets the orientation tag (0x0112) of the EXIF segment of the JPEG stream
-// [data, data + size) to 1 (top-left) where it has one: a transformed picture
-// stands as it is stored, and a viewer that honours the tag would otherwise
-// turn it once more.  Only the IFD 0 entry of type SHORT, count 1, is
-// changed, in place, in the byte order of its TIFF header; a segment or an
-// IFD that runs past its bounds is left as it is, and no tag is added.
-void ResetExifOrientation(unsigned char *data, size_t size)
-{
-  size_t at = 2;  // after SOI
-  // The markers before the first scan: EXIF is an APP1 segment among them.
-  while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0xDA && data[at + 1] != 0xD9) {
-    const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
-    if (length < 2 || length > size - at - 2)
-      return;
-    unsigned char *segment = data + at + 4;
-    const size_t body = length - 2;
-    static const unsigned char kExif[] = {'E', 'x', 'i', 'f', 0, 0};
-    if (data[at + 1] == 0xE1 && body >= sizeof kExif + 8 && memcmp(segment, kExif, sizeof kExif) == 0) {
-      unsigned char *tiff = segment + sizeof kExif;
-      const size_t tiffSize = body - sizeof kExif;
-      const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-      if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+// The TIFF structure inside the EXIF segment of a JPEG stream, read and
+// changed in place in its own byte order.  Offsets are from the TIFF header;
+// every read and write stays inside the segment.
+class ExifTiff {
+ public:
+  // The EXIF APP1 segment among the markers before the first scan of
+  // [data, data + size); !Found() when there is none, or it is malformed.
+  ExifTiff(unsigned char *data, size_t size)
+  {
+    size_t at = 2;  // after SOI
+    while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0xDA && data[at + 1] != 0xD9) {
+      const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
+      if (length < 2 || length > size - at - 2)
         return;
-      const auto get16 = [&](size_t offset) -> unsigned {
-        return little ? tiff[offset] | (tiff[offset + 1] << 8) : (tiff[offset] << 8) | tiff[offset + 1];
-      };
-      const auto get32 = [&](size_t offset) -> size_t {
-        return little ? (size_t{get16(offset + 2)} << 16) | get16(offset)
-                      : (size_t{get16(offset)} << 16) | get16(offset + 2);
-      };
-      const size_t ifd = get32(4);
-      if (ifd < 8 || ifd > tiffSize - 2)
-        return;
-      const size_t entries = get16(ifd);
-      for (size_t i = 0; i < entries; ++i) {
-        const size_t entry = ifd + 2 + 12 * i;
-        if (entry > tiffSize - 12)
-          return;
-        if (get16(entry) == 0x0112 && get16(entry + 2) == 3 && get32(entry + 4) == 1) {
-          tiff[entry + 8] = little ? 1 : 0;
-          tiff[entry + 9] = little ? 0 : 1;
-          return;
+      unsigned char *segment = data + at + 4;
+      const size_t body = length - 2;
+      static const unsigned char kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+      if (data[at + 1] == 0xE1 && body >= sizeof kExif + 8 && memcmp(segment, kExif, sizeof kExif) == 0) {
+        unsigned char *tiff = segment + sizeof kExif;
+        m_little = tiff[0] == 'I' && tiff[1] == 'I';
+        if (m_little || (tiff[0] == 'M' && tiff[1] == 'M')) {
+          m_tiff = tiff;
+          m_size = body - sizeof kExif;
         }
+        return;
       }
-      return;
+      at += 2 + length;
     }
-    at += 2 + length;
   }
+
+  bool Found() const { return m_tiff != nullptr; }
+
+  unsigned Get16(size_t offset) const
+  {
+    return m_little ? m_tiff[offset] | (m_tiff[offset + 1] << 8) : (m_tiff[offset] << 8) | m_tiff[offset + 1];
+  }
+  size_t Get32(size_t offset) const
+  {
+    return m_little ? (size_t{Get16(offset + 2)} << 16) | Get16(offset)
+                    : (size_t{Get16(offset)} << 16) | Get16(offset + 2);
+  }
+  void Put16(size_t offset, unsigned value)
+  {
+    m_tiff[offset + (m_little ? 0 : 1)] = static_cast<unsigned char>(value & 0xFF);
+    m_tiff[offset + (m_little ? 1 : 0)] = static_cast<unsigned char>(value >> 8);
+  }
+  void Put32(size_t offset, size_t value)
+  {
+    Put16(offset + (m_little ? 0 : 2), value & 0xFFFF);
+    Put16(offset + (m_little ? 2 : 0), (value >> 16) & 0xFFFF);
+  }
+
+  // Whether the entry at `entry` has `type` (3 SHORT, 4 LONG) and count 1.
+  bool IsSingle(size_t entry, unsigned type) const { return Get16(entry + 2) == type && Get32(entry + 4) == 1; }
+
+  // Sets the SHORT or LONG entry at `entry` (count 1) to `value`; a SHORT
+  // that cannot hold it, and any other entry, is left.
+  void PutNumber(size_t entry, size_t value)
+  {
+    if (IsSingle(entry, 3) && value <= 0xFFFF)
+      Put16(entry + 8, static_cast<unsigned>(value));
+    else if (IsSingle(entry, 4) && value <= 0xFFFFFFFFu)
+      Put32(entry + 8, value);
+  }
+
+  // Calls `visit` with the tag and the offset of each entry of the IFD at
+  // `ifd`, up to the first that runs past the segment.
+  template <typename Visit>
+  void Walk(size_t ifd, Visit visit)
+  {
+    if (ifd < 8 || ifd > m_size - 2)
+      return;
+    const size_t entries = Get16(ifd);
+    for (size_t i = 0; i < entries; ++i) {
+      const size_t entry = ifd + 2 + 12 * i;
+      // Not `entry > m_size - 12`: a block shorter than 12 bytes would let
+      // every entry pass, and the writes go past the segment.
+      if (entry + 12 > m_size)
+        return;
+      visit(Get16(entry), entry);
+    }
+  }
+
+  size_t FirstIfd() const { return Get32(4); }
+
+ private:
+  unsigned char *m_tiff = nullptr;
+  size_t m_size = 0;
+  bool m_little = false;
+};
+
+// Makes the EXIF segment of the transformed JPEG stream [data, data + size)
+// describe the picture as it now stands, `width` x `height` pixels: the
+// orientation tag (0x0112, IFD 0) becomes 1 (top-left), since a viewer that
+// honours it would otherwise turn the picture once more, and the picture's
+// dimensions where the segment gives them (PixelXDimension 0xA002 and
+// PixelYDimension 0xA003 of the EXIF IFD, ImageWidth 0x0100 and ImageLength
+// 0x0101 of IFD 0) take the new width and height: a turn swaps them and a
+// trimmed edge makes them smaller, and the information pane and other
+// programs show them.  Only entries of type SHORT or LONG, count 1, are
+// changed, in place (a SHORT that cannot hold the value is left, and so are
+// the dimensions when `width` or `height` is 0); a segment or an IFD that
+// runs past its bounds is left as it is from there on, and no tag is added.
+void MatchExifToPicture(unsigned char *data, size_t size, unsigned width, unsigned height)
+{
+  ExifTiff tiff(data, size);
+  if (!tiff.Found())
+    return;
+  size_t exifIfd = 0;
+  tiff.Walk(tiff.FirstIfd(), [&](unsigned tag, size_t entry) {
+    if (tag == 0x0112 && tiff.IsSingle(entry, 3))
+      tiff.Put16(entry + 8, 1);
+    else if ((tag == 0x0100 || tag == 0x0101) && width != 0 && height != 0)
+      tiff.PutNumber(entry, tag == 0x0100 ? width : height);
+    else if (tag == 0x8769 && tiff.IsSingle(entry, 4))
+      exifIfd = tiff.Get32(entry + 8);
+  });
+  tiff.Walk(exifIfd, [&](unsigned tag, size_t entry) {
+    if ((tag == 0xA002 || tag == 0xA003) && width != 0 && height != 0)
+      tiff.PutNumber(entry, tag == 0xA002 ? width : height);
+  });
 }
 
 // The offset just past SOI and the APPn segments that follow it directly:
@@ -445,9 +530,9 @@ int Transform(const wxString &source, const wxString &target, int transform, int
   if (!result.Run(data, transform, copyMarkers))
     return -1;
   // Changed in the result itself, so the one pass that writes the picture
-  // writes the tag too.
+  // writes the tags too.
   if (copyMarkers == JCOPYOPT_ALL && transform != JXFORM_NONE)
-    ResetExifOrientation(result.Data(), result.Size());
+    MatchExifToPicture(result.Data(), result.Size(), result.Width(), result.Height());
   bool written;
   if (copyMarkers == JCOPYOPT_COMMENTS) {
     Bytes comments;

@@ -49,6 +49,10 @@ class MyPhotoInfo : public wxEvtHandler {
   wxWindow *m_panelPreview = nullptr;        // "Preview" page; not owned
   wxDateTime m_thumbTime;                    // invalid after construction
   bool m_thumbLoaded = false;                // the photo had an image then
+  // The photo's MyKivoraItem::m_pictureStamp when its EXIF page was made: a
+  // rotation or a change of its file moves the stamp, and the page is made
+  // again from the file as it now is.
+  uint64_t m_exifStamp = 0;
   wxTextCtrl *m_textCtrlComment = nullptr;   // not owned (likewise below)
   wxBitmapButton *m_bitmapButtonAddCat = nullptr;
   wxBitmapButton *m_bitmapButtonRemoveCat = nullptr;

@@ -70,6 +70,13 @@ void MyPhotoInfo::OnIdle(wxIdleEvent &)
         m_thumbTime = photo->m_thumbTime;
         m_thumbLoaded = loaded;
       }
+      // The file holds another picture (turned, or changed on disk): its
+      // EXIF data may say other things now (a turn sets the orientation).
+      if (photo->m_pictureStamp != m_exifStamp) {
+        m_exifStamp = photo->m_pictureStamp;
+        if (m_htmlWinExif)
+          m_htmlWinExif->SetPage(ExifPageHtml(photo));
+      }
     }
   } else {
     LoadCurrentPhoto();
@@ -134,6 +141,7 @@ void MyPhotoInfo::LoadCurrentPhoto()
   }
   if (m_htmlWinExif)
     m_htmlWinExif->SetPage(ExifPageHtml(photo));
+  m_exifStamp = photo->m_pictureStamp;
   m_thumbTime = photo->m_thumbTime;
   m_thumbLoaded = photo->m_thumbnail != nullptr;
   if (!CounterMoved(m_viewVersion, m_kivora->m_viewVersion)) {

@@ -5,8 +5,12 @@
 #include "support.h"
 #include "support_jpeg.h"
 
+#include <libexif/exif-data.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -139,6 +143,133 @@ RightThenLeft TurnRightThenLeft(int width, int height)
   turns.right = DecodeJpeg(ReadBinary(dir.File("right.jpg")));
   turns.back = DecodeJpeg(ReadBinary(dir.File("back.jpg")));
   return turns;
+}
+
+// The EXIF tags that describe the picture's geometry, by hand (libexif's own
+// initialisation picks the formats itself): the orientation in IFD 0, the
+// dimensions in the EXIF IFD and, when `withIfd0Size`, in IFD 0 as well, each
+// of `format` (SHORT or LONG), in `order`; a make beside them, which must
+// come through untouched.
+JpegSegment GeometrySegment(ExifByteOrder order, ExifFormat format, int orientation, unsigned width,
+                            unsigned height, bool withIfd0Size)
+{
+  ExifData *data = exif_data_new();
+  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_set_data_type(data, EXIF_DATA_TYPE_COMPRESSED);
+  exif_data_set_byte_order(data, order);
+  const auto add = [&](ExifIfd ifd, ExifTag tag, ExifFormat as, unsigned value) {
+    ExifEntry *entry = exif_entry_new();
+    entry->tag = tag;
+    entry->format = as;
+    entry->components = 1;
+    entry->size = exif_format_get_size(as);
+    entry->data = static_cast<unsigned char *>(calloc(1, entry->size));
+    if (as == EXIF_FORMAT_SHORT)
+      exif_set_short(entry->data, order, static_cast<ExifShort>(value));
+    else
+      exif_set_long(entry->data, order, value);
+    exif_content_add_entry(data->ifd[ifd], entry);
+    exif_entry_unref(entry);
+  };
+  ExifEntry *make = exif_entry_new();
+  make->tag = EXIF_TAG_MAKE;
+  make->format = EXIF_FORMAT_ASCII;
+  make->size = make->components = sizeof "Kivora";
+  make->data = static_cast<unsigned char *>(calloc(1, make->size));
+  memcpy(make->data, "Kivora", make->size);
+  exif_content_add_entry(data->ifd[EXIF_IFD_0], make);
+  exif_entry_unref(make);
+  if (withIfd0Size) {
+    add(EXIF_IFD_0, EXIF_TAG_IMAGE_WIDTH, format, width);
+    add(EXIF_IFD_0, EXIF_TAG_IMAGE_LENGTH, format, height);
+  }
+  add(EXIF_IFD_0, EXIF_TAG_ORIENTATION, EXIF_FORMAT_SHORT, static_cast<unsigned>(orientation));
+  add(EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, format, width);
+  add(EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION, format, height);
+  return ExifSegmentOf(data);
+}
+
+struct GeometryCase {
+  const char *what;
+  int code;
+  ExifByteOrder order;
+  ExifFormat format;
+  bool withIfd0Size;
+  unsigned tagWidth, tagHeight;  // what the source's tags claim
+};
+
+// A turned picture's EXIF block describes it as it now stands: orientation 1
+// and its new width and height (swapped by a turn, smaller by the trimmed
+// edge of a 100 x 75 picture in 4:2:0), in either byte order and format,
+// also where the source's tags gave a size other than its own (a scaled
+// copy of a camera's picture).  Nothing else of the block changes, and a
+// copy (code 0) changes nothing at all.  Before, only the orientation was
+// set, and the information pane showed 100 x 75 for a picture of 64 x 100.
+TEST(TransformJpegFile, TheExifBlockTellsTheTurnedPicturesOrientationAndSize)
+{
+  const std::vector<GeometryCase> cases = {
+      {"copy", JXFORM_NONE, EXIF_BYTE_ORDER_INTEL, EXIF_FORMAT_LONG, true, 100, 75},
+      {"right, Intel, LONG", JXFORM_ROT_90, EXIF_BYTE_ORDER_INTEL, EXIF_FORMAT_LONG, false, 100, 75},
+      {"right, Motorola, SHORT", JXFORM_ROT_90, EXIF_BYTE_ORDER_MOTOROLA, EXIF_FORMAT_SHORT, false, 100, 75},
+      {"left, Motorola, LONG, IFD 0 too", JXFORM_ROT_270, EXIF_BYTE_ORDER_MOTOROLA, EXIF_FORMAT_LONG, true, 100,
+       75},
+      {"180, Intel, SHORT, IFD 0 too", JXFORM_ROT_180, EXIF_BYTE_ORDER_INTEL, EXIF_FORMAT_SHORT, true, 100, 75},
+      {"flip horizontally", JXFORM_FLIP_H, EXIF_BYTE_ORDER_INTEL, EXIF_FORMAT_SHORT, false, 100, 75},
+      {"transpose", JXFORM_TRANSPOSE, EXIF_BYTE_ORDER_MOTOROLA, EXIF_FORMAT_SHORT, false, 100, 75},
+      {"transverse of a scaled copy", JXFORM_TRANSVERSE, EXIF_BYTE_ORDER_INTEL, EXIF_FORMAT_LONG, false, 3264,
+       2448},
+  };
+  for (const GeometryCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    JpegFixture fixture;
+    fixture.width = 100;
+    fixture.height = 75;
+    fixture.segments = {GeometrySegment(c.order, c.format, 6, c.tagWidth, c.tagHeight, c.withIfd0Size),
+                        CommentSegment("kept")};
+    ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+
+    ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), c.code, JCOPYOPT_ALL), 0);
+
+    const Bytes out = ReadBinary(dir.File("out.jpg"));
+    const DecodedJpeg picture = DecodeJpeg(out);
+    ASSERT_TRUE(picture.ok);
+    const bool copy = c.code == JXFORM_NONE;
+    std::vector<JpegSegment> expected = {
+        {0xE0, {}},
+        copy ? fixture.segments[0]
+             : GeometrySegment(c.order, c.format, 1, static_cast<unsigned>(picture.width),
+                               static_cast<unsigned>(picture.height), c.withIfd0Size),
+        fixture.segments[1]};
+    std::vector<JpegSegment> written = ListSegments(out);
+    ASSERT_EQ(written.size(), expected.size());
+    written[0].payload.clear();  // the encoder's JFIF APP0
+    EXPECT_EQ(written, expected);
+  }
+}
+
+// An EXIF block too short for one IFD entry (a TIFF header that claims
+// entries it does not hold) is left alone, and so is what follows it: here a
+// comment whose bytes, read as the missing entries, would be an orientation
+// tag.  Before, an IFD of a block shorter than 12 bytes let every entry pass
+// its bound check, and the orientation was written into the comment (with
+// more entries, past the end of the picture in memory).
+TEST(TransformJpegFile, AnExifBlockTooShortForItsEntriesChangesNothingBeyondIt)
+{
+  TempDir dir;
+  const std::string exif("Exif\0\0II*\0\x08\0\0\0\x02\0", 16);  // TIFF of 10 bytes: 2 entries at 8
+  // Entry 2 lies 22 bytes into the TIFF data, 8 bytes into the comment.
+  const std::string comment = std::string(8, 'c') + std::string("\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00", 12);
+  JpegFixture fixture;
+  fixture.segments = {AppSegment(1, exif), CommentSegment(comment)};
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+
+  ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), JXFORM_ROT_90, JCOPYOPT_ALL), 0);
+
+  std::vector<JpegSegment> written = ListSegments(ReadBinary(dir.File("out.jpg")));
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[1], fixture.segments[0]);
+  EXPECT_EQ(written[2], fixture.segments[1]);
 }
 
 TEST(TransformJpegFile, RightThenLeftGivesBackTheSourceOnWholeBlocks)

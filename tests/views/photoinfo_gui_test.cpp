@@ -18,6 +18,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,7 +27,9 @@
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
 #include "catalogue/support_invariants.h"
+#include "catalogue/support_jpeg.h"
 #include "files/programdir.h"
+#include "imaging/jpegfile.h"
 #include "views/frameids.h"
 #include "views/photoinfo.h"
 #include "views/photopreview.h"
@@ -624,6 +627,54 @@ TEST_F(PhotoInfoTest, TheExifPageOfARealPhotoHoldsItsTags)
   EXPECT_NE(text.find("Manufacturer"), std::string::npos) << text;
   EXPECT_NE(text.find("Canon EOS 40D"), std::string::npos) << text;
   kivora::test::SaveScreenshot(m_frame, "photoinfo_exif");
+}
+
+// The EXIF page of the photo it shows follows the photo's file: a rotation
+// (the orientation set to top-left) and a file changed on disk that the
+// catalogue noticed (a new orientation) are on the page at the next idle
+// event, and a photo whose file stayed keeps its page.  Before, the page
+// showed what the file held when the photo became current, so right after a
+// rotation it still read "Right-top".
+TEST_F(PhotoInfoTest, TheExifPageFollowsTheTurnedOrChangedFile)
+{
+  TempDir folder;
+  const auto write = [&](int orientation) {
+    kivora::test::JpegFixture fixture;
+    kivora::test::ExifTags tags;
+    tags.orientation = orientation;
+    fixture.segments = {kivora::test::ExifSegment(tags)};
+    return kivora::test::WriteJpeg(folder.File("a.jpg"), fixture);
+  };
+  ASSERT_TRUE(write(6));
+  MyKivoraItem *photo = Photo("a.jpg", {}, folder.Path());
+  m_kivora->ApplyFilter();
+  m_kivora->m_currentPhoto = 0;
+  m_notebook->SetSelection(2);
+  Idle();
+  const auto page = [&] { return std::string(m_exif->ToText().utf8_str()); };
+  ASSERT_NE(page().find("Right-top"), std::string::npos) << page();
+
+  const struct {
+    const char *what;
+    std::function<void()> change;
+    const char *shown;
+  } steps[] = {
+      {"nothing happened", [] {}, "Right-top"},
+      {"rotated right", [&] { EXPECT_EQ(m_kivora->TransformItem(photo, JXFORM_ROT_90), 0); }, "Top-left"},
+      {"written anew outside, noticed",
+       [&] {
+         ASSERT_TRUE(write(3));
+         m_kivora->NotePictureChanged(photo);
+       },
+       "Bottom-right"},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    Idle();
+    EXPECT_NE(page().find(step.shown), std::string::npos) << page();
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
 // The colour of the pixel at (x, y) of a screenshot of the preview page.
