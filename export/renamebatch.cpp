@@ -91,6 +91,17 @@ wxString RenameBatch::OldPath(size_t i) const { return FilePath(m_photos[i].fold
 
 wxString RenameBatch::NewPath(size_t i) const { return FilePath(m_photos[i].folder, m_rows[i].newName); }
 
+void RenameBatch::SetRecordedNames(const std::vector<RenameSource> &records)
+{
+  m_recorded.clear();
+  std::unordered_map<wxString, bool> folders;
+  for (const RenameSource &photo : m_photos)
+    folders.emplace(photo.folder, true);
+  for (const RenameSource &record : records)
+    if (folders.count(record.folder))
+      m_recorded[Key(record.folder, Folded(record.name))].push_back(record.name);
+}
+
 void RenameBatch::Check(const wxString &search, const wxString &replacement)
 {
   std::vector<wxString> names(m_rows.size());
@@ -183,9 +194,8 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
     if (listing == listings.end())
       listing = listings.emplace(folder, FoldedEntries(folder)).first;
     const auto same = listing->second.find(Folded(row.newName));
-    if (same == listing->second.end())
-      continue; // free, or the rename will say why not
-    for (const wxString &entry : same->second) {
+    static const std::vector<wxString> kNone;
+    for (const wxString &entry : same == listing->second.end() ? kNone : same->second) {
       if (entry == row.oldName)
         continue;
       // A row that keeps this name after all turns the wait into kTaken
@@ -197,6 +207,22 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
       }
       row.verdict = RenameVerdict::kTaken;
       m_after[i] = -1;
+      break;
+    }
+    if (row.verdict != RenameVerdict::kRename || m_after[i] >= 0)
+      continue;
+    // Free on disk, but perhaps a photo's whose file is gone: the catalogue
+    // would take the rename for one onto that photo and drop its record,
+    // with the categories and comment it keeps until the file is back.
+    const auto recorded = m_recorded.find(Key(m_photos[i].folder, Folded(row.newName)));
+    if (recorded == m_recorded.end())
+      continue;
+    for (const wxString &name : recorded->second) {
+      // The photo's own record, or one of a row of the batch (which the
+      // checks above dealt with).
+      if (name == row.oldName || byOldName.count(Key(m_photos[i].folder, name)))
+        continue;
+      row.verdict = RenameVerdict::kRecorded;
       break;
     }
   }

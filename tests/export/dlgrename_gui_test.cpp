@@ -614,6 +614,76 @@ TEST_F(DlgRenameTest, TheRecordFollowsWithItsCategoriesAndComment)
   }
 }
 
+// A photo whose file is gone (under "Lost", with its categories and comment
+// kept for when the file is back) still has its name: a new name that is
+// that name is refused, since the catalogue would take the rename for one
+// onto that photo and drop its record.  Each photo keeps its record.
+TEST_F(DlgRenameTest, ALostPhotosNameIsRefused)
+{
+  TempDir folder;
+  for (const char *name : {"a.jpg", "b.jpg"}) {
+    wxImage image(32, 24);
+    image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
+    ASSERT_TRUE(image.SaveFile(folder.File(name), wxBITMAP_TYPE_JPEG));
+  }
+  ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+  ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()), false, nullptr), 0);
+  m_kivora->ApplyFilter();
+  const auto settle = [&] {
+    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+      ASSERT_LT(steps, 10000) << "the idle work does not end";
+  };
+  settle();
+  const int b = m_kivora->FindItem(folder.Path(), "b.jpg");
+  ASSERT_GE(b, 0);
+  MyKivoraItem *lostPhoto = m_kivora->m_photos[static_cast<size_t>(b)];
+  const int index = m_kivora->FindOrAddCategory("||Places/Bern", false, nullptr);
+  ASSERT_GE(index, 0);
+  MyCategory *bern = m_kivora->m_sortedCategories[static_cast<size_t>(index)];
+  m_kivora->AssignCategory(bern, lostPhoto, false);
+  lostPhoto->m_comment = "On the bridge";
+  ASSERT_TRUE(wxRemoveFile(folder.File("b.jpg")));
+  MyCategory *lost = nullptr;
+  EXPECT_TRUE(PumpUntil([&] {
+    m_kivora->DoIdleWork();
+    lost = m_kivora->GetSpecialCategory(SPECIAL_LOST);
+    return lost && lost->m_count == 1;
+  })) << "b.jpg is under \"Lost\"";
+  const int a = m_kivora->FindItem(folder.Path(), "a.jpg");
+  ASSERT_GE(a, 0);
+  m_kivora->m_selectedPhotos.Add(m_kivora->m_photos[static_cast<size_t>(a)]);
+
+  for (const char *replacement : {"b", "B"}) {
+    SCOPED_TRACE(replacement);
+    MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+    RunModal(dialog, [&](wxDialog &) {
+      dialog.TextCtrlSearch->ChangeValue("a");
+      dialog.TextCtrlReplace->SetValue(replacement);
+      EXPECT_EQ(RedRows(dialog.ListCtrlFiles), (std::vector<long>{0}));
+      EXPECT_FALSE(Button(dialog, wxID_OK)->IsEnabled());
+      wxString status = dialog.StatusText()->GetLabel();
+      status.Replace("\n", " ");
+      EXPECT_NE(status.Find("is the name of a photo whose file is gone"), wxNOT_FOUND) << status.utf8_str();
+      Press(Button(dialog, wxID_CANCEL));
+    });
+  }
+  for (int round = 0; round < 3; ++round) {
+    PumpFor(milliseconds(50));
+    settle();
+  }
+  std::set<std::string> files = FolderEntries(folder.Path());
+  files.erase("_kivora_");
+  EXPECT_EQ(files, (std::set<std::string>{"a.jpg"}));
+  ASSERT_EQ(m_kivora->FindItem(folder.Path(), "b.jpg"), m_kivora->m_photos.IndexOfPointer(lostPhoto));
+  EXPECT_EQ(lostPhoto->m_comment, "On the bridge");
+  bool holds = false;
+  for (const MyCategory *held : lostPhoto->m_categories)
+    holds = holds || held == bern;
+  EXPECT_TRUE(holds);
+  EXPECT_EQ(m_kivora->m_photos.GetCount(), 2u);
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
 // More renames than the system keeps notifications for (16,384 by default,
 // two per rename): the watcher still sees every one as a rename, since the
 // dialog lets it read them on the way.

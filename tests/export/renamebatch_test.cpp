@@ -355,6 +355,50 @@ TEST(RenameBatch, NamesAreComparedWithinTheirFolder)
   EXPECT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kRename, V::kTaken}));
 }
 
+// The names of the catalogue's photos count too, though their files are
+// gone (photos under "Lost"): the catalogue would take the rename for one
+// onto such a photo and drop its record.  Its own record, a row that moves
+// away and a photo of another folder do not count.
+TEST(RenameBatch, ANameThatAPhotoWhoseFileIsGoneHasIsRefused)
+{
+  Folder other;
+  const struct {
+    const char *label;
+    std::vector<std::string> files, selected, recorded;
+    bool otherFolder; // the recorded names are of another folder
+    const char *search, *replacement;
+    std::vector<V> verdicts;
+  } cases[] = {
+      {"a lost photo's name", {"a.jpg"}, {"a.jpg"}, {"a.jpg", "b.jpg"}, false, "a", "b", {V::kRecorded}},
+      {"in other letter case", {"a.jpg"}, {"a.jpg"}, {"a.jpg", "B.JPG"}, false, "a.jpg", "b.jpg", {V::kRecorded}},
+      {"a photo whose file is there", {"a.jpg", "b.jpg"}, {"a.jpg"}, {"a.jpg", "b.jpg"}, false, "a", "b",
+       {V::kTaken}},
+      {"the photo's own record in other case", {"img.jpg"}, {"img.jpg"}, {"img.jpg"}, false, "img", "IMG",
+       {V::kRename}},
+      {"a row that moves away", {"a.jpg", "aa.jpg"}, {"a.jpg", "aa.jpg"}, {"a.jpg", "aa.jpg"}, false, "a", "",
+       {V::kRename, V::kRename}},
+      {"a photo of another folder", {"a.jpg"}, {"a.jpg"}, {"b.jpg"}, true, "a", "b", {V::kRename}},
+      {"no record of the name", {"a.jpg"}, {"a.jpg"}, {"a.jpg", "c.jpg"}, false, "a", "b", {V::kRename}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    Folder folder;
+    folder.Files(c.files);
+    const auto before = folder.Disk();
+    RenameBatch batch = folder.Batch(c.selected);
+    std::vector<RenameSource> records;
+    for (const std::string &name : c.recorded)
+      records.push_back({(c.otherFolder ? other : folder).Dir().Path(), wxString::FromUTF8(name)});
+    batch.SetRecordedNames(records);
+    batch.Check(c.search, c.replacement);
+    EXPECT_EQ(Folder::Verdicts(batch), c.verdicts);
+    if (!batch.CanRun()) {
+      EXPECT_FALSE(batch.Run().ran);
+      EXPECT_EQ(folder.Disk(), before);
+    }
+  }
+}
+
 } // namespace
 
 namespace {
