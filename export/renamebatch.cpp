@@ -10,6 +10,7 @@
 #include <wx/filefn.h>
 #include <utility>
 
+#include "catalogue/renamejournal.h"
 #include "files/paths.h"
 #include "files/renamefile.h"
 
@@ -311,10 +312,27 @@ RenameOutcome RenameBatch::Run(const std::function<void()> &pause)
       order.push_back(chain[r]);
   }
 
+  // Each folder's database is kept in step through a journal of its renames
+  // (renamejournal.h): written before the first rename, finished with the
+  // renames made after the walk, and finished at the folder's next load if
+  // the program dies in between.
+  std::unordered_map<wxString, std::vector<JournalRename>> journals;
+  std::vector<wxString> folders; // in the order met, so each is finished once
+  for (const size_t row : order) {
+    auto [it, added] = journals.try_emplace(m_photos[row].folder);
+    if (added)
+      folders.push_back(m_photos[row].folder);
+    it->second.push_back({m_rows[row].oldName, m_rows[row].newName});
+  }
+  for (const wxString &folder : folders)
+    BeginRenameJournal(folder, journals[folder]); // without one, the catalogue's save alone keeps them
+
+  std::unordered_map<wxString, size_t> made;
   for (size_t at = 0; at < order.size(); ++at) {
     const size_t row = order[at];
     if (RenameWithoutReplacing(OldPath(row), NewPath(row))) {
       ++outcome.renamed;
+      ++made[m_photos[row].folder];
       if (pause && outcome.renamed % kPauseInterval == 0)
         pause();
       continue;
@@ -324,5 +342,9 @@ RenameOutcome RenameBatch::Run(const std::function<void()> &pause)
     outcome.notRenamed.assign(order.begin() + static_cast<long>(at), order.end());
     break;
   }
+  const int error = errno;
+  for (const wxString &folder : folders)
+    FinishRenameJournal(folder, made[folder]);
+  errno = error;
   return outcome;
 }

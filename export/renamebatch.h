@@ -2,7 +2,10 @@
 // search and replace, the check of the whole batch before anything is
 // renamed, and the renames themselves.  Nothing here shows a message or
 // touches the catalogue: the catalogue follows each rename through its
-// watcher (the rename notification of a file that keeps its folder).
+// watcher (the rename notification of a file that keeps its folder).  The
+// folders' databases on disk are kept in step by a journal of the renames
+// (catalogue/renamejournal.h), so that a photo keeps its categories and
+// comment though the program ends before the catalogue is saved.
 //
 // A batch is checked as a whole so that nothing is renamed when any new name
 // cannot be given: names that would leave the folder or break the
@@ -118,6 +121,10 @@ class RenameBatch {
   // after that row.  It stops at the first failure (a full disk, a file
   // removed or a name taken since the check): the rows renamed keep their
   // new names, the others their old ones, and the outcome lists the latter.
+  // The records of the photos renamed take their new names in their folders'
+  // databases (BeginRenameJournal before the walk, FinishRenameJournal
+  // after it); where a database cannot be changed, the catalogue's next
+  // save brings it in step.
   //
   // `pause`, when given, is called after every kPauseInterval renames, so
   // that the caller lets the watcher read its notifications: the system

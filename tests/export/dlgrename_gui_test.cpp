@@ -614,6 +614,78 @@ TEST_F(DlgRenameTest, TheRecordFollowsWithItsCategoriesAndComment)
   }
 }
 
+// The folder's database takes the new names with the renames, so a
+// program that ends without saving (Exit, No to the question at the close,
+// a crash) finds each renamed photo with its categories and comment at the
+// next start; before, the database kept the old names until a save, and
+// every renamed photo came back as new without them, its record under
+// "Lost".
+TEST_F(DlgRenameTest, TheNextStartFindsTheRenamedPhotosThoughNothingWasSaved)
+{
+  TempDir folder;
+  for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
+    wxImage image(32, 24);
+    image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
+    ASSERT_TRUE(image.SaveFile(folder.File(name), wxBITMAP_TYPE_JPEG));
+  }
+  const auto load = [&] {
+    m_kivora = std::make_unique<MyKivora>();
+    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()), false, nullptr),
+              0);
+    m_kivora->ApplyFilter();
+    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+      ASSERT_LT(steps, 10000) << "the idle work does not end";
+  };
+  load();
+  for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
+    const int at = m_kivora->FindItem(folder.Path(), name);
+    ASSERT_GE(at, 0);
+    MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(at)];
+    const int index = m_kivora->FindOrAddCategory(wxString("||Places/") + name, false, nullptr);
+    ASSERT_GE(index, 0);
+    m_kivora->AssignCategory(m_kivora->m_sortedCategories[static_cast<size_t>(index)], photo, false);
+    photo->m_comment = wxString("said ") + name;
+    if (name[0] == 'p')
+      m_kivora->m_selectedPhotos.Add(photo);
+  }
+  ASSERT_EQ(m_kivora->SaveDatabases("_kivora_.ini"), 0);
+
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  RunModal(dialog, [&](wxDialog &) {
+    dialog.TextCtrlSearch->ChangeValue("p");
+    dialog.TextCtrlReplace->SetValue("r");
+    Press(Button(dialog, wxID_OK));
+  });
+  EXPECT_TRUE(PumpUntil([&] {
+    m_kivora->DoIdleWork();
+    return m_kivora->FindItem(folder.Path(), "r1.jpg") >= 0 && m_kivora->FindItem(folder.Path(), "r2.jpg") >= 0;
+  }));
+  EXPECT_TRUE(m_kivora->m_dataModified) << "the catalogue's own records wait for the save";
+  EXPECT_FALSE(wxFileExists(folder.Path() + "/_kivora_/_kivora_.ren")) << "the batch finished its journal";
+  m_kivora.reset(); // no save
+
+  load();
+  for (const char *name : {"r1.jpg", "r2.jpg", "q.jpg"}) {
+    SCOPED_TRACE(name);
+    const int at = m_kivora->FindItem(folder.Path(), name);
+    ASSERT_GE(at, 0);
+    const MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(at)];
+    const wxString was = name[0] == 'r' ? wxString("p") + (name + 1) : wxString(name);
+    EXPECT_EQ(photo->m_comment, "said " + was);
+    bool holds = false;
+    for (const MyCategory *held : photo->m_categories)
+      holds = holds || held->m_name == was;
+    EXPECT_TRUE(holds);
+  }
+  EXPECT_EQ(m_kivora->m_photos.GetCount(), 3u);
+  for (const int special : {SPECIAL_LOST, SPECIAL_NEW}) {
+    MyCategory *category = m_kivora->GetSpecialCategory(special);
+    EXPECT_TRUE(category == nullptr || category->m_count == 0) << special;
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
 // A photo whose file is gone (under "Lost", with its categories and comment
 // kept for when the file is back) still has its name: a new name that is
 // that name is refused, since the catalogue would take the rename for one
