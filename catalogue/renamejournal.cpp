@@ -202,21 +202,27 @@ bool FinishRenameJournal(const wxString &folder, size_t made)
     return RemoveJournal(own); // that database is gone: it was brought in step, or saved
 
   const bool fromDisk = made == kRenamesMadeUnknown;
+  const std::unordered_set<std::string> listed = Entries(NativePath(disk));
+  const auto isListed = [&](size_t i) {
+    return listed.count(NativePath(wxString::FromUTF8(journal.renames[i].second))) != 0;
+  };
   if (fromDisk) {
     // The batch renamed in the journal's order and stopped at its first
     // failure; no rename took a name that a later one freed.  So the renames
     // made are those before the first whose new name is not listed.
-    const std::unordered_set<std::string> listed = Entries(NativePath(disk));
     made = 0;
-    while (made < journal.renames.size() &&
-           listed.count(NativePath(wxString::FromUTF8(journal.renames[made].second))))
+    while (made < journal.renames.size() && isListed(made))
       ++made;
   }
   if (made > journal.renames.size())
     made = journal.renames.size();
+  // Only a name the folder lists as it is spelt: a file system may take a
+  // rename and keep the old name (vfat drops a final dot, so "x.jpg." stays
+  // "x.jpg"), and the record must keep the name of its file.
   std::unordered_map<std::string, std::string> renames;
   for (size_t i = 0; i < made; ++i)
-    renames.emplace(journal.renames[i].first, journal.renames[i].second);
+    if (isListed(i))
+      renames.emplace(journal.renames[i].first, journal.renames[i].second);
   const std::string changed = RenameRecords(database, renames);
   if (changed != database && !Replace(own, kDatabaseFile, changed))
     return false;

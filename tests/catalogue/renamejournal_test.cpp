@@ -160,6 +160,13 @@ TEST_F(RenameJournalTest, TheBatchFinishesWithTheRenamesItMade)
   EXPECT_EQ(ReadBytes(Own("c.jpg")), "thumb of c.jpg") << "the catalogue moves the thumbnails as it follows";
   ASSERT_TRUE(FinishRenameJournal(Text("photos"), 2));
   EXPECT_EQ(ReadBytes(Own(kDatabaseFile)), expected);
+
+  // A rename that the file system took but that left the name as it was
+  // (vfat drops a final dot: "d.jpg." stays "d.jpg") changes no record.
+  ASSERT_TRUE(BeginRenameJournal(Text("photos"), {{"d.jpg", "d.jpg."}}));
+  ASSERT_TRUE(FinishRenameJournal(Text("photos"), 1));
+  EXPECT_EQ(ReadBytes(Own(kDatabaseFile)), expected);
+  CheckLoad();
 }
 
 // A database replaced since the journal was written (its renames brought
