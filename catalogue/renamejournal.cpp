@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "catalogue/kivora_folderdb.h"
+#include "catalogue/picturefolders.h"
 #include "core/md5.h"
 #include "files/atomicfile.h"
 #include "files/ownfolder.h"
@@ -219,9 +220,24 @@ bool FinishRenameJournal(const wxString &folder, size_t made)
   // Only a name the folder lists as it is spelt: a file system may take a
   // rename and keep the old name (vfat drops a final dot, so "x.jpg." stays
   // "x.jpg"), and the record must keep the name of its file.
+  // Nor a name that is no picture's: the catalogue takes such a rename for
+  // the photo's file gone, and keeps its record under the old name, "Lost".
+  const std::vector<wxString> extensions = ReadPictureExtensions();
+  std::vector<char> follows(made, 0);
   std::unordered_map<std::string, std::string> renames;
+  std::unordered_set<std::string> taken; // the new names of the renames followed
+  for (size_t i = 0; i < made; ++i) {
+    follows[i] = isListed(i) && HasPictureExtension(wxString::FromUTF8(journal.renames[i].second), extensions);
+    if (follows[i])
+      taken.insert(journal.renames[i].second);
+  }
+  // Unless another photo takes its old name: two records of one name would
+  // be read as one photo with the categories of both.
   for (size_t i = 0; i < made; ++i)
-    if (isListed(i))
+    if (!follows[i] && isListed(i) && taken.count(journal.renames[i].first))
+      follows[i] = 1;
+  for (size_t i = 0; i < made; ++i)
+    if (follows[i])
       renames.emplace(journal.renames[i].first, journal.renames[i].second);
   const std::string changed = RenameRecords(database, renames);
   if (changed != database && !Replace(own, kDatabaseFile, changed))
@@ -231,6 +247,8 @@ bool FinishRenameJournal(const wxString &folder, size_t made)
     // in the batch's order, each replacing one of the new name; where there
     // is none to move, one of the new name shows another picture and goes.
     for (size_t i = 0; i < made; ++i) {
+      if (!follows[i])
+        continue;
       const wxString from = wxString::FromUTF8(journal.renames[i].first);
       const wxString to = wxString::FromUTF8(journal.renames[i].second);
       struct stat status;

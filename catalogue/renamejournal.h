@@ -67,7 +67,10 @@ constexpr size_t kRenamesMadeUnknown = static_cast<size_t>(-1);
 // at once, so that a record takes the old name of another that moved; the
 // database is replaced atomically, then the journal removed.  A record of
 // another name, every other line and the database's other bytes stay as
-// they were.  True when no journal is left (also when there was none).
+// they were; so does a record whose new name the folder does not list as
+// spelt (a file system that kept the old name) or that is no picture's
+// name (HasPictureExtension: the catalogue takes the photo's file for gone
+// and keeps its record, under "Lost").  True when no journal is left (also when there was none).
 // False, with errno set and the journal left for the next load, when the
 // database cannot be read (or is larger than the reader takes) or replaced,
 // or the journal cannot be read.  A journal written for another database

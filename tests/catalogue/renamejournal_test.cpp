@@ -169,6 +169,52 @@ TEST_F(RenameJournalTest, TheBatchFinishesWithTheRenamesItMade)
   CheckLoad();
 }
 
+// The records' names of the database, each with its comment.
+std::vector<std::pair<std::string, std::string>> RecordsOf(const std::string &database)
+{
+  std::vector<std::pair<std::string, std::string>> records;
+  for (size_t at = database.find("<name>\r\n"); at != std::string::npos; at = database.find("<name>\r\n", at + 1)) {
+    const size_t name = at + 8, comment = database.find("<comment>\r\n", at) + 11;
+    records.emplace_back(database.substr(name, database.find('\r', name) - name),
+                         database.substr(comment, database.find('\r', comment) - comment));
+  }
+  return records;
+}
+
+// A new name that is no picture's: the catalogue takes the photo's file for
+// gone and keeps its record under the old name ("Lost"), and so does the
+// database; unless another photo takes that old name, whose record would
+// then be read as one with it.
+TEST_F(RenameJournalTest, ARecordKeepsItsNameWhenTheNewOneIsNoPictures)
+{
+  const struct {
+    const char *label;
+    std::vector<std::string> photos;
+    std::vector<std::pair<std::string, std::string>> batch;
+    std::vector<std::pair<std::string, std::string>> records; // name, comment
+  } cases[] = {
+      {"no picture", {"a.jpg", "b.jpg"}, {{"a.jpg", "a.txt"}, {"b.jpg", "c.jpg"}},
+       {{"a.jpg", "said a.jpg"}, {"c.jpg", "said b.jpg"}}},
+      {"no picture, its name taken", {"a.jpg", "a.jpg.jpg"}, {{"a.jpg", "a"}, {"a.jpg.jpg", "a.jpg"}},
+       {{"a", "said a.jpg"}, {"a.jpg", "said a.jpg.jpg"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    m_kivora.reset();
+    ASSERT_TRUE(DeleteDirTree(Text("photos")) || !wxDirExists(Text("photos")));
+    ASSERT_TRUE(wxFileName::Mkdir(Text("photos/_kivora_"), 0755, wxPATH_MKDIR_FULL));
+    Folder(c.photos);
+    std::vector<JournalRename> renames;
+    for (const auto &[from, to] : c.batch)
+      renames.push_back({wxString::FromUTF8(from), wxString::FromUTF8(to)});
+    ASSERT_TRUE(BeginRenameJournal(Text("photos"), renames));
+    for (const auto &[from, to] : c.batch)
+      Move(from, to);
+    ASSERT_TRUE(FinishRenameJournal(Text("photos"), c.batch.size()));
+    EXPECT_EQ(RecordsOf(ReadBytes(Own(kDatabaseFile))), c.records);
+  }
+}
+
 // A database replaced since the journal was written (its renames brought
 // in, the journal not yet removed; or a save) is not changed again: a
 // record that took another's old name would move on.  Neither is a folder
