@@ -215,6 +215,40 @@ TEST_F(RenameJournalTest, ARecordKeepsItsNameWhenTheNewOneIsNoPictures)
   }
 }
 
+// A name that is not UTF-8 (Latin-1 from a camera card), as the catalogue
+// saves it: the journal finds the record the save wrote, both ways.
+TEST_F(RenameJournalTest, ANameThatIsNotUtf8)
+{
+  ASSERT_TRUE(wxFileName::Mkdir(Text("photos"), 0755, wxPATH_MKDIR_FULL));
+  const std::string odd = "caf\xe9.jpg";
+  for (const bool toOdd : {false, true}) {
+    SCOPED_TRACE(toOdd ? "to such a name" : "from such a name");
+    const std::string from = toOdd ? "plain.jpg" : odd, to = toOdd ? odd : "plain.jpg";
+    Picture("photos/" + from);
+    Catalogue("photos");
+    Settle();
+    const int at = m_kivora->FindItem(Text("photos"), Text("photos/" + from).AfterLast('/'));
+    ASSERT_GE(at, 0);
+    MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(at)];
+    photo->m_comment = "the odd one";
+    ASSERT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+    const wxString newName = Text("photos/" + to).AfterLast('/');
+    ASSERT_TRUE(BeginRenameJournal(Text("photos"), {{photo->m_name, newName}}));
+    m_kivora.reset();
+    ASSERT_EQ(rename(Native("photos/" + from).c_str(), Native("photos/" + to).c_str()), 0);
+    ASSERT_TRUE(FinishRenameJournal(Text("photos"), 1));
+    Catalogue("photos");
+    Settle();
+    const int found = m_kivora->FindItem(Text("photos"), newName);
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(m_kivora->m_photos[static_cast<size_t>(found)]->m_comment, "the odd one");
+    EXPECT_EQ(m_kivora->m_photos.GetCount(), 1u);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    m_kivora.reset();
+    ASSERT_EQ(unlink(Native("photos/" + to).c_str()), 0);
+  }
+}
+
 // A database replaced since the journal was written (its renames brought
 // in, the journal not yet removed; or a save) is not changed again: a
 // record that took another's old name would move on.  Neither is a folder
