@@ -318,6 +318,52 @@ TEST(RenameBatch, AFailureMidwayStopsAndListsWhatWasNotRenamed)
   EXPECT_EQ(other.Disk(), (std::map<std::string, std::string>{{"x.jpg", "x.jpg"}, {"y.jpg", "someone else's"}}));
 }
 
+// The records' names of the database of `folder`.
+std::set<std::string> RecordNames(const Folder &folder)
+{
+  const std::string database = ReadBytes(folder.Dir().File("_kivora_/_kivora_.ini"));
+  std::set<std::string> names;
+  for (size_t at = database.find("<name>\r\n"); at != std::string::npos; at = database.find("<name>\r\n", at + 1))
+    names.insert(database.substr(at + 8, database.find('\r', at + 8) - at - 8));
+  return names;
+}
+
+// A batch over photos of two folders, each with its database, that fails
+// in the second folder: each database names the files as the disk has them
+// after the batch, the renamed ones under their new names, and no journal
+// is left.
+TEST(RenameBatch, EachFoldersDatabaseFollowsTheRenamesMade)
+{
+  Folder one, two;
+  one.Files({"a1.jpg", "a2.jpg", "_kivora_/x"});
+  two.Files({"a3.jpg", "a4.jpg", "a5.jpg", "_kivora_/x"});
+  for (const Folder *folder : {&one, &two}) {
+    std::string records;
+    for (const auto &[name, content] : folder->Disk())
+      if (name.compare(0, 1, "a") == 0)
+        records += "<file>\r\n<name>\r\n" + name + "\r\n</name>\r\n</file>\r\n";
+    ASSERT_TRUE(WriteBytes(folder->Dir().File("_kivora_/_kivora_.ini"), records));
+  }
+  RenameBatch batch({{one.Dir().Path(), "a1.jpg"}, {one.Dir().Path(), "a2.jpg"}, {two.Dir().Path(), "a3.jpg"},
+                     {two.Dir().Path(), "a4.jpg"}, {two.Dir().Path(), "a5.jpg"}});
+  batch.Check("a", "b");
+  ASSERT_TRUE(batch.CanRun());
+  ASSERT_TRUE(wxRemoveFile(two.Dir().File("a3.jpg"))); // a5 and a4 renamed, a3 fails, a2 and a1 not tried
+  const RenameOutcome outcome = batch.Run();
+  EXPECT_EQ(outcome.renamed, 2u);
+  EXPECT_EQ(RecordNames(one), (std::set<std::string>{"a1.jpg", "a2.jpg"}));
+  EXPECT_EQ(RecordNames(two), (std::set<std::string>{"a3.jpg", "b4.jpg", "b5.jpg"})) << "a3.jpg's record stays, lost";
+  for (const Folder *folder : {&one, &two})
+    EXPECT_FALSE(wxFileExists(folder->Dir().File("_kivora_/_kivora_.ren")));
+
+  // Now the rest, after a2 and a1: every record follows.
+  RenameBatch rest({{one.Dir().Path(), "a1.jpg"}, {one.Dir().Path(), "a2.jpg"}});
+  rest.Check("a", "b");
+  ASSERT_TRUE(rest.CanRun());
+  EXPECT_EQ(rest.Run().renamed, 2u);
+  EXPECT_EQ(RecordNames(one), (std::set<std::string>{"b1.jpg", "b2.jpg"}));
+}
+
 // A long batch pauses after every kPauseInterval renames, for the watcher.
 TEST(RenameBatch, ALongBatchPausesForTheWatcher)
 {
