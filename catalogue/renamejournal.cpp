@@ -227,7 +227,8 @@ bool FinishRenameJournal(const wxString &folder, size_t made)
   std::unordered_map<std::string, std::string> renames;
   std::unordered_set<std::string> taken; // the new names of the renames followed
   for (size_t i = 0; i < made; ++i) {
-    follows[i] = isListed(i) && HasPictureExtension(wxString::FromUTF8(journal.renames[i].second), extensions);
+    follows[i] = isListed(i) &&
+                 HasPictureExtension(wxString::FromUTF8(journal.renames[i].second), extensions);
     if (follows[i])
       taken.insert(journal.renames[i].second);
   }

@@ -49,7 +49,8 @@ std::vector<RenameSource> SnapshotOfSelection(const MyKivora *kivora)
 
 // The catalogue's photos in the folders of `photos` (a new name must not be
 // one of theirs, though its file is gone), folder and name of each.
-std::vector<RenameSource> RecordsOfTheFolders(const MyKivora *kivora, const std::vector<RenameSource> &photos)
+std::vector<RenameSource> RecordsOfTheFolders(const MyKivora *kivora,
+                                              const std::vector<RenameSource> &photos)
 {
   std::vector<RenameSource> records;
   if (!kivora || photos.empty())
@@ -98,7 +99,8 @@ wxString RefusalText(const RenameRow &row)
   case RenameVerdict::kBlocked:
     return wxString::Format(_("\"%s\" is the name of a photo that cannot be renamed"), name);
   case RenameVerdict::kRecorded:
-    return wxString::Format(_("\"%s\" is the name of a photo whose file is gone (under \"Lost\")"), name);
+    return wxString::Format(_("\"%s\" is the name of a photo whose file is gone (under \"Lost\")"),
+                            name);
   case RenameVerdict::kUnchanged:
   case RenameVerdict::kRename:
     break;

@@ -325,7 +325,8 @@ RenameOutcome RenameBatch::Run(const std::function<void()> &pause)
     it->second.push_back({m_rows[row].oldName, m_rows[row].newName});
   }
   for (const wxString &folder : folders)
-    BeginRenameJournal(folder, journals[folder]); // without one, the catalogue's save alone keeps them
+    BeginRenameJournal(folder,
+                       journals[folder]); // without one, the catalogue's save alone keeps them
 
   std::unordered_map<wxString, size_t> made;
   for (size_t at = 0; at < order.size(); ++at) {

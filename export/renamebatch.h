@@ -53,9 +53,9 @@ enum class RenameVerdict {
   kMissing,   // refused: the photo's file is no longer there under its old name (deleted,
               // renamed by another program, a medium taken out)
   kBlocked,   // refused: takes the name of a photo whose rename is refused, or a ring of names
-  kRecorded,  // refused: another photo of the catalogue has the new name, in any letter case, though
-              // no file has it (its file is gone: the photo is under "Lost"); the catalogue would
-              // take the rename for one onto that photo and drop its record
+  kRecorded,  // refused: another photo of the catalogue has the new name, in any letter case,
+              // though no file has it (its file is gone: the photo is under "Lost"); the
+              // catalogue would take the rename for one onto that photo and drop its record
 };
 
 // Whether a verdict refuses the photo's new name (and so the batch).

@@ -51,7 +51,9 @@ class RenameJournalTest : public DiskCatalogueTest {
   void Move(const std::string &from, const std::string &to)
   {
     ASSERT_EQ(rename(Native("photos/" + from).c_str(), Native("photos/" + to).c_str()), 0) << from;
-    ASSERT_EQ(rename(Native("photos/" + from + ".id").c_str(), Native("photos/" + to + ".id").c_str()), 0);
+    ASSERT_EQ(
+        rename(Native("photos/" + from + ".id").c_str(), Native("photos/" + to + ".id").c_str()),
+        0);
   }
   // The photos of the folder, each with the name it started as.
   std::map<std::string, std::string> Photos() const
@@ -70,7 +72,8 @@ class RenameJournalTest : public DiskCatalogueTest {
     Catalogue("photos");
     Settle();
     EXPECT_FALSE(wxFileExists(Own(kRenameJournalFile))) << "the load finishes the journal";
-    EXPECT_EQ(m_kivora->m_photos.GetCount(), photos.size()) << "a record without its file, or a file without one";
+    EXPECT_EQ(m_kivora->m_photos.GetCount(), photos.size())
+        << "a record without its file, or a file without one";
     for (const auto &[name, was] : photos) {
       SCOPED_TRACE(name);
       const int at = m_kivora->FindItem(Text("photos"), wxString::FromUTF8(name));
@@ -111,32 +114,32 @@ TEST_F(RenameJournalTest, TheLoadFinishesWhatTheBatchMade)
   };
   for (const auto &c : cases)
     for (const bool byLoad : {true, false}) {
-    SCOPED_TRACE(std::string(c.label) + (byLoad ? ", finished by the load" : ", finished first"));
-    m_kivora.reset();
-    ASSERT_TRUE(DeleteDirTree(Text("photos")) || !wxDirExists(Text("photos")));
-    ASSERT_TRUE(wxFileName::Mkdir(Text("photos/_kivora_"), 0755, wxPATH_MKDIR_FULL));
-    Folder(c.photos);
-    std::vector<JournalRename> renames;
-    for (const auto &[from, to] : c.batch)
-      renames.push_back({wxString::FromUTF8(from), wxString::FromUTF8(to)});
-    ASSERT_TRUE(BeginRenameJournal(Text("photos"), renames));
-    ASSERT_TRUE(wxFileExists(Own(kRenameJournalFile)));
-    for (size_t i = 0; i < c.made; ++i)
-      Move(c.batch[i].first, c.batch[i].second);
-    // Killed here.  Finished, the thumbnails follow the renames made: each
-    // photo's is its own, and none is left of a name no photo has.
-    if (!byLoad) {
-      ASSERT_TRUE(FinishRenameJournal(Text("photos")));
-      std::set<std::string> thumbnails;
-      for (const auto &[name, was] : Photos()) {
-        EXPECT_EQ(ReadBytes(Own(name)), "thumb of " + was) << name;
-        thumbnails.insert(name);
+      SCOPED_TRACE(std::string(c.label) + (byLoad ? ", finished by the load" : ", finished first"));
+      m_kivora.reset();
+      ASSERT_TRUE(DeleteDirTree(Text("photos")) || !wxDirExists(Text("photos")));
+      ASSERT_TRUE(wxFileName::Mkdir(Text("photos/_kivora_"), 0755, wxPATH_MKDIR_FULL));
+      Folder(c.photos);
+      std::vector<JournalRename> renames;
+      for (const auto &[from, to] : c.batch)
+        renames.push_back({wxString::FromUTF8(from), wxString::FromUTF8(to)});
+      ASSERT_TRUE(BeginRenameJournal(Text("photos"), renames));
+      ASSERT_TRUE(wxFileExists(Own(kRenameJournalFile)));
+      for (size_t i = 0; i < c.made; ++i)
+        Move(c.batch[i].first, c.batch[i].second);
+      // Killed here.  Finished, the thumbnails follow the renames made: each
+      // photo's is its own, and none is left of a name no photo has.
+      if (!byLoad) {
+        ASSERT_TRUE(FinishRenameJournal(Text("photos")));
+        std::set<std::string> thumbnails;
+        for (const auto &[name, was] : Photos()) {
+          EXPECT_EQ(ReadBytes(Own(name)), "thumb of " + was) << name;
+          thumbnails.insert(name);
+        }
+        thumbnails.insert(kDatabaseFile);
+        EXPECT_EQ(FolderEntries(Text("photos/_kivora_")), thumbnails);
       }
-      thumbnails.insert(kDatabaseFile);
-      EXPECT_EQ(FolderEntries(Text("photos/_kivora_")), thumbnails);
+      CheckLoad();
     }
-    CheckLoad();
-  }
 }
 
 // After the batch, the renames made are given: the database's records take
@@ -146,7 +149,8 @@ TEST_F(RenameJournalTest, TheBatchFinishesWithTheRenamesItMade)
 {
   ASSERT_TRUE(wxFileName::Mkdir(Text("photos/_kivora_"), 0755, wxPATH_MKDIR_FULL));
   Folder({"a.jpg", "b.jpg", "c.jpg"});
-  ASSERT_TRUE(BeginRenameJournal(Text("photos"), {{"c.jpg", "d.jpg"}, {"b.jpg", "c.jpg"}, {"a.jpg", "e.jpg"}}));
+  ASSERT_TRUE(BeginRenameJournal(Text("photos"),
+                                 {{"c.jpg", "d.jpg"}, {"b.jpg", "c.jpg"}, {"a.jpg", "e.jpg"}}));
   Move("c.jpg", "d.jpg");
   Move("b.jpg", "c.jpg");
   // The third failed.
@@ -157,7 +161,8 @@ TEST_F(RenameJournalTest, TheBatchFinishesWithTheRenamesItMade)
   expected.replace(c + 8, 1, "d");
   expected.replace(b + 8, 1, "c");
   EXPECT_EQ(ReadBytes(Own(kDatabaseFile)), expected);
-  EXPECT_EQ(ReadBytes(Own("c.jpg")), "thumb of c.jpg") << "the catalogue moves the thumbnails as it follows";
+  EXPECT_EQ(ReadBytes(Own("c.jpg")), "thumb of c.jpg")
+      << "the catalogue moves the thumbnails as it follows";
   ASSERT_TRUE(FinishRenameJournal(Text("photos"), 2));
   EXPECT_EQ(ReadBytes(Own(kDatabaseFile)), expected);
 
@@ -173,7 +178,8 @@ TEST_F(RenameJournalTest, TheBatchFinishesWithTheRenamesItMade)
 std::vector<std::pair<std::string, std::string>> RecordsOf(const std::string &database)
 {
   std::vector<std::pair<std::string, std::string>> records;
-  for (size_t at = database.find("<name>\r\n"); at != std::string::npos; at = database.find("<name>\r\n", at + 1)) {
+  for (size_t at = database.find("<name>\r\n"); at != std::string::npos;
+       at = database.find("<name>\r\n", at + 1)) {
     const size_t name = at + 8, comment = database.find("<comment>\r\n", at) + 11;
     records.emplace_back(database.substr(name, database.find('\r', name) - name),
                          database.substr(comment, database.find('\r', comment) - comment));
@@ -193,9 +199,13 @@ TEST_F(RenameJournalTest, ARecordKeepsItsNameWhenTheNewOneIsNoPictures)
     std::vector<std::pair<std::string, std::string>> batch;
     std::vector<std::pair<std::string, std::string>> records; // name, comment
   } cases[] = {
-      {"no picture", {"a.jpg", "b.jpg"}, {{"a.jpg", "a.txt"}, {"b.jpg", "c.jpg"}},
+      {"no picture",
+       {"a.jpg", "b.jpg"},
+       {{"a.jpg", "a.txt"}, {"b.jpg", "c.jpg"}},
        {{"a.jpg", "said a.jpg"}, {"c.jpg", "said b.jpg"}}},
-      {"no picture, its name taken", {"a.jpg", "a.jpg.jpg"}, {{"a.jpg", "a"}, {"a.jpg.jpg", "a.jpg"}},
+      {"no picture, its name taken",
+       {"a.jpg", "a.jpg.jpg"},
+       {{"a.jpg", "a"}, {"a.jpg.jpg", "a.jpg"}},
        {{"a", "said a.jpg"}, {"a.jpg", "said a.jpg.jpg"}}},
   };
   for (const auto &c : cases) {

@@ -631,7 +631,8 @@ TEST_F(DlgRenameTest, TheNextStartFindsTheRenamedPhotosThoughNothingWasSaved)
   const auto load = [&] {
     m_kivora = std::make_unique<MyKivora>();
     ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
-    ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()), false, nullptr),
+    ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()),
+                                          false, nullptr),
               0);
     m_kivora->ApplyFilter();
     for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
@@ -644,7 +645,8 @@ TEST_F(DlgRenameTest, TheNextStartFindsTheRenamedPhotosThoughNothingWasSaved)
     MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(at)];
     const int index = m_kivora->FindOrAddCategory(wxString("||Places/") + name, false, nullptr);
     ASSERT_GE(index, 0);
-    m_kivora->AssignCategory(m_kivora->m_sortedCategories[static_cast<size_t>(index)], photo, false);
+    m_kivora->AssignCategory(m_kivora->m_sortedCategories[static_cast<size_t>(index)], photo,
+                             false);
     photo->m_comment = wxString("said ") + name;
     if (name[0] == 'p')
       m_kivora->m_selectedPhotos.Add(photo);
@@ -659,10 +661,12 @@ TEST_F(DlgRenameTest, TheNextStartFindsTheRenamedPhotosThoughNothingWasSaved)
   });
   EXPECT_TRUE(PumpUntil([&] {
     m_kivora->DoIdleWork();
-    return m_kivora->FindItem(folder.Path(), "r1.jpg") >= 0 && m_kivora->FindItem(folder.Path(), "r2.jpg") >= 0;
+    return m_kivora->FindItem(folder.Path(), "r1.jpg") >= 0 &&
+           m_kivora->FindItem(folder.Path(), "r2.jpg") >= 0;
   }));
   EXPECT_TRUE(m_kivora->m_dataModified) << "the catalogue's own records wait for the save";
-  EXPECT_FALSE(wxFileExists(folder.Path() + "/_kivora_/_kivora_.ren")) << "the batch finished its journal";
+  EXPECT_FALSE(wxFileExists(folder.Path() + "/_kivora_/_kivora_.ren"))
+      << "the batch finished its journal";
   m_kivora.reset(); // no save
 
   load();
@@ -699,7 +703,9 @@ TEST_F(DlgRenameTest, ALostPhotosNameIsRefused)
     ASSERT_TRUE(image.SaveFile(folder.File(name), wxBITMAP_TYPE_JPEG));
   }
   ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
-  ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()), false, nullptr), 0);
+  ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()),
+                                        false, nullptr),
+            0);
   m_kivora->ApplyFilter();
   const auto settle = [&] {
     for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
@@ -735,7 +741,8 @@ TEST_F(DlgRenameTest, ALostPhotosNameIsRefused)
       EXPECT_FALSE(Button(dialog, wxID_OK)->IsEnabled());
       wxString status = dialog.StatusText()->GetLabel();
       status.Replace("\n", " ");
-      EXPECT_NE(status.Find("is the name of a photo whose file is gone"), wxNOT_FOUND) << status.utf8_str();
+      EXPECT_NE(status.Find("is the name of a photo whose file is gone"), wxNOT_FOUND)
+          << status.utf8_str();
       Press(Button(dialog, wxID_CANCEL));
     });
   }
@@ -746,7 +753,8 @@ TEST_F(DlgRenameTest, ALostPhotosNameIsRefused)
   std::set<std::string> files = FolderEntries(folder.Path());
   files.erase("_kivora_");
   EXPECT_EQ(files, (std::set<std::string>{"a.jpg"}));
-  ASSERT_EQ(m_kivora->FindItem(folder.Path(), "b.jpg"), m_kivora->m_photos.IndexOfPointer(lostPhoto));
+  ASSERT_EQ(m_kivora->FindItem(folder.Path(), "b.jpg"),
+            m_kivora->m_photos.IndexOfPointer(lostPhoto));
   EXPECT_EQ(lostPhoto->m_comment, "On the bridge");
   bool holds = false;
   for (const MyCategory *held : lostPhoto->m_categories)

@@ -323,7 +323,8 @@ std::set<std::string> RecordNames(const Folder &folder)
 {
   const std::string database = ReadBytes(folder.Dir().File("_kivora_/_kivora_.ini"));
   std::set<std::string> names;
-  for (size_t at = database.find("<name>\r\n"); at != std::string::npos; at = database.find("<name>\r\n", at + 1))
+  for (size_t at = database.find("<name>\r\n"); at != std::string::npos;
+       at = database.find("<name>\r\n", at + 1))
     names.insert(database.substr(at + 8, database.find('\r', at + 8) - at - 8));
   return names;
 }
@@ -344,15 +345,18 @@ TEST(RenameBatch, EachFoldersDatabaseFollowsTheRenamesMade)
         records += "<file>\r\n<name>\r\n" + name + "\r\n</name>\r\n</file>\r\n";
     ASSERT_TRUE(WriteBytes(folder->Dir().File("_kivora_/_kivora_.ini"), records));
   }
-  RenameBatch batch({{one.Dir().Path(), "a1.jpg"}, {one.Dir().Path(), "a2.jpg"}, {two.Dir().Path(), "a3.jpg"},
-                     {two.Dir().Path(), "a4.jpg"}, {two.Dir().Path(), "a5.jpg"}});
+  RenameBatch batch({{one.Dir().Path(), "a1.jpg"}, {one.Dir().Path(), "a2.jpg"},
+                     {two.Dir().Path(), "a3.jpg"}, {two.Dir().Path(), "a4.jpg"},
+                     {two.Dir().Path(), "a5.jpg"}});
   batch.Check("a", "b");
   ASSERT_TRUE(batch.CanRun());
-  ASSERT_TRUE(wxRemoveFile(two.Dir().File("a3.jpg"))); // a5 and a4 renamed, a3 fails, a2 and a1 not tried
+  // a5 and a4 renamed, a3 fails, a2 and a1 not tried.
+  ASSERT_TRUE(wxRemoveFile(two.Dir().File("a3.jpg")));
   const RenameOutcome outcome = batch.Run();
   EXPECT_EQ(outcome.renamed, 2u);
   EXPECT_EQ(RecordNames(one), (std::set<std::string>{"a1.jpg", "a2.jpg"}));
-  EXPECT_EQ(RecordNames(two), (std::set<std::string>{"a3.jpg", "b4.jpg", "b5.jpg"})) << "a3.jpg's record stays, lost";
+  EXPECT_EQ(RecordNames(two), (std::set<std::string>{"a3.jpg", "b4.jpg", "b5.jpg"}))
+      << "a3.jpg's record stays, lost";
   for (const Folder *folder : {&one, &two})
     EXPECT_FALSE(wxFileExists(folder->Dir().File("_kivora_/_kivora_.ren")));
 

@@ -45,8 +45,10 @@ int main(int argc, char **argv)
     auto kivora = std::make_unique<MyKivora>();
     const int index = kivora->FindOrAddCategory("dirs||Locations", false, nullptr) < 0
                           ? -1
-                          : kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder), false, nullptr);
-    if (index >= 0 && kivora->ReadFolderDatabase(kivora->m_sortedCategories[static_cast<size_t>(index)]) == 0) {
+                          : kivora->FindOrAddCategory(
+                                "dir||Locations/" + FolderToCategoryPath(folder), false, nullptr);
+    if (index >= 0 &&
+        kivora->ReadFolderDatabase(kivora->m_sortedCategories[static_cast<size_t>(index)]) == 0) {
       std::vector<RenameSource> photos;
       for (size_t i = 0; i < kivora->m_photos.GetCount(); ++i)
         photos.push_back({kivora->m_photos[i]->m_folder, kivora->m_photos[i]->m_name});

@@ -43,7 +43,10 @@ struct Ending {
 class RenameCrashTest : public ModelTest {
  protected:
   wxString Folder() const { return m_photos->Path(); }
-  wxString Own(const std::string &name) const { return Folder() + "/_kivora_/" + wxString::FromUTF8(name); }
+  wxString Own(const std::string &name) const
+  {
+    return Folder() + "/_kivora_/" + wxString::FromUTF8(name);
+  }
 
   // `count` photos "p00000.jpg" ..., each holding its own name, and one
   // "pp00001.jpg" that takes the old name of "p00001.jpg" in the batch
@@ -61,8 +64,10 @@ class RenameCrashTest : public ModelTest {
     std::string records;
     for (const std::string &name : names) {
       ASSERT_TRUE(WriteBytes(Folder() + "/" + wxString::FromUTF8(name), name));
-      records += "<file>\r\n<name>\r\n" + name + "\r\n</name>\r\n<categories>\r\n||Kept\r\n</categories>\r\n"
-                 "<comment>\r\nsaid " + name + "\r\n</comment>\r\n</file>\r\n";
+      records += "<file>\r\n<name>\r\n" + name +
+                 "\r\n</name>\r\n<categories>\r\n||Kept\r\n</categories>\r\n"
+                 "<comment>\r\nsaid " +
+                 name + "\r\n</comment>\r\n</file>\r\n";
     }
     ASSERT_TRUE(wxFileName::Mkdir(Folder() + "/_kivora_", 0755));
     ASSERT_TRUE(WriteBytes(Own(kDatabaseFile), records));
@@ -71,13 +76,14 @@ class RenameCrashTest : public ModelTest {
 
   // Runs the driver; under strace with `inject` when not empty; killed
   // `delay` after its "ready" line when `delay` is not negative.
-  Ending Run(const std::string &inject, std::chrono::microseconds delay = std::chrono::microseconds(-1)) const
+  Ending Run(const std::string &inject,
+             std::chrono::microseconds delay = std::chrono::microseconds(-1)) const
   {
     std::vector<std::string> argv;
     if (!inject.empty())
       argv = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + inject};
-    for (const std::string &arg : {kDriver, NativePath(Program().Path()), NativePath(Folder()), std::string("p"),
-                                   std::string()})
+    for (const std::string &arg : {kDriver, NativePath(Program().Path()), NativePath(Folder()),
+                                   std::string("p"), std::string()})
       argv.push_back(arg);
     std::vector<char *> args;
     for (const std::string &arg : argv)
@@ -133,11 +139,13 @@ class RenameCrashTest : public ModelTest {
   {
     auto kivora = std::make_unique<MyKivora>();
     EXPECT_GE(kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
-    const int index = kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(Folder()), false, nullptr);
+    const int index = kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(Folder()),
+                                                false, nullptr);
     EXPECT_GE(index, 0);
     if (index < 0)
       return 0;
-    EXPECT_EQ(kivora->ReadFolderDatabase(kivora->m_sortedCategories[static_cast<size_t>(index)]), 0);
+    EXPECT_EQ(kivora->ReadFolderDatabase(kivora->m_sortedCategories[static_cast<size_t>(index)]),
+              0);
     EXPECT_FALSE(wxFileExists(Own(kRenameJournalFile))) << "the load finishes the journal";
     size_t files = 0, renamed = 0, wrong = 0;
     for (const std::string &name : FolderEntries(Folder())) {
@@ -154,7 +162,8 @@ class RenameCrashTest : public ModelTest {
           kept = kept || category->m_name == "Kept";
       if (!photo || photo->m_comment != wxString::FromUTF8("said " + was) || !kept) {
         if (++wrong <= 5)
-          ADD_FAILURE() << name << " (was " << was << ") has " << (photo ? "another record" : "no record");
+          ADD_FAILURE() << name << " (was " << was << ") has "
+                        << (photo ? "another record" : "no record");
       }
     }
     EXPECT_EQ(files, m_count) << "the batch neither makes nor loses a file";
@@ -207,8 +216,10 @@ TEST_F(RenameCrashTest, ALongBatchKilledAtRandomMoments)
   std::mt19937 random(std::random_device{}());
   for (int round = 0; round <= kills; ++round) {
     const bool finish = round == kills;
-    const auto delay = std::chrono::microseconds(finish ? -1 : std::uniform_int_distribution<int>(0, 150000)(random));
-    SCOPED_TRACE(finish ? std::string("finished") : "killed after " + std::to_string(delay.count()) + " us");
+    const auto delay = std::chrono::microseconds(
+        finish ? -1 : std::uniform_int_distribution<int>(0, 150000)(random));
+    SCOPED_TRACE(finish ? std::string("finished")
+                        : "killed after " + std::to_string(delay.count()) + " us");
     m_photos = std::make_unique<TempDir>();
     Photos(10000);
     const Ending ending = Run("", delay);
