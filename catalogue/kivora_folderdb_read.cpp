@@ -23,6 +23,7 @@
 #include "catalogue/kivora.h"
 #include "catalogue/kivora_categories.h"
 #include "catalogue/kivora_folderdb.h"
+#include "catalogue/renamejournal.h"
 #include "files/atomicfile.h"
 #include "files/folderlisting.h"
 #include "files/ownfolder.h"
@@ -793,6 +794,12 @@ int MyKivora::ReadFolderDatabase(MyCategory *location, DatabasePhotos *photos, c
   CatalogueFolder ownFolder;
   if (own == OwnFolderState::Real && ownFolder.Open(diskFolder, false))
     RemoveStaleTemporaryFilesAt(ownFolder.Descriptor());
+  // A batch of renames that the program did not live to finish: its records
+  // take the names their files got before the database is read.  Where the
+  // database cannot be brought in step, the journal stays for the next load.
+  struct stat journal;
+  if (!cd && ownFolder.IsOpen() && ownFolder.Status(kRenameJournalFile, journal))
+    FinishRenameJournal(diskFolder);
 
   if (own == OwnFolderState::Other || !wxFileName::FileExists(path)) {
     // Nothing on disk to lose: the location's records are all in memory.

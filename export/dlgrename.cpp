@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include <wx/button.h>
@@ -46,6 +47,25 @@ std::vector<RenameSource> SnapshotOfSelection(const MyKivora *kivora)
   return photos;
 }
 
+// The catalogue's photos in the folders of `photos` (a new name must not be
+// one of theirs, though its file is gone), folder and name of each.
+std::vector<RenameSource> RecordsOfTheFolders(const MyKivora *kivora,
+                                              const std::vector<RenameSource> &photos)
+{
+  std::vector<RenameSource> records;
+  if (!kivora || photos.empty())
+    return records;
+  std::unordered_set<wxString> folders;
+  for (const RenameSource &photo : photos)
+    folders.insert(photo.folder);
+  for (size_t i = 0; i < kivora->m_photos.GetCount(); ++i) {
+    const MyKivoraItem *photo = kivora->m_photos[i];
+    if (folders.count(photo->m_folder))
+      records.push_back({photo->m_folder, photo->m_name});
+  }
+  return records;
+}
+
 // A new name as the line under the list quotes it: a long one with its
 // middle left out, since the line is wrapped at blanks only and a name of
 // hundreds of letters would push the reason behind it past the dialog's
@@ -78,6 +98,9 @@ wxString RefusalText(const RenameRow &row)
     return wxString::Format(_("\"%s\" is no longer there"), Quoted(row.oldName));
   case RenameVerdict::kBlocked:
     return wxString::Format(_("\"%s\" is the name of a photo that cannot be renamed"), name);
+  case RenameVerdict::kRecorded:
+    return wxString::Format(_("\"%s\" is the name of a photo whose file is gone (under \"Lost\")"),
+                            name);
   case RenameVerdict::kUnchanged:
   case RenameVerdict::kRename:
     break;
@@ -90,6 +113,7 @@ wxString RefusalText(const RenameRow &row)
 MyDlgRename::MyDlgRename(wxWindow *parent, MyKivora *kivora, wxWindowID)
     : m_kivora(kivora), m_batch(std::make_unique<RenameBatch>(SnapshotOfSelection(kivora)))
 {
+  m_batch->SetRecordedNames(RecordsOfTheFolders(kivora, SnapshotOfSelection(kivora)));
   Create(parent, wxID_ANY, _("Rename Multiple Files"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, wxS("wxID_ANY"));
 

@@ -10,6 +10,7 @@
 #include <wx/filefn.h>
 #include <utility>
 
+#include "catalogue/renamejournal.h"
 #include "files/paths.h"
 #include "files/renamefile.h"
 
@@ -90,6 +91,17 @@ std::unordered_map<wxString, std::vector<wxString>> FoldedEntries(const wxString
 wxString RenameBatch::OldPath(size_t i) const { return FilePath(m_photos[i].folder, m_rows[i].oldName); }
 
 wxString RenameBatch::NewPath(size_t i) const { return FilePath(m_photos[i].folder, m_rows[i].newName); }
+
+void RenameBatch::SetRecordedNames(const std::vector<RenameSource> &records)
+{
+  m_recorded.clear();
+  std::unordered_map<wxString, bool> folders;
+  for (const RenameSource &photo : m_photos)
+    folders.emplace(photo.folder, true);
+  for (const RenameSource &record : records)
+    if (folders.count(record.folder))
+      m_recorded[Key(record.folder, Folded(record.name))].push_back(record.name);
+}
 
 void RenameBatch::Check(const wxString &search, const wxString &replacement)
 {
@@ -183,9 +195,8 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
     if (listing == listings.end())
       listing = listings.emplace(folder, FoldedEntries(folder)).first;
     const auto same = listing->second.find(Folded(row.newName));
-    if (same == listing->second.end())
-      continue; // free, or the rename will say why not
-    for (const wxString &entry : same->second) {
+    static const std::vector<wxString> kNone;
+    for (const wxString &entry : same == listing->second.end() ? kNone : same->second) {
       if (entry == row.oldName)
         continue;
       // A row that keeps this name after all turns the wait into kTaken
@@ -197,6 +208,22 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
       }
       row.verdict = RenameVerdict::kTaken;
       m_after[i] = -1;
+      break;
+    }
+    if (row.verdict != RenameVerdict::kRename || m_after[i] >= 0)
+      continue;
+    // Free on disk, but perhaps a photo's whose file is gone: the catalogue
+    // would take the rename for one onto that photo and drop its record,
+    // with the categories and comment it keeps until the file is back.
+    const auto recorded = m_recorded.find(Key(m_photos[i].folder, Folded(row.newName)));
+    if (recorded == m_recorded.end())
+      continue;
+    for (const wxString &name : recorded->second) {
+      // The photo's own record, or one of a row of the batch (which the
+      // checks above dealt with).
+      if (name == row.oldName || byOldName.count(Key(m_photos[i].folder, name)))
+        continue;
+      row.verdict = RenameVerdict::kRecorded;
       break;
     }
   }
@@ -285,10 +312,28 @@ RenameOutcome RenameBatch::Run(const std::function<void()> &pause)
       order.push_back(chain[r]);
   }
 
+  // Each folder's database is kept in step through a journal of its renames
+  // (renamejournal.h): written before the first rename, finished with the
+  // renames made after the walk, and finished at the folder's next load if
+  // the program dies in between.
+  std::unordered_map<wxString, std::vector<JournalRename>> journals;
+  std::vector<wxString> folders; // in the order met, so each is finished once
+  for (const size_t row : order) {
+    auto [it, added] = journals.try_emplace(m_photos[row].folder);
+    if (added)
+      folders.push_back(m_photos[row].folder);
+    it->second.push_back({m_rows[row].oldName, m_rows[row].newName});
+  }
+  for (const wxString &folder : folders)
+    BeginRenameJournal(folder,
+                       journals[folder]); // without one, the catalogue's save alone keeps them
+
+  std::unordered_map<wxString, size_t> made;
   for (size_t at = 0; at < order.size(); ++at) {
     const size_t row = order[at];
     if (RenameWithoutReplacing(OldPath(row), NewPath(row))) {
       ++outcome.renamed;
+      ++made[m_photos[row].folder];
       if (pause && outcome.renamed % kPauseInterval == 0)
         pause();
       continue;
@@ -298,5 +343,9 @@ RenameOutcome RenameBatch::Run(const std::function<void()> &pause)
     outcome.notRenamed.assign(order.begin() + static_cast<long>(at), order.end());
     break;
   }
+  const int error = errno;
+  for (const wxString &folder : folders)
+    FinishRenameJournal(folder, made[folder]);
+  errno = error;
   return outcome;
 }

@@ -2,7 +2,10 @@
 // search and replace, the check of the whole batch before anything is
 // renamed, and the renames themselves.  Nothing here shows a message or
 // touches the catalogue: the catalogue follows each rename through its
-// watcher (the rename notification of a file that keeps its folder).
+// watcher (the rename notification of a file that keeps its folder).  The
+// folders' databases on disk are kept in step by a journal of the renames
+// (catalogue/renamejournal.h), so that a photo keeps its categories and
+// comment though the program ends before the catalogue is saved.
 //
 // A batch is checked as a whole so that nothing is renamed when any new name
 // cannot be given: names that would leave the folder or break the
@@ -18,6 +21,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/string.h>
@@ -49,6 +53,9 @@ enum class RenameVerdict {
   kMissing,   // refused: the photo's file is no longer there under its old name (deleted,
               // renamed by another program, a medium taken out)
   kBlocked,   // refused: takes the name of a photo whose rename is refused, or a ring of names
+  kRecorded,  // refused: another photo of the catalogue has the new name, in any letter case,
+              // though no file has it (its file is gone: the photo is under "Lost"); the
+              // catalogue would take the rename for one onto that photo and drop its record
 };
 
 // Whether a verdict refuses the photo's new name (and so the batch).
@@ -77,6 +84,12 @@ struct RenameOutcome {
 class RenameBatch {
  public:
   explicit RenameBatch(std::vector<RenameSource> photos);
+
+  // The names of the catalogue's other photos in the folders of the batch
+  // (a photo of another folder is ignored; the batch's own photos may be
+  // among them).  A new name that one of them has is refused (kRecorded) by
+  // the checks after the call, whether or not its file is there.
+  void SetRecordedNames(const std::vector<RenameSource> &records);
 
   // Computes every row's new name for `search` and `replacement` and checks
   // the batch.  Looks at the disk (two lstat calls per changed name, and one
@@ -108,6 +121,10 @@ class RenameBatch {
   // after that row.  It stops at the first failure (a full disk, a file
   // removed or a name taken since the check): the rows renamed keep their
   // new names, the others their old ones, and the outcome lists the latter.
+  // The records of the photos renamed take their new names in their folders'
+  // databases (BeginRenameJournal before the walk, FinishRenameJournal
+  // after it); where a database cannot be changed, the catalogue's next
+  // save brings it in step.
   //
   // `pause`, when given, is called after every kPauseInterval renames, so
   // that the caller lets the watcher read its notifications: the system
@@ -127,6 +144,8 @@ class RenameBatch {
   std::vector<RenameRow> m_rows;
   // Row whose old name row i takes (it must move first), -1 for none.
   std::vector<int> m_after;
+  // The folded names of SetRecordedNames by Key, each with its exact names.
+  std::unordered_map<wxString, std::vector<wxString>> m_recorded;
   size_t m_refused = 0;
   size_t m_renames = 0;
 };

@@ -614,6 +614,156 @@ TEST_F(DlgRenameTest, TheRecordFollowsWithItsCategoriesAndComment)
   }
 }
 
+// The folder's database takes the new names with the renames, so a
+// program that ends without saving (Exit, No to the question at the close,
+// a crash) finds each renamed photo with its categories and comment at the
+// next start; before, the database kept the old names until a save, and
+// every renamed photo came back as new without them, its record under
+// "Lost".
+TEST_F(DlgRenameTest, TheNextStartFindsTheRenamedPhotosThoughNothingWasSaved)
+{
+  TempDir folder;
+  for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
+    wxImage image(32, 24);
+    image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
+    ASSERT_TRUE(image.SaveFile(folder.File(name), wxBITMAP_TYPE_JPEG));
+  }
+  const auto load = [&] {
+    m_kivora = std::make_unique<MyKivora>();
+    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()),
+                                          false, nullptr),
+              0);
+    m_kivora->ApplyFilter();
+    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+      ASSERT_LT(steps, 10000) << "the idle work does not end";
+  };
+  load();
+  for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
+    const int at = m_kivora->FindItem(folder.Path(), name);
+    ASSERT_GE(at, 0);
+    MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(at)];
+    const int index = m_kivora->FindOrAddCategory(wxString("||Places/") + name, false, nullptr);
+    ASSERT_GE(index, 0);
+    m_kivora->AssignCategory(m_kivora->m_sortedCategories[static_cast<size_t>(index)], photo,
+                             false);
+    photo->m_comment = wxString("said ") + name;
+    if (name[0] == 'p')
+      m_kivora->m_selectedPhotos.Add(photo);
+  }
+  ASSERT_EQ(m_kivora->SaveDatabases("_kivora_.ini"), 0);
+
+  MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+  RunModal(dialog, [&](wxDialog &) {
+    dialog.TextCtrlSearch->ChangeValue("p");
+    dialog.TextCtrlReplace->SetValue("r");
+    Press(Button(dialog, wxID_OK));
+  });
+  EXPECT_TRUE(PumpUntil([&] {
+    m_kivora->DoIdleWork();
+    return m_kivora->FindItem(folder.Path(), "r1.jpg") >= 0 &&
+           m_kivora->FindItem(folder.Path(), "r2.jpg") >= 0;
+  }));
+  EXPECT_TRUE(m_kivora->m_dataModified) << "the catalogue's own records wait for the save";
+  EXPECT_FALSE(wxFileExists(folder.Path() + "/_kivora_/_kivora_.ren"))
+      << "the batch finished its journal";
+  m_kivora.reset(); // no save
+
+  load();
+  for (const char *name : {"r1.jpg", "r2.jpg", "q.jpg"}) {
+    SCOPED_TRACE(name);
+    const int at = m_kivora->FindItem(folder.Path(), name);
+    ASSERT_GE(at, 0);
+    const MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(at)];
+    const wxString was = name[0] == 'r' ? wxString("p") + (name + 1) : wxString(name);
+    EXPECT_EQ(photo->m_comment, "said " + was);
+    bool holds = false;
+    for (const MyCategory *held : photo->m_categories)
+      holds = holds || held->m_name == was;
+    EXPECT_TRUE(holds);
+  }
+  EXPECT_EQ(m_kivora->m_photos.GetCount(), 3u);
+  for (const int special : {SPECIAL_LOST, SPECIAL_NEW}) {
+    MyCategory *category = m_kivora->GetSpecialCategory(special);
+    EXPECT_TRUE(category == nullptr || category->m_count == 0) << special;
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+// A photo whose file is gone (under "Lost", with its categories and comment
+// kept for when the file is back) still has its name: a new name that is
+// that name is refused, since the catalogue would take the rename for one
+// onto that photo and drop its record.  Each photo keeps its record.
+TEST_F(DlgRenameTest, ALostPhotosNameIsRefused)
+{
+  TempDir folder;
+  for (const char *name : {"a.jpg", "b.jpg"}) {
+    wxImage image(32, 24);
+    image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
+    ASSERT_TRUE(image.SaveFile(folder.File(name), wxBITMAP_TYPE_JPEG));
+  }
+  ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+  ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()),
+                                        false, nullptr),
+            0);
+  m_kivora->ApplyFilter();
+  const auto settle = [&] {
+    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+      ASSERT_LT(steps, 10000) << "the idle work does not end";
+  };
+  settle();
+  const int b = m_kivora->FindItem(folder.Path(), "b.jpg");
+  ASSERT_GE(b, 0);
+  MyKivoraItem *lostPhoto = m_kivora->m_photos[static_cast<size_t>(b)];
+  const int index = m_kivora->FindOrAddCategory("||Places/Bern", false, nullptr);
+  ASSERT_GE(index, 0);
+  MyCategory *bern = m_kivora->m_sortedCategories[static_cast<size_t>(index)];
+  m_kivora->AssignCategory(bern, lostPhoto, false);
+  lostPhoto->m_comment = "On the bridge";
+  ASSERT_TRUE(wxRemoveFile(folder.File("b.jpg")));
+  MyCategory *lost = nullptr;
+  EXPECT_TRUE(PumpUntil([&] {
+    m_kivora->DoIdleWork();
+    lost = m_kivora->GetSpecialCategory(SPECIAL_LOST);
+    return lost && lost->m_count == 1;
+  })) << "b.jpg is under \"Lost\"";
+  const int a = m_kivora->FindItem(folder.Path(), "a.jpg");
+  ASSERT_GE(a, 0);
+  m_kivora->m_selectedPhotos.Add(m_kivora->m_photos[static_cast<size_t>(a)]);
+
+  for (const char *replacement : {"b", "B"}) {
+    SCOPED_TRACE(replacement);
+    MyDlgRename dialog(nullptr, m_kivora.get(), -1);
+    RunModal(dialog, [&](wxDialog &) {
+      dialog.TextCtrlSearch->ChangeValue("a");
+      dialog.TextCtrlReplace->SetValue(replacement);
+      EXPECT_EQ(RedRows(dialog.ListCtrlFiles), (std::vector<long>{0}));
+      EXPECT_FALSE(Button(dialog, wxID_OK)->IsEnabled());
+      wxString status = dialog.StatusText()->GetLabel();
+      status.Replace("\n", " ");
+      EXPECT_NE(status.Find("is the name of a photo whose file is gone"), wxNOT_FOUND)
+          << status.utf8_str();
+      Press(Button(dialog, wxID_CANCEL));
+    });
+  }
+  for (int round = 0; round < 3; ++round) {
+    PumpFor(milliseconds(50));
+    settle();
+  }
+  std::set<std::string> files = FolderEntries(folder.Path());
+  files.erase("_kivora_");
+  EXPECT_EQ(files, (std::set<std::string>{"a.jpg"}));
+  ASSERT_EQ(m_kivora->FindItem(folder.Path(), "b.jpg"),
+            m_kivora->m_photos.IndexOfPointer(lostPhoto));
+  EXPECT_EQ(lostPhoto->m_comment, "On the bridge");
+  bool holds = false;
+  for (const MyCategory *held : lostPhoto->m_categories)
+    holds = holds || held == bern;
+  EXPECT_TRUE(holds);
+  EXPECT_EQ(m_kivora->m_photos.GetCount(), 2u);
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
 // More renames than the system keeps notifications for (16,384 by default,
 // two per rename): the watcher still sees every one as a rename, since the
 // dialog lets it read them on the way.

@@ -318,6 +318,56 @@ TEST(RenameBatch, AFailureMidwayStopsAndListsWhatWasNotRenamed)
   EXPECT_EQ(other.Disk(), (std::map<std::string, std::string>{{"x.jpg", "x.jpg"}, {"y.jpg", "someone else's"}}));
 }
 
+// The records' names of the database of `folder`.
+std::set<std::string> RecordNames(const Folder &folder)
+{
+  const std::string database = ReadBytes(folder.Dir().File("_kivora_/_kivora_.ini"));
+  std::set<std::string> names;
+  for (size_t at = database.find("<name>\r\n"); at != std::string::npos;
+       at = database.find("<name>\r\n", at + 1))
+    names.insert(database.substr(at + 8, database.find('\r', at + 8) - at - 8));
+  return names;
+}
+
+// A batch over photos of two folders, each with its database, that fails
+// in the second folder: each database names the files as the disk has them
+// after the batch, the renamed ones under their new names, and no journal
+// is left.
+TEST(RenameBatch, EachFoldersDatabaseFollowsTheRenamesMade)
+{
+  Folder one, two;
+  one.Files({"a1.jpg", "a2.jpg", "_kivora_/x"});
+  two.Files({"a3.jpg", "a4.jpg", "a5.jpg", "_kivora_/x"});
+  for (const Folder *folder : {&one, &two}) {
+    std::string records;
+    for (const auto &[name, content] : folder->Disk())
+      if (name.compare(0, 1, "a") == 0)
+        records += "<file>\r\n<name>\r\n" + name + "\r\n</name>\r\n</file>\r\n";
+    ASSERT_TRUE(WriteBytes(folder->Dir().File("_kivora_/_kivora_.ini"), records));
+  }
+  RenameBatch batch({{one.Dir().Path(), "a1.jpg"}, {one.Dir().Path(), "a2.jpg"},
+                     {two.Dir().Path(), "a3.jpg"}, {two.Dir().Path(), "a4.jpg"},
+                     {two.Dir().Path(), "a5.jpg"}});
+  batch.Check("a", "b");
+  ASSERT_TRUE(batch.CanRun());
+  // a5 and a4 renamed, a3 fails, a2 and a1 not tried.
+  ASSERT_TRUE(wxRemoveFile(two.Dir().File("a3.jpg")));
+  const RenameOutcome outcome = batch.Run();
+  EXPECT_EQ(outcome.renamed, 2u);
+  EXPECT_EQ(RecordNames(one), (std::set<std::string>{"a1.jpg", "a2.jpg"}));
+  EXPECT_EQ(RecordNames(two), (std::set<std::string>{"a3.jpg", "b4.jpg", "b5.jpg"}))
+      << "a3.jpg's record stays, lost";
+  for (const Folder *folder : {&one, &two})
+    EXPECT_FALSE(wxFileExists(folder->Dir().File("_kivora_/_kivora_.ren")));
+
+  // Now the rest, after a2 and a1: every record follows.
+  RenameBatch rest({{one.Dir().Path(), "a1.jpg"}, {one.Dir().Path(), "a2.jpg"}});
+  rest.Check("a", "b");
+  ASSERT_TRUE(rest.CanRun());
+  EXPECT_EQ(rest.Run().renamed, 2u);
+  EXPECT_EQ(RecordNames(one), (std::set<std::string>{"b1.jpg", "b2.jpg"}));
+}
+
 // A long batch pauses after every kPauseInterval renames, for the watcher.
 TEST(RenameBatch, ALongBatchPausesForTheWatcher)
 {
@@ -353,6 +403,50 @@ TEST(RenameBatch, NamesAreComparedWithinTheirFolder)
   EXPECT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kRename, V::kRename}));
   batch.Check("a", "b");
   EXPECT_EQ(Folder::Verdicts(batch), (std::vector<V>{V::kRename, V::kTaken}));
+}
+
+// The names of the catalogue's photos count too, though their files are
+// gone (photos under "Lost"): the catalogue would take the rename for one
+// onto such a photo and drop its record.  Its own record, a row that moves
+// away and a photo of another folder do not count.
+TEST(RenameBatch, ANameThatAPhotoWhoseFileIsGoneHasIsRefused)
+{
+  Folder other;
+  const struct {
+    const char *label;
+    std::vector<std::string> files, selected, recorded;
+    bool otherFolder; // the recorded names are of another folder
+    const char *search, *replacement;
+    std::vector<V> verdicts;
+  } cases[] = {
+      {"a lost photo's name", {"a.jpg"}, {"a.jpg"}, {"a.jpg", "b.jpg"}, false, "a", "b", {V::kRecorded}},
+      {"in other letter case", {"a.jpg"}, {"a.jpg"}, {"a.jpg", "B.JPG"}, false, "a.jpg", "b.jpg", {V::kRecorded}},
+      {"a photo whose file is there", {"a.jpg", "b.jpg"}, {"a.jpg"}, {"a.jpg", "b.jpg"}, false, "a", "b",
+       {V::kTaken}},
+      {"the photo's own record in other case", {"img.jpg"}, {"img.jpg"}, {"img.jpg"}, false, "img", "IMG",
+       {V::kRename}},
+      {"a row that moves away", {"a.jpg", "aa.jpg"}, {"a.jpg", "aa.jpg"}, {"a.jpg", "aa.jpg"}, false, "a", "",
+       {V::kRename, V::kRename}},
+      {"a photo of another folder", {"a.jpg"}, {"a.jpg"}, {"b.jpg"}, true, "a", "b", {V::kRename}},
+      {"no record of the name", {"a.jpg"}, {"a.jpg"}, {"a.jpg", "c.jpg"}, false, "a", "b", {V::kRename}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    Folder folder;
+    folder.Files(c.files);
+    const auto before = folder.Disk();
+    RenameBatch batch = folder.Batch(c.selected);
+    std::vector<RenameSource> records;
+    for (const std::string &name : c.recorded)
+      records.push_back({(c.otherFolder ? other : folder).Dir().Path(), wxString::FromUTF8(name)});
+    batch.SetRecordedNames(records);
+    batch.Check(c.search, c.replacement);
+    EXPECT_EQ(Folder::Verdicts(batch), c.verdicts);
+    if (!batch.CanRun()) {
+      EXPECT_FALSE(batch.Run().ran);
+      EXPECT_EQ(folder.Disk(), before);
+    }
+  }
 }
 
 } // namespace
