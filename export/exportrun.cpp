@@ -214,16 +214,16 @@ bool ExportRun::CheckTarget()
   return true;
 }
 
-bool ExportRun::MakeFolder(const wxString &path)
+bool ExportRun::MakeFolder(const wxString &path, bool withParents)
 {
-  if (MakeDirPath(path))
+  if (withParents ? MakeDirPath(path) : MakeDirInParent(path))
     return true;
   const int error = errno;
   Fail(wxString::Format(_("Can't create folder %s."), path) + Reason(error));
   return false;
 }
 
-bool ExportRun::MakeTarget() { return MakeFolder(m_job.target); }
+bool ExportRun::MakeTarget() { return MakeFolder(m_job.target, true); }
 
 bool ExportRun::CopyChecked(const wxString &from, const wxString &to)
 {
@@ -255,8 +255,11 @@ wxString ExportRun::NameInVolume(const wxString &name)
 bool ExportRun::CloseVolume()
 {
   bool ok = true;
+  errno = 0;
   if (m_database.IsOpen() && !m_database.Close()) {
-    Fail(_("Can't close database _kivora_.ini"));
+    // No reason for a database too large for the reader: it sets none.
+    const int error = errno;
+    Fail(_("Can't close database _kivora_.ini") + Reason(error));
     ok = false;
   }
   if (!m_albumPath.empty()) {
@@ -265,7 +268,8 @@ bool ExportRun::CloseVolume()
     const wxString path = m_albumPath;
     m_albumPath.clear();
     if (ok && !ReplaceFileAtomically(path, bytes.data(), bytes.size(), 0)) {
-      Fail(_("Can't close index.html"));
+      const int error = errno;
+      Fail(_("Can't close index.html") + Reason(error));
       ok = false;
     }
   }
@@ -279,7 +283,7 @@ bool ExportRun::OpenVolume()
   m_volumeDir = m_job.target;
   if (m_job.split) {
     m_volumeDir = Join(m_job.target, wxString::Format(wxS("Disk%03d"), m_progress.volume + 1));
-    if (!Writable(m_volumeDir) || !MakeFolder(m_volumeDir))
+    if (!Writable(m_volumeDir) || !MakeFolder(m_volumeDir, false))
       return false;
   }
   m_namesInVolume.clear();
@@ -304,13 +308,13 @@ bool ExportRun::OpenVolume()
   m_imagesDir = m_volumeDir;
   if (m_job.addHtml || m_job.addProgram) {
     m_imagesDir = Join(m_volumeDir, wxS("images"));
-    if (!Writable(m_imagesDir) || !MakeFolder(m_imagesDir))
+    if (!Writable(m_imagesDir) || !MakeFolder(m_imagesDir, false))
       return false;
   }
   m_thumbDir = m_imagesDir;
   if (m_job.withDatabase || m_job.addHtml) {
     m_thumbDir = Join(m_imagesDir, kCatalogueFolderName);
-    if (!Writable(m_thumbDir) || !MakeFolder(m_thumbDir))
+    if (!Writable(m_thumbDir) || !MakeFolder(m_thumbDir, false))
       return false;
   }
   if (m_job.withDatabase && !m_database.Create(Join(m_thumbDir, kDatabaseFile))) {

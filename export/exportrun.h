@@ -36,6 +36,9 @@
 //    beside the volume's pictures moves to the next volume, with its
 //    thumbnail, record and cell; one that does not fit a volume alone ends
 //    the run as a volume size too small for it.
+//  - Only the target is made with its missing parents; a volume's folders
+//    are made inside their existing parent, so a target that went away
+//    while the run yielded ends the run instead of being made again.
 //  - Every failure is shown by the host and ends the run; the current
 //    volume's database copy and album page are still written for the
 //    pictures done.
@@ -143,7 +146,13 @@ class ExportRun {
                         uint64_t &written);
   bool OpenVolume();
   bool CloseVolume();
-  bool MakeFolder(const wxString &path);
+  // Makes the folder `path`: with `withParents` every missing one above it
+  // too (the target), else only inside its existing parent (a volume's
+  // folders), so that a target that went away while the run yielded (a
+  // medium pulled out) is never made again, on the disk below its mount
+  // point, for the pictures still to come.  False after showing "Can't
+  // create folder %s." with the reason.
+  bool MakeFolder(const wxString &path, bool withParents);
   bool CopyChecked(const wxString &from, const wxString &to);
   bool Writable(const wxString &folder);
   wxString ProtectingFolder(const wxString &path) const;

@@ -292,6 +292,61 @@ TEST_F(ExportRunTest, AFolderUnderASecondPathIsToldByWhatTheSystemReaches)
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// A target that goes away while the run yields (a medium pulled out, a
+// folder removed or moved by another program) ends the run with a failure
+// at the next picture or volume; the folder is never made again under its
+// old path, where it would land on the disk below the mount point, and the
+// run never reports that it finished.
+TEST_F(ExportRunTest, ATargetThatGoesAwayMidRunIsAFailureAndNeverMadeAgain)
+{
+  // Pictures of about 1.2 MB, two to a volume of 4 MB: the third opens
+  // Disk002.
+  MyKivoraItem *a = Picture(one, "a.jpg", 1200 * 1024);
+  MyKivoraItem *b = Picture(one, "b.jpg", 1200 * 1024);
+  MyKivoraItem *c = Picture(two, "c.jpg", 1200 * 1024);
+  const std::string before = ReadBytes(PhotoFilePath(*a)) + ReadBytes(PhotoFilePath(*b)) + ReadBytes(PhotoFilePath(*c));
+  const struct {
+    const char *what;
+    bool split, album, moved;
+    const char *message; // how the first error starts
+  } cases[] = {
+      {"volumes, the target removed", true, false, false, "Can't create folder "},
+      // The volume done cannot be closed: its database is the first loss.
+      {"volumes with album and database, the target removed", true, true, false,
+       "Can't close database _kivora_.ini"},
+      {"volumes, the target moved away", true, false, true, "Can't create folder "},
+      {"one folder with album and database, the target removed", false, true, false, "Can't copy file from "},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    ExportJob job = Job();
+    job.split = k.split;
+    job.volumeMegabytes = 4;
+    job.addHtml = job.withDatabase = k.album;
+    const std::string target = NativePath(job.target);
+    RecordingHost host;
+    host.between = [&](int done) {
+      if (done == 2) {
+        const std::string command = k.moved ? "mv '" + target + "' '" + target + ".moved'" : "rm -rf '" + target + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+      }
+      return true;
+    };
+    EXPECT_EQ(Export(job, {a, b, c}, host), ExportResult::Failed);
+    ASSERT_FALSE(host.errors.empty());
+    EXPECT_EQ(host.errors[0].rfind(k.message, 0), 0u) << host.errors[0];
+    EXPECT_NE(host.errors[0].find(strerror(ENOENT)), std::string::npos) << "the reason: " << host.errors[0];
+    EXPECT_EQ(host.seen.size(), 2u);
+    struct stat st;
+    EXPECT_NE(lstat(target.c_str(), &st), 0) << "made again:\n" << TreeListing(job.target);
+    if (k.moved)
+      EXPECT_EQ(TreeListing(job.target + ".moved"), "Disk001/a.jpg\nDisk001/b.jpg\n");
+    ASSERT_EQ(system(("rm -rf '" + target + "' '" + target + ".moved'").c_str()), 0);
+  }
+  EXPECT_EQ(ReadBytes(PhotoFilePath(*a)) + ReadBytes(PhotoFilePath(*b)) + ReadBytes(PhotoFilePath(*c)), before);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 // The values of every src and href attribute of `page`, in order.
 std::vector<std::string> Links(const std::string &page)
 {
