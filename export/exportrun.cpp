@@ -45,6 +45,14 @@ bool FileSize(const wxString &path, uint64_t &size)
   return true;
 }
 
+// Whether `path` itself is a regular file, a symbolic link not followed.
+bool IsRegularFileNoFollow(const wxString &path)
+{
+  struct stat st;
+  const std::string native = NativePath(path);
+  return !native.empty() && lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The reason of the last failure, as a second line of a message: a full
 // disk says so.
 wxString Reason(int error)
@@ -296,9 +304,14 @@ bool ExportRun::OpenVolume()
       Fail(wxString::Format(_("Can't copy from %s to %s."), source, m_volumeDir) + Reason(error));
       return false;
     }
+    // The page is read from the copy only when the template holds one of
+    // its own (the copy leaves out links), so that a page left in the
+    // volume by an earlier export is never taken for the template, its
+    // cells kept and the new ones added after them.
     const wxString page = Join(m_volumeDir, wxS("index.html"));
     std::string bytes;
-    if (!ReadWholeFile(page, bytes, uint64_t{64} << 20) || !m_album.Parse(bytes)) {
+    if (!IsRegularFileNoFollow(Join(source, wxS("index.html"))) || !ReadWholeFile(page, bytes, uint64_t{64} << 20) ||
+        !m_album.Parse(bytes)) {
       Fail(_("Can't create index.html"));
       return false;
     }

@@ -577,6 +577,54 @@ TEST_F(ExportRunTest, APictureWithoutAThumbnailGoesWithoutOne)
   EXPECT_NE(ReadBytes(job.target + "/index.html").find("a.jpg"), std::string::npos);
 }
 
+// The album page comes from the template's own "index.html": a page that an
+// earlier export left in the target is never read as the template (its
+// cells kept and the new ones added after its end), whether the template
+// has no page or only a link in its place, which its copy leaves out.
+TEST_F(ExportRunTest, APageLeftInTheTargetIsNeverTakenForTheTemplate)
+{
+  MyKivoraItem *a = Picture(one, "a.jpg");
+  const wxString templates = CatalogueProgramDir() + "/templates";
+  EXPECT_TRUE(WriteBytes(templates + "/NoPage/style.css", "p{}"));
+  EXPECT_TRUE(WriteBytes(templates + "/Linked/style.css", "p{}"));
+  EXPECT_TRUE(WriteBytes(m_photos.Path() + "/elsewhere.html", "<html>\n<$thumbnails>\n</html>\n"));
+  ASSERT_EQ(symlink(NativePath(m_photos.Path() + "/elsewhere.html").c_str(),
+                    NativePath(templates + "/Linked/index.html").c_str()),
+            0);
+  const std::string old = "<html>\n<p>old.jpg</p>\n</html>\n";
+  const struct {
+    const char *what, *templateName;
+    bool finished;
+  } cases[] = {
+      {"a template without a page", "NoPage", false},
+      {"a template with a link for its page", "Linked", false},
+      {"a template with its page replaces the old one", "Simple", true},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    ExportJob job = Job();
+    job.addHtml = true;
+    job.templateName = k.templateName;
+    ASSERT_TRUE(WriteBytes(job.target + "/index.html", old));
+    RecordingHost host;
+    const ExportResult result = Export(job, {a}, host);
+    const std::string page = ReadBytes(job.target + "/index.html");
+    if (k.finished) {
+      EXPECT_EQ(result, ExportResult::Finished) << (host.errors.empty() ? "" : host.errors[0]);
+      EXPECT_EQ(page.find("old.jpg"), std::string::npos) << page;
+      EXPECT_NE(page.find("images/_kivora_/a.jpg"), std::string::npos) << page;
+    } else {
+      EXPECT_EQ(result, ExportResult::Failed);
+      EXPECT_EQ(host.errors, std::vector<std::string>{"Can't create index.html"});
+      EXPECT_EQ(page, old) << "the old page is left as it was";
+      EXPECT_FALSE(wxFileExists(job.target + "/images/a.jpg"));
+    }
+    ASSERT_TRUE(DeleteDirTree(job.target));
+  }
+  EXPECT_EQ(ReadBytes(m_photos.Path() + "/elsewhere.html"), "<html>\n<$thumbnails>\n</html>\n");
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 TEST_F(ExportRunTest, AnEmptyScopeMakesTheTargetOnly)
 {
   ExportJob job = Job();
