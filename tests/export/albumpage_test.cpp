@@ -172,6 +172,32 @@ TEST(HtmlText, EscapeAndPercentEncode)
 {
   EXPECT_EQ(HtmlEscape(wxS("a&b<c>d\"e'f")), wxS("a&amp;b&lt;c&gt;d&quot;e&#39;f"));
   EXPECT_EQ(HtmlEscape(wxS("plain")), wxS("plain"));
+  // Characters that no page may hold, raw or as references, as a file name
+  // or an EXIF value can carry them, become U+FFFD; the blanks, the
+  // replacement character itself, private characters (the toolkit's for
+  // bytes of a name that are no UTF-8) and the last plane stay.
+  const struct {
+    const char *what;
+    std::vector<wxUint32> text, escaped;
+  } characters[] = {
+      {"NUL", {'a', 0, 'b'}, {'a', 0xFFFD, 'b'}},
+      {"C0 controls", {1, 0x1B, 0x1F}, {0xFFFD, 0xFFFD, 0xFFFD}},
+      {"blanks", {'\t', '\n', '\f', '\r', ' '}, {'\t', '\n', '\f', '\r', ' '}},
+      {"DEL and C1", {0x7E, 0x7F, 0x80, 0x85, 0x9F, 0xA0}, {0x7E, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xA0}},
+      {"surrogates", {0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000}, {0xD7FF, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xE000}},
+      {"noncharacters", {0xFDCF, 0xFDD0, 0xFDEF, 0xFDF0, 0xFFFE, 0xFFFF, 0x1FFFE, 0x10FFFF},
+       {0xFDCF, 0xFFFD, 0xFFFD, 0xFDF0, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+      {"kept", {0xFFFD, 0x100041, 0x10FFFD, 0x1F600}, {0xFFFD, 0x100041, 0x10FFFD, 0x1F600}},
+      {"with markup", {'<', 0, '>'}, {'&', 'l', 't', ';', 0xFFFD, '&', 'g', 't', ';'}},
+  };
+  const auto text = [](const std::vector<wxUint32> &points) {
+    wxString result;
+    for (wxUint32 point : points)
+      result += wxUniChar(point);
+    return result;
+  };
+  for (const auto &c : characters)
+    EXPECT_TRUE(HtmlEscape(text(c.text)) == text(c.escaped)) << c.what;
   EXPECT_EQ(PercentEncode(wxS("Az09-._~")), wxS("Az09-._~"));
   EXPECT_EQ(PercentEncode(wxS("a b/c?#%")), wxS("a%20b%2Fc%3F%23%25"));
   EXPECT_EQ(PercentEncode(wxString::FromUTF8("é")), wxS("%C3%A9"));

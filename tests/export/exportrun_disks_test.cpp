@@ -16,12 +16,15 @@
 #include <map>
 #include <set>
 
+#include <wx/config.h>
+
 #include "catalogue/kivora.h"
 #include "catalogue/support_jpeg.h"
 #include "catalogue/thumbnailpath.h"
 #include "files/atomicfile.h"
 #include "files/fileutil.h"
 #include "files/htmltext.h"
+#include "files/textlines.h"
 #include "imaging/jpegfile.h"
 
 namespace {
@@ -441,6 +444,45 @@ TEST_F(ExportRunTest, MarkupPathAndCaseInNamesGiveSafeTextAndLinksToTheExportedF
   EXPECT_EQ(ReadBytes(job.target + "/images/A.jpg"), ReadBytes(one + "/A.jpg"));
   EXPECT_EQ(ReadBytes(job.target + "/images/a (2).jpg"), ReadBytes(two + "/a.jpg"))
       << "a name that differs only in case got a name of its own";
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// Names and categories with characters no page may hold (controls from a
+// camera's EXIF text or a file name, a NUL, an encoded surrogate that a
+// lenient reader let in): the page is UTF-8 through and through, holds none
+// of them, and still shows every picture with its caption.
+TEST_F(ExportRunTest, ControlCharactersInNamesAndCaptionsLeaveAPageOfValidText)
+{
+  wxString model = wxS("Cam");
+  for (wxUint32 c : {0x01u, 0x1Bu, 0x7Fu, 0x85u, 0xD800u, 0xFFFEu})
+    model += wxUniChar(c);
+  model += wxS("<b onclick=\"x\">");
+  MyCategory *camera = Add("usr||Camera/Make/" + model);
+  wxString name = wxS("a");
+  name += wxUniChar(0x1B);
+  name += wxS("\n\x7f.jpg");
+  MyKivoraItem *photo = Picture(one, name, 0, {camera});
+  MyKivoraItem *plain = Picture(two, "b.jpg", 0, {camera});
+  ASSERT_TRUE(wxConfigBase::Get()->Write("/ThumbView/UpLeft", "%Camera/%"));
+  ExportJob job = Job();
+  job.addHtml = true;
+  RecordingHost host;
+  EXPECT_EQ(Export(job, {photo, plain}, host), ExportResult::Finished) << (host.errors.empty() ? "" : host.errors[0]);
+  wxConfigBase::Get()->DeleteEntry("/ThumbView/UpLeft");
+  const std::string page = ReadBytes(job.target + "/index.html");
+  ASSERT_TRUE(IsUtf8Text(page.data(), page.size())) << page;
+  for (wxUniChar c : wxString::FromUTF8(page.data(), page.size())) {
+    const wxUint32 v = c.GetValue();
+    EXPECT_FALSE((v < 0x20 && v != '\t' && v != '\n' && v != '\r') || (v >= 0x7F && v <= 0x9F) ||
+                 (v >= 0xD800 && v <= 0xDFFF) || (v & 0xFFFE) == 0xFFFE)
+        << "U+" << std::hex << v << " in\n" << page;
+  }
+  EXPECT_EQ(page.find("<b "), std::string::npos) << page;
+  // Both captions, the hostile model shown with replacement characters.
+  size_t captions = 0;
+  for (size_t at = page.find("Cam\xEF\xBF\xBD"); at != std::string::npos; at = page.find("Cam\xEF\xBF\xBD", at + 1))
+    ++captions;
+  EXPECT_EQ(captions, 2u) << page;
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
