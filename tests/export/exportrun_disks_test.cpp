@@ -342,8 +342,9 @@ TEST_F(ExportRunTest, ATargetThatGoesAwayMidRunIsAFailureAndNeverMadeAgain)
     EXPECT_EQ(host.seen.size(), 2u);
     struct stat st;
     EXPECT_NE(lstat(target.c_str(), &st), 0) << "made again:\n" << TreeListing(job.target);
-    if (k.moved)
+    if (k.moved) {
       EXPECT_EQ(TreeListing(job.target + ".moved"), "Disk001/a.jpg\nDisk001/b.jpg\n");
+    }
     ASSERT_EQ(system(("rm -rf '" + target + "' '" + target + ".moved'").c_str()), 0);
   }
   EXPECT_EQ(ReadBytes(PhotoFilePath(*a)) + ReadBytes(PhotoFilePath(*b)) + ReadBytes(PhotoFilePath(*c)), before);
