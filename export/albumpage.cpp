@@ -93,6 +93,12 @@ class MarkupContext {
   void Feed(wxUniChar c);
   // Whether a value put in now lies inside a URL attribute's value.
   bool InUrl() const;
+  // Whether a value put in now is read as script or style: inside the value
+  // of an event handler ("onclick"), of "style" or of "srcdoc", or inside a
+  // script or style element.  The browser decodes character references in
+  // an attribute before it runs the script, and none at all inside such an
+  // element, so HTML escaping does not hold the value there.
+  bool InScriptOrStyle() const;
   // Whether a value put in now lies inside an unquoted attribute value, and
   // whether it would start it.
   bool InUnquotedValue() const { return m_state == BeforeValue || m_state == Unquoted; }
@@ -100,11 +106,28 @@ class MarkupContext {
 
  private:
   enum State { Text, TagOpen, TagName, BeforeAttribute, AttributeName, AfterName, BeforeValue,
-               DoubleQuoted, SingleQuoted, Unquoted };
+               DoubleQuoted, SingleQuoted, Unquoted, RawText };
   static bool IsBlank(wxUniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+  // The '>' that ends a tag: the content of a script or style element that
+  // it opens is raw text, up to the element's end tag.
+  void EndTag();
   State m_state = Text;
-  wxString m_attribute;
+  wxString m_tag;       // the name of the tag being read, in lower case ("/p" for an end tag)
+  wxString m_attribute; // the name of the attribute being read, in lower case
+  wxString m_rawEnd;    // in raw text: "</script" or "</style"
+  wxString m_rawTail;   // in raw text: its last characters, in lower case, as long as m_rawEnd and one more
 };
+
+void MarkupContext::EndTag()
+{
+  if (m_tag == wxS("script") || m_tag == wxS("style")) {
+    m_rawEnd = wxS("</") + m_tag;
+    m_rawTail.clear();
+    m_state = RawText;
+  } else {
+    m_state = Text;
+  }
+}
 
 void MarkupContext::Feed(wxUniChar c)
 {
@@ -114,20 +137,24 @@ void MarkupContext::Feed(wxUniChar c)
       m_state = TagOpen;
     break;
   case TagOpen:
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/')
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/') {
+      m_tag = wxString(c).Lower();
       m_state = TagName;
-    else
+    } else {
       m_state = c == '<' ? TagOpen : Text;
+    }
     break;
   case TagName:
     if (c == '>')
-      m_state = Text;
-    else if (IsBlank(c))
+      EndTag();
+    else if (IsBlank(c) || c == '/')
       m_state = BeforeAttribute;
+    else
+      m_tag += wxString(c).Lower();
     break;
   case BeforeAttribute:
     if (c == '>') {
-      m_state = Text;
+      EndTag();
     } else if (!IsBlank(c) && c != '/') {
       m_attribute = wxString(c).Lower();
       m_state = AttributeName;
@@ -137,7 +164,7 @@ void MarkupContext::Feed(wxUniChar c)
     if (c == '=')
       m_state = BeforeValue;
     else if (c == '>')
-      m_state = Text;
+      EndTag();
     else if (IsBlank(c))
       m_state = AfterName;
     else
@@ -147,7 +174,7 @@ void MarkupContext::Feed(wxUniChar c)
     if (c == '=') {
       m_state = BeforeValue;
     } else if (c == '>') {
-      m_state = Text;
+      EndTag();
     } else if (!IsBlank(c)) {
       m_attribute = wxString(c).Lower();
       m_state = AttributeName;
@@ -159,7 +186,7 @@ void MarkupContext::Feed(wxUniChar c)
     else if (c == '\'')
       m_state = SingleQuoted;
     else if (c == '>')
-      m_state = Text;
+      EndTag();
     else if (!IsBlank(c))
       m_state = Unquoted;
     break;
@@ -173,11 +200,37 @@ void MarkupContext::Feed(wxUniChar c)
     break;
   case Unquoted:
     if (c == '>')
-      m_state = Text;
+      EndTag();
     else if (IsBlank(c))
       m_state = BeforeAttribute;
     break;
+  case RawText:
+    // The end tag counts only when its name ends there, as "</script>" or
+    // "</script " do and "</scripts" does not.
+    if (m_rawTail.length() == m_rawEnd.length() && m_rawTail == m_rawEnd &&
+        (IsBlank(c) || c == '/' || c == '>')) {
+      m_tag = m_rawEnd.substr(1);
+      if (c == '>')
+        m_state = Text;
+      else
+        m_state = BeforeAttribute;
+      break;
+    }
+    m_rawTail += wxString(c).Lower();
+    if (m_rawTail.length() > m_rawEnd.length())
+      m_rawTail.erase(0, m_rawTail.length() - m_rawEnd.length());
+    break;
   }
+}
+
+bool MarkupContext::InScriptOrStyle() const
+{
+  if (m_state == RawText)
+    return true;
+  if (m_state != DoubleQuoted && m_state != SingleQuoted && m_state != Unquoted &&
+      m_state != BeforeValue)
+    return false;
+  return m_attribute.StartsWith(wxS("on")) || m_attribute == wxS("style") || m_attribute == wxS("srcdoc");
 }
 
 bool MarkupContext::InUrl() const
@@ -185,7 +238,7 @@ bool MarkupContext::InUrl() const
   if (m_state != DoubleQuoted && m_state != SingleQuoted && m_state != Unquoted &&
       m_state != BeforeValue)
     return false;
-  static const char *const kUrlAttributes[] = {"href", "src", "srcset", "poster", "action",
+  static const char *const kUrlAttributes[] = {"href", "src", "srcset", "poster", "action", "formaction",
                                                "background", "cite", "data"};
   for (const char *name : kUrlAttributes)
     if (m_attribute == name)
@@ -240,9 +293,13 @@ wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell)
     if (pattern[i] == '<') {
       for (const auto &p : placeholders) {
         if (pattern.compare(i, p.placeholder.length(), p.placeholder) == 0) {
-          wxString value = !context.InUrl() ? HtmlEscape(p.value)
-                           : p.fileName     ? PercentEncodeFileName(p.value)
-                                            : PercentEncode(p.value);
+          // Percent-encoded, a value holds nothing that a URL, a script or
+          // a style sheet gives a meaning: no quote, bracket, backslash,
+          // blank or '<'.
+          const bool encoded = context.InUrl() || context.InScriptOrStyle();
+          wxString value = !encoded      ? HtmlEscape(p.value)
+                           : p.fileName  ? PercentEncodeFileName(p.value)
+                                         : PercentEncode(p.value);
           if (context.InUnquotedValue()) {
             value = EscapeUnquoted(value);
             // Nothing at all would make the next attribute this one's value.

@@ -19,9 +19,11 @@
 // Placeholders of the cell: "<$name>" (the picture's file name in the
 // volume), "<$topleft>" and "<$botright>" (the two corner captions).  Each
 // substituted value is made safe for where it stands: inside the value of a
-// URL attribute (href, src and the like) it is percent-encoded (the name as
-// the bytes the file system holds for it, so that a name that is not UTF-8
-// still links to its file), anywhere else
+// URL attribute (href, src and the like), and where it is read as script or
+// style (an event handler such as onclick, a style or srcdoc attribute, a
+// script or style element, where HTML escaping does not hold), it is
+// percent-encoded (the name as the bytes the file system holds for it, so
+// that a name that is not UTF-8 still links to its file), anywhere else
 // HTML-escaped; inside an unquoted attribute value its blanks, '=' and '`'
 // become character references too (an empty value there is written as ""),
 // so that it stays one value; and it is never expanded again, so a file name

@@ -159,6 +159,29 @@ TEST(AlbumCell, ValuesAreMadeSafeForWhereTheyStandAndNeverExpandedAgain)
        "<img alt=<$topleft> src=<$name>>", {"a b.jpg", "x", ""}, "<img alt=x src=a%20b.jpg>"},
       {"blanks stay in text and quoted values", "<p title=\"<$name>\"><$name></p>", {"a b", "", ""},
        "<p title=\"a b\">a b</p>"},
+      // The browser decodes the references of an event handler before it
+      // runs it, so an escaped quote would end the script's string there.
+      {"an event handler", "<img onload=\"shown('images/<$name>', '<$topleft>')\">",
+       {"x');alert(1);('.jpg", "a\\", ""}, "<img onload=\"shown('images/x%27%29%3Balert%281%29%3B%28%27.jpg', 'a%5C')\">"},
+      {"an event handler in upper case, unquoted", "<img ONCLICK=go(<$name>)>", {"a b", "", ""},
+       "<img ONCLICK=go(a%20b)>"},
+      {"a style attribute", "<div style=\"background:url(images/<$name>)\">", {"x);color:red;(.jpg", "", ""},
+       "<div style=\"background:url(images/x%29%3Bcolor%3Ared%3B%28.jpg)\">"},
+      {"srcdoc is markup again", "<iframe srcdoc=\"<$name>\">", {"<script>x</script>", "", ""},
+       "<iframe srcdoc=\"%3Cscript%3Ex%3C%2Fscript%3E\">"},
+      // Inside a script or style element nothing is decoded: a backslash or
+      // quote would end the string, "</script>" the element.
+      {"a script element", "<script>show('<$name>', '<$topleft>');</script>", {"x\\", ");alert(1);//", ""},
+       "<script>show('x%5C', '%29%3Balert%281%29%3B%2F%2F');</script>"},
+      {"a style element", "<style>.c{content:'<$name>'}</style>", {"'}</style><b>", "", ""},
+       "<style>.c{content:'%27%7D%3C%2Fstyle%3E%3Cb%3E'}</style>"},
+      {"after the end tag the text is text again", "<script src=a.js></script ><b><$name></b>", {"a&b", "", ""},
+       "<script src=a.js></script ><b>a&amp;b</b>"},
+      {"an end tag that names another element stays script", "<script>'</scripts><$name>'</script>",
+       {"a b", "", ""}, "<script>'</scripts>a%20b'</script>"},
+      {"a tag whose name only starts like one stays markup", "<scripted><$name></scripted>", {"<b>", "", ""},
+       "<scripted>&lt;b&gt;</scripted>"},
+      {"a tag closed by a slash", "<br/><$name>", {"<b>", "", ""}, "<br/>&lt;b&gt;"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
