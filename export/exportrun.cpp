@@ -53,6 +53,17 @@ bool IsRegularFileNoFollow(const wxString &path)
   return !native.empty() && lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether `path` itself is a symbolic link; errno ELOOP when it is.
+bool IsSymbolicLink(const wxString &path)
+{
+  struct stat st;
+  const std::string native = NativePath(path);
+  if (native.empty() || lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+    return false;
+  errno = ELOOP;
+  return true;
+}
+
 // The reason of the last failure, as a second line of a message: a full
 // disk says so.
 wxString Reason(int error)
@@ -224,7 +235,7 @@ bool ExportRun::CheckTarget()
 
 bool ExportRun::MakeFolder(const wxString &path, bool withParents)
 {
-  if (withParents ? MakeDirPath(path) : MakeDirInParent(path))
+  if (withParents ? MakeDirPath(path) : !IsSymbolicLink(path) && MakeDirInParent(path))
     return true;
   const int error = errno;
   Fail(wxString::Format(_("Can't create folder %s."), path) + Reason(error));

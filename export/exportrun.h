@@ -39,6 +39,9 @@
 //  - Only the target is made with its missing parents; a volume's folders
 //    are made inside their existing parent, so a target that went away
 //    while the run yielded ends the run instead of being made again.
+//  - The target may be a symbolic link; nothing inside it is written
+//    through one (a volume's folder, a folder of the template or program
+//    copy, a file), so nothing outside the target is written.
 //  - Every failure is shown by the host and ends the run; the current
 //    volume's database copy and album page are still written for the
 //    pictures done.
@@ -150,8 +153,9 @@ class ExportRun {
   // too (the target), else only inside its existing parent (a volume's
   // folders), so that a target that went away while the run yielded (a
   // medium pulled out) is never made again, on the disk below its mount
-  // point, for the pictures still to come.  False after showing "Can't
-  // create folder %s." with the reason.
+  // point, for the pictures still to come.  A volume's folder that is a
+  // symbolic link is refused: the run would write through it outside the
+  // target.  False after showing "Can't create folder %s." with the reason.
   bool MakeFolder(const wxString &path, bool withParents);
   bool CopyChecked(const wxString &from, const wxString &to);
   bool Writable(const wxString &folder);

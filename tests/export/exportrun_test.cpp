@@ -486,6 +486,59 @@ TEST_F(ExportRunTest, ATargetWhereTheExportMustNotWriteIsRefusedBeforeAnythingIs
   EXPECT_EQ(TreeListing(m_photos.Path()) + TreeListing(CatalogueProgramDir()), before);
 }
 
+// A target reused from elsewhere may hold links (an unpacked archive, a web
+// folder): the run writes through none of them, whether in the place of a
+// folder it makes (a volume, "images", "_kivora_"), of a folder of the
+// template or of the program copy; the target itself may be a link.
+TEST_F(ExportRunTest, ALinkInsideTheTargetIsNeverWrittenThrough)
+{
+  MyKivoraItem *photo = Picture(one, "a.jpg");
+  EXPECT_TRUE(WriteBytes(CatalogueProgramDir() + "/templates/Simple/css/site.css", "p{}"));
+  const wxString outside = m_target.Path() + "/outside";
+  const struct {
+    const char *what;
+    const char *link; // below the target, to `outside`
+    bool split, program;
+    const char *message; // how the error starts
+  } cases[] = {
+      {"the target itself", "", false, false, nullptr},
+      {"the pictures' folder", "/images", false, false, "Can't create folder "},
+      {"the thumbnails' folder", "/images/_kivora_", false, false, "Can't create folder "},
+      {"a volume", "/Disk001", true, false, "Can't create folder "},
+      {"a folder of the template", "/css", false, false, "Can't copy from "},
+      {"a folder of the program copy", "/icons", false, true, "Can't copy from "},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_TRUE(WriteBytes(outside + "/keep.txt", "keep"));
+    ExportJob job = Job();
+    job.addHtml = job.withDatabase = true;
+    job.split = k.split;
+    job.volumeMegabytes = 100;
+    job.addProgram = k.program;
+    const wxString at = job.target + k.link;
+    if (*k.link) {
+      ASSERT_TRUE(MakeDirPath(at.BeforeLast('/')));
+    }
+    ASSERT_EQ(symlink(NativePath(outside).c_str(), NativePath(at).c_str()), 0);
+    RecordingHost host;
+    const ExportResult result = Export(job, {photo}, host);
+    if (!k.message) {
+      EXPECT_EQ(result, ExportResult::Finished) << (host.errors.empty() ? "" : host.errors[0]);
+      EXPECT_EQ(ReadBytes(outside + "/images/a.jpg"), ReadBytes(one + "/a.jpg"));
+    } else {
+      EXPECT_EQ(result, ExportResult::Failed);
+      const std::string first = host.errors.empty() ? std::string() : host.errors[0];
+      EXPECT_EQ(first.rfind(k.message, 0), 0u) << first;
+      EXPECT_EQ(TreeListing(outside), "keep.txt\n") << "written outside the target";
+    }
+    EXPECT_EQ(ReadBytes(outside + "/keep.txt"), "keep");
+    ASSERT_TRUE(DeleteDirTree(job.target));
+    ASSERT_TRUE(DeleteDirTree(outside));
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 TEST_F(ExportRunTest, AFileNamedImagesEndsTheRunWithItsMessage)
 {
   MyKivoraItem *photo = Picture(one, "a.jpg");
