@@ -99,6 +99,9 @@ class MarkupContext {
   // an attribute before it runs the script, and none at all inside such an
   // element, so HTML escaping does not hold the value there.
   bool InScriptOrStyle() const;
+  // Whether a value put in now lies inside a "javascript:" URL, which the
+  // browser percent-decodes before it runs it as script.
+  bool InScriptUrl() const;
   // Whether a value put in now lies inside an unquoted attribute value, and
   // whether it would start it.
   bool InUnquotedValue() const { return m_state == BeforeValue || m_state == Unquoted; }
@@ -114,6 +117,7 @@ class MarkupContext {
   State m_state = Text;
   wxString m_tag;       // the name of the tag being read, in lower case ("/p" for an end tag)
   wxString m_attribute; // the name of the attribute being read, in lower case
+  wxString m_value;     // what its value holds so far
   wxString m_rawEnd;    // in raw text: "</script" or "</style"
   wxString m_rawTail;   // in raw text: its last characters, in lower case, as long as m_rawEnd and one more
 };
@@ -161,8 +165,10 @@ void MarkupContext::Feed(wxUniChar c)
     }
     break;
   case AttributeName:
-    if (c == '=')
+    if (c == '=') {
+      m_value.clear();
       m_state = BeforeValue;
+    }
     else if (c == '>')
       EndTag();
     else if (IsBlank(c))
@@ -172,6 +178,7 @@ void MarkupContext::Feed(wxUniChar c)
     break;
   case AfterName:
     if (c == '=') {
+      m_value.clear();
       m_state = BeforeValue;
     } else if (c == '>') {
       EndTag();
@@ -187,22 +194,30 @@ void MarkupContext::Feed(wxUniChar c)
       m_state = SingleQuoted;
     else if (c == '>')
       EndTag();
-    else if (!IsBlank(c))
+    else if (!IsBlank(c)) {
+      m_value = c;
       m_state = Unquoted;
+    }
     break;
   case DoubleQuoted:
     if (c == '"')
       m_state = BeforeAttribute;
+    else
+      m_value += c;
     break;
   case SingleQuoted:
     if (c == '\'')
       m_state = BeforeAttribute;
+    else
+      m_value += c;
     break;
   case Unquoted:
     if (c == '>')
       EndTag();
     else if (IsBlank(c))
       m_state = BeforeAttribute;
+    else
+      m_value += c;
     break;
   case RawText:
     // The end tag counts only when its name ends there, as "</script>" or
@@ -231,6 +246,19 @@ bool MarkupContext::InScriptOrStyle() const
       m_state != BeforeValue)
     return false;
   return m_attribute.StartsWith(wxS("on")) || m_attribute == wxS("style") || m_attribute == wxS("srcdoc");
+}
+
+bool MarkupContext::InScriptUrl() const
+{
+  if (!InUrl())
+    return false;
+  // As the browser reads a URL: leading blanks and controls dropped, tabs
+  // and line breaks dropped anywhere, the scheme in any case.
+  wxString value;
+  for (wxUniChar c : m_value)
+    if (c != '\t' && c != '\n' && c != '\r' && !(value.empty() && c.GetValue() <= ' '))
+      value += c;
+  return value.Lower().StartsWith(wxS("javascript:"));
 }
 
 bool MarkupContext::InUrl() const
@@ -300,6 +328,11 @@ wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell)
           wxString value = !encoded      ? HtmlEscape(p.value)
                            : p.fileName  ? PercentEncodeFileName(p.value)
                                          : PercentEncode(p.value);
+          // Encoded twice in a "javascript:" URL: the browser decodes it once
+          // before the script runs, and the script's string then holds the
+          // value as it would stand in any other URL.
+          if (context.InScriptUrl())
+            value = PercentEncode(value);
           if (context.InUnquotedValue()) {
             value = EscapeUnquoted(value);
             // Nothing at all would make the next attribute this one's value.

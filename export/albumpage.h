@@ -23,8 +23,9 @@
 // style (an event handler such as onclick, a style or srcdoc attribute, a
 // script or style element, where HTML escaping does not hold), it is
 // percent-encoded (the name as the bytes the file system holds for it, so
-// that a name that is not UTF-8 still links to its file), anywhere else
-// HTML-escaped; inside an unquoted attribute value its blanks, '=' and '`'
+// that a name that is not UTF-8 still links to its file; twice in a
+// "javascript:" URL, which the browser decodes before it runs it), anywhere
+// else HTML-escaped; inside an unquoted attribute value its blanks, '=' and '`'
 // become character references too (an empty value there is written as ""),
 // so that it stays one value; and it is never expanded again, so a file name
 // that reads "<$topleft>" stays that text.

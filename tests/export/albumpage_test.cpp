@@ -182,6 +182,13 @@ TEST(AlbumCell, ValuesAreMadeSafeForWhereTheyStandAndNeverExpandedAgain)
       {"a tag whose name only starts like one stays markup", "<scripted><$name></scripted>", {"<b>", "", ""},
        "<scripted>&lt;b&gt;</scripted>"},
       {"a tag closed by a slash", "<br/><$name>", {"<b>", "", ""}, "<br/>&lt;b&gt;"},
+      // The browser percent-decodes a javascript: URL before it runs it.
+      {"a javascript: URL", "<a href=\" Java\tScript:show('images/<$name>')\">", {"x');alert(1);('", "", ""},
+       "<a href=\" Java\tScript:show('images/x%2527%2529%253Balert%25281%2529%253B%2528%2527')\">"},
+      {"another scheme is encoded once", "<a href=\"http://h/<$name>\">", {"a b", "", ""},
+       "<a href=\"http://h/a%20b\">"},
+      {"a scheme only in the value is no scheme", "<a href=\"<$name>\">", {"javascript:x", "", ""},
+       "<a href=\"javascript%3Ax\">"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
