@@ -426,15 +426,25 @@ bool ExportRun::MoveToNextVolume(const wxString &source, const wxString &photoNa
 
 bool ExportRun::ExportPicture(const Entry &entry)
 {
-  // The record may have left the catalogue while the run yielded.
+  // The record may have left the catalogue while the run yielded, or got a
+  // new name (the watcher follows a file renamed on disk so).  A renamed one
+  // is found by its address alone, never read before it is found, and goes
+  // under its new name; one that left is passed over and named at the end.
   const int index = m_kivora.FindItem(entry.folder, entry.name);
-  if (index < 0 || m_kivora.m_photos[index] != entry.photo)
-    return true;
+  if (index < 0 || m_kivora.m_photos[index] != entry.photo) {
+    const std::vector<MyKivoraItem *> &photos = m_kivora.m_photos.Items();
+    if (std::find(photos.begin(), photos.end(), entry.photo) == photos.end()) {
+      m_passedOver.push_back(entry.name);
+      return true;
+    }
+  }
   MyKivoraItem *photo = entry.photo;
   // A name that is no plain file name (a separator, "..") would lead the
   // copy out of the volume; no file of the photo's folder has one.
-  if (!IsPlainFileName(photo->m_name))
+  if (!IsPlainFileName(photo->m_name)) {
+    m_passedOver.push_back(photo->m_name);
     return true;
+  }
   const wxString source = PhotoFilePath(*photo);
   uint64_t size = 0;
   if (!FileSize(source, size)) {
@@ -536,5 +546,22 @@ ExportResult ExportRun::Run()
   }
   if (!CloseVolume())
     return ExportResult::Failed;
+  if (!m_passedOver.empty()) {
+    // Every volume is complete without them, but the export is not what was
+    // chosen: a failure, with the names (the first ones of a long list).
+    constexpr size_t kNamesShown = 10;
+    wxString names;
+    for (size_t i = 0; i < m_passedOver.size() && i < kNamesShown; ++i)
+      names += wxS("\n") + m_passedOver[i];
+    if (m_passedOver.size() > kNamesShown)
+      names += wxS("\n...");
+    const int count = static_cast<int>(m_passedOver.size());
+    Fail(wxString::Format(wxPLURAL("%d picture was not exported: it left the catalogue while the export ran.",
+                                   "%d pictures were not exported: they left the catalogue while the export ran.",
+                                   count),
+                          count) +
+         names);
+    return ExportResult::Failed;
+  }
   return result;
 }

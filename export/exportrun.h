@@ -27,9 +27,10 @@
 //    get two names in a volume: the later one "name (2).jpg" (and so on),
 //    used alike for the picture, its thumbnail, its record and its album
 //    cell.
-//  - A photo that left the catalogue while the run yielded is passed over,
-//    and so is a record whose name is no plain file name (it would lead
-//    out of the volume).
+//  - A photo renamed while the run yielded goes under its new name; one
+//    that left the catalogue is passed over, and so is a record whose name
+//    is no plain file name (it would lead out of the volume); the run then
+//    completes its volumes and ends as failed, naming them.
 //  - Resampling never enlarges a smaller picture.
 //  - A volume holds no more than its size: a picture that came out larger
 //    than its estimate (resampled from a low quality) and no longer fits
@@ -117,7 +118,8 @@ class ExportRun {
   // "Can't create folder %s.".
   bool MakeTarget();
   // Exports the snapshot.  Finished after the last picture, Interrupted when
-  // the host ended it, Failed after a failure that the host was shown.
+  // the host ended it, Failed after a failure that the host was shown (also
+  // when pictures were passed over: the volumes are complete without them).
   ExportResult Run();
 
   const ExportProgress &Progress() const { return m_progress; }
@@ -174,6 +176,7 @@ class ExportRun {
   std::map<FolderId, wxString> m_protectedIds, m_protectedExactlyIds;
   wxString m_volumeDir, m_imagesDir, m_thumbDir;
   std::set<wxString> m_namesInVolume; // in lower case
+  std::vector<wxString> m_passedOver;  // names of the pictures passed over
   ExportDatabase m_database;
   AlbumPage m_album;
   wxString m_albumPath; // empty while no page is loaded

@@ -577,26 +577,65 @@ TEST_F(ExportRunTest, ASourceDeletedMidRunEndsItAndThePicturesDoneKeepTheirRecor
   EXPECT_EQ(page.find("<$"), std::string::npos);
 }
 
-TEST_F(ExportRunTest, PhotosThatLeaveTheCatalogueMidRunArePassedOver)
+// The catalogue's lists change while the run yields: a record deleted is
+// passed over (the rest exported, the volume complete) and the run ends as
+// failed, naming it; a record renamed (the watcher follows a rename on disk
+// so) is exported under its new name.
+TEST_F(ExportRunTest, PhotosThatLeaveTheCatalogueMidRunArePassedOverAndNamed)
 {
-  MyKivoraItem *a = Picture(one, "a.jpg");
-  MyKivoraItem *b = Picture(one, "b.jpg");
-  MyKivoraItem *c = Picture(one, "c.jpg");
-  kivora.ApplyFilter();
-  ExportJob job = Job();
-  job.withDatabase = true;
-  RecordingHost host;
-  host.between = [&](int done) {
-    if (done == 1) {
-      kivora.RemoveItem(b, false); // the record is deleted
-      kivora.ApplyFilter();        // the lists shrink and are rebuilt
-    }
-    return true;
+  const struct {
+    const char *what;
+    bool remove, rename;
+    ExportResult result;
+    const char *listing;
+  } cases[] = {
+      {"nothing changes", false, false, ExportResult::Finished,
+       "_kivora_/_kivora_.ini\n_kivora_/a.jpg\n_kivora_/b.jpg\n_kivora_/c.jpg\na.jpg\nb.jpg\nc.jpg\n"},
+      {"a record is deleted", true, false, ExportResult::Failed,
+       "_kivora_/_kivora_.ini\n_kivora_/a.jpg\n_kivora_/c.jpg\na.jpg\nc.jpg\n"},
+      {"a record is renamed", false, true, ExportResult::Finished,
+       "_kivora_/_kivora_.ini\n_kivora_/a.jpg\n_kivora_/c.jpg\n_kivora_/d.jpg\na.jpg\nc.jpg\nd.jpg\n"},
   };
-  EXPECT_EQ(Export(job, {a, b, c}, host), ExportResult::Finished);
-  EXPECT_TRUE(host.errors.empty());
-  EXPECT_EQ(TreeListing(job.target), "_kivora_/_kivora_.ini\n_kivora_/a.jpg\n_kivora_/c.jpg\na.jpg\nc.jpg\n");
-  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    MyKivoraItem *a = Picture(one, "a.jpg");
+    MyKivoraItem *b = Picture(one, "b.jpg");
+    MyKivoraItem *c = Picture(one, "c.jpg");
+    kivora.ApplyFilter();
+    ExportJob job = Job();
+    job.withDatabase = true;
+    RecordingHost host;
+    host.between = [&](int done) {
+      if (done == 1 && k.remove) {
+        kivora.RemoveItem(b, false); // the record is deleted
+        kivora.ApplyFilter();        // the lists shrink and are rebuilt
+      }
+      if (done == 1 && k.rename) {
+        EXPECT_EQ(rename(NativePath(one + "/b.jpg").c_str(), NativePath(one + "/d.jpg").c_str()), 0);
+        kivora.RenamePhoto(b, "d.jpg");
+      }
+      return true;
+    };
+    EXPECT_EQ(Export(job, {a, b, c}, host), k.result);
+    if (k.remove) {
+      EXPECT_EQ(host.errors,
+                std::vector<std::string>{"1 picture was not exported: it left the catalogue while the export ran.\nb.jpg"});
+    } else {
+      EXPECT_TRUE(host.errors.empty()) << host.errors[0];
+    }
+    EXPECT_EQ(host.seen.size(), 3u);
+    EXPECT_EQ(TreeListing(job.target), k.listing);
+    const std::string database = ReadBytes(job.target + "/_kivora_/_kivora_.ini");
+    EXPECT_EQ(database.find("\r\nb.jpg\r\n") != std::string::npos, !k.remove && !k.rename) << database;
+    EXPECT_EQ(database.find("\r\nd.jpg\r\n") != std::string::npos, k.rename) << database;
+    EXPECT_TRUE(CatalogueIsConsistent(kivora));
+    ASSERT_TRUE(DeleteDirTree(job.target));
+    for (const MyKivoraItem *photo : std::vector<MyKivoraItem *>(kivora.m_photos.Items()))
+      kivora.RemoveItem(const_cast<MyKivoraItem *>(photo), true);
+    kivora.ApplyFilter();
+    ASSERT_TRUE(DeleteDirTree(one));
+    ASSERT_TRUE(MakeDirPath(one));
+  }
 }
 
 TEST_F(ExportRunTest, AnInterruptWritesTheCurrentVolumesPageAndDatabase)
