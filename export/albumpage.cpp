@@ -85,42 +85,7 @@ int ReadColumns(const wxString &directive, int current)
   return current;
 }
 
-// Where a placeholder of a cell stands, found by a small scanner of the
-// cell's markup: in the value of a URL attribute, or anywhere else.
-class MarkupContext {
- public:
-  // Feeds one character of the template's own text.
-  void Feed(wxUniChar c);
-  // Whether a value put in now lies inside a URL attribute's value.
-  bool InUrl() const;
-  // Whether a value put in now is read as script or style: inside the value
-  // of an event handler ("onclick"), of "style" or of "srcdoc", or inside a
-  // script or style element.  The browser decodes character references in
-  // an attribute before it runs the script, and none at all inside such an
-  // element, so HTML escaping does not hold the value there.
-  bool InScriptOrStyle() const;
-  // Whether a value put in now lies inside a "javascript:" URL, which the
-  // browser percent-decodes before it runs it as script.
-  bool InScriptUrl() const;
-  // Whether a value put in now lies inside an unquoted attribute value, and
-  // whether it would start it.
-  bool InUnquotedValue() const { return m_state == BeforeValue || m_state == Unquoted; }
-  bool StartsValue() const { return m_state == BeforeValue; }
-
- private:
-  enum State { Text, TagOpen, TagName, BeforeAttribute, AttributeName, AfterName, BeforeValue,
-               DoubleQuoted, SingleQuoted, Unquoted, RawText };
-  static bool IsBlank(wxUniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-  // The '>' that ends a tag: the content of a script or style element that
-  // it opens is raw text, up to the element's end tag.
-  void EndTag();
-  State m_state = Text;
-  wxString m_tag;       // the name of the tag being read, in lower case ("/p" for an end tag)
-  wxString m_attribute; // the name of the attribute being read, in lower case
-  wxString m_value;     // what its value holds so far
-  wxString m_rawEnd;    // in raw text: "</script" or "</style"
-  wxString m_rawTail;   // in raw text: its last characters, in lower case, as long as m_rawEnd and one more
-};
+} // namespace
 
 void MarkupContext::EndTag()
 {
@@ -274,6 +239,17 @@ bool MarkupContext::InUrl() const
   return false;
 }
 
+namespace {
+
+// Feeds `context` the line `text` and its line end `end`.
+void FeedLine(MarkupContext &context, const wxString &text, const std::string &end)
+{
+  for (wxUniChar c : text)
+    context.Feed(c);
+  for (char c : end)
+    context.Feed(wxUniChar(c));
+}
+
 // `escaped` (an HTML-escaped or percent-encoded value) made safe inside an
 // unquoted attribute value, which ends at the first blank: the rest of a
 // name such as "a onerror=alert(1).jpg" would become attributes of its own.
@@ -304,6 +280,12 @@ wxString EscapeUnquoted(const wxString &escaped)
 
 wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell)
 {
+  MarkupContext context;
+  return FillAlbumCell(pattern, cell, context);
+}
+
+wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell, MarkupContext &context)
+{
   const struct {
     const wxString placeholder;
     const wxString &value;
@@ -314,7 +296,6 @@ wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell)
       {wxS("<$botright>"), cell.bottomRight, false},
   };
   wxString result;
-  MarkupContext context;
   size_t i = 0;
   while (i < pattern.length()) {
     bool replaced = false;
@@ -414,17 +395,22 @@ bool AlbumPage::Parse(const std::string &bytes)
   }
   if (!blockSeen)
     m_insertLine = m_lines.size();
+  for (size_t i = 0; i < m_insertLine; ++i)
+    FeedLine(m_context, m_lines[i].text, m_lines[i].end);
   return true;
 }
 
 void AlbumPage::AddCell(const Cell &cell)
 {
-  m_lines.insert(m_lines.begin() + m_insertLine++, Line{FillAlbumCell(m_cellTemplate, cell), kCrLf});
+  m_lines.insert(m_lines.begin() + m_insertLine++, Line{FillAlbumCell(m_cellTemplate, cell, m_context), kCrLf});
+  FeedLine(m_context, wxString(), kCrLf);
   ++m_cellCount;
   // A column count of 0 would divide by zero: such a page gets no separators.
   const int columns = std::abs(m_columns);
-  if (columns != 0 && m_cellCount % columns == 0)
+  if (columns != 0 && m_cellCount % columns == 0) {
     m_lines.insert(m_lines.begin() + m_insertLine++, Line{m_rowSepTemplate, kCrLf});
+    FeedLine(m_context, m_rowSepTemplate, kCrLf);
+  }
 }
 
 std::string AlbumPage::Bytes() const
@@ -447,4 +433,5 @@ void AlbumPage::Clear()
   m_columns = 9;
   m_cellTemplate.clear();
   m_rowSepTemplate.clear();
+  m_context = MarkupContext();
 }

@@ -111,6 +111,47 @@ TEST(AlbumPage, NotUtf8IsRefusedWithAnEmptyPage)
   EXPECT_EQ(page.Bytes(), "");
 }
 
+// A cell is filled for where it stands in the page: inside a script or
+// style element that the page opens before the thumbnails (a list of the
+// pictures for a script), after the cells and separators before it, and
+// as text again once the page has closed the element.
+TEST(AlbumPage, CellsAreFilledForWhereTheyStandInThePage)
+{
+  const AlbumPage::Cell hostile{wxS("a b.jpg"), wxS("x\\"), wxS("<i>")};
+  const struct {
+    const char *what, *page;
+    const char *cells; // the cells' lines as written
+  } cases[] = {
+      {"in text", "<p>\n<$thumbnails>\n<$cell>\n'<$name>','<$topleft>',<$botright>\n<$/cell>\n<$/thumbnails>\n</p>\n",
+       "'a b.jpg','x\\',&lt;i&gt;\n\r\n'a b.jpg','x\\',&lt;i&gt;\n\r\n"},
+      {"in a script of the page", "<script>\nvar photos = [\n<$thumbnails>\n<$cell>\n['<$name>','<$topleft>'],\n<$/cell>\n"
+       "<$/thumbnails>\n];\n</script>\n",
+       "['a%20b.jpg','x%5C'],\n\r\n['a%20b.jpg','x%5C'],\n\r\n"},
+      {"in a style element of the page", "<STYLE type=\"text/css\">\n<$thumbnails>\n<$cell>\n.c{content:'<$botright>'}\n<$/cell>\n"
+       "<$/thumbnails>\n</STYLE>\n",
+       ".c{content:'%3Ci%3E'}\n\r\n.c{content:'%3Ci%3E'}\n\r\n"},
+      {"in an attribute the page opens", "<div title=\"\n<$thumbnails>\n<$cell>\n<$botright>\n<$/cell>\n<$/thumbnails>\n\">\n",
+       "&lt;i&gt;\n\r\n&lt;i&gt;\n\r\n"},
+      {"after a script the page closed", "<script>x()</script>\n<$thumbnails>\n<$cell>\n<$botright>\n<$/cell>\n<$/thumbnails>\n",
+       "&lt;i&gt;\n\r\n&lt;i&gt;\n\r\n"},
+      // A cell that opens a script and a separator that closes it: the
+      // second cell stands outside it again.
+      {"a cell opens what the separator closes",
+       "<$thumbnails columns=\"1\">\n<$cell>\n<$botright><script>f('<$botright>'\n<$/cell>\n<$rowsep>\n)</script>\n<$/rowsep>\n"
+       "<$/thumbnails>\n",
+       "&lt;i&gt;<script>f('%3Ci%3E'\n\r\n)</script>\n\r\n&lt;i&gt;<script>f('%3Ci%3E'\n\r\n)</script>\n\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    AlbumPage page;
+    ASSERT_TRUE(page.Parse(c.page));
+    page.AddCell(hostile);
+    page.AddCell(hostile);
+    const std::string bytes = page.Bytes();
+    EXPECT_NE(bytes.find(c.cells), std::string::npos) << bytes;
+  }
+}
+
 TEST(AlbumPage, ClearEmptiesThePageAndItsTemplates)
 {
   AlbumPage page;
