@@ -215,7 +215,9 @@ bool MarkupContext::InScriptOrStyle() const
 
 bool MarkupContext::InScriptUrl() const
 {
-  if (!InUrl())
+  // Any attribute: a link of SVG (xlink:href) or of a framework leads to a
+  // script as well as href does.
+  if (m_state != DoubleQuoted && m_state != SingleQuoted && m_state != Unquoted)
     return false;
   // As the browser reads a URL: leading blanks and controls dropped, tabs
   // and line breaks dropped anywhere, the scheme in any case.
@@ -232,7 +234,7 @@ bool MarkupContext::InUrl() const
       m_state != BeforeValue)
     return false;
   static const char *const kUrlAttributes[] = {"href", "src", "srcset", "poster", "action", "formaction",
-                                               "background", "cite", "data"};
+                                               "background", "cite", "data", "xlink:href"};
   for (const char *name : kUrlAttributes)
     if (m_attribute == name)
       return true;
@@ -305,7 +307,7 @@ wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell, Mar
           // Percent-encoded, a value holds nothing that a URL, a script or
           // a style sheet gives a meaning: no quote, bracket, backslash,
           // blank or '<'.
-          const bool encoded = context.InUrl() || context.InScriptOrStyle();
+          const bool encoded = context.InUrl() || context.InScriptOrStyle() || context.InScriptUrl();
           wxString value = !encoded      ? HtmlEscape(p.value)
                            : p.fileName  ? PercentEncodeFileName(p.value)
                                          : PercentEncode(p.value);

@@ -58,8 +58,9 @@ class MarkupContext {
   // an attribute before it runs the script, and none at all inside such an
   // element, so HTML escaping does not hold the value there.
   bool InScriptOrStyle() const;
-  // Whether a value put in now lies inside a "javascript:" URL, which the
-  // browser percent-decodes before it runs it as script.
+  // Whether a value put in now lies inside an attribute value that is a
+  // "javascript:" URL, which the browser percent-decodes before it runs it
+  // as script.
   bool InScriptUrl() const;
   // Whether a value put in now lies inside an unquoted attribute value, and
   // whether it would start it.

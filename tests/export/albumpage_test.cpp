@@ -226,6 +226,10 @@ TEST(AlbumCell, ValuesAreMadeSafeForWhereTheyStandAndNeverExpandedAgain)
       // The browser percent-decodes a javascript: URL before it runs it.
       {"a javascript: URL", "<a href=\" Java\tScript:show('images/<$name>')\">", {"x');alert(1);('", "", ""},
        "<a href=\" Java\tScript:show('images/x%2527%2529%253Balert%25281%2529%253B%2528%2527')\">"},
+      {"a javascript: URL in an SVG link", "<a xlink:href=\"javascript:f('<$name>')\">", {"'", "", ""},
+       "<a xlink:href=\"javascript:f('%2527')\">"},
+      {"a javascript: URL in any attribute", "<x-go to='javascript:f(\"<$name>\")'>", {"\"", "", ""},
+       "<x-go to='javascript:f(\"%2522\")'>"},
       {"another scheme is encoded once", "<a href=\"http://h/<$name>\">", {"a b", "", ""},
        "<a href=\"http://h/a%20b\">"},
       {"a scheme only in the value is no scheme", "<a href=\"<$name>\">", {"javascript:x", "", ""},
