@@ -85,112 +85,13 @@ int ReadColumns(const wxString &directive, int current)
   return current;
 }
 
-// Where a placeholder of a cell stands, found by a small scanner of the
-// cell's markup: in the value of a URL attribute, or anywhere else.
-class MarkupContext {
- public:
-  // Feeds one character of the template's own text.
-  void Feed(wxUniChar c);
-  // Whether a value put in now lies inside a URL attribute's value.
-  bool InUrl() const;
-  // Whether a value put in now lies inside an unquoted attribute value, and
-  // whether it would start it.
-  bool InUnquotedValue() const { return m_state == BeforeValue || m_state == Unquoted; }
-  bool StartsValue() const { return m_state == BeforeValue; }
-
- private:
-  enum State { Text, TagOpen, TagName, BeforeAttribute, AttributeName, AfterName, BeforeValue,
-               DoubleQuoted, SingleQuoted, Unquoted };
-  static bool IsBlank(wxUniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-  State m_state = Text;
-  wxString m_attribute;
-};
-
-void MarkupContext::Feed(wxUniChar c)
+// Feeds `context` the line `text` and its line end `end`.
+void FeedLine(MarkupContext &context, const wxString &text, const std::string &end)
 {
-  switch (m_state) {
-  case Text:
-    if (c == '<')
-      m_state = TagOpen;
-    break;
-  case TagOpen:
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/')
-      m_state = TagName;
-    else
-      m_state = c == '<' ? TagOpen : Text;
-    break;
-  case TagName:
-    if (c == '>')
-      m_state = Text;
-    else if (IsBlank(c))
-      m_state = BeforeAttribute;
-    break;
-  case BeforeAttribute:
-    if (c == '>') {
-      m_state = Text;
-    } else if (!IsBlank(c) && c != '/') {
-      m_attribute = wxString(c).Lower();
-      m_state = AttributeName;
-    }
-    break;
-  case AttributeName:
-    if (c == '=')
-      m_state = BeforeValue;
-    else if (c == '>')
-      m_state = Text;
-    else if (IsBlank(c))
-      m_state = AfterName;
-    else
-      m_attribute += wxString(c).Lower();
-    break;
-  case AfterName:
-    if (c == '=') {
-      m_state = BeforeValue;
-    } else if (c == '>') {
-      m_state = Text;
-    } else if (!IsBlank(c)) {
-      m_attribute = wxString(c).Lower();
-      m_state = AttributeName;
-    }
-    break;
-  case BeforeValue:
-    if (c == '"')
-      m_state = DoubleQuoted;
-    else if (c == '\'')
-      m_state = SingleQuoted;
-    else if (c == '>')
-      m_state = Text;
-    else if (!IsBlank(c))
-      m_state = Unquoted;
-    break;
-  case DoubleQuoted:
-    if (c == '"')
-      m_state = BeforeAttribute;
-    break;
-  case SingleQuoted:
-    if (c == '\'')
-      m_state = BeforeAttribute;
-    break;
-  case Unquoted:
-    if (c == '>')
-      m_state = Text;
-    else if (IsBlank(c))
-      m_state = BeforeAttribute;
-    break;
-  }
-}
-
-bool MarkupContext::InUrl() const
-{
-  if (m_state != DoubleQuoted && m_state != SingleQuoted && m_state != Unquoted &&
-      m_state != BeforeValue)
-    return false;
-  static const char *const kUrlAttributes[] = {"href", "src", "srcset", "poster", "action",
-                                               "background", "cite", "data"};
-  for (const char *name : kUrlAttributes)
-    if (m_attribute == name)
-      return true;
-  return false;
+  for (wxUniChar c : text)
+    context.Feed(c);
+  for (char c : end)
+    context.Feed(wxUniChar(c));
 }
 
 // `escaped` (an HTML-escaped or percent-encoded value) made safe inside an
@@ -223,6 +124,12 @@ wxString EscapeUnquoted(const wxString &escaped)
 
 wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell)
 {
+  MarkupContext context;
+  return FillAlbumCell(pattern, cell, context);
+}
+
+wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell, MarkupContext &context)
+{
   const struct {
     const wxString placeholder;
     const wxString &value;
@@ -233,16 +140,24 @@ wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell)
       {wxS("<$botright>"), cell.bottomRight, false},
   };
   wxString result;
-  MarkupContext context;
   size_t i = 0;
   while (i < pattern.length()) {
     bool replaced = false;
     if (pattern[i] == '<') {
       for (const auto &p : placeholders) {
         if (pattern.compare(i, p.placeholder.length(), p.placeholder) == 0) {
-          wxString value = !context.InUrl() ? HtmlEscape(p.value)
-                           : p.fileName     ? PercentEncodeFileName(p.value)
-                                            : PercentEncode(p.value);
+          // Percent-encoded, a value holds nothing that a URL, a script or
+          // a style sheet gives a meaning: no quote, bracket, backslash,
+          // blank or '<'.
+          const bool encoded = context.InUrl() || context.InScriptOrStyle() || context.InScriptUrl();
+          wxString value = !encoded      ? HtmlEscape(p.value)
+                           : p.fileName  ? PercentEncodeFileName(p.value)
+                                         : PercentEncode(p.value);
+          // Encoded twice in a "javascript:" URL: the browser decodes it once
+          // before the script runs, and the script's string then holds the
+          // value as it would stand in any other URL.
+          if (context.InScriptUrl())
+            value = PercentEncode(value);
           if (context.InUnquotedValue()) {
             value = EscapeUnquoted(value);
             // Nothing at all would make the next attribute this one's value.
@@ -324,17 +239,22 @@ bool AlbumPage::Parse(const std::string &bytes)
   }
   if (!blockSeen)
     m_insertLine = m_lines.size();
+  for (size_t i = 0; i < m_insertLine; ++i)
+    FeedLine(m_context, m_lines[i].text, m_lines[i].end);
   return true;
 }
 
 void AlbumPage::AddCell(const Cell &cell)
 {
-  m_lines.insert(m_lines.begin() + m_insertLine++, Line{FillAlbumCell(m_cellTemplate, cell), kCrLf});
+  m_lines.insert(m_lines.begin() + m_insertLine++, Line{FillAlbumCell(m_cellTemplate, cell, m_context), kCrLf});
+  FeedLine(m_context, wxString(), kCrLf);
   ++m_cellCount;
   // A column count of 0 would divide by zero: such a page gets no separators.
   const int columns = std::abs(m_columns);
-  if (columns != 0 && m_cellCount % columns == 0)
+  if (columns != 0 && m_cellCount % columns == 0) {
     m_lines.insert(m_lines.begin() + m_insertLine++, Line{m_rowSepTemplate, kCrLf});
+    FeedLine(m_context, m_rowSepTemplate, kCrLf);
+  }
 }
 
 std::string AlbumPage::Bytes() const
@@ -357,4 +277,5 @@ void AlbumPage::Clear()
   m_columns = 9;
   m_cellTemplate.clear();
   m_rowSepTemplate.clear();
+  m_context = MarkupContext();
 }

@@ -19,10 +19,13 @@
 // Placeholders of the cell: "<$name>" (the picture's file name in the
 // volume), "<$topleft>" and "<$botright>" (the two corner captions).  Each
 // substituted value is made safe for where it stands: inside the value of a
-// URL attribute (href, src and the like) it is percent-encoded (the name as
-// the bytes the file system holds for it, so that a name that is not UTF-8
-// still links to its file), anywhere else
-// HTML-escaped; inside an unquoted attribute value its blanks, '=' and '`'
+// URL attribute (href, src and the like), and where it is read as script or
+// style (an event handler such as onclick, a style or srcdoc attribute, a
+// script or style element, where HTML escaping does not hold), it is
+// percent-encoded (the name as the bytes the file system holds for it, so
+// that a name that is not UTF-8 still links to its file; twice in a
+// "javascript:" URL, which the browser decodes before it runs it), anywhere
+// else HTML-escaped; inside an unquoted attribute value its blanks, '=' and '`'
 // become character references too (an empty value there is written as ""),
 // so that it stays one value; and it is never expanded again, so a file name
 // that reads "<$topleft>" stays that text.
@@ -37,6 +40,8 @@
 #include <vector>
 
 #include <wx/string.h>
+
+#include "export/markupcontext.h"
 
 class AlbumPage {
  public:
@@ -81,6 +86,11 @@ class AlbumPage {
 
  private:
   std::vector<Line> m_lines;
+  // Where the next cell goes: after the page's lines before it, and the
+  // cells and separators inserted so far, so that a cell inside a script
+  // element of the page (a list of the pictures for a script) is filled as
+  // script.
+  MarkupContext m_context;
   bool m_byteOrderMark = false;
   int m_cellCount = 0;
   size_t m_insertLine = 0;
@@ -90,6 +100,9 @@ class AlbumPage {
 };
 
 // The cell template `pattern` with every placeholder replaced, in one pass
-// from left to right, each value made safe for where it stands (see above).
-// For the album page and its tests.
+// from left to right, each value made safe for where it stands (see above),
+// the cell read from the start of a page or, with `context`, from where
+// `context` stands, which it leaves after the cell.  For the album page and
+// its tests.
 wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell);
+wxString FillAlbumCell(const wxString &pattern, const AlbumPage::Cell &cell, MarkupContext &context);

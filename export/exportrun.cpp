@@ -45,6 +45,25 @@ bool FileSize(const wxString &path, uint64_t &size)
   return true;
 }
 
+// Whether `path` itself is a regular file, a symbolic link not followed.
+bool IsRegularFileNoFollow(const wxString &path)
+{
+  struct stat st;
+  const std::string native = NativePath(path);
+  return !native.empty() && lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether `path` itself is a symbolic link; errno ELOOP when it is.
+bool IsSymbolicLink(const wxString &path)
+{
+  struct stat st;
+  const std::string native = NativePath(path);
+  if (native.empty() || lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+    return false;
+  errno = ELOOP;
+  return true;
+}
+
 // The reason of the last failure, as a second line of a message: a full
 // disk says so.
 wxString Reason(int error)
@@ -214,16 +233,16 @@ bool ExportRun::CheckTarget()
   return true;
 }
 
-bool ExportRun::MakeFolder(const wxString &path)
+bool ExportRun::MakeFolder(const wxString &path, bool withParents)
 {
-  if (MakeDirPath(path))
+  if (withParents ? MakeDirPath(path) : !IsSymbolicLink(path) && MakeDirInParent(path))
     return true;
   const int error = errno;
   Fail(wxString::Format(_("Can't create folder %s."), path) + Reason(error));
   return false;
 }
 
-bool ExportRun::MakeTarget() { return MakeFolder(m_job.target); }
+bool ExportRun::MakeTarget() { return MakeFolder(m_job.target, true); }
 
 bool ExportRun::CopyChecked(const wxString &from, const wxString &to)
 {
@@ -255,8 +274,11 @@ wxString ExportRun::NameInVolume(const wxString &name)
 bool ExportRun::CloseVolume()
 {
   bool ok = true;
+  errno = 0;
   if (m_database.IsOpen() && !m_database.Close()) {
-    Fail(_("Can't close database _kivora_.ini"));
+    // No reason for a database too large for the reader: it sets none.
+    const int error = errno;
+    Fail(_("Can't close database _kivora_.ini") + Reason(error));
     ok = false;
   }
   if (!m_albumPath.empty()) {
@@ -265,7 +287,8 @@ bool ExportRun::CloseVolume()
     const wxString path = m_albumPath;
     m_albumPath.clear();
     if (ok && !ReplaceFileAtomically(path, bytes.data(), bytes.size(), 0)) {
-      Fail(_("Can't close index.html"));
+      const int error = errno;
+      Fail(_("Can't close index.html") + Reason(error));
       ok = false;
     }
   }
@@ -279,7 +302,7 @@ bool ExportRun::OpenVolume()
   m_volumeDir = m_job.target;
   if (m_job.split) {
     m_volumeDir = Join(m_job.target, wxString::Format(wxS("Disk%03d"), m_progress.volume + 1));
-    if (!Writable(m_volumeDir) || !MakeFolder(m_volumeDir))
+    if (!Writable(m_volumeDir) || !MakeFolder(m_volumeDir, false))
       return false;
   }
   m_namesInVolume.clear();
@@ -292,9 +315,14 @@ bool ExportRun::OpenVolume()
       Fail(wxString::Format(_("Can't copy from %s to %s."), source, m_volumeDir) + Reason(error));
       return false;
     }
+    // The page is read from the copy only when the template holds one of
+    // its own (the copy leaves out links), so that a page left in the
+    // volume by an earlier export is never taken for the template, its
+    // cells kept and the new ones added after them.
     const wxString page = Join(m_volumeDir, wxS("index.html"));
     std::string bytes;
-    if (!ReadWholeFile(page, bytes, uint64_t{64} << 20) || !m_album.Parse(bytes)) {
+    if (!IsRegularFileNoFollow(Join(source, wxS("index.html"))) || !ReadWholeFile(page, bytes, uint64_t{64} << 20) ||
+        !m_album.Parse(bytes)) {
       Fail(_("Can't create index.html"));
       return false;
     }
@@ -304,13 +332,13 @@ bool ExportRun::OpenVolume()
   m_imagesDir = m_volumeDir;
   if (m_job.addHtml || m_job.addProgram) {
     m_imagesDir = Join(m_volumeDir, wxS("images"));
-    if (!Writable(m_imagesDir) || !MakeFolder(m_imagesDir))
+    if (!Writable(m_imagesDir) || !MakeFolder(m_imagesDir, false))
       return false;
   }
   m_thumbDir = m_imagesDir;
   if (m_job.withDatabase || m_job.addHtml) {
     m_thumbDir = Join(m_imagesDir, kCatalogueFolderName);
-    if (!Writable(m_thumbDir) || !MakeFolder(m_thumbDir))
+    if (!Writable(m_thumbDir) || !MakeFolder(m_thumbDir, false))
       return false;
   }
   if (m_job.withDatabase && !m_database.Create(Join(m_thumbDir, kDatabaseFile))) {
@@ -398,15 +426,25 @@ bool ExportRun::MoveToNextVolume(const wxString &source, const wxString &photoNa
 
 bool ExportRun::ExportPicture(const Entry &entry)
 {
-  // The record may have left the catalogue while the run yielded.
+  // The record may have left the catalogue while the run yielded, or got a
+  // new name (the watcher follows a file renamed on disk so).  A renamed one
+  // is found by its address alone, never read before it is found, and goes
+  // under its new name; one that left is passed over and named at the end.
   const int index = m_kivora.FindItem(entry.folder, entry.name);
-  if (index < 0 || m_kivora.m_photos[index] != entry.photo)
-    return true;
+  if (index < 0 || m_kivora.m_photos[index] != entry.photo) {
+    const std::vector<MyKivoraItem *> &photos = m_kivora.m_photos.Items();
+    if (std::find(photos.begin(), photos.end(), entry.photo) == photos.end()) {
+      m_passedOver.push_back(entry.name);
+      return true;
+    }
+  }
   MyKivoraItem *photo = entry.photo;
   // A name that is no plain file name (a separator, "..") would lead the
   // copy out of the volume; no file of the photo's folder has one.
-  if (!IsPlainFileName(photo->m_name))
+  if (!IsPlainFileName(photo->m_name)) {
+    m_passedOver.push_back(photo->m_name);
     return true;
+  }
   const wxString source = PhotoFilePath(*photo);
   uint64_t size = 0;
   if (!FileSize(source, size)) {
@@ -508,5 +546,22 @@ ExportResult ExportRun::Run()
   }
   if (!CloseVolume())
     return ExportResult::Failed;
+  if (!m_passedOver.empty()) {
+    // Every volume is complete without them, but the export is not what was
+    // chosen: a failure, with the names (the first ones of a long list).
+    constexpr size_t kNamesShown = 10;
+    wxString names;
+    for (size_t i = 0; i < m_passedOver.size() && i < kNamesShown; ++i)
+      names += wxS("\n") + m_passedOver[i];
+    if (m_passedOver.size() > kNamesShown)
+      names += wxS("\n...");
+    const int count = static_cast<int>(m_passedOver.size());
+    Fail(wxString::Format(wxPLURAL("%d picture was not exported: it left the catalogue while the export ran.",
+                                   "%d pictures were not exported: they left the catalogue while the export ran.",
+                                   count),
+                          count) +
+         names);
+    return ExportResult::Failed;
+  }
   return result;
 }

@@ -27,15 +27,22 @@
 //    get two names in a volume: the later one "name (2).jpg" (and so on),
 //    used alike for the picture, its thumbnail, its record and its album
 //    cell.
-//  - A photo that left the catalogue while the run yielded is passed over,
-//    and so is a record whose name is no plain file name (it would lead
-//    out of the volume).
+//  - A photo renamed while the run yielded goes under its new name; one
+//    that left the catalogue is passed over, and so is a record whose name
+//    is no plain file name (it would lead out of the volume); the run then
+//    completes its volumes and ends as failed, naming them.
 //  - Resampling never enlarges a smaller picture.
 //  - A volume holds no more than its size: a picture that came out larger
 //    than its estimate (resampled from a low quality) and no longer fits
 //    beside the volume's pictures moves to the next volume, with its
 //    thumbnail, record and cell; one that does not fit a volume alone ends
 //    the run as a volume size too small for it.
+//  - Only the target is made with its missing parents; a volume's folders
+//    are made inside their existing parent, so a target that went away
+//    while the run yielded ends the run instead of being made again.
+//  - The target may be a symbolic link; nothing inside it is written
+//    through one (a volume's folder, a folder of the template or program
+//    copy, a file), so nothing outside the target is written.
 //  - Every failure is shown by the host and ends the run; the current
 //    volume's database copy and album page are still written for the
 //    pictures done.
@@ -111,7 +118,8 @@ class ExportRun {
   // "Can't create folder %s.".
   bool MakeTarget();
   // Exports the snapshot.  Finished after the last picture, Interrupted when
-  // the host ended it, Failed after a failure that the host was shown.
+  // the host ended it, Failed after a failure that the host was shown (also
+  // when pictures were passed over: the volumes are complete without them).
   ExportResult Run();
 
   const ExportProgress &Progress() const { return m_progress; }
@@ -143,7 +151,14 @@ class ExportRun {
                         uint64_t &written);
   bool OpenVolume();
   bool CloseVolume();
-  bool MakeFolder(const wxString &path);
+  // Makes the folder `path`: with `withParents` every missing one above it
+  // too (the target), else only inside its existing parent (a volume's
+  // folders), so that a target that went away while the run yielded (a
+  // medium pulled out) is never made again, on the disk below its mount
+  // point, for the pictures still to come.  A volume's folder that is a
+  // symbolic link is refused: the run would write through it outside the
+  // target.  False after showing "Can't create folder %s." with the reason.
+  bool MakeFolder(const wxString &path, bool withParents);
   bool CopyChecked(const wxString &from, const wxString &to);
   bool Writable(const wxString &folder);
   wxString ProtectingFolder(const wxString &path) const;
@@ -161,6 +176,7 @@ class ExportRun {
   std::map<FolderId, wxString> m_protectedIds, m_protectedExactlyIds;
   wxString m_volumeDir, m_imagesDir, m_thumbDir;
   std::set<wxString> m_namesInVolume; // in lower case
+  std::vector<wxString> m_passedOver;  // names of the pictures passed over
   ExportDatabase m_database;
   AlbumPage m_album;
   wxString m_albumPath; // empty while no page is loaded

@@ -138,6 +138,12 @@ ProgramCopyFailure CopyProgramFiles(const wxString &executable, const wxString &
     const wxString folder = wxString::FromUTF8(tree.folder);
     const wxString from = folder.empty() ? source : Join(source, folder);
     const wxString to = folder.empty() ? volume : Join(volume, folder);
+    // A link in the place of "icons" and the like would take the copy out
+    // of the volume (CopyDirTree follows a link at the target it is given).
+    struct stat st;
+    const std::string native = NativePath(to);
+    if (!folder.empty() && lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return fail(true, from, to);
     if (!CopyDirTree(from, wxString::FromUTF8(tree.mask), to))
       return fail(true, from, to);
   }

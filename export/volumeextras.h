@@ -73,7 +73,10 @@ struct ProgramCopyFailure {
 // "*.ico" and "*.xpm" files of "icons", the "*.mo" files of "locales", every
 // file of "templates", and last "kivora.cfg" from `programDir`.  Trees keep
 // their structure; a missing "icons", "locales" or "templates" folder fails
-// its step, a folder without matches does not.  Stops at the first failure
+// its step, a folder without matches does not, and so does a symbolic link
+// in the place of one of those folders in `volume` (or of any folder the
+// trees make there), which would lead the copy out of the volume.  Stops at
+// the first failure
 // and describes it; what was copied stays.  The caller makes sure that
 // `volume` lies outside the program folder (a tree copy into itself is
 // refused).

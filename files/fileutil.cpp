@@ -237,10 +237,18 @@ bool CopyTreeAt(int sourceFd, const wxString &maskLower, const std::string &targ
       return false;
   }
   for (const std::string *name : folders) {
+    // A link in the place of a folder of the target tree would take the
+    // copy out of it, over the files of whatever it names.
+    const std::string into = target + "/" + *name;
+    struct stat ts;
+    if (lstat(into.c_str(), &ts) == 0 && S_ISLNK(ts.st_mode)) {
+      errno = ELOOP;
+      return false;
+    }
     const int fd = openat(sourceFd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
       return false;
-    const bool ok = CopyTreeAt(fd, maskLower, target + "/" + *name);
+    const bool ok = CopyTreeAt(fd, maskLower, into);
     close(fd);
     if (!ok)
       return false;

@@ -76,4 +76,7 @@ bool CopyFileWithTimes(const wxString &source, const wxString &target, bool over
 // folder that holds a matching file, so a tree without matches gives true and
 // makes nothing.  Stops at the first failure (false) and leaves what it copied.
 // A `target` equal to or inside `source` gives false before anything is made.
+// A symbolic link at `target` itself is followed; one in the place of a file
+// or folder inside it is never written through (false, errno ELOOP for a
+// folder), so the copy stays inside the tree it was given.
 bool CopyDirTree(const wxString &source, const wxString &mask, const wxString &target);

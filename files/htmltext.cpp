@@ -4,6 +4,30 @@
 
 #include "files/paths.h"
 
+namespace {
+
+constexpr wxUint32 kReplacementCharacter = 0xFFFD;
+
+// Whether a page may hold the character `c` as it is.  A control character
+// other than the blanks (a NUL, an escape, DEL, the C1 range), a surrogate
+// (which UTF-8 cannot hold: the page would not be UTF-8 where it stands)
+// and a noncharacter are errors in HTML, also as character references.  A
+// file name or an EXIF value may hold any of them.
+bool IsHtmlText(wxUint32 c)
+{
+  if (c < 0x20)
+    return c == '\t' || c == '\n' || c == '\r' || c == '\f';
+  if (c >= 0x7F && c <= 0x9F)
+    return false;
+  if (c >= 0xD800 && c <= 0xDFFF)
+    return false;
+  if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
+    return false;
+  return c <= 0x10FFFF;
+}
+
+} // namespace
+
 wxString HtmlEscape(const wxString &text)
 {
   wxString result;
@@ -26,7 +50,7 @@ wxString HtmlEscape(const wxString &text)
       result += wxS("&#39;");
       break;
     default:
-      result += c;
+      result += IsHtmlText(c.GetValue()) ? c : wxUniChar(kReplacementCharacter);
     }
   }
   return result;

@@ -7,8 +7,11 @@
 #include <wx/string.h>
 
 // `text` with the five characters that HTML gives a meaning replaced by their
-// character references: & &amp;, < &lt;, > &gt;, " &quot;, ' &#39;.  Safe in
-// element content and in quoted attribute values alike.
+// character references: & &amp;, < &lt;, > &gt;, " &quot;, ' &#39;, and every
+// character that no page may hold (a control character other than tab, line
+// feed, form feed and carriage return, a surrogate, a noncharacter) by the
+// replacement character U+FFFD.  Safe in element content and in quoted
+// attribute values alike, and valid UTF-8 once encoded.
 wxString HtmlEscape(const wxString &text);
 
 // `text` as one component of a URL: its UTF-8 bytes, with every byte other

@@ -395,6 +395,50 @@ TEST_F(CopyDirTreeTest, LeavesSymbolicLinksOutAndEndsOnLoops)
                                                    "/a/b/.hidden.jpg"}));
 }
 
+// Links in the target tree: the target itself may be one (the caller chose
+// it), but the copy never writes through a link in the place of a folder
+// or file inside it, which would take it out of the tree.
+TEST_F(CopyDirTreeTest, NeverWritesThroughALinkInsideTheTarget)
+{
+  const struct {
+    const char *what;
+    const char *link;   // below the target, to the outside folder
+    bool file;          // a link to the outside file instead
+    bool copied;
+  } cases[] = {
+      {"the target itself is a link", "", false, true},
+      {"a folder of the tree is a link", "/a", false, false},
+      {"a deeper folder is a link", "/a/b", false, false},
+      {"a file of the tree is a link", "/notes.txt", true, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string outside = m_root + "/outside";
+    Dir(outside);
+    Put(outside + "/one.jpg", "keep");
+    Put(outside + "/notes.txt", "keep");
+    std::string target = m_target;
+    if (*c.link == 0) {
+      ASSERT_EQ(symlink(outside.c_str(), target.c_str()), 0);
+    } else {
+      const std::string at = target + c.link;
+      ASSERT_TRUE(MakeDirPath(wxString(at.substr(0, at.rfind('/')))));
+      ASSERT_EQ(symlink(c.file ? (outside + "/notes.txt").c_str() : outside.c_str(), at.c_str()), 0);
+    }
+    const bool copied = CopyDirTree(wxString(m_source), "", wxString(target));
+    EXPECT_EQ(copied, c.copied);
+    if (c.copied) {
+      EXPECT_EQ(ReadBytes(outside + "/notes.txt"), "n");
+    } else {
+      EXPECT_EQ(Tree(outside), (std::set<std::string>{"/one.jpg", "/notes.txt"})) << "written outside";
+      EXPECT_EQ(ReadBytes(outside + "/one.jpg"), "keep");
+      EXPECT_EQ(ReadBytes(outside + "/notes.txt"), "keep");
+    }
+    ASSERT_TRUE(DeleteDirTree(wxString(m_target)));
+    ASSERT_TRUE(DeleteDirTree(wxString(outside)));
+  }
+}
+
 TEST_F(CopyDirTreeTest, FailsOnAMissingSourceAndAnUnreadableFile)
 {
   EXPECT_FALSE(CopyDirTree(wxString(m_root + "/missing"), "", wxString(m_target)));

@@ -111,6 +111,47 @@ TEST(AlbumPage, NotUtf8IsRefusedWithAnEmptyPage)
   EXPECT_EQ(page.Bytes(), "");
 }
 
+// A cell is filled for where it stands in the page: inside a script or
+// style element that the page opens before the thumbnails (a list of the
+// pictures for a script), after the cells and separators before it, and
+// as text again once the page has closed the element.
+TEST(AlbumPage, CellsAreFilledForWhereTheyStandInThePage)
+{
+  const AlbumPage::Cell hostile{wxS("a b.jpg"), wxS("x\\"), wxS("<i>")};
+  const struct {
+    const char *what, *page;
+    const char *cells; // the cells' lines as written
+  } cases[] = {
+      {"in text", "<p>\n<$thumbnails>\n<$cell>\n'<$name>','<$topleft>',<$botright>\n<$/cell>\n<$/thumbnails>\n</p>\n",
+       "'a b.jpg','x\\',&lt;i&gt;\n\r\n'a b.jpg','x\\',&lt;i&gt;\n\r\n"},
+      {"in a script of the page", "<script>\nvar photos = [\n<$thumbnails>\n<$cell>\n['<$name>','<$topleft>'],\n<$/cell>\n"
+       "<$/thumbnails>\n];\n</script>\n",
+       "['a%20b.jpg','x%5C'],\n\r\n['a%20b.jpg','x%5C'],\n\r\n"},
+      {"in a style element of the page", "<STYLE type=\"text/css\">\n<$thumbnails>\n<$cell>\n.c{content:'<$botright>'}\n<$/cell>\n"
+       "<$/thumbnails>\n</STYLE>\n",
+       ".c{content:'%3Ci%3E'}\n\r\n.c{content:'%3Ci%3E'}\n\r\n"},
+      {"in an attribute the page opens", "<div title=\"\n<$thumbnails>\n<$cell>\n<$botright>\n<$/cell>\n<$/thumbnails>\n\">\n",
+       "&lt;i&gt;\n\r\n&lt;i&gt;\n\r\n"},
+      {"after a script the page closed", "<script>x()</script>\n<$thumbnails>\n<$cell>\n<$botright>\n<$/cell>\n<$/thumbnails>\n",
+       "&lt;i&gt;\n\r\n&lt;i&gt;\n\r\n"},
+      // A cell that opens a script and a separator that closes it: the
+      // second cell stands outside it again.
+      {"a cell opens what the separator closes",
+       "<$thumbnails columns=\"1\">\n<$cell>\n<$botright><script>f('<$botright>'\n<$/cell>\n<$rowsep>\n)</script>\n<$/rowsep>\n"
+       "<$/thumbnails>\n",
+       "&lt;i&gt;<script>f('%3Ci%3E'\n\r\n)</script>\n\r\n&lt;i&gt;<script>f('%3Ci%3E'\n\r\n)</script>\n\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    AlbumPage page;
+    ASSERT_TRUE(page.Parse(c.page));
+    page.AddCell(hostile);
+    page.AddCell(hostile);
+    const std::string bytes = page.Bytes();
+    EXPECT_NE(bytes.find(c.cells), std::string::npos) << bytes;
+  }
+}
+
 TEST(AlbumPage, ClearEmptiesThePageAndItsTemplates)
 {
   AlbumPage page;
@@ -159,6 +200,40 @@ TEST(AlbumCell, ValuesAreMadeSafeForWhereTheyStandAndNeverExpandedAgain)
        "<img alt=<$topleft> src=<$name>>", {"a b.jpg", "x", ""}, "<img alt=x src=a%20b.jpg>"},
       {"blanks stay in text and quoted values", "<p title=\"<$name>\"><$name></p>", {"a b", "", ""},
        "<p title=\"a b\">a b</p>"},
+      // The browser decodes the references of an event handler before it
+      // runs it, so an escaped quote would end the script's string there.
+      {"an event handler", "<img onload=\"shown('images/<$name>', '<$topleft>')\">",
+       {"x');alert(1);('.jpg", "a\\", ""}, "<img onload=\"shown('images/x%27%29%3Balert%281%29%3B%28%27.jpg', 'a%5C')\">"},
+      {"an event handler in upper case, unquoted", "<img ONCLICK=go(<$name>)>", {"a b", "", ""},
+       "<img ONCLICK=go(a%20b)>"},
+      {"a style attribute", "<div style=\"background:url(images/<$name>)\">", {"x);color:red;(.jpg", "", ""},
+       "<div style=\"background:url(images/x%29%3Bcolor%3Ared%3B%28.jpg)\">"},
+      {"srcdoc is markup again", "<iframe srcdoc=\"<$name>\">", {"<script>x</script>", "", ""},
+       "<iframe srcdoc=\"%3Cscript%3Ex%3C%2Fscript%3E\">"},
+      // Inside a script or style element nothing is decoded: a backslash or
+      // quote would end the string, "</script>" the element.
+      {"a script element", "<script>show('<$name>', '<$topleft>');</script>", {"x\\", ");alert(1);//", ""},
+       "<script>show('x%5C', '%29%3Balert%281%29%3B%2F%2F');</script>"},
+      {"a style element", "<style>.c{content:'<$name>'}</style>", {"'}</style><b>", "", ""},
+       "<style>.c{content:'%27%7D%3C%2Fstyle%3E%3Cb%3E'}</style>"},
+      {"after the end tag the text is text again", "<script src=a.js></script ><b><$name></b>", {"a&b", "", ""},
+       "<script src=a.js></script ><b>a&amp;b</b>"},
+      {"an end tag that names another element stays script", "<script>'</scripts><$name>'</script>",
+       {"a b", "", ""}, "<script>'</scripts>a%20b'</script>"},
+      {"a tag whose name only starts like one stays markup", "<scripted><$name></scripted>", {"<b>", "", ""},
+       "<scripted>&lt;b&gt;</scripted>"},
+      {"a tag closed by a slash", "<br/><$name>", {"<b>", "", ""}, "<br/>&lt;b&gt;"},
+      // The browser percent-decodes a javascript: URL before it runs it.
+      {"a javascript: URL", "<a href=\" Java\tScript:show('images/<$name>')\">", {"x');alert(1);('", "", ""},
+       "<a href=\" Java\tScript:show('images/x%2527%2529%253Balert%25281%2529%253B%2528%2527')\">"},
+      {"a javascript: URL in an SVG link", "<a xlink:href=\"javascript:f('<$name>')\">", {"'", "", ""},
+       "<a xlink:href=\"javascript:f('%2527')\">"},
+      {"a javascript: URL in any attribute", "<x-go to='javascript:f(\"<$name>\")'>", {"\"", "", ""},
+       "<x-go to='javascript:f(\"%2522\")'>"},
+      {"another scheme is encoded once", "<a href=\"http://h/<$name>\">", {"a b", "", ""},
+       "<a href=\"http://h/a%20b\">"},
+      {"a scheme only in the value is no scheme", "<a href=\"<$name>\">", {"javascript:x", "", ""},
+       "<a href=\"javascript%3Ax\">"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,6 +247,32 @@ TEST(HtmlText, EscapeAndPercentEncode)
 {
   EXPECT_EQ(HtmlEscape(wxS("a&b<c>d\"e'f")), wxS("a&amp;b&lt;c&gt;d&quot;e&#39;f"));
   EXPECT_EQ(HtmlEscape(wxS("plain")), wxS("plain"));
+  // Characters that no page may hold, raw or as references, as a file name
+  // or an EXIF value can carry them, become U+FFFD; the blanks, the
+  // replacement character itself, private characters (the toolkit's for
+  // bytes of a name that are no UTF-8) and the last plane stay.
+  const struct {
+    const char *what;
+    std::vector<wxUint32> text, escaped;
+  } characters[] = {
+      {"NUL", {'a', 0, 'b'}, {'a', 0xFFFD, 'b'}},
+      {"C0 controls", {1, 0x1B, 0x1F}, {0xFFFD, 0xFFFD, 0xFFFD}},
+      {"blanks", {'\t', '\n', '\f', '\r', ' '}, {'\t', '\n', '\f', '\r', ' '}},
+      {"DEL and C1", {0x7E, 0x7F, 0x80, 0x85, 0x9F, 0xA0}, {0x7E, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xA0}},
+      {"surrogates", {0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000}, {0xD7FF, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xE000}},
+      {"noncharacters", {0xFDCF, 0xFDD0, 0xFDEF, 0xFDF0, 0xFFFE, 0xFFFF, 0x1FFFE, 0x10FFFF},
+       {0xFDCF, 0xFFFD, 0xFFFD, 0xFDF0, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+      {"kept", {0xFFFD, 0x100041, 0x10FFFD, 0x1F600}, {0xFFFD, 0x100041, 0x10FFFD, 0x1F600}},
+      {"with markup", {'<', 0, '>'}, {'&', 'l', 't', ';', 0xFFFD, '&', 'g', 't', ';'}},
+  };
+  const auto text = [](const std::vector<wxUint32> &points) {
+    wxString result;
+    for (wxUint32 point : points)
+      result += wxUniChar(point);
+    return result;
+  };
+  for (const auto &c : characters)
+    EXPECT_TRUE(HtmlEscape(text(c.text)) == text(c.escaped)) << c.what;
   EXPECT_EQ(PercentEncode(wxS("Az09-._~")), wxS("Az09-._~"));
   EXPECT_EQ(PercentEncode(wxS("a b/c?#%")), wxS("a%20b%2Fc%3F%23%25"));
   EXPECT_EQ(PercentEncode(wxString::FromUTF8("é")), wxS("%C3%A9"));

@@ -16,12 +16,15 @@
 #include <map>
 #include <set>
 
+#include <wx/config.h>
+
 #include "catalogue/kivora.h"
 #include "catalogue/support_jpeg.h"
 #include "catalogue/thumbnailpath.h"
 #include "files/atomicfile.h"
 #include "files/fileutil.h"
 #include "files/htmltext.h"
+#include "files/textlines.h"
 #include "imaging/jpegfile.h"
 
 namespace {
@@ -292,6 +295,62 @@ TEST_F(ExportRunTest, AFolderUnderASecondPathIsToldByWhatTheSystemReaches)
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// A target that goes away while the run yields (a medium pulled out, a
+// folder removed or moved by another program) ends the run with a failure
+// at the next picture or volume; the folder is never made again under its
+// old path, where it would land on the disk below the mount point, and the
+// run never reports that it finished.
+TEST_F(ExportRunTest, ATargetThatGoesAwayMidRunIsAFailureAndNeverMadeAgain)
+{
+  // Pictures of about 1.2 MB, two to a volume of 4 MB: the third opens
+  // Disk002.
+  MyKivoraItem *a = Picture(one, "a.jpg", 1200 * 1024);
+  MyKivoraItem *b = Picture(one, "b.jpg", 1200 * 1024);
+  MyKivoraItem *c = Picture(two, "c.jpg", 1200 * 1024);
+  const std::string before = ReadBytes(PhotoFilePath(*a)) + ReadBytes(PhotoFilePath(*b)) + ReadBytes(PhotoFilePath(*c));
+  const struct {
+    const char *what;
+    bool split, album, moved;
+    const char *message; // how the first error starts
+  } cases[] = {
+      {"volumes, the target removed", true, false, false, "Can't create folder "},
+      // The volume done cannot be closed: its database is the first loss.
+      {"volumes with album and database, the target removed", true, true, false,
+       "Can't close database _kivora_.ini"},
+      {"volumes, the target moved away", true, false, true, "Can't create folder "},
+      {"one folder with album and database, the target removed", false, true, false, "Can't copy file from "},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    ExportJob job = Job();
+    job.split = k.split;
+    job.volumeMegabytes = 4;
+    job.addHtml = job.withDatabase = k.album;
+    const std::string target = NativePath(job.target);
+    RecordingHost host;
+    host.between = [&](int done) {
+      if (done == 2) {
+        const std::string command = k.moved ? "mv '" + target + "' '" + target + ".moved'" : "rm -rf '" + target + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+      }
+      return true;
+    };
+    EXPECT_EQ(Export(job, {a, b, c}, host), ExportResult::Failed);
+    ASSERT_FALSE(host.errors.empty());
+    EXPECT_EQ(host.errors[0].rfind(k.message, 0), 0u) << host.errors[0];
+    EXPECT_NE(host.errors[0].find(strerror(ENOENT)), std::string::npos) << "the reason: " << host.errors[0];
+    EXPECT_EQ(host.seen.size(), 2u);
+    struct stat st;
+    EXPECT_NE(lstat(target.c_str(), &st), 0) << "made again:\n" << TreeListing(job.target);
+    if (k.moved) {
+      EXPECT_EQ(TreeListing(job.target + ".moved"), "Disk001/a.jpg\nDisk001/b.jpg\n");
+    }
+    ASSERT_EQ(system(("rm -rf '" + target + "' '" + target + ".moved'").c_str()), 0);
+  }
+  EXPECT_EQ(ReadBytes(PhotoFilePath(*a)) + ReadBytes(PhotoFilePath(*b)) + ReadBytes(PhotoFilePath(*c)), before);
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 // The values of every src and href attribute of `page`, in order.
 std::vector<std::string> Links(const std::string &page)
 {
@@ -386,6 +445,45 @@ TEST_F(ExportRunTest, MarkupPathAndCaseInNamesGiveSafeTextAndLinksToTheExportedF
   EXPECT_EQ(ReadBytes(job.target + "/images/A.jpg"), ReadBytes(one + "/A.jpg"));
   EXPECT_EQ(ReadBytes(job.target + "/images/a (2).jpg"), ReadBytes(two + "/a.jpg"))
       << "a name that differs only in case got a name of its own";
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// Names and categories with characters no page may hold (controls from a
+// camera's EXIF text or a file name, a NUL, an encoded surrogate that a
+// lenient reader let in): the page is UTF-8 through and through, holds none
+// of them, and still shows every picture with its caption.
+TEST_F(ExportRunTest, ControlCharactersInNamesAndCaptionsLeaveAPageOfValidText)
+{
+  wxString model = wxS("Cam");
+  for (wxUint32 c : {0x01u, 0x1Bu, 0x7Fu, 0x85u, 0xD800u, 0xFFFEu})
+    model += wxUniChar(c);
+  model += wxS("<b onclick=\"x\">");
+  MyCategory *camera = Add("usr||Camera/Make/" + model);
+  wxString name = wxS("a");
+  name += wxUniChar(0x1B);
+  name += wxS("\n\x7f.jpg");
+  MyKivoraItem *photo = Picture(one, name, 0, {camera});
+  MyKivoraItem *plain = Picture(two, "b.jpg", 0, {camera});
+  ASSERT_TRUE(wxConfigBase::Get()->Write("/ThumbView/UpLeft", "%Camera/%"));
+  ExportJob job = Job();
+  job.addHtml = true;
+  RecordingHost host;
+  EXPECT_EQ(Export(job, {photo, plain}, host), ExportResult::Finished) << (host.errors.empty() ? "" : host.errors[0]);
+  wxConfigBase::Get()->DeleteEntry("/ThumbView/UpLeft");
+  const std::string page = ReadBytes(job.target + "/index.html");
+  ASSERT_TRUE(IsUtf8Text(page.data(), page.size())) << page;
+  for (wxUniChar c : wxString::FromUTF8(page.data(), page.size())) {
+    const wxUint32 v = c.GetValue();
+    EXPECT_FALSE((v < 0x20 && v != '\t' && v != '\n' && v != '\r') || (v >= 0x7F && v <= 0x9F) ||
+                 (v >= 0xD800 && v <= 0xDFFF) || (v & 0xFFFE) == 0xFFFE)
+        << "U+" << std::hex << v << " in\n" << page;
+  }
+  EXPECT_EQ(page.find("<b "), std::string::npos) << page;
+  // Both captions, the hostile model shown with replacement characters.
+  size_t captions = 0;
+  for (size_t at = page.find("Cam\xEF\xBF\xBD"); at != std::string::npos; at = page.find("Cam\xEF\xBF\xBD", at + 1))
+    ++captions;
+  EXPECT_EQ(captions, 2u) << page;
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 

@@ -486,6 +486,59 @@ TEST_F(ExportRunTest, ATargetWhereTheExportMustNotWriteIsRefusedBeforeAnythingIs
   EXPECT_EQ(TreeListing(m_photos.Path()) + TreeListing(CatalogueProgramDir()), before);
 }
 
+// A target reused from elsewhere may hold links (an unpacked archive, a web
+// folder): the run writes through none of them, whether in the place of a
+// folder it makes (a volume, "images", "_kivora_"), of a folder of the
+// template or of the program copy; the target itself may be a link.
+TEST_F(ExportRunTest, ALinkInsideTheTargetIsNeverWrittenThrough)
+{
+  MyKivoraItem *photo = Picture(one, "a.jpg");
+  EXPECT_TRUE(WriteBytes(CatalogueProgramDir() + "/templates/Simple/css/site.css", "p{}"));
+  const wxString outside = m_target.Path() + "/outside";
+  const struct {
+    const char *what;
+    const char *link; // below the target, to `outside`
+    bool split, program;
+    const char *message; // how the error starts
+  } cases[] = {
+      {"the target itself", "", false, false, nullptr},
+      {"the pictures' folder", "/images", false, false, "Can't create folder "},
+      {"the thumbnails' folder", "/images/_kivora_", false, false, "Can't create folder "},
+      {"a volume", "/Disk001", true, false, "Can't create folder "},
+      {"a folder of the template", "/css", false, false, "Can't copy from "},
+      {"a folder of the program copy", "/icons", false, true, "Can't copy from "},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_TRUE(WriteBytes(outside + "/keep.txt", "keep"));
+    ExportJob job = Job();
+    job.addHtml = job.withDatabase = true;
+    job.split = k.split;
+    job.volumeMegabytes = 100;
+    job.addProgram = k.program;
+    const wxString at = job.target + k.link;
+    if (*k.link) {
+      ASSERT_TRUE(MakeDirPath(at.BeforeLast('/')));
+    }
+    ASSERT_EQ(symlink(NativePath(outside).c_str(), NativePath(at).c_str()), 0);
+    RecordingHost host;
+    const ExportResult result = Export(job, {photo}, host);
+    if (!k.message) {
+      EXPECT_EQ(result, ExportResult::Finished) << (host.errors.empty() ? "" : host.errors[0]);
+      EXPECT_EQ(ReadBytes(outside + "/images/a.jpg"), ReadBytes(one + "/a.jpg"));
+    } else {
+      EXPECT_EQ(result, ExportResult::Failed);
+      const std::string first = host.errors.empty() ? std::string() : host.errors[0];
+      EXPECT_EQ(first.rfind(k.message, 0), 0u) << first;
+      EXPECT_EQ(TreeListing(outside), "keep.txt\n") << "written outside the target";
+    }
+    EXPECT_EQ(ReadBytes(outside + "/keep.txt"), "keep");
+    ASSERT_TRUE(DeleteDirTree(job.target));
+    ASSERT_TRUE(DeleteDirTree(outside));
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 TEST_F(ExportRunTest, AFileNamedImagesEndsTheRunWithItsMessage)
 {
   MyKivoraItem *photo = Picture(one, "a.jpg");
@@ -524,26 +577,65 @@ TEST_F(ExportRunTest, ASourceDeletedMidRunEndsItAndThePicturesDoneKeepTheirRecor
   EXPECT_EQ(page.find("<$"), std::string::npos);
 }
 
-TEST_F(ExportRunTest, PhotosThatLeaveTheCatalogueMidRunArePassedOver)
+// The catalogue's lists change while the run yields: a record deleted is
+// passed over (the rest exported, the volume complete) and the run ends as
+// failed, naming it; a record renamed (the watcher follows a rename on disk
+// so) is exported under its new name.
+TEST_F(ExportRunTest, PhotosThatLeaveTheCatalogueMidRunArePassedOverAndNamed)
 {
-  MyKivoraItem *a = Picture(one, "a.jpg");
-  MyKivoraItem *b = Picture(one, "b.jpg");
-  MyKivoraItem *c = Picture(one, "c.jpg");
-  kivora.ApplyFilter();
-  ExportJob job = Job();
-  job.withDatabase = true;
-  RecordingHost host;
-  host.between = [&](int done) {
-    if (done == 1) {
-      kivora.RemoveItem(b, false); // the record is deleted
-      kivora.ApplyFilter();        // the lists shrink and are rebuilt
-    }
-    return true;
+  const struct {
+    const char *what;
+    bool remove, rename;
+    ExportResult result;
+    const char *listing;
+  } cases[] = {
+      {"nothing changes", false, false, ExportResult::Finished,
+       "_kivora_/_kivora_.ini\n_kivora_/a.jpg\n_kivora_/b.jpg\n_kivora_/c.jpg\na.jpg\nb.jpg\nc.jpg\n"},
+      {"a record is deleted", true, false, ExportResult::Failed,
+       "_kivora_/_kivora_.ini\n_kivora_/a.jpg\n_kivora_/c.jpg\na.jpg\nc.jpg\n"},
+      {"a record is renamed", false, true, ExportResult::Finished,
+       "_kivora_/_kivora_.ini\n_kivora_/a.jpg\n_kivora_/c.jpg\n_kivora_/d.jpg\na.jpg\nc.jpg\nd.jpg\n"},
   };
-  EXPECT_EQ(Export(job, {a, b, c}, host), ExportResult::Finished);
-  EXPECT_TRUE(host.errors.empty());
-  EXPECT_EQ(TreeListing(job.target), "_kivora_/_kivora_.ini\n_kivora_/a.jpg\n_kivora_/c.jpg\na.jpg\nc.jpg\n");
-  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    MyKivoraItem *a = Picture(one, "a.jpg");
+    MyKivoraItem *b = Picture(one, "b.jpg");
+    MyKivoraItem *c = Picture(one, "c.jpg");
+    kivora.ApplyFilter();
+    ExportJob job = Job();
+    job.withDatabase = true;
+    RecordingHost host;
+    host.between = [&](int done) {
+      if (done == 1 && k.remove) {
+        kivora.RemoveItem(b, false); // the record is deleted
+        kivora.ApplyFilter();        // the lists shrink and are rebuilt
+      }
+      if (done == 1 && k.rename) {
+        EXPECT_EQ(rename(NativePath(one + "/b.jpg").c_str(), NativePath(one + "/d.jpg").c_str()), 0);
+        kivora.RenamePhoto(b, "d.jpg");
+      }
+      return true;
+    };
+    EXPECT_EQ(Export(job, {a, b, c}, host), k.result);
+    if (k.remove) {
+      EXPECT_EQ(host.errors,
+                std::vector<std::string>{"1 picture was not exported: it left the catalogue while the export ran.\nb.jpg"});
+    } else {
+      EXPECT_TRUE(host.errors.empty()) << host.errors[0];
+    }
+    EXPECT_EQ(host.seen.size(), 3u);
+    EXPECT_EQ(TreeListing(job.target), k.listing);
+    const std::string database = ReadBytes(job.target + "/_kivora_/_kivora_.ini");
+    EXPECT_EQ(database.find("\r\nb.jpg\r\n") != std::string::npos, !k.remove && !k.rename) << database;
+    EXPECT_EQ(database.find("\r\nd.jpg\r\n") != std::string::npos, k.rename) << database;
+    EXPECT_TRUE(CatalogueIsConsistent(kivora));
+    ASSERT_TRUE(DeleteDirTree(job.target));
+    for (const MyKivoraItem *photo : std::vector<MyKivoraItem *>(kivora.m_photos.Items()))
+      kivora.RemoveItem(const_cast<MyKivoraItem *>(photo), true);
+    kivora.ApplyFilter();
+    ASSERT_TRUE(DeleteDirTree(one));
+    ASSERT_TRUE(MakeDirPath(one));
+  }
 }
 
 TEST_F(ExportRunTest, AnInterruptWritesTheCurrentVolumesPageAndDatabase)
@@ -575,6 +667,54 @@ TEST_F(ExportRunTest, APictureWithoutAThumbnailGoesWithoutOne)
   EXPECT_TRUE(host.errors.empty()) << host.errors[0];
   EXPECT_TRUE(wxFileExists(job.target + "/images/a.jpg"));
   EXPECT_NE(ReadBytes(job.target + "/index.html").find("a.jpg"), std::string::npos);
+}
+
+// The album page comes from the template's own "index.html": a page that an
+// earlier export left in the target is never read as the template (its
+// cells kept and the new ones added after its end), whether the template
+// has no page or only a link in its place, which its copy leaves out.
+TEST_F(ExportRunTest, APageLeftInTheTargetIsNeverTakenForTheTemplate)
+{
+  MyKivoraItem *a = Picture(one, "a.jpg");
+  const wxString templates = CatalogueProgramDir() + "/templates";
+  EXPECT_TRUE(WriteBytes(templates + "/NoPage/style.css", "p{}"));
+  EXPECT_TRUE(WriteBytes(templates + "/Linked/style.css", "p{}"));
+  EXPECT_TRUE(WriteBytes(m_photos.Path() + "/elsewhere.html", "<html>\n<$thumbnails>\n</html>\n"));
+  ASSERT_EQ(symlink(NativePath(m_photos.Path() + "/elsewhere.html").c_str(),
+                    NativePath(templates + "/Linked/index.html").c_str()),
+            0);
+  const std::string old = "<html>\n<p>old.jpg</p>\n</html>\n";
+  const struct {
+    const char *what, *templateName;
+    bool finished;
+  } cases[] = {
+      {"a template without a page", "NoPage", false},
+      {"a template with a link for its page", "Linked", false},
+      {"a template with its page replaces the old one", "Simple", true},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    ExportJob job = Job();
+    job.addHtml = true;
+    job.templateName = k.templateName;
+    ASSERT_TRUE(WriteBytes(job.target + "/index.html", old));
+    RecordingHost host;
+    const ExportResult result = Export(job, {a}, host);
+    const std::string page = ReadBytes(job.target + "/index.html");
+    if (k.finished) {
+      EXPECT_EQ(result, ExportResult::Finished) << (host.errors.empty() ? "" : host.errors[0]);
+      EXPECT_EQ(page.find("old.jpg"), std::string::npos) << page;
+      EXPECT_NE(page.find("images/_kivora_/a.jpg"), std::string::npos) << page;
+    } else {
+      EXPECT_EQ(result, ExportResult::Failed);
+      EXPECT_EQ(host.errors, std::vector<std::string>{"Can't create index.html"});
+      EXPECT_EQ(page, old) << "the old page is left as it was";
+      EXPECT_FALSE(wxFileExists(job.target + "/images/a.jpg"));
+    }
+    ASSERT_TRUE(DeleteDirTree(job.target));
+  }
+  EXPECT_EQ(ReadBytes(m_photos.Path() + "/elsewhere.html"), "<html>\n<$thumbnails>\n</html>\n");
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
 TEST_F(ExportRunTest, AnEmptyScopeMakesTheTargetOnly)
