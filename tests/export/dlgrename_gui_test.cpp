@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -135,6 +136,59 @@ class DlgRenameTest : public ::testing::Test {
     m_kivora->m_photos.Add(photo);
     if (select)
       m_kivora->m_selectedPhotos.Add(photo);
+    return photo;
+  }
+
+  // Small pictures of one colour named `names` in `folder`.
+  static void WritePictures(const TempDir &folder, std::initializer_list<const char *> names)
+  {
+    for (const char *name : names) {
+      wxImage image(32, 24);
+      image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
+      ASSERT_TRUE(image.SaveFile(folder.File(name), wxBITMAP_TYPE_JPEG));
+    }
+  }
+  // A new catalogue with `folder` as its one location, the idle work run to
+  // its end (Settle): the folder is watched and its photos are in.
+  void LoadCatalogue(const TempDir &folder)
+  {
+    m_kivora = std::make_unique<MyKivora>();
+    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
+    ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()),
+                                          false, nullptr),
+              0);
+    m_kivora->ApplyFilter();
+    Settle();
+  }
+  void Settle()
+  {
+    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
+      ASSERT_LT(steps, 10000) << "the idle work does not end";
+  }
+
+  // The category of `key`, made when missing; null (and a failure) when it
+  // cannot be.
+  MyCategory *Category(const wxString &key)
+  {
+    const int index = m_kivora->FindOrAddCategory(key, false, nullptr);
+    EXPECT_GE(index, 0) << key.utf8_str();
+    return index < 0 ? nullptr : m_kivora->m_sortedCategories[static_cast<size_t>(index)];
+  }
+
+  // The record of `name` in `folder`, filed under the category `key` with
+  // the comment `comment`; null (and a failure) when the catalogue has no
+  // such photo.
+  MyKivoraItem *File(const TempDir &folder, const wxString &name, const wxString &key,
+                     const wxString &comment)
+  {
+    const int at = m_kivora->FindItem(folder.Path(), name);
+    EXPECT_GE(at, 0) << name.utf8_str();
+    MyCategory *category = Category(key);
+    if (at < 0 || !category)
+      return nullptr;
+    MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(at)];
+    m_kivora->AssignCategory(category, photo, false);
+    photo->m_comment = comment;
     return photo;
   }
 
@@ -440,14 +494,7 @@ TEST_F(DlgRenameTest, AfterAFailureMidwayEveryRecordIsWithItsFile)
     image.SetRGB(wxRect(0, 0, 32, 24), static_cast<unsigned char>(60 * i), 100, 50);
     ASSERT_TRUE(image.SaveFile(m_photos.File(names[i]), wxBITMAP_TYPE_JPEG));
   }
-  ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
-  ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(m_photos.Path()), false, nullptr), 0);
-  m_kivora->ApplyFilter();
-  const auto settle = [&] {
-    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
-      ASSERT_LT(steps, 10000) << "the idle work does not end";
-  };
-  settle();
+  LoadCatalogue(m_photos);
   std::map<MyKivoraItem *, std::pair<wxString, MyCategory *>> before; // comment and category of each
   for (const char *name : names) {
     const int at = m_kivora->FindItem(m_photos.Path(), name);
@@ -482,7 +529,7 @@ TEST_F(DlgRenameTest, AfterAFailureMidwayEveryRecordIsWithItsFile)
   }));
   for (int round = 0; round < 5; ++round) {
     PumpFor(milliseconds(50));
-    settle();
+    Settle();
   }
   EXPECT_EQ(m_kivora->m_photos.GetCount(), 4u) << "no record lost, none new";
   const struct {
@@ -552,29 +599,11 @@ TEST_F(DlgRenameTest, TheRecordFollowsWithItsCategoriesAndComment)
   for (const bool noReplaceRefused : {false, true}) {
     SCOPED_TRACE(noReplaceRefused ? "RENAME_NOREPLACE refused" : "renameat2");
     TempDir folder;
-    m_kivora = std::make_unique<MyKivora>();
-    for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
-      wxImage image(32, 24);
-      image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
-      ASSERT_TRUE(image.SaveFile(folder.File(name), wxBITMAP_TYPE_JPEG));
-    }
-    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
-    ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()), false, nullptr),
-              0);
-    m_kivora->ApplyFilter();
-    const auto settle = [&] {
-      for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
-        ASSERT_LT(steps, 10000) << "the idle work does not end";
-    };
-    settle();
-    const int p1 = m_kivora->FindItem(folder.Path(), "p1.jpg");
-    ASSERT_GE(p1, 0);
-    MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(p1)];
-    const int index = m_kivora->FindOrAddCategory("||Places/Zurich", false, nullptr);
-    ASSERT_GE(index, 0);
-    MyCategory *zurich = m_kivora->m_sortedCategories[static_cast<size_t>(index)];
-    m_kivora->AssignCategory(zurich, photo, false);
-    photo->m_comment = "At the lake";
+    WritePictures(folder, {"p1.jpg", "p2.jpg", "q.jpg"});
+    LoadCatalogue(folder);
+    MyKivoraItem *photo = File(folder, "p1.jpg", "||Places/Zurich", "At the lake");
+    ASSERT_NE(photo, nullptr);
+    MyCategory *zurich = Category("||Places/Zurich");
     m_kivora->m_selectedPhotos.Add(photo);
 
     SetRenameNoReplaceRefusedForTests(noReplaceRefused);
@@ -595,7 +624,7 @@ TEST_F(DlgRenameTest, TheRecordFollowsWithItsCategoriesAndComment)
     // The rest of the watcher's notifications, and the idle work on them.
     for (int round = 0; round < 5; ++round) {
       PumpFor(milliseconds(50));
-      settle();
+      Settle();
     }
     EXPECT_EQ(m_kivora->FindItem(folder.Path(), "p1.jpg"), -1) << "no record is left under the old name";
     EXPECT_EQ(m_kivora->FindItem(folder.Path(), "lake 1.jpg"), m_kivora->m_photos.IndexOfPointer(photo));
@@ -623,31 +652,11 @@ TEST_F(DlgRenameTest, TheRecordFollowsWithItsCategoriesAndComment)
 TEST_F(DlgRenameTest, TheNextStartFindsTheRenamedPhotosThoughNothingWasSaved)
 {
   TempDir folder;
+  WritePictures(folder, {"p1.jpg", "p2.jpg", "q.jpg"});
+  LoadCatalogue(folder);
   for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
-    wxImage image(32, 24);
-    image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
-    ASSERT_TRUE(image.SaveFile(folder.File(name), wxBITMAP_TYPE_JPEG));
-  }
-  const auto load = [&] {
-    m_kivora = std::make_unique<MyKivora>();
-    ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
-    ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()),
-                                          false, nullptr),
-              0);
-    m_kivora->ApplyFilter();
-    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
-      ASSERT_LT(steps, 10000) << "the idle work does not end";
-  };
-  load();
-  for (const char *name : {"p1.jpg", "p2.jpg", "q.jpg"}) {
-    const int at = m_kivora->FindItem(folder.Path(), name);
-    ASSERT_GE(at, 0);
-    MyKivoraItem *photo = m_kivora->m_photos[static_cast<size_t>(at)];
-    const int index = m_kivora->FindOrAddCategory(wxString("||Places/") + name, false, nullptr);
-    ASSERT_GE(index, 0);
-    m_kivora->AssignCategory(m_kivora->m_sortedCategories[static_cast<size_t>(index)], photo,
-                             false);
-    photo->m_comment = wxString("said ") + name;
+    MyKivoraItem *photo = File(folder, name, wxString("||Places/") + name, wxString("said ") + name);
+    ASSERT_NE(photo, nullptr);
     if (name[0] == 'p')
       m_kivora->m_selectedPhotos.Add(photo);
   }
@@ -669,7 +678,7 @@ TEST_F(DlgRenameTest, TheNextStartFindsTheRenamedPhotosThoughNothingWasSaved)
       << "the batch finished its journal";
   m_kivora.reset(); // no save
 
-  load();
+  LoadCatalogue(folder);
   for (const char *name : {"r1.jpg", "r2.jpg", "q.jpg"}) {
     SCOPED_TRACE(name);
     const int at = m_kivora->FindItem(folder.Path(), name);
@@ -697,29 +706,11 @@ TEST_F(DlgRenameTest, TheNextStartFindsTheRenamedPhotosThoughNothingWasSaved)
 TEST_F(DlgRenameTest, ALostPhotosNameIsRefused)
 {
   TempDir folder;
-  for (const char *name : {"a.jpg", "b.jpg"}) {
-    wxImage image(32, 24);
-    image.SetRGB(wxRect(0, 0, 32, 24), 200, 100, 50);
-    ASSERT_TRUE(image.SaveFile(folder.File(name), wxBITMAP_TYPE_JPEG));
-  }
-  ASSERT_GE(m_kivora->FindOrAddCategory("dirs||Locations", false, nullptr), 0);
-  ASSERT_GE(m_kivora->FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(folder.Path()),
-                                        false, nullptr),
-            0);
-  m_kivora->ApplyFilter();
-  const auto settle = [&] {
-    for (int steps = 0; m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT; ++steps)
-      ASSERT_LT(steps, 10000) << "the idle work does not end";
-  };
-  settle();
-  const int b = m_kivora->FindItem(folder.Path(), "b.jpg");
-  ASSERT_GE(b, 0);
-  MyKivoraItem *lostPhoto = m_kivora->m_photos[static_cast<size_t>(b)];
-  const int index = m_kivora->FindOrAddCategory("||Places/Bern", false, nullptr);
-  ASSERT_GE(index, 0);
-  MyCategory *bern = m_kivora->m_sortedCategories[static_cast<size_t>(index)];
-  m_kivora->AssignCategory(bern, lostPhoto, false);
-  lostPhoto->m_comment = "On the bridge";
+  WritePictures(folder, {"a.jpg", "b.jpg"});
+  LoadCatalogue(folder);
+  MyKivoraItem *lostPhoto = File(folder, "b.jpg", "||Places/Bern", "On the bridge");
+  ASSERT_NE(lostPhoto, nullptr);
+  MyCategory *bern = Category("||Places/Bern");
   ASSERT_TRUE(wxRemoveFile(folder.File("b.jpg")));
   MyCategory *lost = nullptr;
   EXPECT_TRUE(PumpUntil([&] {
@@ -748,7 +739,7 @@ TEST_F(DlgRenameTest, ALostPhotosNameIsRefused)
   }
   for (int round = 0; round < 3; ++round) {
     PumpFor(milliseconds(50));
-    settle();
+    Settle();
   }
   std::set<std::string> files = FolderEntries(folder.Path());
   files.erase("_kivora_");
