@@ -325,24 +325,27 @@ class MyPhotoView : public wxEvtHandler {
   wxTimer m_timer;                  // slide-show timer; owned
   wxBitmap m_buffer;                // back buffer of the client size
 
-  // How many pages may hold decoded pictures at once: the page in front and
-  // the pages shown most recently before it.  A page that is shown (painted
-  // or reads a picture) becomes the most recent; when that makes one page
-  // too many, the least recent drops its pictures (DropPictures) and reads
-  // its photo again when it comes back in front, at the zoom it had.
-  // Eight pages let the user switch among a handful of open photos (shots
-  // of one scene compared tab by tab) without waiting for a decoding; each
-  // page holds at most three pictures at the reduction its fitted size
-  // allows (an 8-megapixel photo on a 1200 by 900 page at 1/2: 6 MB each),
-  // so the pictures of all pages together stay near 150 MB however many
-  // pages are open.  Without a bound every page kept its pictures for good:
-  // 300 pages opened at once held 1.3 GB, 10,000 exhausted the memory.
+  // How many pages may hold decoded pictures and a back buffer of their
+  // size at once: the page in front and the pages shown most recently
+  // before it.  A page that is shown (painted, or reading a picture) becomes
+  // the most recent; when that makes one page too many, the least recent
+  // drops its pictures and buffer (DropPictures) and reads its photo again
+  // when it comes back in front, at the zoom it had.  Eight pages let the
+  // user switch among a handful of open photos (shots of one scene compared
+  // tab by tab) without waiting for a decoding.  Each page holds at most
+  // three pictures at the reduction its fitted size allows (an 8-megapixel
+  // photo on a 1200 by 900 page at 1/2: 6 MB each) and a 4 MB buffer, so all
+  // pages together hold about 180 MB however many are open; without a bound
+  // each of 10,000 pages opened at once kept its own for good.
   static constexpr int kPagesWithPictures = 8;
   // The pages that hold at least one decoded picture now, in the whole
   // program (every notebook's pages together); for tests and benches.
   static int PagesHoldingPictures();
   // Whether any of the page's three slots holds a decoded picture.
   bool HoldsPictures() const;
+  // Whether the page holds a decoded picture or a back buffer of its client
+  // size: what kPagesWithPictures bounds.
+  bool HoldsMemory() const;
   // Whether the page is the selected page of its notebook (a page outside
   // any notebook counts as in front).
   bool InFront() const;
@@ -439,11 +442,12 @@ class MyPhotoView : public wxEvtHandler {
   // True when it did anything.
   bool DropChangedPictures();
 
-  // Releases every decoded picture of the page (the budget of
-  // kPagesWithPictures went to pages shown since): the neighbours' slots are
-  // emptied, the shown slot keeps its photo unread (ReadShown reads it at
-  // the divisor the page shows it at now).  Zoom, margins and scroll
-  // positions stay.
+  // Releases every decoded picture of the page and its back buffer (the
+  // budget of kPagesWithPictures went to pages shown since): the
+  // neighbours' slots are emptied, the shown slot keeps its photo unread
+  // (ReadShown reads it at the divisor the page shows it at now), the buffer
+  // shrinks to 1 by 1 (the next paint makes it again).  Zoom, margins and
+  // scroll positions stay.
   void DropPictures();
   // Makes the page the most recently shown of those that hold pictures and
   // has the least recent beyond kPagesWithPictures drop theirs (never this

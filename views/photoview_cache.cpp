@@ -95,6 +95,11 @@ std::vector<MyPhotoView *> &MyPhotoView::PagesWithPictures()
   return pages;
 }
 
+bool MyPhotoView::HoldsMemory() const
+{
+  return HoldsPictures() || (m_buffer.IsOk() && m_buffer.GetWidth() * m_buffer.GetHeight() > 1);
+}
+
 int MyPhotoView::PagesHoldingPictures()
 {
   int count = 0;
@@ -108,10 +113,10 @@ void MyPhotoView::NoteShown()
   std::vector<MyPhotoView *> &pages = PagesWithPictures();
   pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
   pages.insert(pages.begin(), this);
-  // Pages whose pictures went by other ways (a rebuilt list, a missing
-  // file) hold no place.
+  // Pages whose pictures and buffer went by other ways (a rebuilt list, a
+  // missing file) hold no place.
   pages.erase(std::remove_if(pages.begin(), pages.end(), [](const MyPhotoView *page) {
-                return !page->HoldsPictures();
+                return !page->HoldsMemory();
               }),
               pages.end());
   while (pages.size() > static_cast<size_t>(kPagesWithPictures)) {
@@ -123,6 +128,9 @@ void MyPhotoView::NoteShown()
 
 void MyPhotoView::DropPictures()
 {
+  // The back buffer of the client size goes too (4 MB on a 1200 by 900
+  // page): the next paint makes it again.
+  m_buffer = wxBitmap(1, 1);
   for (int k = 0; k < 3; ++k)
     if (k != m_slot)
       EmptySlot(k);

@@ -96,7 +96,9 @@ void MyPhotoView::OnSize(wxSizeEvent &)
   const wxSize client = m_window->GetClientSize();
   const wxSize held = m_buffer.IsOk() ? m_buffer.GetSize() : wxSize(0, 0);
   // The toolkit refuses a bitmap of no pixels; the paint draws nothing then.
-  if (held != client && client.x > 0 && client.y > 0)
+  // A page behind others gets its buffer at its first paint: a frame resized
+  // with thousands of pages open would otherwise make one for each.
+  if (held != client && client.x > 0 && client.y > 0 && InFront())
     m_buffer.Create(client);
   if (!m_image->IsOk())
     return;

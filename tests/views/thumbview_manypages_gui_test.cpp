@@ -157,6 +157,14 @@ TEST_F(ManyPagesTest, OpeningEveryPhotoReadsOnlyThePageInFrontAndItsNeighbour)
     EXPECT_EQ(view->m_slotIndex[view->m_slot], page - 1) << "it knows its photo";
   }
   kivora::test::SaveScreenshot(m_frame, "manypages_front");
+
+  // A larger frame: the page in front gets a buffer of its new size, the
+  // pages behind it none (each would be the size of the page).
+  m_frame->SetSize(wxSize(720, 540));
+  ASSERT_TRUE(PumpUntil([&] { return PageView(40)->m_buffer.GetSize() == PageView(40)->m_window->GetClientSize(); }));
+  ASSERT_TRUE(Shows(40, 39));
+  for (int page = 1; page < 40; ++page)
+    EXPECT_LE(PageView(page)->m_buffer.GetWidth() * PageView(page)->m_buffer.GetHeight(), 1) << page;
 }
 
 TEST_F(ManyPagesTest, GoingThroughTheTabsShowsEachPagesPictureWithinTheBudget)
@@ -177,6 +185,11 @@ TEST_F(ManyPagesTest, GoingThroughTheTabsShowsEachPagesPictureWithinTheBudget)
     std::vector<int> sortedRecent = recent;
     std::sort(sortedRecent.begin(), sortedRecent.end());
     EXPECT_EQ(holding, sortedRecent) << "after page " << page;
+    // The pages that dropped their pictures dropped their back buffers too.
+    int buffers = 0;
+    for (int other = 1; other < PageCount(); ++other)
+      buffers += PageView(other)->m_buffer.GetWidth() * PageView(other)->m_buffer.GetHeight() > 1 ? 1 : 0;
+    EXPECT_LE(buffers, budget) << "after page " << page;
   }
   EXPECT_LE(m_mostHolding, budget) << "at no moment";
 
