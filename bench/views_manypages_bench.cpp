@@ -15,7 +15,10 @@
 // command itself (the program does nothing else meanwhile), and from its
 // start to the end of the front page's first paint.  Then the events and
 // idle handling until nothing is left to do (the front page's preloading),
-// and the growth of the resident memory from before the command.
+// and the growth of the resident memory from before the command.  Then (up
+// to 500 pages) every page brought in front in turn from the first, as
+// clicks on the tabs do, until it has painted: the time per tab and the
+// resident memory afterwards.
 // Toolkit alone: the same number of plain windows of the pages' style
 // added to the notebook with the photo's name, selected, as the command
 // adds its pages but without a page handler: what the toolkit's own tabs
@@ -124,9 +127,27 @@ struct OpenFigures {
   double painted = 0;  // ms from its start to the front page's first paint
   double settled = 0;  // ms from its start until nothing is left to do
   double grown = 0;    // MB of resident memory more than before
+  double perTab = 0;   // ms per page brought in front, until painted
+  double tabsGrown = 0; // MB of resident memory more than before, after every tab
 };
 
-OpenFigures TimeOpen(Grid &g, int pages)
+// Brings every page in front in turn, from the first, as clicks on the tabs
+// do, each until its paint and its idle work are over; ms per tab.
+double GoThroughTabs(Grid &g)
+{
+  const Clock::time_point start = Clock::now();
+  const size_t pages = g.book->GetPageCount() - 1;
+  for (size_t page = 1; page <= pages; ++page) {
+    g.book->SetSelection(page);
+    PaintSpy spy(g.book->GetPage(page));
+    DispatchUntil([&] { return spy.Paints() > 0; });
+    spy.Detach();
+  }
+  Pump();
+  return MillisecondsSince(start) / static_cast<double>(pages);
+}
+
+OpenFigures TimeOpen(Grid &g, int pages, bool tabs)
 {
   OpenFigures f;
   g.book->SetSelection(0);
@@ -149,6 +170,10 @@ OpenFigures TimeOpen(Grid &g, int pages)
   f.settled = MillisecondsSince(start);
   f.grown = ResidentMegabytes() - before;
   spy.Detach();
+  if (tabs) {
+    f.perTab = GoThroughTabs(g);
+    f.tabsGrown = ResidentMegabytes() - before;
+  }
   CloseAll(g);
   return f;
 }
@@ -228,7 +253,8 @@ int main(int argc, char **argv)
   std::printf("8-megapixel picture (3264 x 2448) on %d x %d pages, %d rounds, median (min-max)\n\n", kPageWidth,
               kPageHeight, rounds);
   std::printf("| pages | command | to the front page's painted | settled | memory grown (MB) | toolkit alone "
-              "to painted | toolkit memory (MB) | command / toolkit |\n|---|---|---|---|---|---|---|---|\n");
+              "to painted | toolkit memory (MB) | command / toolkit | per tab, all tabs | memory after all "
+              "tabs (MB) |\n|---|---|---|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   for (int pages : counts) {
     // Only the first `pages` photos are shown: the command opens one page
@@ -236,22 +262,28 @@ int main(int argc, char **argv)
     kivora->m_shownPhotos.Empty();
     for (int p = 0; p < pages; ++p)
       kivora->m_shownPhotos.Add(kivora->m_photos[static_cast<size_t>(p)]);
-    std::vector<double> command, painted, settled, grown, toolkit, toolkitGrown;
+    std::vector<double> command, painted, settled, grown, toolkit, toolkitGrown, perTab, tabsGrown;
+    // Going through thousands of tabs takes the toolkit too long to repeat.
+    const bool tabs = pages <= 500;
     for (int round = 0; round < rounds; ++round) {
-      const OpenFigures f = TimeOpen(g, pages);
+      const OpenFigures f = TimeOpen(g, pages, tabs);
       command.push_back(f.command);
       painted.push_back(f.painted);
       settled.push_back(f.settled);
       grown.push_back(f.grown);
+      perTab.push_back(f.perTab);
+      tabsGrown.push_back(f.tabsGrown);
       double more = 0;
       toolkit.push_back(TimeToolkit(g, kivora.get(), pages, &more));
       toolkitGrown.push_back(more);
     }
-    std::printf("| %d | %s | %s | %s | %s | %s | %s | %s |\n", pages, FormatSpread(Summarize(command)).c_str(),
-                FormatSpread(Summarize(painted)).c_str(), FormatSpread(Summarize(settled)).c_str(),
-                FormatSpread(Summarize(grown)).c_str(), FormatSpread(Summarize(toolkit)).c_str(),
-                FormatSpread(Summarize(toolkitGrown)).c_str(),
-                FormatSpread(CompareSamples(painted, toolkit, Ratio::OursOverPeer)).c_str());
+    std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", pages,
+                FormatSpread(Summarize(command)).c_str(), FormatSpread(Summarize(painted)).c_str(),
+                FormatSpread(Summarize(settled)).c_str(), FormatSpread(Summarize(grown)).c_str(),
+                FormatSpread(Summarize(toolkit)).c_str(), FormatSpread(Summarize(toolkitGrown)).c_str(),
+                FormatSpread(CompareSamples(painted, toolkit, Ratio::OursOverPeer)).c_str(),
+                tabs ? FormatSpread(Summarize(perTab)).c_str() : "-",
+                tabs ? FormatSpread(Summarize(tabsGrown)).c_str() : "-");
     std::fflush(stdout);
   }
 
