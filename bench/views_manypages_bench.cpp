@@ -234,6 +234,7 @@ int main(int argc, char **argv)
   const std::string original = root + "/original.jpg";
   if (!Run("cp '" + source + "' '" + original + "' && chmod u+w '" + original + "'")) {
     std::fprintf(stderr, "no picture at %s\n", source.c_str());
+    Run("rm -rf '" + root + "'");
     return 1;
   }
   SetCatalogueProgramDir(wxString::FromUTF8(program.c_str()));
