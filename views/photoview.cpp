@@ -4,6 +4,8 @@
 #include <wx/accel.h>
 #include <wx/window.h>
 
+#include <algorithm>
+
 #include "catalogue/kivora.h"
 #include "views/photofiles.h"
 #include "views/frameids.h"
@@ -98,4 +100,6 @@ MyPhotoView::~MyPhotoView()
   // The members go in reverse order of declaration; stopping the timer first
   // makes sure no tick reaches a handler that is half destroyed.
   m_timer.Stop();
+  std::vector<MyPhotoView *> &pages = PagesWithPictures();
+  pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
 }

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "imaging/photoimage.h"
 
@@ -63,13 +64,20 @@ class MyPhotoView : public wxEvtHandler {
   // empty grey page titled "<end>").  The same index as now does nothing, not
   // even a title change.  Otherwise the photo comes from the cache slot that
   // holds it (nothing is decoded; a slot loaded before the catalogue learnt
-  // that the photo's file changed does not count) or is decoded into the
-  // shown slot, which is reused in place; the tab gets the photo's file
-  // name ("<end>" translated on the end position) and
-  // MyKivora::m_currentPhoto becomes `n`.  A running
-  // slide-show timer is restarted after a decode, so the next tick comes a
-  // full period after a slow load.  Neither fits nor repaints: callers reset
-  // the zoom and refresh as they need.
+  // that the photo's file changed does not count) or goes into the shown
+  // slot, which is reused in place; the tab gets the photo's file name
+  // ("<end>" translated on the end position) and MyKivora::m_currentPhoto
+  // becomes `n`.
+  // The photo's file is decoded at once only on a page the user is looking
+  // at: in front in its notebook, and painted or idle there since it was
+  // opened.  A page behind others (each of the pages "&Open\tEnter" adds
+  // is in front only until the next one is added; a slide show left
+  // running behind another tab) only records the photo, unfitted, and
+  // decodes it when it comes in front: its first paint, its first idle
+  // event in front, or a command that needs the picture (ReadShown).  A
+  // running slide-show timer is restarted after a decode, so the next tick
+  // comes a full period after a slow load.  Neither fits nor repaints:
+  // callers reset the zoom and refresh as they need.
   // Callers pass -1 or an index of the shown list as it is now; the page
   // first follows any change of the list (SyncWithShownList), and an `n`
   // outside the list (which no caller should pass) is taken as -1 rather
@@ -126,10 +134,12 @@ class MyPhotoView : public wxEvtHandler {
   // One step per idle event: SyncWithShownList (a rebuilt list sends the
   // page to "<end>" and asks for another idle event), else the pictures
   // whose files changed (DropChangedPictures: the shown one decoded again
-  // and fitted), else one preloading step: the next neighbour into slot
-  // (m_slot + 1) mod 3, else the previous one into (m_slot + 2) mod 3, at
-  // most one file per event.  Asks for further idle events only while a
-  // neighbour is still to be loaded.
+  // and fitted).  Then, only on the page in front: the shown photo decoded
+  // when it is not yet (ReadShown), else one preloading step: the next
+  // neighbour into slot (m_slot + 1) mod 3, else the previous one into
+  // (m_slot + 2) mod 3, at most one file per event.  Asks for further idle
+  // events only while something is still to be read; a page behind others
+  // reads nothing.
   void OnIdle(wxIdleEvent &event);
   // Makes the page's photo the catalogue's current photo (-1 on the end
   // position).  The event is not skipped.
@@ -315,6 +325,40 @@ class MyPhotoView : public wxEvtHandler {
   wxTimer m_timer;                  // slide-show timer; owned
   wxBitmap m_buffer;                // back buffer of the client size
 
+  // How many pages may hold decoded pictures and a back buffer of their
+  // size at once: the page in front and the pages shown most recently
+  // before it.  A page that is shown (painted, or reading a picture) becomes
+  // the most recent; when that makes one page too many, the least recent
+  // drops its pictures and buffer (DropPictures) and reads its photo again
+  // when it comes back in front, at the zoom it had.  Eight pages let the
+  // user switch among a handful of open photos (shots of one scene compared
+  // tab by tab) without waiting for a decoding.  Each page holds at most
+  // three pictures at the reduction its fitted size allows (an 8-megapixel
+  // photo on a 1200 by 900 page at 1/2: 6 MB each) and a 4 MB buffer, so all
+  // pages together hold about 180 MB however many are open; without a bound
+  // each of 10,000 pages opened at once kept its own for good.
+  static constexpr int kPagesWithPictures = 8;
+  // The pages that hold at least one decoded picture now, in the whole
+  // program (every notebook's pages together); for tests and benches.
+  static int PagesHoldingPictures();
+  // Whether any of the page's three slots holds a decoded picture.
+  bool HoldsPictures() const;
+  // Whether the page holds a decoded picture or a back buffer of its client
+  // size: what kPagesWithPictures bounds.
+  bool HoldsMemory() const;
+  // Whether the page is the selected page of its notebook (a page outside
+  // any notebook counts as in front).
+  bool InFront() const;
+  // Decodes the shown photo when the page has recorded it without reading
+  // its file (ShowPhoto behind other pages, or DropPictures): at the fit's
+  // reduction, or, after DropPictures, at the reduction the zoom it kept
+  // needs, with the scroll bars set again for the page's present size.
+  // Marks the page as looked at (ShowPhoto then decodes at once while it
+  // stays in front).  True when a file was read.  Commands that need the
+  // picture call it first; so do the paint and, in front, SetZoom and the
+  // idle handler.
+  bool ReadShown();
+
   // The shown picture's own size in pixels (the decoded image may be a
   // reduction of it); 0 by 0 without a picture.  Zoom, margins and scroll
   // positions are in these pixels.
@@ -338,6 +382,9 @@ class MyPhotoView : public wxEvtHandler {
   void SendCommand(long command);
   // Empties slot `k`: its image released, its index -1.
   void EmptySlot(int k);
+  // Empties slot `k` and, for n >= 0, records shown photo n in it (index and
+  // key) without reading its file: ReadShown or LoadSlot reads it.
+  void AssignSlot(int k, int n);
   // Empties slot `k` and, for n >= 0, makes it hold shown photo n: decodes
   // the photo's file (folder and name joined as a native path) when it
   // exists, and records n and its key also when the file was missing or
@@ -395,6 +442,24 @@ class MyPhotoView : public wxEvtHandler {
   // True when it did anything.
   bool DropChangedPictures();
 
+  // Releases every decoded picture of the page and its back buffer (the
+  // budget of kPagesWithPictures went to pages shown since): the
+  // neighbours' slots are emptied, the shown slot keeps its photo unread
+  // (ReadShown reads it at the divisor the page shows it at now), the buffer
+  // shrinks to 1 by 1 (the next paint makes it again).  Zoom, margins and
+  // scroll positions stay.
+  void DropPictures();
+  // Makes the page the most recently shown of those that hold pictures and
+  // has the least recent beyond kPagesWithPictures drop theirs (never this
+  // page).  Called after every decoding and every paint.
+  void NoteShown();
+  // The scroll bars' thumbs and ranges for the client size and the zoom now,
+  // the positions kept (the scroll bars clamp them).
+  void SetScrollRanges();
+  // The pages holding pictures, the most recently shown first (GUI thread
+  // only; a page leaves the list when it is deleted).
+  static std::vector<MyPhotoView *> &PagesWithPictures();
+
   // The index of `key` in the shown list, -1 when the list does not hold it.
   int FindShown(const PhotoKey &key) const;
   // Titles the page's tab for m_index: the photo's file name, or "<end>".
@@ -403,6 +468,9 @@ class MyPhotoView : public wxEvtHandler {
   PhotoKey m_slotKey[3];       // the photo of each slot with m_slotIndex >= 0
   PhotoImageInfo m_slotInfo[3]; // own size and reduction of each slot's image
   uint64_t m_slotStamp[3] = {}; // the photo's picture stamp when its slot was loaded
+  bool m_slotUnread[3] = {};   // the slot holds its photo but has not read its file
+  int m_readDivisor = -1;      // the zoom kept by DropPictures for ReadShown; -1 the fit
+  bool m_seen = false;         // painted or idle in front since it was opened
   int m_viewVersion;           // MyKivora::m_viewVersion last seen
   bool m_closeRequested = false; // the close is posted; the page is going
   size_t m_shownCount;         // length of MyKivora::m_shownPhotos last seen

@@ -1,11 +1,14 @@
-// The photo page's cache of three decoded pictures: loading a slot, the
-// preloading of the neighbours at idle time, and following the changes of
-// the shown list.
+// The photo page's cache of three decoded pictures: loading a slot, reading
+// the shown photo once the page comes in front, the preloading of the
+// neighbours at idle time on the page in front, the bound on the pages that
+// hold pictures, and following the changes of the shown list.
 #include "views/photoview.h"
 
 #include <wx/bookctrl.h>
 #include <wx/filename.h>
 #include <wx/window.h>
+
+#include <algorithm>
 
 #include "catalogue/kivora.h"
 #include "views/viewsupport.h"
@@ -17,20 +20,32 @@ void MyPhotoView::EmptySlot(int k)
   m_slotKey[k] = PhotoKey();
   m_slotInfo[k] = PhotoImageInfo();
   m_slotStamp[k] = 0;
+  m_slotUnread[k] = false;
+  if (k == m_slot)
+    m_readDivisor = -1;
+}
+
+void MyPhotoView::AssignSlot(int k, int n)
+{
+  EmptySlot(k);
+  if (n < 0)
+    return;
+  const MyKivoraItem *photo = m_kivora->m_shownPhotos[static_cast<size_t>(n)];
+  m_slotIndex[k] = n;
+  m_slotKey[k] = PhotoKey{photo->m_folder, photo->m_name};
+  m_slotStamp[k] = photo->m_pictureStamp;
+  m_slotUnread[k] = true;
 }
 
 bool MyPhotoView::LoadSlot(int k, int n, int divisor)
 {
-  EmptySlot(k);
+  AssignSlot(k, n);
   if (n < 0)
     return false;
-  const MyKivoraItem *photo = m_kivora->m_shownPhotos[static_cast<size_t>(n)];
   // Recorded whatever the file gives, so a missing or broken file costs one
   // attempt while the slot holds it, not one per idle event.
-  m_slotIndex[k] = n;
-  m_slotKey[k] = PhotoKey{photo->m_folder, photo->m_name};
-  m_slotStamp[k] = photo->m_pictureStamp;
-  const wxString path = photo->GetFilePath();
+  m_slotUnread[k] = false;
+  const wxString path = m_kivora->m_shownPhotos[static_cast<size_t>(n)]->GetFilePath();
   if (!wxFileName::FileExists(path))
     return false;
   // The page itself shows what failed: no picture under the photo's name.
@@ -42,7 +57,89 @@ bool MyPhotoView::LoadSlot(int k, int n, int divisor)
   };
   if (!LoadPhotoImage(path, reduction, m_images[k], &m_slotInfo[k]))
     m_slotInfo[k] = PhotoImageInfo();
+  NoteShown();
   return true;
+}
+
+bool MyPhotoView::ReadShown()
+{
+  if (m_index < 0 || !m_slotUnread[m_slot])
+    return false;
+  m_seen = true;
+  const int divisor = m_readDivisor;
+  LoadSlot(m_slot, m_index, divisor);
+  // A page that dropped its pictures shows its photo as it left it; the
+  // client may have changed size meanwhile.
+  if (divisor > 0 && m_zoom > 0)
+    SetScrollRanges();
+  // The decoding took its time: the photo gets a full period from now.
+  if (m_timer.IsRunning())
+    m_timer.Start(1000, wxTIMER_CONTINUOUS);
+  return true;
+}
+
+bool MyPhotoView::InFront() const
+{
+  const auto *book = dynamic_cast<const wxBookCtrlBase *>(m_window->GetParent());
+  return !book || book->GetCurrentPage() == m_window;
+}
+
+bool MyPhotoView::HoldsPictures() const
+{
+  return m_images[0].IsOk() || m_images[1].IsOk() || m_images[2].IsOk();
+}
+
+std::vector<MyPhotoView *> &MyPhotoView::PagesWithPictures()
+{
+  static std::vector<MyPhotoView *> pages;
+  return pages;
+}
+
+bool MyPhotoView::HoldsMemory() const
+{
+  return HoldsPictures() || (m_buffer.IsOk() && m_buffer.GetWidth() * m_buffer.GetHeight() > 1);
+}
+
+int MyPhotoView::PagesHoldingPictures()
+{
+  int count = 0;
+  for (const MyPhotoView *page : PagesWithPictures())
+    count += page->HoldsPictures() ? 1 : 0;
+  return count;
+}
+
+void MyPhotoView::NoteShown()
+{
+  std::vector<MyPhotoView *> &pages = PagesWithPictures();
+  pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
+  pages.insert(pages.begin(), this);
+  // Pages whose pictures and buffer went by other ways (a rebuilt list, a
+  // missing file) hold no place.
+  pages.erase(std::remove_if(pages.begin(), pages.end(), [](const MyPhotoView *page) {
+                return !page->HoldsMemory();
+              }),
+              pages.end());
+  while (pages.size() > static_cast<size_t>(kPagesWithPictures)) {
+    MyPhotoView *least = pages.back();
+    pages.pop_back();
+    least->DropPictures();
+  }
+}
+
+void MyPhotoView::DropPictures()
+{
+  // The back buffer of the client size goes too (4 MB on a 1200 by 900
+  // page): the next paint makes it again.
+  m_buffer = wxBitmap(1, 1);
+  for (int k = 0; k < 3; ++k)
+    if (k != m_slot)
+      EmptySlot(k);
+  if (m_slotIndex[m_slot] < 0 || m_slotUnread[m_slot])
+    return;
+  // The shown slot keeps its photo, key and stamp: only the pixels go.
+  m_images[m_slot].Destroy();
+  m_slotUnread[m_slot] = true;
+  m_readDivisor = m_zoom;
 }
 
 bool MyPhotoView::RefineShown()
@@ -146,6 +243,12 @@ bool MyPhotoView::DropChangedPictures()
       EmptySlot(k);
       continue;
     }
+    // A page behind others reads the new picture when it comes in front.
+    if (!(m_seen && InFront())) {
+      AssignSlot(m_slot, m_index);
+      m_zoom = -1;
+      continue;
+    }
     LoadSlot(m_slot, m_index);
     SetZoom(-1, -1, -1);
     m_window->Refresh(false);
@@ -156,6 +259,16 @@ bool MyPhotoView::DropChangedPictures()
 void MyPhotoView::OnIdle(wxIdleEvent &event)
 {
   if (SyncWithShownList() || DropChangedPictures()) {
+    event.RequestMore();
+    return;
+  }
+  // Only the page the user looks at reads files: with thousands of pages
+  // open, those behind it wait until they come in front.
+  if (!InFront())
+    return;
+  m_seen = true;
+  if (ReadShown()) {
+    m_window->Refresh(false);
     event.RequestMore();
     return;
   }

@@ -32,6 +32,8 @@ void MyPhotoView::OnMenu(wxCommandEvent &event)
   const long id = event.GetId();
   const int count = static_cast<int>(m_kivora->m_shownPhotos.GetCount());
   if (id == ID_ZOOMIN || id == ID_ZOOMOUT || id == ID_ZOOMRESET) {
+    // The zoom works on the picture, read now if the page has not yet.
+    ReadShown();
     const int divisor = id == ID_ZOOMIN ? (m_zoom >= 2 ? m_zoom - 1 : 1) : id == ID_ZOOMOUT ? m_zoom + 1 : -1;
     if (SetZoom(divisor, -1, -1) == 0)
       m_window->Refresh(false);

@@ -101,6 +101,8 @@ void MyPhotoView::OnLeftUp(wxMouseEvent &)
 wxMenu *MyPhotoView::MakeContextMenu()
 {
   SyncWithShownList();
+  // Whether the zoom is offered depends on the decoded picture.
+  ReadShown();
   const int count = static_cast<int>(m_kivora->m_shownPhotos.GetCount());
   const bool shown = m_index >= 0;
   auto *menu = new wxMenu(shown ? m_kivora->m_shownPhotos[static_cast<size_t>(m_index)]->m_name

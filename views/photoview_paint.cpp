@@ -91,6 +91,13 @@ void MyPhotoView::OnPaint(wxPaintEvent &)
       settings::Read(config, settings::kPhotoViewUpLeft), settings::Read(config, settings::kPhotoViewUpRight),
       settings::Read(config, settings::kPhotoViewLowLeft), settings::Read(config, settings::kPhotoViewLowRight)};
 
+  // The page is on the screen: its photo is read now if it was not (a page
+  // opened behind others, or one that dropped its pictures), and it becomes
+  // the most recently shown of the pages that hold pictures.
+  m_seen = true;
+  ReadShown();
+  NoteShown();
+
   wxMemoryDC memory(m_buffer);
   memory.SetPen(g_greyPen);
   memory.SetBrush(g_greyBrush);

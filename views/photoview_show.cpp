@@ -29,9 +29,18 @@ void MyPhotoView::ShowPhoto(int n)
   if (found >= 0) {
     m_slot = found;
     m_image = &m_images[m_slot];
-  } else if (LoadSlot(m_slot, n) && m_timer.IsRunning()) {
-    // The decoding took its time: the photo gets a full period from now.
-    m_timer.Start(1000, wxTIMER_CONTINUOUS);
+  } else {
+    AssignSlot(m_slot, n);
+  }
+  // Another photo: a divisor kept for the one before means nothing to it.
+  m_readDivisor = -1;
+  if (m_slotUnread[m_slot]) {
+    // On a page the user looks at the file is read now; behind other
+    // pages it waits, unfitted, until the page comes in front.
+    if (m_seen && InFront())
+      ReadShown();
+    else
+      m_zoom = -1;
   }
   SetTitle();
   m_kivora->m_currentPhoto = n;

@@ -67,6 +67,10 @@ int MyPhotoView::ComputeZoom(const wxSize &picture, const wxSize &client, const 
 
 int MyPhotoView::SetZoom(int zoom, int x, int y)
 {
+  // The page in front zooms its picture, read first if it has not been; a
+  // page behind others (its slide show going on) stays unread and unfitted.
+  if (InFront())
+    ReadShown();
   if (!m_image->IsOk())
     return 0;
   ZoomState before;
@@ -92,18 +96,25 @@ void MyPhotoView::OnSize(wxSizeEvent &)
   const wxSize client = m_window->GetClientSize();
   const wxSize held = m_buffer.IsOk() ? m_buffer.GetSize() : wxSize(0, 0);
   // The toolkit refuses a bitmap of no pixels; the paint draws nothing then.
-  if (held != client && client.x > 0 && client.y > 0)
+  // A page behind others gets its buffer at its first paint: a frame resized
+  // with thousands of pages open would otherwise make one for each.
+  if (held != client && client.x > 0 && client.y > 0 && InFront())
     m_buffer.Create(client);
   if (!m_image->IsOk())
     return;
   // Not fitted yet: the next paint fits and sets the bars.
-  if (m_zoom > 0) {
-    const wxSize picture = PictureSize();
-    const int rangeX = (picture.x + 2 * m_marginX) / m_zoom, rangeY = (picture.y + 2 * m_marginY) / m_zoom;
-    m_window->SetScrollbar(wxHORIZONTAL, m_window->GetScrollPos(wxHORIZONTAL), client.x, rangeX, true);
-    m_window->SetScrollbar(wxVERTICAL, m_window->GetScrollPos(wxVERTICAL), client.y, rangeY, true);
-  }
+  if (m_zoom > 0)
+    SetScrollRanges();
   m_window->Refresh(false);
+}
+
+void MyPhotoView::SetScrollRanges()
+{
+  const wxSize client = m_window->GetClientSize();
+  const wxSize picture = PictureSize();
+  const int rangeX = (picture.x + 2 * m_marginX) / m_zoom, rangeY = (picture.y + 2 * m_marginY) / m_zoom;
+  m_window->SetScrollbar(wxHORIZONTAL, m_window->GetScrollPos(wxHORIZONTAL), client.x, rangeX, true);
+  m_window->SetScrollbar(wxVERTICAL, m_window->GetScrollPos(wxVERTICAL), client.y, rangeY, true);
 }
 
 void MyPhotoView::OnScroll(wxScrollWinEvent &event)
@@ -144,6 +155,7 @@ void MyPhotoView::OnMouseWheel(wxMouseEvent &event)
     event.Skip();
     return;
   }
+  ReadShown();
   const int divisor = event.GetWheelRotation() > 0 ? (m_zoom >= 2 ? m_zoom - 1 : 1) : m_zoom + 1;
   if (SetZoom(divisor, event.GetX(), event.GetY()) == 0)
     m_window->Refresh(false);

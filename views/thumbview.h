@@ -180,7 +180,9 @@ class MyThumbView : public wxEvtHandler {
   // Opens a photo page for shown photo `n`: a plain window "panel" in
   // m_notebook with a new MyPhotoView pushed onto it, appended as the last
   // page, titled with the photo's file name and selected, then showing photo
-  // `n` and refreshed.  The notebook owns the window; the main window pops and
+  // `n` and refreshed; the page reads the photo's file once it is painted or
+  // idle in front (MyPhotoView::ShowPhoto), so opening thousands of pages
+  // at once decodes only the last one's.  The notebook owns the window; the main window pops and
   // deletes the handler when it closes the page.  An index outside the shown
   // list opens nothing.  The page's window, or null when none was opened.
   wxWindow *OpenPhotoPage(int n);

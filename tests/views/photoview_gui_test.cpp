@@ -21,17 +21,26 @@ using kivora::test::PumpUntil;
 // ---------------------------------------------------------------------------
 // Opening, preloading, paging.
 
-TEST_F(PhotoPageTest, OpeningLoadsThePhotoTitlesTheTabAndPreloadsNextThenPrevious)
+TEST_F(PhotoPageTest, OpeningTitlesTheTabThenTheFirstIdleReadsThePhotoThenPreloadsNextThenPrevious)
 {
   Load(10);
   const int before = JpegDecodesStarted();
   MyPhotoView *view = Open(5);
-  EXPECT_EQ(JpegDecodesStarted() - before, 1);
+  // Opened, the page is titled and current, but reads its file only once it
+  // is shown: "&Open" may add thousands of pages, each in front only until
+  // the next one comes.
+  EXPECT_EQ(JpegDecodesStarted() - before, 0);
   EXPECT_EQ(view->m_slot, 0);
-  EXPECT_TRUE(Holds(view, 0, 5, 5));
+  EXPECT_EQ(view->m_slotIndex[0], 5);
+  EXPECT_FALSE(view->m_image->IsOk());
   EXPECT_EQ(Title(view), "p05.jpg");
   EXPECT_EQ(view->GetPageIndex(), 1);
   EXPECT_EQ(m_kivora->m_currentPhoto, 5);
+  EXPECT_TRUE(Consistent(view));
+
+  EXPECT_TRUE(Idle(view)) << "the page in front reads its photo";
+  EXPECT_EQ(JpegDecodesStarted() - before, 1);
+  EXPECT_TRUE(Holds(view, 0, 5, 5));
 
   EXPECT_TRUE(Idle(view));
   EXPECT_EQ(JpegDecodesStarted() - before, 2);
@@ -123,6 +132,7 @@ TEST_F(PhotoPageTest, ASinglePhotoHasNoNeighboursAndNothingMoreIsRead)
   MyPhotoView *view = Open(0);
   EXPECT_EQ(view->GetNextIndex(), -1);
   EXPECT_EQ(view->GetPrevIndex(), -1);
+  EXPECT_TRUE(Idle(view)) << "the photo itself is read";
   EXPECT_FALSE(Idle(view));
   EXPECT_FALSE(Idle(view));
   EXPECT_EQ(JpegDecodesStarted() - before, 1);
@@ -135,8 +145,12 @@ TEST_F(PhotoPageTest, ARebuiltShownListSendsEveryPageToTheEndWithAnEmptyCache)
   Load(10);
   MyPhotoView *first = Open(5);
   MyPhotoView *second = Open(2);
+  // Each page reads and preloads while it is in front.
+  m_book->SetSelection(1);
   IdleUntilDone(first);
+  m_book->SetSelection(2);
   IdleUntilDone(second);
+  ASSERT_TRUE(first->HoldsPictures() && second->HoldsPictures());
   m_kivora->ApplyFilter();
   for (MyPhotoView *view : {first, second}) {
     EXPECT_TRUE(Idle(view)) << "it asks for another idle event";
@@ -151,7 +165,11 @@ TEST_F(PhotoPageTest, ARebuiltShownListSendsEveryPageToTheEndWithAnEmptyCache)
     EXPECT_EQ(view->GetNextIndex(), 0);
     EXPECT_EQ(view->GetPrevIndex(), 9);
   }
-  // The preloading starts over from the end position.
+  // The preloading starts over from the end position, once the page is in
+  // front again.
+  EXPECT_FALSE(Idle(first)) << "behind the other page it reads nothing";
+  EXPECT_EQ(first->m_slotIndex[(first->m_slot + 1) % 3], -1);
+  m_book->SetSelection(1);
   EXPECT_TRUE(Idle(first));
   EXPECT_TRUE(Holds(first, (first->m_slot + 1) % 3, 0, 0));
 }
@@ -160,6 +178,7 @@ TEST_F(PhotoPageTest, AMissingOrBrokenNeighbourIsTriedOnce)
 {
   Load(10);
   MyPhotoView *view = Open(5);
+  EXPECT_TRUE(Idle(view)) << "the shown photo is read first";
   // The next one went away outside the program, the previous one is cut
   // short in its header.
   ASSERT_TRUE(wxRemoveFile(Path(6)));
