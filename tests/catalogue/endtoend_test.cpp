@@ -494,12 +494,11 @@ TEST_F(EndToEndTest, NonAsciiNamesAreFollowedInAUtf8Locale)
   FollowNonAsciiNames();
 }
 
-// TODO: fails until the watcher copes with it.  In the C locale the
-// toolkit's inotify watcher converts the names of its notifications with the
-// C library's conversion, which gives an empty text for a name that is not
-// ASCII: such a notification names the watched folder itself, and MyWatch
-// takes a deletion or rename of it for the folder going away, so that
-// folder is no longer followed at all.
-TEST_F(EndToEndTest, DISABLED_NonAsciiNamesAreFollowedInTheCLocale) { FollowNonAsciiNames(); }
+// In the C locale the toolkit's inotify watcher converts the names of its
+// notifications with the C library's conversion, which gives an empty text
+// for a name that is not ASCII: such a notification names the watched
+// folder itself.  The folder must still be followed (not taken for gone),
+// and its photos of such names found by the listing that follows.
+TEST_F(EndToEndTest, NonAsciiNamesAreFollowedInTheCLocale) { FollowNonAsciiNames(); }
 
 } // namespace
