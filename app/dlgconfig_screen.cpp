@@ -13,7 +13,6 @@
 // the screen show the frame's height.
 #include "app/dlgconfig.h"
 
-#include <algorithm>
 #include <initializer_list>
 
 #include <wx/listbook.h>
