@@ -130,6 +130,13 @@ class MyDlgConfig : public wxDialog {
   void BuildColoursPage();
   void BindHandlers();
 
+  // A dialog larger than the work area of its display (dlgconfig_screen.cpp):
+  // cut down to the area, placed on it, its pages made to scroll.  Nothing
+  // on a screen that holds it.
+  void FitOnDisplay();
+  void ScrollPages();
+  void OnSizeOnDisplay(wxSizeEvent &event);
+
   // Fills every control from the settings (dlgconfig.cpp).
   void OnInitDialog(wxInitDialogEvent &event);
   // OK and Cancel (any button that reaches the static table): on OK writes
@@ -176,6 +183,10 @@ class MyDlgConfig : public wxDialog {
   wxPanel *m_pageView = nullptr;
   wxPanel *m_pageAuto = nullptr;
   wxPanel *m_pageColours = nullptr;
+  // The client size the controls ask for, measured before the pages scroll
+  // (wxDefaultSize until then); whether they do.
+  wxSize m_neededClientSize = wxDefaultSize;
+  bool m_pagesScroll = false;
   wxStaticLine *m_lineButtons = nullptr;
   wxChoice *m_choiceLanguage = nullptr;
   wxTextCtrl *m_textImageExt = nullptr;

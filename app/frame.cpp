@@ -25,6 +25,7 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include "app/screenrect.h"
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
 #include "files/programdir.h"
@@ -79,9 +80,10 @@ long StoredLength(long stored, int least)
 // The window's stored place and size as the displays at hand can show them.
 // A size larger than the display's work area (stored on a larger screen,
 // or written by hand: past 32767 pixels GTK cannot make the window at all
-// and draws it black) is cut down to that area, and a place from which no
-// part of the window would be on any display (a screen that is no longer
-// there) is left to the system (-1).  The rest is as stored: -1 is the
+// and draws it black) is cut down to that area, a place from which no part
+// of the window would be on any display (a screen that is no longer there)
+// is left to the system (-1), and one from which part of it would be off
+// the work area is moved onto it.  The rest is as stored: -1 is the
 // system's choice.
 wxRect StoredFrameRect(const wxConfigBase &config)
 {
@@ -102,6 +104,11 @@ wxRect StoredFrameRect(const wxConfigBase &config)
     rect.width = area.width;
   if (area.height > 0 && rect.height > area.height)
     rect.height = area.height;
+  // A place from which the window sticks out of the work area (stored on a
+  // larger screen: only a corner of the window, or none of its title bar,
+  // was left on this one) is moved the least that brings all of it on.
+  if (rect.x != -1 && rect.y != -1 && rect.width > 0 && rect.height > 0)
+    rect = RectOnArea(rect, area);
   return rect;
 }
 

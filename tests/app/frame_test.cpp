@@ -624,7 +624,9 @@ TEST_F(FrameTest, StoredGeometryIsKeptOnTheDisplay)
     int wantWidth, wantHeight;
   } cases[] = {
       {"what fits", 30, 20, 900, 700, true, 900, 700},
-      {"wider and taller than GTK makes windows", 30, 20, 100000, 100000, true, area.width, area.height},
+      // Placed where the area begins: cut to the area, a window placed
+      // further in is moved onto it (StoredPlacePartlyOffTheDisplayIsMovedOnIt).
+      {"wider and taller than GTK makes windows", area.x, area.y, 100000, 100000, true, area.width, area.height},
       {"larger than the display", 0, 0, area.width + 300, area.height + 200, true, area.width, area.height},
       {"right of and below the display", screen.GetRight() + 100, screen.GetBottom() + 100, 900, 700, false,
        900, 700},
@@ -648,6 +650,42 @@ TEST_F(FrameTest, StoredGeometryIsKeptOnTheDisplay)
       EXPECT_EQ(rect.GetPosition(), wxPoint(c.x, c.y));
     else
       EXPECT_TRUE(screen.Intersects(rect)) << rect.x << "," << rect.y;
+    DestroyFrame();
+  }
+}
+
+// A stored place from which the window would stick out of the display's
+// work area (kept from a larger screen) is moved the least that brings all
+// of it on the area; its size is kept.
+TEST_F(FrameTest, StoredPlacePartlyOffTheDisplayIsMovedOnIt)
+{
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  ASSERT_GT(area.width, 900);
+  ASSERT_GT(area.height, 700);
+  const int right = area.GetRight() + 1, bottom = area.GetBottom() + 1;
+  const struct {
+    const char *what;
+    long x, y;
+    wxPoint want;
+  } cases[] = {
+      {"past the right edge", right - 100, area.y + 20, wxPoint(right - 900, area.y + 20)},
+      {"past the bottom edge", area.x + 30, bottom - 50, wxPoint(area.x + 30, bottom - 700)},
+      {"past the right and bottom edges", right - 10, bottom - 10, wxPoint(right - 900, bottom - 700)},
+      {"left of and above the area, by part of the window", area.x - 400, area.y - 300, area.GetPosition()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    kivora::test::ResetConfig();
+    Config().Write("Frame/ShowState", 0L);
+    Config().Write("Frame/X", c.x);
+    Config().Write("Frame/Y", c.y);
+    Config().Write("Frame/Width", 900L);
+    Config().Write("Frame/Height", 700L);
+    MyFrame *frame = MakeFrame();
+    ASSERT_TRUE(kivora::test::ShowAndWait(frame));
+    EXPECT_TRUE(PumpUntil([frame] { return !frame->SashesPending(); }));
+    EXPECT_EQ(frame->GetRect(), wxRect(c.want, wxSize(900, 700)));
+    EXPECT_TRUE(area.Contains(frame->GetRect()));
     DestroyFrame();
   }
 }

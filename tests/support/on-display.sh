@@ -22,6 +22,10 @@
 # (openbox's "Failed to open the display" under load).  This server lives
 # exactly as long as its one test, so it never needs a reset.
 #
+# KIVORA_TEST_SCREEN=<width>x<height> gives the server a screen of that size
+# instead of 1280x1024, for the tests of small screens (a netbook's 1024x600,
+# a VNC session of 800x600).
+#
 # KIVORA_TEST_WM=openbox starts openbox on the server before the test and
 # waits until it manages the screen, so that the test sees what every user
 # sees: a window manager that moves, frames and resizes the windows after they
@@ -32,6 +36,11 @@ if [ -n "${KIVORA_TEST_DISPLAY:-}" ]; then
 fi
 if ! command -v Xvfb >/dev/null; then
   echo "on-display.sh: Xvfb is missing (scripts/install-deps installs it)" >&2
+  exit 2
+fi
+screen=${KIVORA_TEST_SCREEN:-1280x1024}
+if [[ ! "$screen" =~ ^[0-9]+x[0-9]+$ ]]; then
+  echo "on-display.sh: KIVORA_TEST_SCREEN=$screen is no <width>x<height>" >&2
   exit 2
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/kivora-display-XXXXXX") || exit 2
@@ -50,7 +59,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 mkfifo "$work/display" || exit 2
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
+Xvfb -displayfd 3 -noreset -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
 server=$!
 number=
 read -r number <"$work/display"

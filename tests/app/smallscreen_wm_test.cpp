@@ -1,0 +1,274 @@
+// The dialogs and the main window on small screens (a netbook's 1024x600, a
+// VNC session of 800x600 or 640x480): ctest runs this program under openbox
+// on screens of each of those sizes and of 1280x720 (KIVORA_TEST_SCREEN).
+// Every dialog comes up whole on the display's work area with its buttons
+// on the screen, in English and in German (whose labels are longer), and
+// every control of an Options page lies inside the page or inside the area
+// the page scrolls through.  All checks are on rectangles.
+//
+// The first test must stay first: it shows the first window of the process,
+// as the first start does, before the toolkit knows how large a frame the
+// window manager puts around its windows.
+#include "support/gui.h"
+#include "support/translation.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/listbook.h>
+#include <wx/scrolwin.h>
+
+#include "app/dlgabout.h"
+#include "app/dlgconfig.h"
+#include "app/frame.h"
+#include "catalogue/kivora.h"
+#include "dlgconfig_fixture.h"
+#include "export/dlgexport.h"
+#include "export/dlgrename.h"
+#include "frame_fixture.h"
+
+namespace {
+
+using namespace kivora::test;
+
+wxRect WorkArea() { return wxDisplay(0u).GetClientArea(); }
+
+// A screenshot's name with the screen's size, as the runs at each size save
+// theirs into the same folder.
+wxString ShotName(const wxString &what)
+{
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  return wxString::Format("smallscreen-%dx%d-%s", screen.width, screen.height, what);
+}
+
+std::string Text(const wxRect &r)
+{
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+// Where `window` is on the screen, its client area for a top-level window.
+wxRect OnScreen(const wxWindow *window)
+{
+  return wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+}
+
+// `window` (a top-level window that the manager has framed) lies on the
+// work area, its frame included unless `frameToo` is false, and so do the
+// buttons `ids` of it, each inside its client area and of a size to be
+// clicked.
+void ExpectWholeOnScreen(wxTopLevelWindow &window, std::initializer_list<long> ids, bool frameToo = true)
+{
+  const wxRect area = WorkArea();
+  if (frameToo)
+    EXPECT_TRUE(area.Contains(window.GetRect())) << Text(window.GetRect()) << " on " << Text(area);
+  EXPECT_TRUE(area.Contains(OnScreen(&window))) << Text(OnScreen(&window)) << " on " << Text(area);
+  const wxRect client(wxPoint(0, 0), window.GetClientSize());
+  for (long id : ids) {
+    wxWindow *button = window.FindWindow(id);
+    ASSERT_NE(button, nullptr) << id;
+    SCOPED_TRACE(std::string(button->GetLabel().utf8_str()));
+    EXPECT_TRUE(button->IsShownOnScreen());
+    EXPECT_GT(button->GetSize().x, 8);
+    EXPECT_GT(button->GetSize().y, 8);
+    EXPECT_TRUE(area.Contains(OnScreen(button))) << Text(OnScreen(button)) << " on " << Text(area);
+    // Relative to the dialog's client area: a button beside a sizer that
+    // got less than it needs lies outside it, whatever the screen shows.
+    const wxRect inDialog(window.ScreenToClient(button->GetScreenPosition()), button->GetSize());
+    EXPECT_TRUE(client.Contains(inDialog)) << Text(inDialog) << " in " << Text(client);
+  }
+}
+
+// Every shown control of `page` can be reached: it lies inside the page's
+// client area, or inside its scrolled area when the page scrolls; and no two
+// of them overlap (a sizer given less room than its controls need lays them
+// over each other).
+void ExpectEveryControlReachable(wxWindow *page)
+{
+  auto *scrolled = dynamic_cast<wxScrollHelper *>(page);
+  ASSERT_NE(scrolled, nullptr);
+  int stepX = 0, stepY = 0;
+  scrolled->GetScrollPixelsPerUnit(&stepX, &stepY);
+  const wxSize client = page->GetClientSize();
+  const wxSize reach(stepX > 0 ? std::max(client.x, page->GetVirtualSize().x) : client.x,
+                     stepY > 0 ? std::max(client.y, page->GetVirtualSize().y) : client.y);
+  EXPECT_GT(client.x, 0);
+  EXPECT_GT(client.y, 0);
+  std::vector<std::pair<wxString, wxRect>> placed;
+  for (wxWindow *child : page->GetChildren()) {
+    if (!child->IsShown())
+      continue;
+    SCOPED_TRACE(std::string(child->GetName().utf8_str()));
+    const wxRect r(scrolled->CalcUnscrolledPosition(child->GetPosition()), child->GetSize());
+    EXPECT_GT(r.width, 0);
+    EXPECT_GT(r.height, 0);
+    EXPECT_TRUE(wxRect(reach).Contains(r)) << Text(r) << " in " << Text(wxRect(reach)) << " (client "
+                                           << client.x << "x" << client.y << ")";
+    for (const auto &other : placed)
+      EXPECT_FALSE(other.second.Intersects(r)) << "overlaps " << other.first.utf8_str();
+    placed.emplace_back(child->GetName(), r);
+  }
+}
+
+class SmallScreen : public DlgConfigTest {
+ protected:
+  void SetUp() override
+  {
+    DlgConfigTest::SetUp();
+    ASSERT_TRUE(UnderWindowManager());
+  }
+};
+
+const struct {
+  const char *name;
+  int language;
+} kLanguages[] = {{"English", wxLANGUAGE_ENGLISH}, {"German", wxLANGUAGE_GERMAN}};
+
+// The first start shows Options with no window before it: the toolkit sizes
+// it before it knows the frame's height.
+TEST_F(SmallScreen, FirstStartOptionsComeUpWholeOnTheScreen)
+{
+  MyDlgConfig dialog(nullptr, wxID_ANY);
+  RunModal(dialog, [&](wxDialog &shown) {
+    ASSERT_TRUE(ShowAndWait(&shown));
+    ASSERT_TRUE(WaitForSteadySize(&shown));
+    PumpFor(milliseconds(200));
+    ExpectWholeOnScreen(shown, {wxID_OK, wxID_CANCEL});
+    ExpectEveryControlReachable(Control<wxListbook>(shown, MyDlgConfig::ID_LISTBOOKCONFIG)->GetPage(0));
+    SaveScreenshot(&shown, ShotName("options-first-start"));
+    shown.EndModal(wxID_CANCEL);
+  }, milliseconds(60000));
+}
+
+TEST_F(SmallScreen, OptionsPagesShowOrScrollToEveryControl)
+{
+  ASSERT_TRUE(ShowAndWait(Parent()));
+  for (const auto &language : kLanguages) {
+    SCOPED_TRACE(language.name);
+    InterfaceLanguage interface(language.language, KIVORA_PROGRAM_DIR);
+    MyDlgConfig dialog(Parent(), wxID_ANY);
+    RunModal(dialog, [&](wxDialog &shown) {
+      ASSERT_TRUE(ShowAndWait(&shown));
+      ASSERT_TRUE(WaitForSteadySize(&shown));
+      auto *book = Control<wxListbook>(shown, MyDlgConfig::ID_LISTBOOKCONFIG);
+      ASSERT_NE(book, nullptr);
+      for (size_t page = 0; page < book->GetPageCount(); ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        book->SetSelection(page);
+        PumpUntil([&] { return book->GetPage(page)->IsShownOnScreen(); });
+        PumpFor(milliseconds(200));
+        ExpectWholeOnScreen(shown, {wxID_OK, wxID_CANCEL});
+        ExpectEveryControlReachable(book->GetPage(page));
+        SaveScreenshot(&shown, ShotName(wxString::Format("options-%s-%zu", language.name, page)));
+      }
+      shown.EndModal(wxID_CANCEL);
+    }, milliseconds(60000));
+  }
+}
+
+TEST_F(SmallScreen, ExportRenameAndAboutComeUpWholeOnTheScreen)
+{
+  ASSERT_TRUE(ShowAndWait(Parent()));
+  MyKivora kivora;
+  auto *photo = new MyKivoraItem("/nowhere", "IMG_0001.jpg");
+  kivora.m_photos.Add(photo);
+  kivora.m_shownPhotos.Add(photo);
+  kivora.m_selectedPhotos.Add(photo);
+  for (const auto &language : kLanguages) {
+    SCOPED_TRACE(language.name);
+    InterfaceLanguage interface(language.language, KIVORA_PROGRAM_DIR);
+    // Below 600 pixels the Export dialog does not fit (README): its rows are
+    // taller than a screen of 480 pixels, and its controls are children of
+    // the dialog itself (the run enables and disables them as the dialog's
+    // children), so nothing scrolls them.
+    if (WorkArea().height >= 600) {
+      SCOPED_TRACE("export");
+      MyDlgExport dialog(Parent(), &kivora, -1);
+      RunModal(dialog, [&](wxDialog &shown) {
+        ASSERT_TRUE(ShowAndWait(&shown));
+        ASSERT_TRUE(WaitForSteadySize(&shown));
+        ExpectWholeOnScreen(shown, {MyDlgExport::ID_BUTTONSTART, MyDlgExport::ID_BUTTONCLOSE,
+                                    MyDlgExport::ID_BUTTONFOLDER});
+        SaveScreenshot(&shown, ShotName(wxString::Format("export-%s", language.name)));
+        shown.EndModal(wxID_CANCEL);
+      }, milliseconds(60000));
+    }
+    {
+      SCOPED_TRACE("rename");
+      MyDlgRename dialog(Parent(), &kivora, -1);
+      RunModal(dialog, [&](wxDialog &shown) {
+        ASSERT_TRUE(ShowAndWait(&shown));
+        ASSERT_TRUE(WaitForSteadySize(&shown));
+        // Left as it is (README): the list asks for 600 pixels of height as
+        // its least, so on a screen of 480 the toolkit cuts the dialog to the
+        // work area as it guesses the frame before the manager has framed
+        // it, and the lower edge of the frame (a few pixels, no control)
+        // stays below the screen.
+        ExpectWholeOnScreen(shown, {wxID_OK, wxID_CANCEL, MyDlgRename::ID_LISTCTRLFILES},
+                            WorkArea().height >= 600);
+        SaveScreenshot(&shown, ShotName(wxString::Format("rename-%s", language.name)));
+        shown.EndModal(wxID_CANCEL);
+      }, milliseconds(60000));
+    }
+    {
+      SCOPED_TRACE("about");
+      MyDlgAbout dialog(Parent(), wxID_ANY);
+      RunModal(dialog, [&](wxDialog &shown) {
+        ASSERT_TRUE(ShowAndWait(&shown));
+        ASSERT_TRUE(WaitForSteadySize(&shown));
+        ExpectWholeOnScreen(shown, {wxID_OK, MyDlgAbout::ID_HTMLWINDOW1});
+        SaveScreenshot(&shown, ShotName(wxString::Format("about-%s", language.name)));
+        shown.EndModal(wxID_OK);
+      }, milliseconds(60000));
+    }
+  }
+  kivora.m_selectedPhotos.Empty();
+  kivora.m_shownPhotos.Empty();
+}
+
+class SmallScreenFrame : public FrameFixture {};
+
+// The main window restored from the settings of a larger screen (its place
+// and size from a screen of 1920x1200, or its place alone) comes up whole on
+// this one, its panes and status bar on the screen.
+TEST_F(SmallScreenFrame, MainWindowFromALargerScreenComesUpWholeOnThisOne)
+{
+  ASSERT_TRUE(UnderWindowManager());
+  const struct {
+    const char *what;
+    long x, y, width, height;
+  } cases[] = {
+      {"the lower right of a larger screen", 1000, 700, 900, 480},
+      {"larger than this screen", 20, 30, 1900, 1150},
+      {"both", 1700, 900, 1800, 1100},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetConfig();
+    wxConfigBase &config = *wxConfigBase::Get();
+    config.Write("Frame/ShowState", 0L);
+    config.Write("Frame/X", c.x);
+    config.Write("Frame/Y", c.y);
+    config.Write("Frame/Width", c.width);
+    config.Write("Frame/Height", c.height);
+    MyFrame *frame = MakeFrame();
+    ASSERT_TRUE(ShowAndWait(frame));
+    EXPECT_TRUE(PumpUntil([frame] { return !frame->SashesPending(); }, milliseconds(20000)));
+    const wxRect area = WorkArea();
+    EXPECT_TRUE(area.Contains(frame->GetRect())) << Text(frame->GetRect()) << " on " << Text(area);
+    for (wxWindow *part : {static_cast<wxWindow *>(frame), static_cast<wxWindow *>(frame->NotebookThumbs),
+                           static_cast<wxWindow *>(frame->TreeCtrlCat), static_cast<wxWindow *>(frame->GetStatusBar())}) {
+      SCOPED_TRACE(std::string(part->GetName().utf8_str()));
+      EXPECT_TRUE(part->IsShownOnScreen());
+      EXPECT_TRUE(area.Contains(OnScreen(part))) << Text(OnScreen(part)) << " on " << Text(area);
+    }
+    SaveScreenshot(frame, ShotName(wxString::Format("frame-%zu", static_cast<size_t>(&c - cases))));
+    DestroyFrame();
+  }
+}
+
+} // namespace
