@@ -64,8 +64,9 @@ wxRect OnScreen(const wxWindow *window)
 void ExpectWholeOnScreen(wxTopLevelWindow &window, std::initializer_list<long> ids, bool frameToo = true)
 {
   const wxRect area = WorkArea();
-  if (frameToo)
+  if (frameToo) {
     EXPECT_TRUE(area.Contains(window.GetRect())) << Text(window.GetRect()) << " on " << Text(area);
+  }
   EXPECT_TRUE(area.Contains(OnScreen(&window))) << Text(OnScreen(&window)) << " on " << Text(area);
   const wxRect client(wxPoint(0, 0), window.GetClientSize());
   for (long id : ids) {
