@@ -1,5 +1,6 @@
 // The category tree: adding folders and media as catalogued locations.
 #include <wx/msgdlg.h>
+#include <wx/tokenzr.h>
 #include <wx/treectrl.h>
 
 #include "catalogue/kivora.h"
@@ -77,6 +78,18 @@ bool MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
   if (!IsCatalogueSafeName(path)) {
     wxMessageBox(wxString::Format(_("Cannot catalogue the folder %s:\nits path holds one of the characters "
                                     "| < > or a line break."),
+                                  path),
+                 _("Error"), wxOK | wxICON_ERROR, m_treeCtrlCat);
+    return false;
+  }
+  // The catalogue's own folders hold thumbnails and databases, no photos:
+  // as a location a "_kivora_" folder would have its thumbnails taken for
+  // photos, with thumbnails of their own in a "_kivora_" below it, and a CD
+  // database's folder would have the medium's database read as its own,
+  // each record a photo whose file is gone.
+  if (IsCataloguesOwnFolder(path)) {
+    wxMessageBox(wxString::Format(_("Cannot catalogue the folder %s:\nit is one of Kivora's own "
+                                    "folders of thumbnails and databases."),
                                   path),
                  _("Error"), wxOK | wxICON_ERROR, m_treeCtrlCat);
     return false;
@@ -163,6 +176,23 @@ bool MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
   // The filter was applied here; the idle handler need not relabel for it.
   TakeCounter(m_filterVersion, m_kivora->m_filterVersion);
   return location >= 0;
+}
+
+bool MyTreeCat::IsCataloguesOwnFolder(const wxString &path) const
+{
+  wxStringTokenizer parts(path, "/");
+  while (parts.HasMoreTokens())
+    if (IsCatalogueFolderName(parts.GetNextToken()))
+      return true;
+  for (const MyCategory *category : m_kivora->m_categories) {
+    if (!(category->m_flags & CAT_CD))
+      continue;
+    // The CD locations' root names no folder.
+    const wxString folder = AbsoluteCataloguePath(category->GetFolderPath());
+    if (!folder.empty() && (path == folder || path.StartsWith(folder + "/")))
+      return true;
+  }
+  return false;
 }
 
 wxString MyTreeCat::MountedElsewhere(const wxString &path, const wxString &drive)

@@ -650,3 +650,66 @@ TEST_F(AddFolderTest, OneMediumAtTwoMountPointsIsCataloguedAtOneOfThem)
     EXPECT_EQ(records, 1u) << text;
   }
 }
+
+// The catalogue's own folders are no photo folders: a "_kivora_" (its
+// thumbnails would be taken for photos, with thumbnails of their own below
+// them) and the folder of a CD database (the medium's database would be
+// read as the folder's own, each record a photo whose file is gone).  Each
+// is refused with a message and nothing is made; folders merely named like
+// them, and the program folder itself, are added.
+TEST_F(AddFolderTest, TheCataloguesOwnFoldersAreRefused)
+{
+  m_volumes.medium = "MYDISC#1A2B3C4D";
+  const wxString photos = Folder("photos");
+  ASSERT_TRUE(kivora::test::NoiseImage(16, 16, 1).SaveFile(photos + "/a.jpg", wxBITMAP_TYPE_JPEG));
+  const wxString medium = Folder("media/CD/trip");
+  ASSERT_TRUE(kivora::test::NoiseImage(16, 16, 2).SaveFile(medium + "/b.jpg", wxBITMAP_TYPE_JPEG));
+  AddQuietly(photos);
+  AddAsked(medium, "MYDISC#1A2B3C4D", wxID_YES);
+  while (m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+  wxArrayString unsaved;
+  ASSERT_EQ(m_kivora->SaveDatabases(kDatabaseFile, &unsaved), 0);
+  const wxString database = m_programDir.File("CDs/MYDISC#1A2B3C4D");
+  ASSERT_TRUE(wxFileName::DirExists(database + "/trip/_kivora_"));
+  ASSERT_TRUE(wxFileName::DirExists(photos + "/_kivora_"));
+  ASSERT_TRUE(wxFileName::Mkdir(photos + "/_KIVORA_/x", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  Idle();
+  ASSERT_TRUE(Consistent());
+
+  const wxString refused[] = {
+      photos + "/_kivora_",        photos + "/_KIVORA_",  photos + "/_KIVORA_/x",
+      database,                    database + "/trip",    database + "/trip/_kivora_",
+      m_programDir.File("CDs"),
+  };
+  const size_t photoCount = m_kivora->m_photos.GetCount();
+  for (const wxString &folder : refused) {
+    SCOPED_TRACE(folder.utf8_string());
+    for (const bool scan : {false, true}) {
+      const size_t categories = m_kivora->m_categories.size();
+      Asked asked;
+      bool added = true;
+      wxTEST_DIALOG(added = m_treeCat->AddFolder(folder, scan), Answer(wxID_OK, &asked));
+      EXPECT_FALSE(added);
+      EXPECT_EQ(asked.count, 1);
+      EXPECT_EQ(asked.caption, "Error");
+      EXPECT_TRUE(asked.style & wxICON_ERROR);
+      EXPECT_TRUE(asked.message.Contains(folder)) << asked.message;
+      EXPECT_EQ(m_kivora->m_categories.size(), categories);
+      EXPECT_TRUE(m_kivora->m_folderQueue.empty());
+    }
+  }
+  while (m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+  EXPECT_EQ(m_kivora->m_photos.GetCount(), photoCount);
+  EXPECT_FALSE(wxFileName::Exists(photos + "/_kivora_/_kivora_"));
+  EXPECT_FALSE(wxFileName::Exists(database + "/trip/_kivora_/_kivora_"));
+
+  for (const wxString &folder : {Folder("photos/_kivora_x"), Folder("photos/kivora"), m_programDir.Path()}) {
+    SCOPED_TRACE(folder.utf8_string());
+    AddQuietly(folder);
+    EXPECT_NE(Location(folder), nullptr);
+  }
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
