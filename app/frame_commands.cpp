@@ -198,9 +198,15 @@ void MyFrame::OnDropFiles(wxDropFilesEvent &event)
       folder = cut == wxString::npos ? wxString() : folder.substr(0, cut);
     }
     // An empty folder would become the location of the whole catalogue root.
-    if (folder.empty() || added.Index(folder) != wxNOT_FOUND)
+    if (folder.empty())
       continue;
-    added.Add(folder);
+    // "a/" is the folder "a", as the tree takes it.
+    wxString same = folder;
+    while (same.length() > 1 && same.Last() == separator)
+      same.RemoveLast();
+    if (added.Index(same) != wxNOT_FOUND)
+      continue;
+    added.Add(same);
     m_treeCat->AddFolder(folder, false);
   }
   m_kivora->ApplyFilter();

@@ -609,6 +609,7 @@ TEST_F(FrameTest, ADropAddsEachFolderOnceInTheOrderDropped)
   for (int i = 0; i < 20; ++i)
     dropped.push_back(disk + wxString::Format("/card/DCIM/%d.jpg", i));
   dropped.push_back(disk + "/a/");
+  dropped.push_back(disk + "/card/DCIM//");
   dropped.push_back(disk + "/x|y/1.jpg");
   dropped.push_back(disk + "/x|y/2.jpg");
   dropped.push_back("/kivora-not-there.jpg");
