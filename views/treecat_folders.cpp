@@ -107,11 +107,11 @@ bool MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
       // photo through one would come back through the other's record.
       const wxString elsewhere = MountedElsewhere(path, drive);
       if (!elsewhere.empty()) {
-        wxMessageBox(wxString::Format(_("Cannot catalogue the folder %s:\nits medium %s is catalogued "
-                                        "at %s, where it is still mounted.\nRemove that folder first, "
-                                        "or add the folder there."),
-                                      path, medium, elsewhere),
-                     _("Error"), wxOK | wxICON_ERROR, m_treeCtrlCat);
+        const wxString text = _("Cannot catalogue the folder %s:\nits medium %s is catalogued at "
+                                "%s, where it is still mounted.\nRemove that folder first, or add "
+                                "the folder there.");
+        wxMessageBox(wxString::Format(text, path, medium, elsewhere), _("Error"),
+                     wxOK | wxICON_ERROR, m_treeCtrlCat);
         return false;
       }
       int at = wxNOT_FOUND;

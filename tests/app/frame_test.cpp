@@ -605,7 +605,8 @@ TEST_F(FrameTest, ADropAddsEachFolderOnceInTheOrderDropped)
       *drive = card;
     return "CARD#00000001" + path.substr(card.length());
   };
-  std::vector<wxString> dropped = {disk + "/a", disk + "/a/1.jpg", disk + "/b/1.jpg", disk + "/b/2.jpg"};
+  std::vector<wxString> dropped = {disk + "/a", disk + "/a/1.jpg", disk + "/b/1.jpg",
+                                   disk + "/b/2.jpg"};
   for (int i = 0; i < 20; ++i)
     dropped.push_back(disk + wxString::Format("/card/DCIM/%d.jpg", i));
   dropped.push_back(disk + "/a/");

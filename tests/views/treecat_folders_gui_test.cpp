@@ -582,7 +582,8 @@ TEST_F(AddFolderTest, OneMediumAtTwoMountPointsIsCataloguedAtOneOfThem)
     EXPECT_EQ(Location(folder), nullptr);
   };
   for (const char *mount : {"m1", "m2", "bind"}) {
-    ASSERT_TRUE(wxFileName::Mkdir(m_disk.File(wxString(mount) + "/p/deep"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxFileName::Mkdir(m_disk.File(wxString(mount) + "/p/deep"), wxS_DIR_DEFAULT,
+                                  wxPATH_MKDIR_FULL));
     for (const char *file : {"/a.jpg", "/p/b.jpg", "/p/deep/c.jpg"})
       ASSERT_TRUE(kivora::test::NoiseImage(16, 16, 1).SaveFile(m_disk.File(mount + wxString(file)),
                                                                wxBITMAP_TYPE_JPEG));
@@ -705,7 +706,8 @@ TEST_F(AddFolderTest, TheCataloguesOwnFoldersAreRefused)
   EXPECT_FALSE(wxFileName::Exists(photos + "/_kivora_/_kivora_"));
   EXPECT_FALSE(wxFileName::Exists(database + "/trip/_kivora_/_kivora_"));
 
-  for (const wxString &folder : {Folder("photos/_kivora_x"), Folder("photos/kivora"), m_programDir.Path()}) {
+  for (const wxString &folder :
+       {Folder("photos/_kivora_x"), Folder("photos/kivora"), m_programDir.Path()}) {
     SCOPED_TRACE(folder.utf8_string());
     AddQuietly(folder);
     EXPECT_NE(Location(folder), nullptr);
