@@ -187,6 +187,10 @@ void MyFrame::OnDropFiles(wxDropFilesEvent &event)
 {
   const wxString *files = event.GetFiles();
   const wxChar separator = wxFileName::GetPathSeparators(wxPATH_NATIVE)[0];
+  // Each folder once per drop, in the order dropped: twenty photos dragged
+  // out of one folder of a medium would otherwise ask the CD database
+  // question (answered No) or show a refusal twenty times over.
+  wxArrayString added;
   for (int i = 0; i < event.GetNumberOfFiles(); ++i) {
     wxString folder = files[i];
     if (!wxDir::Exists(folder)) {
@@ -194,8 +198,16 @@ void MyFrame::OnDropFiles(wxDropFilesEvent &event)
       folder = cut == wxString::npos ? wxString() : folder.substr(0, cut);
     }
     // An empty folder would become the location of the whole catalogue root.
-    if (!folder.empty())
-      m_treeCat->AddFolder(folder, false);
+    if (folder.empty())
+      continue;
+    // "a/" is the folder "a", as the tree takes it.
+    wxString same = folder;
+    while (same.length() > 1 && same.Last() == separator)
+      same.RemoveLast();
+    if (added.Index(same) != wxNOT_FOUND)
+      continue;
+    added.Add(same);
+    m_treeCat->AddFolder(folder, false);
   }
   m_kivora->ApplyFilter();
 }

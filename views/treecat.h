@@ -61,7 +61,12 @@ class MyTreeCat : public wxEvtHandler {
   // is a catalogued location afterwards (made now or found); false when
   // nothing was added: an empty folder path, a path that no category key
   // can hold (IsCatalogueSafeName: '|', '<', '>', a line break; refused
-  // with an "Error" box), or a location the catalogue could not make.
+  // with an "Error" box), the root "/" (no location can name it), one of
+  // the catalogue's own folders ("_kivora_", a CD database's folder; see
+  // IsCataloguesOwnFolder), a folder of a medium whose folders are
+  // catalogued at another mount point that still holds it (each refused
+  // with an "Error" box, nothing changed), or a location the catalogue
+  // could not make.
   bool AddFolder(const wxString &folder, bool scanSubfolders);
 
   // Items, labels, styles and synchronisation (treecat_items.cpp).
@@ -305,6 +310,17 @@ class MyTreeCat : public wxEvtHandler {
   // catalogued location on `path` at or below the mount point, with its
   // subtree and its tree items.  False when there is none (nothing changes).
   bool RemoveOldMedium(const wxString &path, const wxString &drive);
+  // The folder of a location at another place than `path` and its parents
+  // down to the mount point `drive` that is linked to the CD database
+  // category one of them would be linked to, and whose place still holds
+  // the medium (m_volumeIdOf gives it the same id): the same medium mounted
+  // there too.  Empty when there is none.
+  wxString MountedElsewhere(const wxString &path, const wxString &drive);
+  // Whether the folder `path` (absolute, without trailing separators) is
+  // one of the catalogue's own: it has a component named "_kivora_" (in any
+  // letter case), or it lies at or below the folder of a CD database
+  // location.
+  bool IsCataloguesOwnFolder(const wxString &path) const;
   // Makes the missing items of the subtree of `record` (all categories for
   // null), walking m_categories from `start`, and with `refresh` refreshes
   // the items that exist; the index after the walk.  With `sorted`, the

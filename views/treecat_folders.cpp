@@ -1,5 +1,6 @@
 // The category tree: adding folders and media as catalogued locations.
 #include <wx/msgdlg.h>
+#include <wx/tokenzr.h>
 #include <wx/treectrl.h>
 
 #include "catalogue/kivora.h"
@@ -60,6 +61,16 @@ bool MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
   // drive letter that could tell a relative path from an absolute one), so a
   // path made relative to the program folder would name a different folder.
   const wxString path = WithoutTrailingSeparators(folder);
+  // "/" has no component to name it below "Locations": its key would be the
+  // locations root itself, no folder, so nothing would be catalogued while
+  // the add passed for done.
+  if (FolderToCategoryPath(path).empty()) {
+    wxMessageBox(wxString::Format(_("Cannot catalogue the folder %s:\nthe root of the file system "
+                                    "cannot be a location; add the folders below it."),
+                                  path),
+                 _("Error"), wxOK | wxICON_ERROR, m_treeCtrlCat);
+    return false;
+  }
   // A '|' ends the kind of a category key, so "dir||Locations/a|b" would
   // name the locations root, and the change strings and line-based files
   // cannot hold '<', '>' or a line break: such a folder is never made a
@@ -71,6 +82,18 @@ bool MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
                  _("Error"), wxOK | wxICON_ERROR, m_treeCtrlCat);
     return false;
   }
+  // The catalogue's own folders hold thumbnails and databases, no photos:
+  // as a location a "_kivora_" folder would have its thumbnails taken for
+  // photos, with thumbnails of their own in a "_kivora_" below it, and a CD
+  // database's folder would have the medium's database read as its own,
+  // each record a photo whose file is gone.
+  if (IsCataloguesOwnFolder(path)) {
+    wxMessageBox(wxString::Format(_("Cannot catalogue the folder %s:\nit is one of Kivora's own "
+                                    "folders of thumbnails and databases."),
+                                  path),
+                 _("Error"), wxOK | wxICON_ERROR, m_treeCtrlCat);
+    return false;
+  }
   MyCategory *link = nullptr;
 
   if (!(m_kivora->m_flags & KV_PROGDIR_READONLY) && m_volumeIdOf) {
@@ -78,6 +101,19 @@ bool MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
     const wxString volumeId = m_volumeIdOf(path, &drive);
     if (!volumeId.empty()) {
       const wxString medium = volumeId.BeforeFirst('/');
+      // The same medium still mounted at another mount point, its folders
+      // catalogued there: both mount points' photos would be one CD
+      // database's records, each file's twice, and a category taken from a
+      // photo through one would come back through the other's record.
+      const wxString elsewhere = MountedElsewhere(path, drive);
+      if (!elsewhere.empty()) {
+        const wxString text = _("Cannot catalogue the folder %s:\nits medium %s is catalogued at "
+                                "%s, where it is still mounted.\nRemove that folder first, or add "
+                                "the folder there.");
+        wxMessageBox(wxString::Format(text, path, medium, elsewhere), _("Error"),
+                     wxOK | wxICON_ERROR, m_treeCtrlCat);
+        return false;
+      }
       int at = wxNOT_FOUND;
       for (size_t i = 0; i < m_cdDrives.GetCount() && at == wxNOT_FOUND; ++i)
         if (m_cdDrives[i].IsSameAs(drive, false))
@@ -140,6 +176,50 @@ bool MyTreeCat::AddFolder(const wxString &folder, bool scanSubfolders)
   // The filter was applied here; the idle handler need not relabel for it.
   TakeCounter(m_filterVersion, m_kivora->m_filterVersion);
   return location >= 0;
+}
+
+bool MyTreeCat::IsCataloguesOwnFolder(const wxString &path) const
+{
+  wxStringTokenizer parts(path, "/");
+  while (parts.HasMoreTokens())
+    if (IsCatalogueFolderName(parts.GetNextToken()))
+      return true;
+  for (const MyCategory *category : m_kivora->m_categories) {
+    if (!(category->m_flags & CAT_CD))
+      continue;
+    // The CD locations' root names no folder.
+    const wxString folder = AbsoluteCataloguePath(category->GetFolderPath());
+    if (!folder.empty() && (path == folder || path.StartsWith(folder + "/")))
+      return true;
+  }
+  return false;
+}
+
+wxString MyTreeCat::MountedElsewhere(const wxString &path, const wxString &drive)
+{
+  const wxString top = WithoutTrailingSeparators(drive);
+  // The locations the add would link, from the folder up to the mount
+  // point: each to the CD database category of its own id.
+  for (wxString at = path;; at = at.BeforeLast('/')) {
+    if (at.empty())
+      at = "/";
+    const wxString id = m_volumeIdOf(at, nullptr);
+    MyCategory *mirror = id.empty() ? nullptr : FindCategory(*m_kivora, CdKeyPrefix() + id);
+    for (size_t i = 0; mirror && i < m_kivora->m_categories.size(); ++i) {
+      const MyCategory *other = m_kivora->m_categories[i];
+      if (other->m_link != mirror || (other->m_flags & (CAT_FOLDER | CAT_CD)) != CAT_FOLDER)
+        continue;
+      // The same folder at the same place is this folder; a mount point
+      // that no longer holds the medium is where it was before (its photos
+      // there hand their records on when the folder is loaded here).
+      const wxString folder = other->GetFolderPath();
+      if (folder != at && m_volumeIdOf(folder, nullptr).IsSameAs(id, false))
+        return folder;
+    }
+    if (at == top || at == "/" || !at.StartsWith(top))
+      break;
+  }
+  return wxString();
 }
 
 bool MyTreeCat::RemoveOldMedium(const wxString &path, const wxString &drive)

@@ -37,8 +37,11 @@
 #include "app/frame.h"
 #include "app/toolkitfit.h"
 #include "catalogue/kivora.h"
+#include "catalogue/records.h"
+#include "catalogue/support_invariants.h"
 #include "files/programdir.h"
 #include "views/thumbview.h"
+#include "views/treecat.h"
 
 namespace {
 
@@ -580,6 +583,79 @@ TEST_F(FrameTest, SaveDataNamesTheFoldersWhoseChangesCannotBeWritten)
   EXPECT_TRUE(error.style & wxICON_ERROR);
   EXPECT_NE(error.message.find(folder), wxString::npos) << error.message;
   EXPECT_TRUE(kivora.m_dataModified);
+}
+
+// A drop of many paths: folders and files of folders, a folder dropped
+// twice, files of a medium's folder (whose CD database question is
+// answered No), a file of a folder whose path no key can hold, a file of
+// "/" and a name without a folder.  Each folder is added once, in the order
+// dropped, so each question and each refusal comes once.
+TEST_F(FrameTest, ADropAddsEachFolderOnceInTheOrderDropped)
+{
+  const wxString disk = m_dir.File("disk");
+  for (const char *folder : {"/a", "/b", "/card/DCIM", "/x|y"})
+    ASSERT_TRUE(wxFileName::Mkdir(disk + folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  MyFrame *frame = MakeFrame();
+  MyKivora &kivora = *frame->m_kivora;
+  const wxString card = disk + "/card";
+  frame->m_treeCat->m_volumeIdOf = [&](const wxString &path, wxString *drive) -> wxString {
+    if (path != card && !path.StartsWith(card + "/"))
+      return wxString();
+    if (drive)
+      *drive = card;
+    return "CARD#00000001" + path.substr(card.length());
+  };
+  std::vector<wxString> dropped = {disk + "/a", disk + "/a/1.jpg", disk + "/b/1.jpg",
+                                   disk + "/b/2.jpg"};
+  for (int i = 0; i < 20; ++i)
+    dropped.push_back(disk + wxString::Format("/card/DCIM/%d.jpg", i));
+  dropped.push_back(disk + "/a/");
+  dropped.push_back(disk + "/card/DCIM//");
+  dropped.push_back(disk + "/x|y/1.jpg");
+  dropped.push_back(disk + "/x|y/2.jpg");
+  dropped.push_back("/kivora-not-there.jpg");
+  dropped.push_back("nofolder.jpg");
+  dropped.push_back(disk + "/b");
+
+  // Every box is seen; the question is answered No, the refusal OK.
+  struct Boxes {
+    std::vector<wxString> captions;
+  } boxes;
+  class AnswerAll : public wxExpectModalBase<wxMessageDialog, AnswerAll> {
+   public:
+    explicit AnswerAll(Boxes *boxes) : m_boxes(boxes) {}
+
+   protected:
+    int OnInvoked(wxMessageDialog *dialog) const override
+    {
+      m_boxes->captions.push_back(dialog->GetTitle());
+      return dialog->GetTitle() == "Query" ? wxID_NO : wxID_OK;
+    }
+
+   private:
+    Boxes *m_boxes;
+  };
+  // The event owns the array of names (it deletes it).
+  auto *files = new wxString[dropped.size()];
+  std::copy(dropped.begin(), dropped.end(), files);
+  wxDropFilesEvent drop(wxEVT_DROP_FILES, static_cast<int>(dropped.size()), files);
+  drop.SetEventObject(frame);
+  // Each expectation is one box: the question of the medium's folder, the
+  // refusal of "x|y".  The file of "/" has an empty folder, passed over.
+  wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(drop), AnswerAll(&boxes), AnswerAll(&boxes));
+  EXPECT_EQ(boxes.captions, (std::vector<wxString>{"Query", "Error"}));
+
+  const auto location = [&](const wxString &folder) {
+    MyCategory probe("dir||Locations/" + FolderToCategoryPath(folder), nullptr);
+    return kivora.m_sortedCategories.Index(&probe) >= 0;
+  };
+  for (const char *folder : {"/a", "/b", "/card/DCIM"})
+    EXPECT_TRUE(location(disk + folder)) << folder;
+  for (const MyCategory *category : kivora.m_categories)
+    EXPECT_FALSE(category->GetFolderPath().StartsWith(disk + "/x")) << category->GetPath();
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(kivora));
+  kivora.m_dataModified = false;
+  kivora.m_filterModified = false;
 }
 
 // ---------------------------------------------------------------------------

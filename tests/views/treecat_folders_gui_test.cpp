@@ -515,3 +515,203 @@ TEST_F(AddFolderTest, LocationsAboveTheMountPointStayPlainFolders)
 }
 
 } // namespace
+
+// "/" has no name below "Locations": its key would be the locations root
+// itself.  It is refused with a message, with or without the subfolder
+// scan, and nothing is made.
+TEST_F(AddFolderTest, RootOfTheFileSystemIsRefused)
+{
+  for (const char *root : {"/", "//"}) {
+    for (const bool scan : {false, true}) {
+      SCOPED_TRACE(wxString::Format("%s scan %d", root, scan));
+      const size_t categories = m_kivora->m_categories.size();
+      Asked asked;
+      bool added = true;
+      wxTEST_DIALOG(added = m_treeCat->AddFolder(root, scan), Answer(wxID_OK, &asked));
+      EXPECT_FALSE(added);
+      EXPECT_EQ(asked.count, 1);
+      EXPECT_EQ(asked.caption, "Error");
+      EXPECT_TRUE(asked.message.StartsWith("Cannot catalogue the folder /:")) << asked.message;
+      EXPECT_TRUE(asked.style & wxICON_ERROR);
+      EXPECT_EQ(m_kivora->m_categories.size(), categories);
+      EXPECT_TRUE(m_kivora->m_folderQueue.empty());
+      EXPECT_TRUE(Drives().empty());
+      Idle();
+      EXPECT_TRUE(Consistent());
+    }
+  }
+}
+
+// One medium at several mount points at once (mounted twice, or a bind
+// mount of one of its folders): the folders of one mount point are the
+// same folders as those of the other, so only one of them may link to a
+// CD database category; a second would give the database two records of
+// each file.  A mount point that no longer holds the medium does not count:
+// the medium mounted elsewhere after it was taken out is added there.
+TEST_F(AddFolderTest, OneMediumAtTwoMountPointsIsCataloguedAtOneOfThem)
+{
+  // Mount point (below the test's folder) -> the medium's folder shown there.
+  std::map<wxString, wxString> mounted;
+  const wxString medium = "SAME#0000CAFE";
+  m_treeCat->m_volumeIdOf = [&](const wxString &path, wxString *drive) -> wxString {
+    for (const auto &mount : mounted) {
+      const wxString point = m_disk.File(mount.first);
+      if (path == point || path.StartsWith(point + "/")) {
+        if (drive)
+          *drive = point;
+        return medium + mount.second + path.substr(point.length());
+      }
+    }
+    return wxString();
+  };
+  const auto addRefused = [&](const wxString &folder, const wxString &at) {
+    const size_t categories = m_kivora->m_categories.size();
+    const std::vector<wxString> drives = Drives();
+    Asked asked;
+    bool added = true;
+    wxTEST_DIALOG(added = m_treeCat->AddFolder(folder, false), Answer(wxID_OK, &asked));
+    EXPECT_FALSE(added);
+    EXPECT_EQ(asked.count, 1);
+    EXPECT_EQ(asked.caption, "Error");
+    EXPECT_TRUE(asked.style & wxICON_ERROR);
+    EXPECT_TRUE(asked.message.Contains(folder)) << asked.message;
+    EXPECT_TRUE(asked.message.Contains(medium)) << asked.message;
+    EXPECT_TRUE(asked.message.Contains(m_disk.File(at))) << asked.message;
+    EXPECT_EQ(m_kivora->m_categories.size(), categories);
+    EXPECT_EQ(Drives(), drives);
+    EXPECT_EQ(Location(folder), nullptr);
+  };
+  for (const char *mount : {"m1", "m2", "bind"}) {
+    ASSERT_TRUE(wxFileName::Mkdir(m_disk.File(wxString(mount) + "/p/deep"), wxS_DIR_DEFAULT,
+                                  wxPATH_MKDIR_FULL));
+    for (const char *file : {"/a.jpg", "/p/b.jpg", "/p/deep/c.jpg"})
+      ASSERT_TRUE(kivora::test::NoiseImage(16, 16, 1).SaveFile(m_disk.File(mount + wxString(file)),
+                                                               wxBITMAP_TYPE_JPEG));
+  }
+  mounted["m1"] = "";
+  AddAsked(m_disk.File("m1/p"), medium, wxID_YES);
+  Idle();
+  mounted["m2"] = "";
+  {
+    SCOPED_TRACE("the same folder at the second mount point");
+    addRefused(m_disk.File("m2/p"), "m1");
+  }
+  {
+    SCOPED_TRACE("a folder below it, and the mount point itself");
+    addRefused(m_disk.File("m2/p/deep"), "m1/p");
+    addRefused(m_disk.File("m2"), "m1");
+  }
+  {
+    SCOPED_TRACE("the same folder again at its own place");
+    AddQuietly(m_disk.File("m1/p"));
+    EXPECT_NE(Location(m_disk.File("m1/p")), nullptr);
+  }
+  {
+    // A bind mount of the medium's folder "p/deep": no location of m1
+    // shows that folder yet, so it may be added; then m1's own may not.
+    SCOPED_TRACE("a bind mount of a folder not catalogued at the first");
+    mounted["bind"] = "/p/deep";
+    AddQuietly(m_disk.File("bind"));
+    ASSERT_NE(Location(m_disk.File("bind")), nullptr);
+    EXPECT_EQ(Location(m_disk.File("bind"))->m_link, Database(medium + "/p/deep"));
+    addRefused(m_disk.File("m1/p/deep"), "bind");
+  }
+  while (m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+  Idle();
+  ASSERT_TRUE(Consistent());
+  {
+    // Taken out of m1 (its mount point bare) and of the bind mount, and
+    // mounted at m2: the folder is added there and takes the database.
+    SCOPED_TRACE("mounted elsewhere after it was taken out");
+    for (const char *out : {"m1", "bind"}) {
+      mounted.erase(out);
+      ASSERT_TRUE(wxFileName::Rmdir(m_disk.File(out), wxPATH_RMDIR_RECURSIVE));
+      ASSERT_TRUE(wxFileName::Mkdir(m_disk.File(out)));
+    }
+    AddQuietly(m_disk.File("m2/p"));
+    ASSERT_NE(Location(m_disk.File("m2/p")), nullptr);
+    EXPECT_EQ(Location(m_disk.File("m2/p"))->m_link, Database(medium + "/p"));
+  }
+  while (m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+  Idle();
+  EXPECT_TRUE(Consistent());
+  wxArrayString unsaved;
+  m_kivora->SaveDatabases(kDatabaseFile, &unsaved);
+  // Every file of the medium has one record in its database.
+  const wxString databases = m_programDir.File("CDs/" + medium);
+  for (const char *place : {"", "/p", "/p/deep"}) {
+    SCOPED_TRACE(place);
+    const std::string text =
+        kivora::test::ReadBytes(NativePath(databases + place + "/_kivora_/" + kDatabaseFile));
+    size_t records = 0;
+    for (size_t at = text.find("<name>"); at != std::string::npos; at = text.find("<name>", at + 1))
+      ++records;
+    EXPECT_EQ(records, 1u) << text;
+  }
+}
+
+// The catalogue's own folders are no photo folders: a "_kivora_" (its
+// thumbnails would be taken for photos, with thumbnails of their own below
+// them) and the folder of a CD database (the medium's database would be
+// read as the folder's own, each record a photo whose file is gone).  Each
+// is refused with a message and nothing is made; folders merely named like
+// them, and the program folder itself, are added.
+TEST_F(AddFolderTest, TheCataloguesOwnFoldersAreRefused)
+{
+  m_volumes.medium = "MYDISC#1A2B3C4D";
+  const wxString photos = Folder("photos");
+  ASSERT_TRUE(kivora::test::NoiseImage(16, 16, 1).SaveFile(photos + "/a.jpg", wxBITMAP_TYPE_JPEG));
+  const wxString medium = Folder("media/CD/trip");
+  ASSERT_TRUE(kivora::test::NoiseImage(16, 16, 2).SaveFile(medium + "/b.jpg", wxBITMAP_TYPE_JPEG));
+  AddQuietly(photos);
+  AddAsked(medium, "MYDISC#1A2B3C4D", wxID_YES);
+  while (m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+  wxArrayString unsaved;
+  ASSERT_EQ(m_kivora->SaveDatabases(kDatabaseFile, &unsaved), 0);
+  const wxString database = m_programDir.File("CDs/MYDISC#1A2B3C4D");
+  ASSERT_TRUE(wxFileName::DirExists(database + "/trip/_kivora_"));
+  ASSERT_TRUE(wxFileName::DirExists(photos + "/_kivora_"));
+  ASSERT_TRUE(wxFileName::Mkdir(photos + "/_KIVORA_/x", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+  Idle();
+  ASSERT_TRUE(Consistent());
+
+  const wxString refused[] = {
+      photos + "/_kivora_",        photos + "/_KIVORA_",  photos + "/_KIVORA_/x",
+      database,                    database + "/trip",    database + "/trip/_kivora_",
+      m_programDir.File("CDs"),
+  };
+  const size_t photoCount = m_kivora->m_photos.GetCount();
+  for (const wxString &folder : refused) {
+    SCOPED_TRACE(folder.utf8_string());
+    for (const bool scan : {false, true}) {
+      const size_t categories = m_kivora->m_categories.size();
+      Asked asked;
+      bool added = true;
+      wxTEST_DIALOG(added = m_treeCat->AddFolder(folder, scan), Answer(wxID_OK, &asked));
+      EXPECT_FALSE(added);
+      EXPECT_EQ(asked.count, 1);
+      EXPECT_EQ(asked.caption, "Error");
+      EXPECT_TRUE(asked.style & wxICON_ERROR);
+      EXPECT_TRUE(asked.message.Contains(folder)) << asked.message;
+      EXPECT_EQ(m_kivora->m_categories.size(), categories);
+      EXPECT_TRUE(m_kivora->m_folderQueue.empty());
+    }
+  }
+  while (m_kivora->DoIdleWork() != IDLE_NOTHING_LEFT) {
+  }
+  EXPECT_EQ(m_kivora->m_photos.GetCount(), photoCount);
+  EXPECT_FALSE(wxFileName::Exists(photos + "/_kivora_/_kivora_"));
+  EXPECT_FALSE(wxFileName::Exists(database + "/trip/_kivora_/_kivora_"));
+
+  for (const wxString &folder :
+       {Folder("photos/_kivora_x"), Folder("photos/kivora"), m_programDir.Path()}) {
+    SCOPED_TRACE(folder.utf8_string());
+    AddQuietly(folder);
+    EXPECT_NE(Location(folder), nullptr);
+  }
+  Idle();
+  EXPECT_TRUE(Consistent());
+}
