@@ -212,9 +212,9 @@ bool DecodeRgb(DecodeJob *job, int reduction)
   if (!job->pixels)
     return false;
   // The library's own pool: freed with the decoder, also after a jump.
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(&job->decoder);
   JSAMPARRAY inks =
-      cmyk ? job->decoder.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&job->decoder), JPOOL_IMAGE, width * 4, 1)
-           : nullptr;
+      cmyk ? job->decoder.mem->alloc_sarray(common, JPOOL_IMAGE, width * 4, 1) : nullptr;
   while (job->decoder.output_scanline < height) {
     unsigned char *out = job->pixels + row * job->decoder.output_scanline;
     JSAMPROW rows[1] = {cmyk ? inks[0] : out};

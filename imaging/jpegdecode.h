@@ -38,9 +38,10 @@ struct JpegDecodeInfo {
 // (as Adobe writes it) and each pixel converted to RGB as the toolkit's JPEG
 // handler converts it, so that it too is decoded at a reduced scale: the
 // toolkit's handler decodes it whole, which for a crafted header of
-// 16384 x 16384 pixels over a body of a few kilobytes is 800 MB.  After the header is read, `reduction(width, height)`
-// is asked for the scale to decode at (1, 2, 4 or 8, libjpeg's reductions;
-// an empty rule means 1, an answer below 1 is taken as 1): the image is then
+// 16384 x 16384 pixels over a body of a few kilobytes is 800 MB.
+// After the header is read, `reduction(width, height)` is asked for the
+// scale to decode at (1, 2, 4 or 8, libjpeg's reductions; an empty rule
+// means 1, an answer below 1 is taken as 1): the image is then
 // ceil(width / r) by ceil(height / r) pixels.  The rule runs outside the
 // library's error recovery, so it may be any C++ code.
 //

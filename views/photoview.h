@@ -116,9 +116,8 @@ class MyPhotoView : public wxEvtHandler {
   //   catalogue left it (the catalogue already moved it or made it -1),
   //   unless its slide show runs: that goes on with the photo after the one
   //   that left (SlideOnPast).  A page whose photo only moved keeps showing
-  //   it, title unchanged.  A
-  //   photo renamed on disk counts as gone: the page cannot tell a renamed
-  //   record from a new one.
+  //   it, title unchanged.  A photo renamed on disk counts as gone: the page
+  //   cannot tell a renamed record from a new one.
   // True when the page changed (it moved to the end position or emptied a
   // slot); a mere renumbering is false.  A page's own change of the list
   // (its delete command) is followed through this too, never by adjusting

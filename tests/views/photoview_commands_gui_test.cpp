@@ -526,7 +526,8 @@ TEST_F(PhotoCommandTest, ASlideShowWhosePhotoLeavesGoesOnWithThePhotoAfterIt)
          m_kivora->RenamePhoto(Shown(1), "zz.jpg");
        }, "p03.jpg", false},
       // A show of the selection (p03, p05) goes on with the next selected.
-      {"deleted from a show of the selection", [&] { m_kivora->RemoveItem(Shown(1), true); }, "p05.jpg", true},
+      {"deleted from a show of the selection", [&] { m_kivora->RemoveItem(Shown(1), true); }, "p05.jpg",
+       true},
       // Nothing selected after p05: the show ends on "<end>".
       {"the last selected deleted", [&] { m_kivora->RemoveItem(Shown(2), true); }, "<end>", true},
   };
