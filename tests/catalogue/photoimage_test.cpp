@@ -271,6 +271,20 @@ TEST(PhotoImage, ACmykPictureIsDecodedReducedWithTheToolkitsColours)
   ASSERT_TRUE(LoadPhotoImage(path, [](int, int) { return 4; }, image, &info));
   EXPECT_EQ(info.reduction, 4);
   EXPECT_EQ(image.GetSize(), wxSize(24, 16));
+  // The same inks coded as YCCK (Photoshop's CMYK), which libjpeg turns
+  // into CMYK: the toolkit's pixels too.
+  fixture.ycck = true;
+  const wxString ycck = dir.File("ycck.jpg");
+  ASSERT_TRUE(WriteJpeg(ycck, fixture));
+  {
+    wxLogNull quiet;
+    ASSERT_TRUE(peer.LoadFile(ycck, wxBITMAP_TYPE_JPEG));
+  }
+  ASSERT_TRUE(LoadPhotoImage(ycck, nullptr, image, &info));
+  ASSERT_EQ(image.GetSize(), peer.GetSize());
+  EXPECT_EQ(0, memcmp(image.GetData(), peer.GetData(), 96 * 64 * 3));
+  ASSERT_TRUE(LoadPhotoImage(ycck, [](int, int) { return 2; }, image, &info));
+  EXPECT_EQ(image.GetSize(), wxSize(48, 32));
 
   // The same stream claiming 16384 x 16384 pixels (2^28, the largest a
   // photo may have), fitted into a page of 1000 by 800: decoded at 1/8,
