@@ -131,9 +131,26 @@ void LimitScans(j_common_ptr cinfo)
   }
 }
 
+// Whether libjpeg gives the picture's colours as four inverted CMYK
+// channels (an Adobe CMYK or YCCK picture, the library turning YCCK into
+// CMYK) rather than as RGB.
+bool IsCmyk(J_COLOR_SPACE colours) { return colours == JCS_CMYK || colours == JCS_YCCK; }
+
+// The RGB pixel of an inverted CMYK one (as Adobe writes them, 255 no ink),
+// as the toolkit's JPEG handler converts it: the same pixels whichever of
+// the two readers decodes a picture.
+void CmykToRgb(const JSAMPLE *cmyk, unsigned char *rgb)
+{
+  const int k = cmyk[3];
+  for (int i = 0; i < 3; ++i) {
+    const int ink = 255 - k + k * (255 - cmyk[i]) / 255;
+    rgb[i] = static_cast<unsigned char>(ink > 255 ? 0 : 255 - ink);
+  }
+}
+
 // Phase 1: the header.  False when libjpeg refuses it, its colours are not
-// grey, YCbCr or RGB, or, with job->refused set, it claims more than
-// job->maxPixels.
+// grey, YCbCr, RGB, CMYK or YCCK, or, with job->refused set, it claims more
+// than job->maxPixels.
 bool ReadHeader(DecodeJob *job)
 {
   job->decoder.err = jpeg_std_error(&job->errors.manager);
@@ -163,11 +180,12 @@ bool ReadHeader(DecodeJob *job)
     return false;
   }
   const J_COLOR_SPACE colours = job->decoder.jpeg_color_space;
-  return colours == JCS_GRAYSCALE || colours == JCS_YCbCr || colours == JCS_RGB;
+  return colours == JCS_GRAYSCALE || colours == JCS_YCbCr || colours == JCS_RGB || IsCmyk(colours);
 }
 
-// Phase 2: decodes at 1 / `reduction` into job->pixels as RGB rows.  The
-// caller frees what is left in `job` either way.
+// Phase 2: decodes at 1 / `reduction` into job->pixels as RGB rows (a CMYK
+// picture through a row of its own, converted).  The caller frees what is
+// left in `job` either way.
 bool DecodeRgb(DecodeJob *job, int reduction)
 {
   if (setjmp(job->errors.jump)) {
@@ -180,21 +198,30 @@ bool DecodeRgb(DecodeJob *job, int reduction)
   }
   job->decoder.scale_num = 1;
   job->decoder.scale_denom = static_cast<unsigned>(reduction);
-  job->decoder.out_color_space = JCS_RGB;
+  const bool cmyk = IsCmyk(job->decoder.jpeg_color_space);
+  job->decoder.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(&job->decoder);
   const JDIMENSION width = job->decoder.output_width, height = job->decoder.output_height;
   // wxImage counts pixels and bytes in int, and the buffer size must not
   // wrap.
-  if (width == 0 || height == 0 || job->decoder.output_components != 3 || width > INT32_MAX / height ||
-      static_cast<uint64_t>(width) * height > INT32_MAX / 3)
+  if (width == 0 || height == 0 || job->decoder.output_components != (cmyk ? 4 : 3) ||
+      width > INT32_MAX / height || static_cast<uint64_t>(width) * height > INT32_MAX / 3)
     return false;
   const size_t row = static_cast<size_t>(width) * 3;
   job->pixels = static_cast<unsigned char *>(std::malloc(row * height));
   if (!job->pixels)
     return false;
+  // The library's own pool: freed with the decoder, also after a jump.
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(&job->decoder);
+  JSAMPARRAY inks =
+      cmyk ? job->decoder.mem->alloc_sarray(common, JPOOL_IMAGE, width * 4, 1) : nullptr;
   while (job->decoder.output_scanline < height) {
-    JSAMPROW rows[1] = {job->pixels + row * job->decoder.output_scanline};
-    jpeg_read_scanlines(&job->decoder, rows, 1);
+    unsigned char *out = job->pixels + row * job->decoder.output_scanline;
+    JSAMPROW rows[1] = {cmyk ? inks[0] : out};
+    if (jpeg_read_scanlines(&job->decoder, rows, 1) != 1 || !cmyk)
+      continue;
+    for (JDIMENSION x = 0; x < width; ++x)
+      CmykToRgb(inks[0] + 4 * x, out + 3 * x);
   }
   jpeg_finish_decompress(&job->decoder);
   job->width = width;

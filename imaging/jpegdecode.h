@@ -34,16 +34,21 @@ struct JpegDecodeInfo {
 
 // Decodes the open JPEG file `fd` into `image`, replacing what it held, as
 // RGB rows without mask, alpha or handler options, typed
-// wxBITMAP_TYPE_JPEG.  After the header is read, `reduction(width, height)`
-// is asked for the scale to decode at (1, 2, 4 or 8, libjpeg's reductions;
-// an empty rule means 1, an answer below 1 is taken as 1): the image is then
+// wxBITMAP_TYPE_JPEG.  A CMYK or YCCK picture is decoded as inverted CMYK
+// (as Adobe writes it) and each pixel converted to RGB as the toolkit's JPEG
+// handler converts it, so that it too is decoded at a reduced scale: the
+// toolkit's handler decodes it whole, which for a crafted header of
+// 16384 x 16384 pixels over a body of a few kilobytes is 800 MB.
+// After the header is read, `reduction(width, height)` is asked for the
+// scale to decode at (1, 2, 4 or 8, libjpeg's reductions; an empty rule
+// means 1, an answer below 1 is taken as 1): the image is then
 // ceil(width / r) by ceil(height / r) pixels.  The rule runs outside the
 // library's error recovery, so it may be any C++ code.
 //
 // kDeclined when `fd` is negative, libjpeg stops on it (no JPEG, a
 // broken header or body it cannot go on with), its colours are not grey,
-// YCbCr or RGB (CMYK is left to the toolkit, which converts it its own way),
-// or the decoded picture is too large for a wxImage to address.
+// YCbCr, RGB, CMYK or YCCK, or the decoded picture is too large for a
+// wxImage to address.
 // kRefused when the header claims more than `maxPixels` pixels, the
 // library's buffers would need more than kJpegMaxMemory (imaging/jpegfile.h;
 // a progressive picture holds its coefficients whole, so only a 4:4:4 one of

@@ -34,8 +34,10 @@ namespace {
 
 // The toolkit's handlers a photo may go to, in the order of its probe: the
 // formats whose picture size ClaimedPixels reads, so that none is given a
-// file claiming more pixels than a JPEG may have, and JPEG for what libjpeg
-// declines (CMYK).  Not the PNM reader: it divides by the maximum value of a
+// file claiming more pixels than a JPEG may have, and JPEG for what the
+// direct decoder declines (its colours neither grey, YCbCr, RGB nor CMYK;
+// the toolkit's reader, on the same library, fails on what libjpeg stops
+// on).  Not the PNM reader: it divides by the maximum value of a
 // broken header, 0, and ends the program (the thumbnails refuse PNM files
 // for the same reason); not the icon, cursor, XPM and IFF readers, which
 // read no photo.

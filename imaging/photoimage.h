@@ -37,15 +37,15 @@ struct PhotoImageInfo {
 };
 
 // Loads the photo at `path` into `image`, replacing what it held.  For a
-// JPEG (of grey, YCbCr or RGB components) the header is read first and
-// `reduction(width, height)` asked for the reduction wanted for the
+// JPEG (of grey, YCbCr, RGB, CMYK or YCCK components) the header is read
+// first and `reduction(width, height)` asked for the reduction wanted for the
 // picture's size; the result is rounded down to 1, 2, 4 or 8 (at most 8,
 // at least 1), and the picture is decoded at that scale as RGB: the image is
 // ceil(width / r) by ceil(height / r) pixels, without mask or alpha, typed
 // wxBITMAP_TYPE_JPEG.  An empty `reduction` decodes at full size.  A PNG,
-// BMP, GIF, TIFF, TGA or PCX file, a CMYK JPEG, or one libjpeg stops on
-// goes whole to the toolkit's handler for its type (found from the
-// contents) with its messages and assertions suppressed; the reduction is
+// BMP, GIF, TIFF, TGA or PCX file, or a JPEG of other components or one
+// libjpeg stops on, goes whole to the toolkit's handler for its type (found
+// from the contents) with its messages and assertions suppressed; the reduction is
 // then 1.  Other formats are not loaded.  A file whose header claims more
 // than kJpegMaxPixels (imaging/jpegfile.h; for a GIF, its frames together),
 // a JPEG whose decoding buffers would exceed kJpegMaxMemory, or a

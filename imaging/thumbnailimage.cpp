@@ -25,8 +25,8 @@ constexpr uint64_t kMaxPixels = uint64_t{1} << 22;
 
 // The toolkit's handlers a thumbnail may go to, in the order of its probe.
 // Thumbnails are JPEGs the catalogue wrote, so only the JPEGs the direct
-// decoder declines (CMYK) and the two lossless formats a picture could have
-// been saved in go to the toolkit.  The other handlers read formats no
+// decoder declines (of unusual components) and the two lossless formats a
+// picture could have been saved in go to the toolkit.  The other handlers read formats no
 // thumbnail is made in and are not given broken files: the PNM reader
 // divides by a maximum value of 0 taken from the header.
 constexpr wxBitmapType kToolkitTypes[] = {wxBITMAP_TYPE_BMP, wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG};

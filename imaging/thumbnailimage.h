@@ -3,9 +3,9 @@
 // generic load first asks every image handler whether it can read the file
 // (a seek and a read each) and formats the handler's options into texts,
 // which cost several times the decoding of a small picture.  Anything the
-// direct decoder does not take (a BMP or PNG, a CMYK picture, a file libjpeg
-// stops on) goes to the toolkit's handlers of those formats, so the result
-// is the toolkit's for each of them.  Files of other formats are not given
+// direct decoder does not take (a BMP or PNG, a JPEG of unusual components,
+// a file libjpeg stops on) goes to the toolkit's handlers of those formats,
+// so the result is the toolkit's for each of them.  Files of other formats are not given
 // to the toolkit: no thumbnail is made in them, and some of its readers
 // crash on broken files.
 #pragma once
@@ -16,14 +16,15 @@ class wxImage;
 
 // Loads the picture at `path` (a native path; a regular file, opened
 // without waiting, a link followed) into `image`, replacing what it held.
-// A JPEG of grey, YCbCr or RGB components is decoded as RGB with libjpeg's
-// default settings, the same pixels as the toolkit's JPEG handler gives
-// from the same library; the image then has no mask, no alpha and no
-// handler options, and its type is wxBITMAP_TYPE_JPEG.  A JPEG the decoder
-// declines, a BMP or a PNG is loaded by the toolkit's handler of its
-// format; any other file fails, and so does a picture whose header claims
-// more than 2^22 pixels (2048 x 2048) or a progressive JPEG of more than
-// 500 scans, which no thumbnail is.  Messages and assertions of the
+// A JPEG of grey, YCbCr, RGB, CMYK or YCCK components is decoded as RGB
+// with libjpeg's default settings, the same pixels as the toolkit's JPEG
+// handler gives from the same library (CMYK converted as it converts it);
+// the image then has no mask, no alpha and no handler options, and its
+// type is wxBITMAP_TYPE_JPEG.  A JPEG the decoder declines, a BMP or a PNG
+// is loaded by the toolkit's handler of its format; any other file fails,
+// and so does a picture whose header claims more than 2^22 pixels
+// (2048 x 2048) or a progressive JPEG of more than 500 scans, which no
+// thumbnail is.  Messages and assertions of the
 // toolkit's handlers are suppressed.  False when the picture could not be
 // loaded; `image` is then not usable.
 // A JPEG that libjpeg decodes with a warning (cut short, corrupt data) is

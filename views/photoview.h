@@ -121,10 +121,11 @@ class MyPhotoView : public wxEvtHandler {
   //   list's order) and takes the photo's new index; a slot whose photo has
   //   left the list is emptied.  A page whose own photo left goes to the end
   //   position ("<end>", refreshed) and keeps MyKivora::m_currentPhoto as the
-  //   catalogue left it (the catalogue already moved it or made it -1); a
-  //   page whose photo only moved keeps showing it, title unchanged.  A
-  //   photo renamed on disk counts as gone: the page cannot tell a renamed
-  //   record from a new one.
+  //   catalogue left it (the catalogue already moved it or made it -1),
+  //   unless its slide show runs: that goes on with the photo after the one
+  //   that left (SlideOnPast).  A page whose photo only moved keeps showing
+  //   it, title unchanged.  A photo renamed on disk counts as gone: the page
+  //   cannot tell a renamed record from a new one.
   // True when the page changed (it moved to the end position or emptied a
   // slot); a mere renumbering is false.  A page's own change of the list
   // (its delete command) is followed through this too, never by adjusting
@@ -423,6 +424,15 @@ class MyPhotoView : public wxEvtHandler {
   // "Error" box names it.  A running slide show pauses while the question
   // is open.
   void DeleteShown();
+  // The running slide show's photo `gone` left the shown list (deleted or
+  // renamed by the grid, another page or another program; the page has
+  // gone to its end position): the show goes on at once, with a fresh
+  // count, with the photo that would come next after where `gone` stood
+  // (the next selected one in a show of the selection), fitted; with none
+  // left it ends there, on "<end>", as a tick that reaches the end ends it.
+  // Without this the countdown ran on over "<end>" and the show started
+  // over from the first photo.
+  void SlideOnPast(const PhotoKey &gone);
   // After the delete question: the slide show that ran before it (`sliding`)
   // goes on with the count it had, unless the page is at its end position.
   void ResumeSlideShow(bool sliding);

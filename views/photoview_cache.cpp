@@ -204,6 +204,8 @@ bool MyPhotoView::SyncWithShownList()
   if (!shifted)
     return false;
   bool changed = false;
+  // The shown photo's file, for a slide show that loses it.
+  const PhotoKey shown = m_index >= 0 ? m_slotKey[m_slot] : PhotoKey();
   for (int k = 0; k < 3; ++k) {
     if (m_slotIndex[k] < 0)
       continue;
@@ -221,6 +223,8 @@ bool MyPhotoView::SyncWithShownList()
     if (m_index < 0) {
       SetTitle();
       m_window->Refresh(false);
+      if (m_timer.IsRunning())
+        SlideOnPast(shown);
     }
   }
   return changed;

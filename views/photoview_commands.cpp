@@ -139,6 +139,23 @@ void MyPhotoView::StartSlideShow(bool selectedOnly)
   DrawOverlay();
 }
 
+void MyPhotoView::SlideOnPast(const PhotoKey &gone)
+{
+  // The photos that came after it begin where its name would stand now.
+  MyKivoraItem probe(gone.folder, gone.name);
+  m_index = static_cast<int>(m_kivora->m_shownPhotos.IndexForInsert(&probe)) - 1;
+  const int next = GetNextIndex();
+  m_index = -1;
+  if (next < 0) {
+    m_timer.Stop();
+    return;
+  }
+  m_slideRemaining = m_kivora->m_slideDelay;
+  ShowPhoto(next);
+  SetZoom(-1, -1, -1);
+  m_window->Refresh(false);
+}
+
 void MyPhotoView::OnTimer(wxTimerEvent &)
 {
   SyncWithShownList();

@@ -121,9 +121,9 @@ wxMenu *MyPhotoView::MakeContextMenu()
   menu->Append(ID_END, _("&End\tEnd"))->Enable(m_index != count - 1);
   menu->AppendSeparator();
   menu->Append(MyFrameIds::ID_FULLSCREEN, _("&Toggle Fullscreen\tAlt+Enter"));
-  // A slide show goes on through the end position when the page's photo
-  // left the list under it (the next tick starts from the first photo): its
-  // item stays enabled while it runs, so that the tick can be taken off.
+  // A slide show goes on through the end position when the shown list was
+  // rebuilt under it (the next tick starts from the first photo): its item
+  // stays enabled while it runs, so that the tick can be taken off.
   const bool running = m_timer.IsRunning();
   wxMenuItem *slides = menu->AppendCheckItem(ID_SLIDESHOW, _("&Slide show\tSpace"));
   slides->Enable(shown || running);

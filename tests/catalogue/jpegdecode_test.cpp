@@ -106,7 +106,7 @@ TEST(JpegDecode, EachKindOfFileIsDecodedDeclinedOrRefused)
       {"small.jpg", 64 * 48 - 1, 2, refused, wxSize(), 0, 0},   // one pixel more is not
       {"grey.jpg", kLarge, 2, decoded, wxSize(32, 24), 2, 1},
       {"progressive.jpg", kLarge, 0, decoded, wxSize(64, 48), 1, 0},
-      {"cmyk.jpg", kLarge, 2, declined, wxSize(), 0, 0},  // the toolkit converts CMYK
+      {"cmyk.jpg", kLarge, 2, decoded, wxSize(32, 24), 2, 1},  // converted as the toolkit does
       {"scans.jpg", kLarge, 0, refused, wxSize(), 0, 0},
       {"full.jpg", kLarge, 0, decoded, wxSize(64, 48), 1, 0},
       // Not handed on either: the toolkit's reader would allocate it all.

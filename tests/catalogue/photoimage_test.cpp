@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/quantize.h>
 
 #include <chrono>
@@ -149,7 +150,7 @@ TEST(PhotoImage, OtherFilesGoWholeToTheToolkitAndBrokenOnesFail)
   } rows[] = {
       {"p.png", true, 1, wxSize(300, 200), wxSize(300, 200)},    // the toolkit's, whole
       {"grey.jpg", true, 4, wxSize(200, 150), wxSize(800, 600)}, // grey decoded as RGB, reduced
-      {"cmyk.jpg", true, 1, wxSize(800, 600), wxSize(800, 600)}, // the toolkit converts CMYK, whole
+      {"cmyk.jpg", true, 4, wxSize(200, 150), wxSize(800, 600)}, // CMYK reduced as well
       {"cut.jpg", false, 0, wxSize(), wxSize()},
       {"zero.jpg", false, 0, wxSize(), wxSize()},
       {"p.pnm", false, 0, wxSize(), wxSize()},
@@ -237,6 +238,86 @@ TEST(PhotoImage, HugeClaimsOfEveryFormatAreRefusedInLittleMemory)
     if (!hostile::UnderAddressSanitizer()) {
       EXPECT_LT(run.peakKb - base, 64 * 1024) << row.name << ": peak " << run.peakKb << " KiB";
     }
+  }
+}
+
+// A CMYK picture is decoded by libjpeg itself, reduced like any other: the
+// toolkit's reader, which took it before, decodes it whole, so a header
+// claiming 16384 x 16384 pixels over a body of a few kilobytes cost a page
+// 800 MB for a fitted view (and each of its three cache slots as much).  At
+// full size the pixels are the toolkit's own.
+TEST(PhotoImage, ACmykPictureIsDecodedReducedWithTheToolkitsColours)
+{
+  TempDir dir;
+  JpegFixture fixture;
+  fixture.width = 96;
+  fixture.height = 64;
+  fixture.colour = JpegColour::Cmyk;
+  fixture.jfif = false;
+  const kivora::hostile::Bytes jpeg = kivora::test::MakeJpeg(fixture);
+  ASSERT_FALSE(jpeg.empty());
+  const wxString path = dir.File("cmyk.jpg");
+  ASSERT_TRUE(kivora::test::WriteBytes(path, jpeg));
+  wxImage peer;
+  {
+    wxLogNull quiet;
+    ASSERT_TRUE(peer.LoadFile(path, wxBITMAP_TYPE_JPEG));
+  }
+  wxImage image;
+  PhotoImageInfo info;
+  ASSERT_TRUE(LoadPhotoImage(path, nullptr, image, &info));
+  ASSERT_EQ(image.GetSize(), peer.GetSize());
+  EXPECT_EQ(0, memcmp(image.GetData(), peer.GetData(), 96 * 64 * 3));
+  ASSERT_TRUE(LoadPhotoImage(path, [](int, int) { return 4; }, image, &info));
+  EXPECT_EQ(info.reduction, 4);
+  EXPECT_EQ(image.GetSize(), wxSize(24, 16));
+  // The same inks coded as YCCK (Photoshop's CMYK), which libjpeg turns
+  // into CMYK: the toolkit's pixels too.
+  fixture.ycck = true;
+  const wxString ycck = dir.File("ycck.jpg");
+  ASSERT_TRUE(WriteJpeg(ycck, fixture));
+  {
+    wxLogNull quiet;
+    ASSERT_TRUE(peer.LoadFile(ycck, wxBITMAP_TYPE_JPEG));
+  }
+  ASSERT_TRUE(LoadPhotoImage(ycck, nullptr, image, &info));
+  ASSERT_EQ(image.GetSize(), peer.GetSize());
+  EXPECT_EQ(0, memcmp(image.GetData(), peer.GetData(), 96 * 64 * 3));
+  ASSERT_TRUE(LoadPhotoImage(ycck, [](int, int) { return 2; }, image, &info));
+  EXPECT_EQ(image.GetSize(), wxSize(48, 32));
+
+  // The same stream claiming 16384 x 16384 pixels (2^28, the largest a
+  // photo may have), fitted into a page of 1000 by 800: decoded at 1/8,
+  // 2048 x 2048, in a child whose memory is watched.
+  kivora::hostile::Bytes bomb = jpeg;
+  for (size_t at = 2; at + 9 < bomb.size(); at += 2 + (bomb[at + 2] << 8 | bomb[at + 3])) {
+    ASSERT_EQ(bomb[at], 0xff);
+    if (bomb[at + 1] == 0xc0) {
+      bomb[at + 5] = bomb[at + 7] = 0x40;
+      bomb[at + 6] = bomb[at + 8] = 0x00;
+      break;
+    }
+  }
+  const wxString huge = dir.File("huge.jpg");
+  ASSERT_TRUE(kivora::test::WriteBytes(huge, bomb));
+  const long base = kivora::hostile::BaselineKb();
+  const kivora::hostile::ChildRun run = kivora::hostile::RunInChild(
+      [&] {
+        wxImage decoded;
+        PhotoImageInfo decodedInfo;
+        const auto fit = [](int w, int h) { return PhotoFitDivisor(w, h, wxSize(1000, 800)); };
+        if (!LoadPhotoImage(huge, fit, decoded, &decodedInfo))
+          return 1;
+        return decodedInfo.reduction == 8 && decoded.GetSize() == wxSize(2048, 2048) &&
+                       decodedInfo.fullSize == wxSize(16384, 16384)
+                   ? 0
+                   : 2;
+      },
+      60, size_t{1} << 32);
+  ASSERT_TRUE(run.finished) << "the child crashed or was killed";
+  EXPECT_EQ(run.result, 0);
+  if (!kivora::hostile::UnderAddressSanitizer()) {
+    EXPECT_LT(run.peakKb - base, 64 * 1024) << "peak " << run.peakKb << " KiB";
   }
 }
 

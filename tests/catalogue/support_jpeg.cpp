@@ -100,6 +100,8 @@ bool Encode(const JpegFixture *f, const jpeg_scan_info *script, int scriptLength
   cinfo.in_color_space = f->colour == JpegColour::Grey ? JCS_GRAYSCALE
                          : f->colour == JpegColour::Cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
+  if (f->colour == JpegColour::Cmyk && f->ycck)
+    jpeg_set_colorspace(&cinfo, JCS_YCCK);
   jpeg_set_quality(&cinfo, f->quality, TRUE);
   if (f->colour == JpegColour::Ycc) {
     cinfo.comp_info[0].h_samp_factor = f->hSampling;

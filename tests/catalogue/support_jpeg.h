@@ -44,6 +44,7 @@ struct JpegFixture {
   int quality = 90;
   JpegScans scans = JpegScans::Baseline;
   bool jfif = true;  // the encoder's JFIF APP0 (not for CMYK)
+  bool ycck = false; // a CMYK picture coded as YCCK, as Photoshop writes it
   // Written right after the encoder's own header segments, in this order.
   std::vector<JpegSegment> segments;
 };

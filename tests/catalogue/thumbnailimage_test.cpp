@@ -105,6 +105,9 @@ std::vector<JpegCase> JpegCases()
   rotated.segments.push_back(kivora::test::ExifSegment(tags));
   rotated.segments.push_back(kivora::test::CommentSegment("a comment"));
   cases.push_back({"exif_orientation_and_comment", rotated});
+  JpegFixture ycck = Fixture(32, 24, 1, 1, JpegColour::Cmyk, JpegScans::Baseline);
+  ycck.ycck = true;
+  cases.push_back({"ycck", ycck});
   JpegFixture noJfif = Fixture(20, 20, 2, 2, JpegColour::Ycc, JpegScans::Baseline);
   noJfif.jfif = false;
   cases.push_back({"without_jfif", noJfif});

@@ -229,10 +229,16 @@ TEST_F(PhotoCommandTest, TheContextMenuEnablingTable)
   std::unique_ptr<wxMenu> running(view->MakeContextMenu());
   EXPECT_TRUE(running->IsChecked(MyPhotoView::ID_SLIDESHOW));
   EXPECT_TRUE(running->IsEnabled(MyPhotoView::ID_SLIDESHOW));
-  // Its photo leaves the list under it: the page is on "<end>" and the show
-  // goes on from the first photo at its next slide, so its item can still
-  // be taken off.
+  // Its photo leaves the list under it: the show goes on with the next one.
   m_kivora->RemoveItem(Shown(1), false);
+  std::unique_ptr<wxMenu> nextRunning(view->MakeContextMenu());
+  EXPECT_EQ(view->m_index, 1);
+  EXPECT_EQ(nextRunning->GetTitle(), "p02.jpg");
+  EXPECT_TRUE(nextRunning->IsChecked(MyPhotoView::ID_SLIDESHOW));
+  // The list is rebuilt under it: the page is on "<end>" and the show goes
+  // on from the first photo at its next slide, so its item can still be
+  // taken off.
+  ++m_kivora->m_filterVersion;
   std::unique_ptr<wxMenu> endRunning(view->MakeContextMenu());
   EXPECT_EQ(view->m_index, -1);
   EXPECT_TRUE(endRunning->IsChecked(MyPhotoView::ID_SLIDESHOW));
@@ -488,6 +494,65 @@ TEST_F(PhotoCommandTest, ASelectedOnlySlideShowVisitsOnlyTheSelection)
   }
   EXPECT_EQ(visited, (std::vector<int>{2, 5, 8, -1}));
   EXPECT_EQ(Title(view), "<end>");
+}
+
+// The shown photo of a running slide show leaves the list (deleted from the
+// grid or by another program, renamed by the rename dialog): the show goes
+// on at once with the photo that came after it, from the cache, with a
+// fresh count.  Before, the page stood on "<end>" with the countdown
+// running on, and the next slide was the first photo of the list.
+TEST_F(PhotoCommandTest, ASlideShowWhosePhotoLeavesGoesOnWithThePhotoAfterIt)
+{
+  Load(6);
+  for (int i : {1, 3, 5})
+    m_kivora->m_selectedPhotos.Add(Shown(i));
+  MyPhotoView *view = Open(1);
+  m_kivora->m_slideDelay = 3000;
+  Command(view, MyPhotoView::ID_SLIDESHOW);
+  IdleUntilDone(view);
+  Tick(view);
+  ASSERT_EQ(view->m_slideRemaining, 2000);
+  const struct {
+    const char *what;
+    std::function<void()> change;
+    const char *title;  // of the photo shown then; "<end>" when the show ended
+    bool selectedOnly;
+  } rows[] = {
+      // p01 goes: p02 takes its place.
+      {"deleted", [&] { m_kivora->RemoveItem(Shown(1), true); }, "p02.jpg", false},
+      // p02 becomes "zz.jpg", the last: p03 came after it.
+      {"renamed", [&] {
+         ASSERT_EQ(wxRename(Path(2), m_photos.File("zz.jpg")), 0);
+         m_kivora->RenamePhoto(Shown(1), "zz.jpg");
+       }, "p03.jpg", false},
+      // A show of the selection (p03, p05) goes on with the next selected.
+      {"deleted from a show of the selection", [&] { m_kivora->RemoveItem(Shown(1), true); }, "p05.jpg",
+       true},
+      // Nothing selected after p05: the show ends on "<end>".
+      {"the last selected deleted", [&] { m_kivora->RemoveItem(Shown(2), true); }, "<end>", true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.selectedOnly && !view->m_slideSelectedOnly)
+      view->StartSlideShow(true);
+    IdleUntilDone(view);
+    const int before = JpegDecodesStarted();
+    row.change();
+    Idle(view);
+    EXPECT_EQ(Title(view), row.title);
+    const bool going = std::string(row.title) != "<end>";
+    EXPECT_EQ(view->m_timer.IsRunning(), going);
+    if (going) {
+      EXPECT_GE(view->m_index, 0);
+      EXPECT_EQ(view->m_slideRemaining, 3000);
+      EXPECT_EQ(m_kivora->m_currentPhoto, view->m_index);
+      EXPECT_EQ(JpegDecodesStarted(), before) << "the preloaded next photo";
+    } else {
+      EXPECT_EQ(view->m_index, -1);
+    }
+    EXPECT_TRUE(Consistent(view));
+  }
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }
 
 // ---------------------------------------------------------------------------
