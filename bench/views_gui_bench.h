@@ -78,6 +78,29 @@ inline bool PumpUntil(const std::function<bool()> &done, double seconds = 10)
   return true;
 }
 
+// Dispatches the toolkit's events one at a time until `done` or `seconds`
+// have passed, as the program's own loop runs them: the frame clock's layout
+// and paint come before the toolkit's idle processing, which runs only once
+// nothing else is pending.  Pump would first drain everything, idle
+// handlers included, and so time a page's preloading of its neighbours with
+// its first paint.  The result of `done`.
+inline bool DispatchUntil(const std::function<bool()> &done, double seconds = 10)
+{
+  wxEventLoopBase *loop = wxEventLoopBase::GetActive();
+  const Clock::time_point start = Clock::now();
+  while (!done()) {
+    if (MillisecondsSince(start) > seconds * 1000)
+      return false;
+    if (loop->Pending())
+      loop->Dispatch();
+    else if (wxTheApp->HasPendingEvents())
+      wxTheApp->ProcessPendingEvents();
+    else
+      loop->ProcessIdle();
+  }
+  return true;
+}
+
 // Pushed onto a window above the handler under test: counts the window's
 // paint events and passes each on.  Detach before the window or the
 // handlers below go.

@@ -102,26 +102,6 @@ void CloseAll(Grid &g)
   Pump();
 }
 
-// Dispatches the toolkit's events one at a time until `done`, as the
-// program's loop runs them (the frame clock's layout and paint before the
-// idle handling).
-bool DispatchUntil(const std::function<bool()> &done, double seconds = 600)
-{
-  wxEventLoopBase *loop = wxEventLoopBase::GetActive();
-  const Clock::time_point start = Clock::now();
-  while (!done()) {
-    if (MillisecondsSince(start) > seconds * 1000)
-      return false;
-    if (loop->Pending())
-      loop->Dispatch();
-    else if (wxTheApp->HasPendingEvents())
-      wxTheApp->ProcessPendingEvents();
-    else
-      loop->ProcessIdle();
-  }
-  return true;
-}
-
 struct OpenFigures {
   double command = 0;  // ms in the command
   double painted = 0;  // ms from its start to the front page's first paint
@@ -140,7 +120,7 @@ double GoThroughTabs(Grid &g)
   for (size_t page = 1; page <= pages; ++page) {
     g.book->SetSelection(page);
     PaintSpy spy(g.book->GetPage(page));
-    DispatchUntil([&] { return spy.Paints() > 0; });
+    DispatchUntil([&] { return spy.Paints() > 0; }, 600);
     spy.Detach();
   }
   Pump();
@@ -164,7 +144,7 @@ OpenFigures TimeOpen(Grid &g, int pages, bool tabs)
   PaintSpy spy(front);
   if (static_cast<int>(g.book->GetPageCount()) != pages + 1)
     std::fprintf(stderr, "%zu pages, not %d\n", g.book->GetPageCount() - 1, pages);
-  DispatchUntil([&] { return spy.Paints() > 0; });
+  DispatchUntil([&] { return spy.Paints() > 0; }, 600);
   f.painted = MillisecondsSince(start);
   Pump();
   f.settled = MillisecondsSince(start);
@@ -194,7 +174,7 @@ double TimeToolkit(Grid &g, MyKivora *kivora, int pages, double *grown)
     window->Refresh(false);
   }
   PaintSpy spy(window);
-  DispatchUntil([&] { return spy.Paints() > 0; });
+  DispatchUntil([&] { return spy.Paints() > 0; }, 600);
   const double elapsed = MillisecondsSince(start);
   Pump();
   *grown = ResidentMegabytes() - before;

@@ -122,28 +122,6 @@ void ClosePage(PageWindow &w, Page &page)
   Pump();
 }
 
-// Dispatches the toolkit's events one at a time until `done`, as the
-// program's own loop runs them: the frame clock's layout and paint come
-// before the toolkit's idle processing, which runs only once nothing else
-// is pending.  Pump would first drain everything, idle handlers included,
-// and so time the page's preloading of its neighbours with its first paint.
-bool DispatchUntil(const std::function<bool()> &done, double seconds = 10)
-{
-  wxEventLoopBase *loop = wxEventLoopBase::GetActive();
-  const Clock::time_point start = Clock::now();
-  while (!done()) {
-    if (MillisecondsSince(start) > seconds * 1000)
-      return false;
-    if (loop->Pending())
-      loop->Dispatch();
-    else if (wxTheApp->HasPendingEvents())
-      wxTheApp->ProcessPendingEvents();
-    else
-      loop->ProcessIdle();
-  }
-  return true;
-}
-
 // Opens a page as the grid does (MyThumbView::OpenPhotoPage: added with the
 // photo's file name as its text, selected and shown at once, then
 // refreshed, with no idle event in between, which would preload the photo
