@@ -685,7 +685,9 @@ TEST_F(FrameTest, NormalStateWritesGeometrySashesAndSliders)
 
 // A stored place and size the display cannot show: the size is cut down to
 // the display's work area (past 32767 pixels GTK cannot make the window and
-// complains), a place that would leave the whole window off every display
+// complains), a place from which the window would stick out of the work
+// area (kept from a larger screen) is moved the least that brings all of it
+// on the area, a place that would leave the whole window off every display
 // goes to the system's choice; what fits is taken as stored.
 TEST_F(FrameTest, StoredGeometryIsKeptOnTheDisplay)
 {
@@ -693,20 +695,28 @@ TEST_F(FrameTest, StoredGeometryIsKeptOnTheDisplay)
   const wxRect screen = wxDisplay(0u).GetGeometry();
   ASSERT_GT(area.width, 900);
   ASSERT_GT(area.height, 700);
+  const int right = area.GetRight() + 1, bottom = area.GetBottom() + 1;
   const struct {
     const char *what;
     long x, y, width, height;
-    bool onScreen; // the window's place is the stored one
+    wxPoint want; // the window's place; wxDefaultPosition: any on the display
     int wantWidth, wantHeight;
   } cases[] = {
-      {"what fits", 30, 20, 900, 700, true, 900, 700},
-      // Placed where the area begins: cut to the area, a window placed
-      // further in is moved onto it (StoredPlacePartlyOffTheDisplayIsMovedOnIt).
-      {"wider and taller than GTK makes windows", area.x, area.y, 100000, 100000, true, area.width, area.height},
-      {"larger than the display", 0, 0, area.width + 300, area.height + 200, true, area.width, area.height},
-      {"right of and below the display", screen.GetRight() + 100, screen.GetBottom() + 100, 900, 700, false,
-       900, 700},
-      {"left of and above the display", -5000, -5000, 900, 700, false, 900, 700},
+      {"what fits", 30, 20, 900, 700, wxPoint(30, 20), 900, 700},
+      {"wider and taller than GTK makes windows", area.x, area.y, 100000, 100000, area.GetPosition(),
+       area.width, area.height},
+      {"larger than the display", 0, 0, area.width + 300, area.height + 200, area.GetPosition(), area.width,
+       area.height},
+      {"past the right edge", right - 100, area.y + 20, 900, 700, wxPoint(right - 900, area.y + 20), 900, 700},
+      {"past the bottom edge", area.x + 30, bottom - 50, 900, 700, wxPoint(area.x + 30, bottom - 700), 900,
+       700},
+      {"past the right and bottom edges", right - 10, bottom - 10, 900, 700,
+       wxPoint(right - 900, bottom - 700), 900, 700},
+      {"left of and above the area, by part of the window", area.x - 400, area.y - 300, 900, 700,
+       area.GetPosition(), 900, 700},
+      {"right of and below the display", screen.GetRight() + 100, screen.GetBottom() + 100, 900, 700,
+       wxDefaultPosition, 900, 700},
+      {"left of and above the display", -5000, -5000, 900, 700, wxDefaultPosition, 900, 700},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -722,46 +732,12 @@ TEST_F(FrameTest, StoredGeometryIsKeptOnTheDisplay)
     const wxRect rect = frame->GetRect();
     EXPECT_EQ(rect.width, c.wantWidth);
     EXPECT_EQ(rect.height, c.wantHeight);
-    if (c.onScreen)
-      EXPECT_EQ(rect.GetPosition(), wxPoint(c.x, c.y));
-    else
+    if (c.want != wxDefaultPosition) {
+      EXPECT_EQ(rect.GetPosition(), c.want);
+      EXPECT_TRUE(area.Contains(rect));
+    } else {
       EXPECT_TRUE(screen.Intersects(rect)) << rect.x << "," << rect.y;
-    DestroyFrame();
-  }
-}
-
-// A stored place from which the window would stick out of the display's
-// work area (kept from a larger screen) is moved the least that brings all
-// of it on the area; its size is kept.
-TEST_F(FrameTest, StoredPlacePartlyOffTheDisplayIsMovedOnIt)
-{
-  const wxRect area = wxDisplay(0u).GetClientArea();
-  ASSERT_GT(area.width, 900);
-  ASSERT_GT(area.height, 700);
-  const int right = area.GetRight() + 1, bottom = area.GetBottom() + 1;
-  const struct {
-    const char *what;
-    long x, y;
-    wxPoint want;
-  } cases[] = {
-      {"past the right edge", right - 100, area.y + 20, wxPoint(right - 900, area.y + 20)},
-      {"past the bottom edge", area.x + 30, bottom - 50, wxPoint(area.x + 30, bottom - 700)},
-      {"past the right and bottom edges", right - 10, bottom - 10, wxPoint(right - 900, bottom - 700)},
-      {"left of and above the area, by part of the window", area.x - 400, area.y - 300, area.GetPosition()},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    kivora::test::ResetConfig();
-    Config().Write("Frame/ShowState", 0L);
-    Config().Write("Frame/X", c.x);
-    Config().Write("Frame/Y", c.y);
-    Config().Write("Frame/Width", 900L);
-    Config().Write("Frame/Height", 700L);
-    MyFrame *frame = MakeFrame();
-    ASSERT_TRUE(kivora::test::ShowAndWait(frame));
-    EXPECT_TRUE(PumpUntil([frame] { return !frame->SashesPending(); }));
-    EXPECT_EQ(frame->GetRect(), wxRect(c.want, wxSize(900, 700)));
-    EXPECT_TRUE(area.Contains(frame->GetRect()));
+    }
     DestroyFrame();
   }
 }
