@@ -46,6 +46,20 @@ class RenameJournalTest : public DiskCatalogueTest {
       ASSERT_TRUE(WriteBytes(Own(name), "thumb of " + name));
     ASSERT_TRUE(WriteBytes(Own(kDatabaseFile), DatabaseOf(names)));
   }
+  // The folder made again from nothing with the photos `names` (Folder),
+  // no catalogue over it, and the journal of `batch` begun for it.
+  void BeginOver(const std::vector<std::string> &names,
+                 const std::vector<std::pair<std::string, std::string>> &batch)
+  {
+    m_kivora.reset();
+    ASSERT_TRUE(DeleteDirTree(Text("photos")) || !wxDirExists(Text("photos")));
+    ASSERT_TRUE(wxFileName::Mkdir(Text("photos/_kivora_"), 0755, wxPATH_MKDIR_FULL));
+    Folder(names);
+    std::vector<JournalRename> renames;
+    for (const auto &[from, to] : batch)
+      renames.push_back({wxString::FromUTF8(from), wxString::FromUTF8(to)});
+    ASSERT_TRUE(BeginRenameJournal(Text("photos"), renames));
+  }
   // Renames a photo with its identity file, as the batch (and only the
   // photo) would: the identity file says which photo the file is.
   void Move(const std::string &from, const std::string &to)
@@ -115,14 +129,7 @@ TEST_F(RenameJournalTest, TheLoadFinishesWhatTheBatchMade)
   for (const auto &c : cases)
     for (const bool byLoad : {true, false}) {
       SCOPED_TRACE(std::string(c.label) + (byLoad ? ", finished by the load" : ", finished first"));
-      m_kivora.reset();
-      ASSERT_TRUE(DeleteDirTree(Text("photos")) || !wxDirExists(Text("photos")));
-      ASSERT_TRUE(wxFileName::Mkdir(Text("photos/_kivora_"), 0755, wxPATH_MKDIR_FULL));
-      Folder(c.photos);
-      std::vector<JournalRename> renames;
-      for (const auto &[from, to] : c.batch)
-        renames.push_back({wxString::FromUTF8(from), wxString::FromUTF8(to)});
-      ASSERT_TRUE(BeginRenameJournal(Text("photos"), renames));
+      ASSERT_NO_FATAL_FAILURE(BeginOver(c.photos, c.batch));
       ASSERT_TRUE(wxFileExists(Own(kRenameJournalFile)));
       for (size_t i = 0; i < c.made; ++i)
         Move(c.batch[i].first, c.batch[i].second);
@@ -210,14 +217,7 @@ TEST_F(RenameJournalTest, ARecordKeepsItsNameWhenTheNewOneIsNoPictures)
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
-    m_kivora.reset();
-    ASSERT_TRUE(DeleteDirTree(Text("photos")) || !wxDirExists(Text("photos")));
-    ASSERT_TRUE(wxFileName::Mkdir(Text("photos/_kivora_"), 0755, wxPATH_MKDIR_FULL));
-    Folder(c.photos);
-    std::vector<JournalRename> renames;
-    for (const auto &[from, to] : c.batch)
-      renames.push_back({wxString::FromUTF8(from), wxString::FromUTF8(to)});
-    ASSERT_TRUE(BeginRenameJournal(Text("photos"), renames));
+    ASSERT_NO_FATAL_FAILURE(BeginOver(c.photos, c.batch));
     for (const auto &[from, to] : c.batch)
       Move(from, to);
     ASSERT_TRUE(FinishRenameJournal(Text("photos"), c.batch.size()));
