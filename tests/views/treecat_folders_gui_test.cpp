@@ -108,6 +108,32 @@ class AddFolderTest : public TreeCatTest {
     EXPECT_TRUE(asked.style & wxICON_QUESTION);
   }
 
+  // AddFolder expecting one "Error" box that names `folder` (without its
+  // trailing separators; the message is given back) and a refusal that
+  // changes nothing: no category made, no folder queued, the drive memory as
+  // it was.
+  wxString AddRefused(const wxString &folder, bool scan = false)
+  {
+    const size_t categories = m_kivora->m_categories.size();
+    const size_t queued = m_kivora->m_folderQueue.size();
+    const std::vector<wxString> drives = Drives();
+    wxString named = folder;
+    while (named.length() > 1 && named.Last() == '/')
+      named.RemoveLast();
+    Asked asked;
+    bool added = true;
+    wxTEST_DIALOG(added = m_treeCat->AddFolder(folder, scan), Answer(wxID_OK, &asked));
+    EXPECT_FALSE(added);
+    EXPECT_EQ(asked.count, 1);
+    EXPECT_EQ(asked.caption, "Error");
+    EXPECT_TRUE(asked.style & wxICON_ERROR);
+    EXPECT_TRUE(asked.message.Contains(named)) << asked.message;
+    EXPECT_EQ(m_kivora->m_categories.size(), categories);
+    EXPECT_EQ(m_kivora->m_folderQueue.size(), queued);
+    EXPECT_EQ(Drives(), drives);
+    return asked.message;
+  }
+
   // The drive memory as "drive=medium" entries.
   std::vector<wxString> Drives()
   {
@@ -414,16 +440,7 @@ TEST_F(AddFolderTest, FolderWhosePathCannotBeAKeyIsRefused)
     for (const bool onMedium : {false, true}) {
       m_volumes.medium = onMedium ? "MYDISC#1A2B3C4D" : "";
       const wxString folder = Folder(wxString(onMedium ? "media/CD/" : "") + wxString::FromUTF8(name));
-      const size_t categories = m_kivora->m_categories.size();
-      Asked asked;
-      bool added = true;
-      wxTEST_DIALOG(added = m_treeCat->AddFolder(folder, false), Answer(wxID_OK, &asked));
-      EXPECT_FALSE(added);
-      EXPECT_EQ(asked.count, 1);
-      EXPECT_EQ(asked.caption, "Error");
-      EXPECT_TRUE(asked.message.Contains(folder));
-      EXPECT_TRUE(asked.style & wxICON_ERROR);
-      EXPECT_EQ(m_kivora->m_categories.size(), categories);
+      AddRefused(folder);
       EXPECT_TRUE(Drives().empty());
       Idle();
       EXPECT_TRUE(Consistent());
@@ -524,16 +541,8 @@ TEST_F(AddFolderTest, RootOfTheFileSystemIsRefused)
   for (const char *root : {"/", "//"}) {
     for (const bool scan : {false, true}) {
       SCOPED_TRACE(wxString::Format("%s scan %d", root, scan));
-      const size_t categories = m_kivora->m_categories.size();
-      Asked asked;
-      bool added = true;
-      wxTEST_DIALOG(added = m_treeCat->AddFolder(root, scan), Answer(wxID_OK, &asked));
-      EXPECT_FALSE(added);
-      EXPECT_EQ(asked.count, 1);
-      EXPECT_EQ(asked.caption, "Error");
-      EXPECT_TRUE(asked.message.StartsWith("Cannot catalogue the folder /:")) << asked.message;
-      EXPECT_TRUE(asked.style & wxICON_ERROR);
-      EXPECT_EQ(m_kivora->m_categories.size(), categories);
+      const wxString message = AddRefused(root, scan);
+      EXPECT_TRUE(message.StartsWith("Cannot catalogue the folder /:")) << message;
       EXPECT_TRUE(m_kivora->m_folderQueue.empty());
       EXPECT_TRUE(Drives().empty());
       Idle();
@@ -565,20 +574,9 @@ TEST_F(AddFolderTest, OneMediumAtTwoMountPointsIsCataloguedAtOneOfThem)
     return wxString();
   };
   const auto addRefused = [&](const wxString &folder, const wxString &at) {
-    const size_t categories = m_kivora->m_categories.size();
-    const std::vector<wxString> drives = Drives();
-    Asked asked;
-    bool added = true;
-    wxTEST_DIALOG(added = m_treeCat->AddFolder(folder, false), Answer(wxID_OK, &asked));
-    EXPECT_FALSE(added);
-    EXPECT_EQ(asked.count, 1);
-    EXPECT_EQ(asked.caption, "Error");
-    EXPECT_TRUE(asked.style & wxICON_ERROR);
-    EXPECT_TRUE(asked.message.Contains(folder)) << asked.message;
-    EXPECT_TRUE(asked.message.Contains(medium)) << asked.message;
-    EXPECT_TRUE(asked.message.Contains(m_disk.File(at))) << asked.message;
-    EXPECT_EQ(m_kivora->m_categories.size(), categories);
-    EXPECT_EQ(Drives(), drives);
+    const wxString message = AddRefused(folder);
+    EXPECT_TRUE(message.Contains(medium)) << message;
+    EXPECT_TRUE(message.Contains(m_disk.File(at))) << message;
     EXPECT_EQ(Location(folder), nullptr);
   };
   for (const char *mount : {"m1", "m2", "bind"}) {
@@ -687,16 +685,7 @@ TEST_F(AddFolderTest, TheCataloguesOwnFoldersAreRefused)
   for (const wxString &folder : refused) {
     SCOPED_TRACE(folder.utf8_string());
     for (const bool scan : {false, true}) {
-      const size_t categories = m_kivora->m_categories.size();
-      Asked asked;
-      bool added = true;
-      wxTEST_DIALOG(added = m_treeCat->AddFolder(folder, scan), Answer(wxID_OK, &asked));
-      EXPECT_FALSE(added);
-      EXPECT_EQ(asked.count, 1);
-      EXPECT_EQ(asked.caption, "Error");
-      EXPECT_TRUE(asked.style & wxICON_ERROR);
-      EXPECT_TRUE(asked.message.Contains(folder)) << asked.message;
-      EXPECT_EQ(m_kivora->m_categories.size(), categories);
+      AddRefused(folder, scan);
       EXPECT_TRUE(m_kivora->m_folderQueue.empty());
     }
   }
