@@ -167,8 +167,9 @@ size_t TypeSize(unsigned type)
 
 // At most this many IFDs are followed from IFD 0: its chain (IFD 1 and any
 // after it) and the EXIF, GPS and interoperability IFDs.  A camera's block
-// has five; more are a loop or a crafted block, whose structures beyond
-// them are not looked for (which can only keep the thumbnail in place).
+// has five; more are a crafted block (a loop is followed once), whose
+// structures beyond them are not looked for: the turned thumbnail may then
+// be written over them, and every write still stays inside the block.
 constexpr size_t kMaxIfds = 16;
 
 // What the IFDs of the block reachable from `ifd0` occupy: each IFD's

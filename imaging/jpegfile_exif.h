@@ -38,9 +38,11 @@ enum class ExifThumbnailResult {
   // No EXIF segment, no IFD 1, or an IFD 1 without a JPEG thumbnail (an
   // uncompressed one has no JPEGInterchangeFormat): nothing to do.
   None,
-  // The thumbnail's entries cannot be trusted: its offset or length lie
-  // outside the block, its length is below 4 bytes, it does not begin with
-  // SOI, or it overlaps an IFD or a value that an IFD points at.  The block
+  // The thumbnail's entries cannot be trusted: IFD 1 runs past the block,
+  // its offset or its length is missing or no single SHORT or LONG, they
+  // lie outside the block, the length is below 4 bytes, the thumbnail does
+  // not begin with SOI, or it overlaps an IFD or a value that an IFD points
+  // at (all of them reachable from IFD 0, up to 16 IFDs).  The block
   // is left exactly as it was: nothing in it is rewritten on the strength of
   // entries that may point anywhere.
   Untouched,
