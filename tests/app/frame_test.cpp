@@ -491,19 +491,22 @@ TEST_F(FrameTest, ExitClosesWithoutQuestionOrSave)
 // from its title bar (the focus stays in the box, so the box never ends the
 // edit itself) counts as entered, as it does when the focus leaves the box:
 // the rename is asked about and saved.  A name the tree refuses, or the
-// unchanged one, changes nothing and asks nothing.
+// unchanged one, changes nothing and asks nothing (a sibling's name is
+// refused with the tree's own box, as when the focus leaves the box).
 TEST_F(FrameTest, CloseTakesTheNameLeftInTheCategoryEditBox)
 {
   struct Case {
     const char *what;
     const char *typed;
     bool asked;
+    bool taken; // the tree says the name is taken, and the close goes on
     const char *line; // the category's line in the saved file; nullptr: no file
   } const cases[] = {
-      {"a new name", "Orte", true, "=||Orte"},
-      {"the name unchanged", "Places", false, nullptr},
-      {"a name keys cannot hold", "Or/te", false, nullptr},
-      {"blanks only", "   ", false, nullptr},
+      {"a new name", "Orte", true, false, "=||Orte"},
+      {"the name unchanged", "Places", false, false, nullptr},
+      {"a name keys cannot hold", "Or/te", false, false, nullptr},
+      {"blanks only", "   ", false, false, nullptr},
+      {"a sibling's name", "people", false, true, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -530,14 +533,20 @@ TEST_F(FrameTest, CloseTakesTheNameLeftInTheCategoryEditBox)
     ASSERT_NE(box, nullptr);
     box->ChangeValue(c.typed);
 
-    BoxSeen seen;
+    BoxSeen seen, refusal;
     if (c.asked) {
       wxTEST_DIALOG(frame->Close(), AnswerBox(wxID_YES, &seen));
       EXPECT_EQ(seen.message, kDataQuestion);
+    } else if (c.taken) {
+      wxTEST_DIALOG(frame->Close(), AnswerBox(wxID_OK, &refusal));
+      EXPECT_EQ(refusal.message, wxString("Category ") + c.typed + " already exists.");
+      EXPECT_EQ(refusal.caption, "Stop.");
     } else {
       frame->Close();
     }
     EXPECT_EQ(seen.count, c.asked ? 1 : 0);
+    EXPECT_EQ(refusal.count, c.taken ? 1 : 0);
+    EXPECT_EQ(tree->GetEditControl(), nullptr);
     EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
     if (c.line) {
       wxFFile file(m_dir.File("kivora.ini"), "rb");
