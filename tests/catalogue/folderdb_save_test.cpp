@@ -501,7 +501,9 @@ TEST_F(FolderDbTest, TreeEditsComeBackWholeFromBothFiles)
       if (category->m_flags & (CAT_SPECIAL | CAT_FOLDER | CAT_LOCATIONS))
         continue;
       text += std::string(category->GetPath().utf8_str());
-      text += (category->m_flags & CAT_FILTER) ? " +" : (category->m_flags & CAT_EXCLUDE) ? " -" : "";
+      text += (category->m_flags & CAT_FILTER)    ? " +"
+              : (category->m_flags & CAT_EXCLUDE) ? " -"
+                                                  : "";
       text += (category->m_flags & CAT_SORTED) ? " %" : "";
       text += "\n";
     }
@@ -525,10 +527,13 @@ TEST_F(FolderDbTest, TreeEditsComeBackWholeFromBothFiles)
     std::function<void(MyKivora &)> edit;
   } rows[] = {
       {"a parent renamed", [&](MyKivora &k) { k.RenameCategory(find(k, "Places"), "Orte"); }},
-      {"a name's case changed", [&](MyKivora &k) { k.RenameCategory(find(k, "Places/rome"), "Rome"); }},
-      {"a name beyond ASCII", [&](MyKivora &k) { k.RenameCategory(find(k, "Places/Paris"), "Zürich 🏔"); }},
+      {"a name's case changed",
+       [&](MyKivora &k) { k.RenameCategory(find(k, "Places/rome"), "Rome"); }},
+      {"a name beyond ASCII",
+       [&](MyKivora &k) { k.RenameCategory(find(k, "Places/Paris"), "Zürich 🏔"); }},
       {"a subtree deleted", [&](MyKivora &k) { k.RemoveCategory(find(k, "Places"), true); }},
-      {"a listed category deleted", [&](MyKivora &k) { k.RemoveCategory(find(k, "People/Ann"), true); }},
+      {"a listed category deleted",
+       [&](MyKivora &k) { k.RemoveCategory(find(k, "People/Ann"), true); }},
       {"a new child renamed",
        [&](MyKivora &k) {
          const int index = k.FindOrAddCategory("%||People/New People 1", false, nullptr);
