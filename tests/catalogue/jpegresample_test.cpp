@@ -7,9 +7,13 @@
 
 #include <sys/stat.h>
 
+#include <wx/image.h>
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -134,6 +138,106 @@ TEST(ResampleJpegFile, GreySourcesAreWrittenInColour)
   EXPECT_EQ(out.height, 24);
 }
 
+// Four blocks of known inks, 16 x 16 pixels each, in a CMYK picture of 32 x
+// 32, and the RGB that the toolkit's JPEG handler (and so the photo pages)
+// gives for each: the inks are inverted in the file (255 for none), and the
+// black ink darkens the other three.
+struct InkBlock {
+  unsigned char c, m, y, k; // ink, 0 none to 255 full
+  unsigned char r, g, b;
+};
+constexpr InkBlock kInkBlocks[] = {
+    {0, 0, 0, 0, 255, 255, 255},     // top left: no ink, white
+    {255, 0, 0, 128, 0, 127, 127},   // top right: cyan under half black
+    {0, 255, 255, 0, 255, 0, 0},     // bottom left: magenta and yellow, red
+    {0, 0, 0, 255, 0, 0, 0},         // bottom right: black
+};
+
+JpegFixture InkPicture(bool ycck)
+{
+  JpegFixture fixture;
+  fixture.width = fixture.height = 32;
+  fixture.colour = JpegColour::Cmyk;
+  fixture.ycck = ycck;
+  fixture.jfif = false;
+  fixture.quality = 100;
+  fixture.samples.resize(32 * 32 * 4);
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      const InkBlock &ink = kInkBlocks[(y / 16) * 2 + x / 16];
+      unsigned char *sample = &fixture.samples[(y * 32 + x) * 4];
+      sample[0] = 255 - ink.c;
+      sample[1] = 255 - ink.m;
+      sample[2] = 255 - ink.y;
+      sample[3] = 255 - ink.k;
+    }
+  return fixture;
+}
+
+// Expects the pixel in the middle of each block of the RGB picture `pixels`
+// (`side` pixels square, rows top first) to be the block's RGB, each channel
+// within `tolerance`.
+void ExpectInkColours(const unsigned char *pixels, int side, int tolerance)
+{
+  for (int block = 0; block < 4; block++) {
+    const int x = (block % 2) * side / 2 + side / 4, y = (block / 2) * side / 2 + side / 4;
+    const unsigned char *pixel = pixels + (static_cast<size_t>(y) * side + x) * 3;
+    const InkBlock &ink = kInkBlocks[block];
+    EXPECT_NEAR(pixel[0], ink.r, tolerance) << "block " << block;
+    EXPECT_NEAR(pixel[1], ink.g, tolerance) << "block " << block;
+    EXPECT_NEAR(pixel[2], ink.b, tolerance) << "block " << block;
+  }
+}
+
+struct CmykCase {
+  const char *name;
+  bool ycck;      // coded as YCCK, as Photoshop writes CMYK
+  unsigned size;  // the box: 32 decodes whole, 8 at 1/4, 64 enlarges
+};
+
+void PrintTo(const CmykCase &c, std::ostream *out) { *out << c.name; }
+
+class ResampleCmyk : public ::testing::TestWithParam<CmykCase> {};
+
+// A CMYK or YCCK picture (print work, some scanners), which libjpeg does not
+// give as RGB, is resampled into an RGB copy of the fitted size in the
+// colours the photo pages show it in.
+TEST_P(ResampleCmyk, GivesAnRgbCopyInTheToolkitsColours)
+{
+  const CmykCase &c = GetParam();
+  TempDir dir;
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), InkPicture(c.ycck)));
+  {
+    // The table's colours are the toolkit's own.
+    wxLogNull quiet;
+    wxImage peer;
+    ASSERT_TRUE(peer.LoadFile(dir.File("in.jpg"), wxBITMAP_TYPE_JPEG));
+    ExpectInkColours(peer.GetData(), 32, 3);
+  }
+  bool sourceRefused = true;
+  const int length =
+      ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), c.size, 100, false, -1, &sourceRefused);
+  ASSERT_GT(length, 0);
+  EXPECT_FALSE(sourceRefused);
+  const Bytes written = ReadBinary(dir.File("out.jpg"));
+  EXPECT_EQ(static_cast<size_t>(length), written.size());
+  const DecodedJpeg out = DecodeJpeg(written);
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.components, 3);
+  ASSERT_EQ(out.channels, 3);
+  ASSERT_EQ(out.width, static_cast<int>(c.size));
+  ASSERT_EQ(out.height, static_cast<int>(c.size));
+  // The copy's 4:2:0 chroma blurs the edges of the blocks, not their middles.
+  ExpectInkColours(out.pixels.data(), out.width, 12);
+  EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"in.jpg", "out.jpg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ResampleCmyk,
+                         ::testing::Values(CmykCase{"CmykWhole", false, 32}, CmykCase{"YcckWhole", true, 32},
+                                           CmykCase{"CmykReduced", false, 8}, CmykCase{"YcckReduced", true, 8},
+                                           CmykCase{"CmykEnlarged", false, 64}),
+                         [](const ::testing::TestParamInfo<CmykCase> &info) { return std::string(info.param.name); });
+
 // Segments of the source after its own JFIF APP0, and what the target holds
 // after the encoder's JFIF APP0.
 struct MarkerCase {
@@ -196,6 +300,41 @@ INSTANTIATE_TEST_SUITE_P(Table, ResampleMarkers, ::testing::ValuesIn(MarkerCases
                          [](const ::testing::TestParamInfo<MarkerCase> &info) {
                            return std::string(info.param.name);
                          });
+
+// The copy of a CMYK picture keeps its EXIF data and comments but not what
+// describes its inks: the Adobe marker (whose transform flag would make a
+// decoder read the YCbCr copy as YCCK) and its ICC profile (a CMYK profile,
+// through which a colour-managed viewer would read the RGB copy).
+TEST(ResampleJpegFile, CmykSourceLosesWhatDescribesItsInks)
+{
+  TempDir dir;
+  const JpegSegment exif = ExifSegment({"Kivora Optics", "K-1", "2021:06:30 12:34:56", 1});
+  const JpegSegment first = AppSegment(2, std::string("ICC_PROFILE\0\x01\x02" "CMYK part", 23));
+  const JpegSegment second = AppSegment(2, std::string("ICC_PROFILE\0\x02\x02" "rest", 18));
+  const JpegSegment comment = CommentSegment("from the printer");
+  for (const bool ycck : {false, true}) {
+    JpegFixture fixture = InkPicture(ycck);
+    fixture.segments = {exif, first, second, comment};
+    ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+    const std::vector<JpegSegment> source = ListSegments(ReadBinary(dir.File("in.jpg")));
+    ASSERT_TRUE(std::any_of(source.begin(), source.end(),
+                            [](const JpegSegment &s) { return s.marker == 0xEE; }))
+        << "the encoder's Adobe marker";
+    ASSERT_GT(ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), 16, 95, true), 0);
+    std::vector<JpegSegment> segments = ListSegments(ReadBinary(dir.File("out.jpg")));
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments[0].marker, 0xE0) << "the encoder's JFIF";
+    segments.erase(segments.begin());
+    EXPECT_EQ(segments, (std::vector<JpegSegment>{exif, comment})) << (ycck ? "YCCK" : "CMYK");
+  }
+  // The profile of a YCbCr picture describes its RGB, and stays.
+  JpegFixture rgb;
+  rgb.segments = {first};
+  ASSERT_TRUE(WriteJpeg(dir.File("rgb.jpg"), rgb));
+  ASSERT_GT(ResampleJpegFile(dir.File("rgb.jpg"), dir.File("out.jpg"), 16, 95, true), 0);
+  const std::vector<JpegSegment> segments = ListSegments(ReadBinary(dir.File("out.jpg")));
+  EXPECT_EQ(std::count(segments.begin(), segments.end(), first), 1);
+}
 
 TEST(ResampleJpegFile, TruncatedSourceGoesOnQuietly)
 {

@@ -121,9 +121,13 @@ bool Encode(const JpegFixture *f, const jpeg_scan_info *script, int scriptLength
   const int channels = cinfo.input_components;
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < f->width; x++)
-      for (int c = 0; c < channels; c++)
-        row[x * channels + c] = PatternSample(*f, x, y, c);
+    const size_t stride = static_cast<size_t>(f->width) * channels;
+    if (f->samples.size() >= stride * f->height)
+      memcpy(row, f->samples.data() + stride * y, stride);
+    else
+      for (int x = 0; x < f->width; x++)
+        for (int c = 0; c < channels; c++)
+          row[x * channels + c] = PatternSample(*f, x, y, c);
     JSAMPROW rows[1] = {row};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }

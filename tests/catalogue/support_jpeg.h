@@ -47,6 +47,10 @@ struct JpegFixture {
   bool ycck = false; // a CMYK picture coded as YCCK, as Photoshop writes it
   // Written right after the encoder's own header segments, in this order.
   std::vector<JpegSegment> segments;
+  // The picture's samples, rows top first, one byte per component (RGB, grey
+  // or CMYK as libjpeg takes them: inverted, 255 for no ink), for pictures of
+  // known colours; empty for the pattern.
+  Bytes samples;
 };
 
 // The JPEG stream of `fixture`.  Pixels follow a fixed pattern of gradients
