@@ -138,57 +138,6 @@ TEST(ResampleJpegFile, GreySourcesAreWrittenInColour)
   EXPECT_EQ(out.height, 24);
 }
 
-// Four blocks of known inks, 16 x 16 pixels each, in a CMYK picture of 32 x
-// 32, and the RGB that the toolkit's JPEG handler (and so the photo pages)
-// gives for each: the inks are inverted in the file (255 for none), and the
-// black ink darkens the other three.
-struct InkBlock {
-  unsigned char c, m, y, k; // ink, 0 none to 255 full
-  unsigned char r, g, b;
-};
-constexpr InkBlock kInkBlocks[] = {
-    {0, 0, 0, 0, 255, 255, 255},     // top left: no ink, white
-    {255, 0, 0, 128, 0, 127, 127},   // top right: cyan under half black
-    {0, 255, 255, 0, 255, 0, 0},     // bottom left: magenta and yellow, red
-    {0, 0, 0, 255, 0, 0, 0},         // bottom right: black
-};
-
-JpegFixture InkPicture(bool ycck)
-{
-  JpegFixture fixture;
-  fixture.width = fixture.height = 32;
-  fixture.colour = JpegColour::Cmyk;
-  fixture.ycck = ycck;
-  fixture.jfif = false;
-  fixture.quality = 100;
-  fixture.samples.resize(32 * 32 * 4);
-  for (int y = 0; y < 32; y++)
-    for (int x = 0; x < 32; x++) {
-      const InkBlock &ink = kInkBlocks[(y / 16) * 2 + x / 16];
-      unsigned char *sample = &fixture.samples[(y * 32 + x) * 4];
-      sample[0] = 255 - ink.c;
-      sample[1] = 255 - ink.m;
-      sample[2] = 255 - ink.y;
-      sample[3] = 255 - ink.k;
-    }
-  return fixture;
-}
-
-// Expects the pixel in the middle of each block of the RGB picture `pixels`
-// (`side` pixels square, rows top first) to be the block's RGB, each channel
-// within `tolerance`.
-void ExpectInkColours(const unsigned char *pixels, int side, int tolerance)
-{
-  for (int block = 0; block < 4; block++) {
-    const int x = (block % 2) * side / 2 + side / 4, y = (block / 2) * side / 2 + side / 4;
-    const unsigned char *pixel = pixels + (static_cast<size_t>(y) * side + x) * 3;
-    const InkBlock &ink = kInkBlocks[block];
-    EXPECT_NEAR(pixel[0], ink.r, tolerance) << "block " << block;
-    EXPECT_NEAR(pixel[1], ink.g, tolerance) << "block " << block;
-    EXPECT_NEAR(pixel[2], ink.b, tolerance) << "block " << block;
-  }
-}
-
 struct CmykCase {
   const char *name;
   bool ycck;      // coded as YCCK, as Photoshop writes CMYK
@@ -206,13 +155,13 @@ TEST_P(ResampleCmyk, GivesAnRgbCopyInTheToolkitsColours)
 {
   const CmykCase &c = GetParam();
   TempDir dir;
-  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), InkPicture(c.ycck)));
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), InkBlocksPicture(c.ycck)));
   {
     // The table's colours are the toolkit's own.
     wxLogNull quiet;
     wxImage peer;
     ASSERT_TRUE(peer.LoadFile(dir.File("in.jpg"), wxBITMAP_TYPE_JPEG));
-    ExpectInkColours(peer.GetData(), 32, 3);
+    ExpectInkBlockColours(peer.GetData(), 32, 3);
   }
   bool sourceRefused = true;
   const int length =
@@ -228,7 +177,7 @@ TEST_P(ResampleCmyk, GivesAnRgbCopyInTheToolkitsColours)
   ASSERT_EQ(out.width, static_cast<int>(c.size));
   ASSERT_EQ(out.height, static_cast<int>(c.size));
   // The copy's 4:2:0 chroma blurs the edges of the blocks, not their middles.
-  ExpectInkColours(out.pixels.data(), out.width, 12);
+  ExpectInkBlockColours(out.pixels.data(), out.width, 12);
   EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"in.jpg", "out.jpg"}));
 }
 
@@ -313,7 +262,7 @@ TEST(ResampleJpegFile, CmykSourceLosesWhatDescribesItsInks)
   const JpegSegment second = AppSegment(2, std::string("ICC_PROFILE\0\x02\x02" "rest", 18));
   const JpegSegment comment = CommentSegment("from the printer");
   for (const bool ycck : {false, true}) {
-    JpegFixture fixture = InkPicture(ycck);
+    JpegFixture fixture = InkBlocksPicture(ycck);
     fixture.segments = {exif, first, second, comment};
     ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
     const std::vector<JpegSegment> source = ListSegments(ReadBinary(dir.File("in.jpg")));
