@@ -142,6 +142,7 @@ struct CmykCase {
   const char *name;
   bool ycck;      // coded as YCCK, as Photoshop writes CMYK
   unsigned size;  // the box: 32 decodes whole, 8 at 1/4, 64 enlarges
+  JpegScans scans;
 };
 
 void PrintTo(const CmykCase &c, std::ostream *out) { *out << c.name; }
@@ -155,7 +156,9 @@ TEST_P(ResampleCmyk, GivesAnRgbCopyInTheToolkitsColours)
 {
   const CmykCase &c = GetParam();
   TempDir dir;
-  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), InkBlocksPicture(c.ycck)));
+  JpegFixture picture = InkBlocksPicture(c.ycck);
+  picture.scans = c.scans;
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), picture));
   {
     // The table's colours are the toolkit's own.
     wxLogNull quiet;
@@ -182,9 +185,12 @@ TEST_P(ResampleCmyk, GivesAnRgbCopyInTheToolkitsColours)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ResampleCmyk,
-                         ::testing::Values(CmykCase{"CmykWhole", false, 32}, CmykCase{"YcckWhole", true, 32},
-                                           CmykCase{"CmykReduced", false, 8}, CmykCase{"YcckReduced", true, 8},
-                                           CmykCase{"CmykEnlarged", false, 64}),
+                         ::testing::Values(CmykCase{"CmykWhole", false, 32, JpegScans::Baseline},
+                                           CmykCase{"YcckWhole", true, 32, JpegScans::Baseline},
+                                           CmykCase{"CmykReduced", false, 8, JpegScans::Baseline},
+                                           CmykCase{"YcckReduced", true, 8, JpegScans::Baseline},
+                                           CmykCase{"CmykEnlarged", false, 64, JpegScans::Baseline},
+                                           CmykCase{"YcckProgressiveReduced", true, 16, JpegScans::Progressive}),
                          [](const ::testing::TestParamInfo<CmykCase> &info) { return std::string(info.param.name); });
 
 // Segments of the source after its own JFIF APP0, and what the target holds
