@@ -5,8 +5,8 @@
 // all state that must survive a jump lives in a ResampleJob in the caller, so
 // no C++ object is skipped by a jump and no local is read after one.  The
 // toolkit objects (the images, the files) live in the callers of the phases.
-#include "imaging/jpegfile.h"
 #include "imaging/jpegdecode.h"
+#include "imaging/jpegfile.h"
 #include "imaging/jpegio.h"
 
 #include <wx/image.h>

@@ -140,8 +140,8 @@ TEST(ResampleJpegFile, GreySourcesAreWrittenInColour)
 
 struct CmykCase {
   const char *name;
-  bool ycck;      // coded as YCCK, as Photoshop writes CMYK
-  unsigned size;  // the box: 32 decodes whole, 8 at 1/4, 64 enlarges
+  bool ycck; // coded as YCCK, as Photoshop writes CMYK
+  unsigned size; // the box: 32 decodes whole, 8 at 1/4, 64 enlarges
   JpegScans scans;
 };
 
@@ -167,8 +167,8 @@ TEST_P(ResampleCmyk, GivesAnRgbCopyInTheToolkitsColours)
     ExpectInkBlockColours(peer.GetData(), 32, 3);
   }
   bool sourceRefused = true;
-  const int length =
-      ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), c.size, 100, false, -1, &sourceRefused);
+  const int length = ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), c.size, 100, false,
+                                      -1, &sourceRefused);
   ASSERT_GT(length, 0);
   EXPECT_FALSE(sourceRefused);
   const Bytes written = ReadBinary(dir.File("out.jpg"));
@@ -184,14 +184,15 @@ TEST_P(ResampleCmyk, GivesAnRgbCopyInTheToolkitsColours)
   EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"in.jpg", "out.jpg"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ResampleCmyk,
-                         ::testing::Values(CmykCase{"CmykWhole", false, 32, JpegScans::Baseline},
-                                           CmykCase{"YcckWhole", true, 32, JpegScans::Baseline},
-                                           CmykCase{"CmykReduced", false, 8, JpegScans::Baseline},
-                                           CmykCase{"YcckReduced", true, 8, JpegScans::Baseline},
-                                           CmykCase{"CmykEnlarged", false, 64, JpegScans::Baseline},
-                                           CmykCase{"YcckProgressiveReduced", true, 16, JpegScans::Progressive}),
-                         [](const ::testing::TestParamInfo<CmykCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResampleCmyk,
+    ::testing::Values(CmykCase{"CmykWhole", false, 32, JpegScans::Baseline},
+                      CmykCase{"YcckWhole", true, 32, JpegScans::Baseline},
+                      CmykCase{"CmykReduced", false, 8, JpegScans::Baseline},
+                      CmykCase{"YcckReduced", true, 8, JpegScans::Baseline},
+                      CmykCase{"CmykEnlarged", false, 64, JpegScans::Baseline},
+                      CmykCase{"YcckProgressiveReduced", true, 16, JpegScans::Progressive}),
+    [](const ::testing::TestParamInfo<CmykCase> &info) { return std::string(info.param.name); });
 
 // Segments of the source after its own JFIF APP0, and what the target holds
 // after the encoder's JFIF APP0.
@@ -264,17 +265,17 @@ TEST(ResampleJpegFile, CmykSourceLosesWhatDescribesItsInks)
 {
   TempDir dir;
   const JpegSegment exif = ExifSegment({"Kivora Optics", "K-1", "2021:06:30 12:34:56", 1});
-  const JpegSegment first = AppSegment(2, std::string("ICC_PROFILE\0\x01\x02" "CMYK part", 23));
-  const JpegSegment second = AppSegment(2, std::string("ICC_PROFILE\0\x02\x02" "rest", 18));
+  const JpegSegment first = AppSegment(2, std::string("ICC_PROFILE\0\x01\x02", 14) + "CMYK part");
+  const JpegSegment second = AppSegment(2, std::string("ICC_PROFILE\0\x02\x02", 14) + "rest");
   const JpegSegment comment = CommentSegment("from the printer");
   for (const bool ycck : {false, true}) {
     JpegFixture fixture = InkBlocksPicture(ycck);
     fixture.segments = {exif, first, second, comment};
     ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
     const std::vector<JpegSegment> source = ListSegments(ReadBinary(dir.File("in.jpg")));
-    ASSERT_TRUE(std::any_of(source.begin(), source.end(),
-                            [](const JpegSegment &s) { return s.marker == 0xEE; }))
-        << "the encoder's Adobe marker";
+    ASSERT_TRUE(std::any_of(source.begin(), source.end(), [](const JpegSegment &s) {
+      return s.marker == 0xEE;
+    })) << "the encoder's Adobe marker";
     ASSERT_GT(ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), 16, 95, true), 0);
     std::vector<JpegSegment> segments = ListSegments(ReadBinary(dir.File("out.jpg")));
     ASSERT_FALSE(segments.empty());

@@ -18,16 +18,16 @@
 #include "catalogue/kivora.h"
 #include "catalogue/thumbnailpath.h"
 #include "files/volume.h"
-#include "support_jpeg.h"
 #include "support_invariants.h"
+#include "support_jpeg.h"
 #include "views/decode_spy.h"
 
 namespace {
 
 using kivora::test::Bytes;
 using kivora::test::DecodeJpeg;
-using kivora::test::JpegHeadersRead;
 using kivora::test::JpegFixture;
+using kivora::test::JpegHeadersRead;
 using kivora::test::ModelTest;
 using kivora::test::NativePath;
 using kivora::test::ReadBinary;
@@ -642,7 +642,8 @@ TEST_F(ThumbnailTest, CmykPhotosGetThumbnailsInTheirColours)
     const wxString name = ycck ? "ycck.jpg" : "cmyk.jpg";
     MyKivoraItem *photo = AddPhoto(photos.Path(), name, true, kivora::test::InkBlocksPicture(ycck));
     kivora.m_shownPhotos.Add(photo);
-    EXPECT_EQ(kivora.UpdateThumbnail(photo, true), kivora.m_shownPhotos.IndexOfPointer(photo)) << name;
+    EXPECT_EQ(kivora.UpdateThumbnail(photo, true), kivora.m_shownPhotos.IndexOfPointer(photo))
+        << name;
     ASSERT_NE(photo->m_thumbnail, nullptr) << name;
     EXPECT_FALSE(photo->IsThumbnailRefused());
     EXPECT_EQ(Dimensions(Own(photos.Path(), name)), "240x240");
@@ -669,7 +670,7 @@ TEST_F(ThumbnailTest, RefusedPictureIsNotTriedAgainUntilItChanges)
       {"text.jpg", true, Bytes{'h', 'e', 'l', 'l', 'o'}},
       {"empty.jpg", true, Bytes()},
       {"header.jpg", true, cut}, // cut inside its header
-      {"gone.jpg", false, Bytes()},  // no file, no thumbnail
+      {"gone.jpg", false, Bytes()}, // no file, no thumbnail
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

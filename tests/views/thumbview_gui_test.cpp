@@ -9,8 +9,8 @@
 // A spy pushed above the grid counts the paints and remembers their update
 // areas; it also holds back the toolkit's idle events, so that the catalogue
 // works only when a test sends the grid an idle event itself.
-#include "thumbview_fixture.h"
 #include "decode_spy.h"
+#include "thumbview_fixture.h"
 
 #include <wx/app.h>
 #include <wx/confbase.h>
@@ -781,7 +781,8 @@ TEST_F(ThumbGridTest, ADamagedPhotoOnScreenDoesNotHoldUpTheIdleWork)
 
   const int headers = kivora::test::JpegHeadersRead();
   Paint();
-  EXPECT_EQ(m_kivora->m_visibleThumbQueue.GetCount(), 1u) << "the paint queues the cell without image";
+  EXPECT_EQ(m_kivora->m_visibleThumbQueue.GetCount(), 1u)
+      << "the paint queues the cell without image";
   EXPECT_TRUE(Idle()) << "the step of the queued photo";
   EXPECT_FALSE(Idle()) << "a layout or more work after it";
   EXPECT_EQ(kivora::test::JpegHeadersRead(), headers) << "decoded again";
