@@ -444,7 +444,15 @@ class MyKivora {
   // this photo's only when that folder lists it under this photo's very
   // name; otherwise it is taken for missing, and before this photo's is
   // made the other's file is removed, so that the new one bears this name.
-  // Nothing is reported to the user.
+  // A photo of which no thumbnail can be made (the decoder refuses its file:
+  // no JPEG, a broken one, too large; or the file is missing and there is
+  // no thumbnail to show) is noted with its file's state
+  // (MyKivoraItem::m_refusedPicture), and m_needsRelayout is set when it is
+  // shown, so that the grid redraws its cell without "Loading...".  While
+  // the file stays exactly so, later calls return -3 at once without trying
+  // again; a file that changed is tried again.  A thumbnail that could not
+  // be written (its folder, a full disk) is not noted: it is tried again at
+  // the next request.  Nothing is reported to the user.
   int UpdateThumbnail(MyKivoraItem *photo, bool load);
   // Makes the thumbnail of `photo` anew from the photo file, wherever it
   // lies (ThumbnailPath: the folder's own "_kivora_", a CD database's, the
@@ -456,7 +464,8 @@ class MyKivora {
   // The new file replaces the old one through a temporary file: a missing
   // photo keeps its thumbnail and loaded image; one that cannot be made into
   // a thumbnail (damaged) keeps its old file but loses its loaded image,
-  // which the grid loads again when it next paints the cell.  Result as
+  // which the grid loads again when it next paints the cell.  A photo noted
+  // as giving no thumbnail is tried again all the same.  Result as
   // UpdateThumbnail:
   // the photo's index in m_shownPhotos when an image was loaded and the
   // photo is shown, else -3.  Nothing is reported to the user.

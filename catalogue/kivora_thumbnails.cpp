@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 
 namespace {
@@ -59,6 +60,35 @@ bool IsSameState(const FileStatus &a, const FileStatus &b)
   return a.exists == b.exists && a.size == b.size && a.device == b.device && a.inode == b.inode &&
          a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
          a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
+}
+
+// The note kept with a photo whose file, as `picture` saw it, gave no
+// thumbnail (MyKivoraItem::m_refusedPicture).
+std::unique_ptr<MyKivoraItem::RefusedPicture> RefusalOf(const FileStatus &picture)
+{
+  auto refusal = std::make_unique<MyKivoraItem::RefusedPicture>();
+  refusal->exists = picture.exists;
+  refusal->size = picture.size;
+  refusal->device = static_cast<uint64_t>(picture.device);
+  refusal->inode = static_cast<uint64_t>(picture.inode);
+  refusal->modifiedSeconds = picture.modified.tv_sec;
+  refusal->modifiedNanoseconds = picture.modified.tv_nsec;
+  refusal->changedSeconds = picture.changed.tv_sec;
+  refusal->changedNanoseconds = picture.changed.tv_nsec;
+  return refusal;
+}
+
+// Whether `picture` is the file `refusal` noted, unwritten since (as
+// IsSameState tells two looks apart).
+bool IsRefusedState(const MyKivoraItem::RefusedPicture &refusal, const FileStatus &picture)
+{
+  return refusal.exists == picture.exists && refusal.size == picture.size &&
+         refusal.device == static_cast<uint64_t>(picture.device) &&
+         refusal.inode == static_cast<uint64_t>(picture.inode) &&
+         refusal.modifiedSeconds == picture.modified.tv_sec &&
+         refusal.modifiedNanoseconds == picture.modified.tv_nsec &&
+         refusal.changedSeconds == picture.changed.tv_sec &&
+         refusal.changedNanoseconds == picture.changed.tv_nsec;
 }
 
 // The status of a regular file from its stat result.
@@ -313,6 +343,23 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   // missing photo counts as time 0 and size 0.
   const wxString photoPath = PhotoFilePath(*photo);
   const FileStatus picture = StatFile(photoPath);
+  // A file that gave no thumbnail is not tried again while it stays exactly
+  // as it was then: it would be decoded in vain at every paint of its cell.
+  // A request to make the thumbnail anew tries again.
+  if (photo->m_refusedPicture) {
+    if (!remake && IsRefusedState(*photo->m_refusedPicture, picture))
+      return kNoCell;
+    photo->m_refusedPicture.reset();
+  }
+  // Notes that no thumbnail can be made of the photo as it is now.  A shown
+  // photo's cell changes (it no longer says "Loading..."): the grid's next
+  // layout finds it among the cells whose look changed and redraws it.
+  const auto refuse = [&] {
+    photo->m_refusedPicture = RefusalOf(picture);
+    if (m_shownPhotos.IndexOfPointer(photo) >= 0)
+      m_needsRelayout = true;
+    return kNoCell;
+  };
   if (picture.exists && TimeValue(photo->m_fileTime) == 0) {
     photo->m_fileTime = MakeTime(picture.time);
     photo->m_fileSize = picture.size;
@@ -370,7 +417,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
 
   if (stale) {
     if (!picture.exists)
-      return kNoCell;
+      return refuse();
     // A loaded image shows the picture as it was.  It goes before the new
     // thumbnail is tried, so that a photo that can no longer be made into
     // one (replaced by a file that is no picture, a full disk) does not go
@@ -380,20 +427,25 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     // The photo's own "_kivora_" is made only inside its folder as it is: a
     // folder removed since the look at the photo must not come back.  The
     // other places are the program's own trees, made with their parents.
+    // A picture the decoder refuses is noted (refuse); a thumbnail that
+    // could not be written is tried again at the next request.
+    bool sourceRefused = false;
     if (own) {
       if (!ownFolder.IsOpen() && !ownFolder.Open(photoFolder, true))
         return kNoCell;
       if (ResampleJpegFile(photoPath, photo->m_name, THUMBNAIL_SIZE, THUMBNAIL_QUALITY, false,
-                           ownFolder.Descriptor()) < 0)
-        return kNoCell;
+                           ownFolder.Descriptor(), &sourceRefused) < 0)
+        return sourceRefused ? refuse() : kNoCell;
     } else {
       if (caseShared) {
         wxLogNull quiet;
         wxRemoveFile(thumbPath);
       }
-      if (!MakeDirPath(thumbPath.BeforeLast(wxFILE_SEP_PATH)) ||
-          ResampleJpegFile(photoPath, thumbPath, THUMBNAIL_SIZE, THUMBNAIL_QUALITY, false) < 0)
+      if (!MakeDirPath(thumbPath.BeforeLast(wxFILE_SEP_PATH)))
         return kNoCell;
+      if (ResampleJpegFile(photoPath, thumbPath, THUMBNAIL_SIZE, THUMBNAIL_QUALITY, false, -1,
+                           &sourceRefused) < 0)
+        return sourceRefused ? refuse() : kNoCell;
     }
     // A photo written while it was read (a copy still coming in, a program
     // saving over it) may have given a picture of parts of two versions, or

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -111,6 +112,27 @@ class MyKivoraItem {
     uint8_t state = 0;
   };
   FilesSeen m_seen;
+  // The photo's file as it was when no thumbnail could be made of it: the
+  // decoder refused it (no JPEG, a broken one, too large) or it was missing
+  // with no thumbnail to show.  While the file stays exactly so (the same
+  // file, size and times to the nanosecond), a request for its thumbnail is
+  // answered at once without trying again, and the grid shows the photo's
+  // placeholder without "Loading...": nothing is on its way.  Null
+  // otherwise (MyKivora::RefreshThumbnail, kivora_thumbnails.cpp).  Owned;
+  // runtime only, never saved: each run tries every such photo once.
+  struct RefusedPicture {
+    bool exists = false;
+    uint64_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
+  };
+  std::unique_ptr<RefusedPicture> m_refusedPicture;
+  // Whether no thumbnail can be made of the photo as its file is now.
+  bool IsThumbnailRefused() const { return m_refusedPicture != nullptr; }
   // m_name and m_folder as CompareItemsByName orders them, case folded once
   // (photokey.h); made with the record and by SetName.
   PhotoSortKey m_sortKey;

@@ -136,18 +136,6 @@ void LimitScans(j_common_ptr cinfo)
 // CMYK) rather than as RGB.
 bool IsCmyk(J_COLOR_SPACE colours) { return colours == JCS_CMYK || colours == JCS_YCCK; }
 
-// The RGB pixel of an inverted CMYK one (as Adobe writes them, 255 no ink),
-// as the toolkit's JPEG handler converts it: the same pixels whichever of
-// the two readers decodes a picture.
-void CmykToRgb(const JSAMPLE *cmyk, unsigned char *rgb)
-{
-  const int k = cmyk[3];
-  for (int i = 0; i < 3; ++i) {
-    const int ink = 255 - k + k * (255 - cmyk[i]) / 255;
-    rgb[i] = static_cast<unsigned char>(ink > 255 ? 0 : 255 - ink);
-  }
-}
-
 // Phase 1: the header.  False when libjpeg refuses it, its colours are not
 // grey, YCbCr, RGB, CMYK or YCCK, or, with job->refused set, it claims more
 // than job->maxPixels.
@@ -220,8 +208,7 @@ bool DecodeRgb(DecodeJob *job, int reduction)
     JSAMPROW rows[1] = {cmyk ? inks[0] : out};
     if (jpeg_read_scanlines(&job->decoder, rows, 1) != 1 || !cmyk)
       continue;
-    for (JDIMENSION x = 0; x < width; ++x)
-      CmykToRgb(inks[0] + 4 * x, out + 3 * x);
+    ConvertInvertedCmykToRgb(inks[0], out, width);
   }
   jpeg_finish_decompress(&job->decoder);
   job->width = width;
@@ -240,6 +227,17 @@ int AskReduction(const std::function<int(int, int)> &rule, JDIMENSION width, JDI
 }
 
 } // namespace
+
+void ConvertInvertedCmykToRgb(const unsigned char *cmyk, unsigned char *rgb, size_t count)
+{
+  for (size_t x = 0; x < count; ++x, cmyk += 4, rgb += 3) {
+    const int k = cmyk[3];
+    for (int i = 0; i < 3; ++i) {
+      const int ink = 255 - k + k * (255 - cmyk[i]) / 255;
+      rgb[i] = static_cast<unsigned char>(ink > 255 ? 0 : 255 - ink);
+    }
+  }
+}
 
 JpegDecodeResult DecodeJpegRgbFile(int fd, uint64_t maxPixels,
                                    const std::function<int(int width, int height)> &reduction, wxImage &image,

@@ -10,10 +10,19 @@
 
 #include <wx/gdicmn.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
 class wxImage;
+
+// Converts `count` pixels of inverted CMYK at `cmyk` (four bytes each, 255
+// for no ink, as libjpeg gives an Adobe CMYK or YCCK picture) into RGB at
+// `rgb` (three bytes each), as the toolkit's JPEG handler converts them.  The
+// one conversion of the JPEG work: the photo pages, the thumbnails and the
+// resampled copies (imaging/jpegfile.h) show such a picture in the same
+// colours, whichever reader decoded it.  The two buffers must not overlap.
+void ConvertInvertedCmykToRgb(const unsigned char *cmyk, unsigned char *rgb, size_t count);
 
 // What DecodeJpegRgbFile did with a file.
 enum class JpegDecodeResult {

@@ -57,14 +57,19 @@ enum JpegCopyOption {
 // library's reductions 1/2, 1/4 and 1/8 that keeps its longer side at least
 // `size`, then scaled with nearest-neighbour sampling so that its longer side
 // is exactly `size` (a smaller picture is enlarged); the shorter side is
-// rounded to the nearest pixel and never less than 1.  With `copyMarkers` the
-// source's COM and APP0 to APP15 segments (EXIF included) are copied, except a
-// JFIF APP0, which the encoder writes itself, and an Adobe APP14 that does not
-// describe the re-encoded YCbCr data.
+// rounded to the nearest pixel and never less than 1.  A CMYK or YCCK picture
+// (Adobe's inverted inks, which libjpeg does not turn into RGB) is decoded
+// as CMYK and converted pixel by pixel as the photo pages convert it
+// (ConvertInvertedCmykToRgb, imaging/jpegdecode.h); the target is RGB as for
+// any other source.  With `copyMarkers` the source's COM and APP0 to APP15
+// segments (EXIF included) are copied, except a JFIF APP0, which the encoder
+// writes itself, an Adobe APP14 that does not describe the re-encoded YCbCr
+// data, and a CMYK source's ICC profile, which describes inks the copy no
+// longer has.
 //
 // Result: the length in bytes of the written target, or -1 when the source
-// cannot be read or is not a JPEG the library decodes as RGB (CMYK is not),
-// when `size` is 0 or the picture too large to hold, when the target cannot be
+// cannot be read or is not a JPEG the library decodes (grey, YCbCr, RGB, CMYK
+// or YCCK), when `size` is 0 or the picture too large to hold, when the target cannot be
 // written (its folder is not writable; an existing target is not a writable
 // regular file), or when source and target are the same file.  Warnings of the
 // library (a truncated stream) are not failures: the operation goes on with
@@ -80,8 +85,14 @@ enum JpegCopyOption {
 // name inside it, and a link there is replaced itself, never followed
 // (FileReplacement::OpenAt).  The result is not flushed to the disk: a
 // thumbnail or a resampled copy can be made again.
+// `sourceRefused`, when given, tells of a failure whether the source is to
+// blame (it cannot be opened or read, is no JPEG the library decodes, is
+// broken so that the library stops on it, too large or of too many scans),
+// so that the same file need not be tried again; false for success and for
+// every other failure (the target, the memory, a size of 0), which another
+// try may get past.
 int ResampleJpegFile(const wxString &source, const wxString &target, unsigned size, int quality,
-                     bool copyMarkers, int targetFolder = -1);
+                     bool copyMarkers, int targetFolder = -1, bool *sourceRefused = nullptr);
 
 // Flips, transposes or rotates `source` into `target` without decoding the
 // pixels (the quality does not change).  `transform` is a JpegTransformCode;

@@ -5,6 +5,7 @@
 // all state that must survive a jump lives in a ResampleJob in the caller, so
 // no C++ object is skipped by a jump and no local is read after one.  The
 // toolkit objects (the images, the files) live in the callers of the phases.
+#include "imaging/jpegdecode.h"
 #include "imaging/jpegfile.h"
 #include "imaging/jpegio.h"
 
@@ -47,6 +48,9 @@ struct ResampleJob {
   int quality;
   bool copyMarkers;
   int targetFolder;  // -1, or the open folder in which `target` is a name
+  // The library gives the picture as inverted CMYK (an Adobe CMYK or YCCK
+  // picture), which it cannot turn into RGB itself.
+  bool cmyk;
 };
 
 // Warnings and trace messages go nowhere: the library would print them on
@@ -76,7 +80,7 @@ unsigned ScaleDenominator(JDIMENSION width, JDIMENSION height, unsigned size)
 }
 
 // Phase 1: create the decoder, read the header, start decoding at the chosen
-// scale as RGB.
+// scale as RGB, or as CMYK for ReadRows to convert.
 bool StartDecoding(ResampleJob *job)
 {
   PrepareErrors(&job->errors);
@@ -105,25 +109,33 @@ bool StartDecoding(ResampleJob *job)
   job->decoder.scale_num = 1;
   job->decoder.scale_denom =
       ScaleDenominator(job->decoder.image_width, job->decoder.image_height, job->size);
-  job->decoder.out_color_space = JCS_RGB;
-  return jpeg_start_decompress(&job->decoder) && job->decoder.output_components == 3;
+  const J_COLOR_SPACE colours = job->decoder.jpeg_color_space;
+  job->cmyk = colours == JCS_CMYK || colours == JCS_YCCK;
+  job->decoder.out_color_space = job->cmyk ? JCS_CMYK : JCS_RGB;
+  return jpeg_start_decompress(&job->decoder) &&
+         job->decoder.output_components == (job->cmyk ? 4 : 3);
 }
 
 // Phase 2: decode every row through a one-row buffer into `pixels` (RGB,
-// output width x 3 bytes per row, top row first).
+// output width x 3 bytes per row, top row first); a CMYK row is converted
+// as the photo pages and the thumbnails convert it.
 bool ReadRows(ResampleJob *job, unsigned char *pixels)
 {
   if (setjmp(g_jpegJmpBuf))
     return false;
   j_decompress_ptr decoder = &job->decoder;
   const size_t stride = static_cast<size_t>(decoder->output_width) * 3;
+  const JDIMENSION channels = job->cmyk ? 4 : 3;
   JSAMPARRAY row = (*decoder->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(decoder),
-                                                 JPOOL_IMAGE, decoder->output_width * 3, 1);
+                                                 JPOOL_IMAGE, decoder->output_width * channels, 1);
   while (decoder->output_scanline < decoder->output_height) {
     unsigned char *destination = pixels + decoder->output_scanline * stride;
     if (jpeg_read_scanlines(decoder, row, 1) != 1)
       return false;
-    memcpy(destination, row[0], stride);
+    if (job->cmyk)
+      ConvertInvertedCmykToRgb(row[0], destination, decoder->output_width);
+    else
+      memcpy(destination, row[0], stride);
   }
   return true;
 }
@@ -137,7 +149,10 @@ bool HasTag(const jpeg_saved_marker_ptr marker, const char *tag, unsigned length
 // JFIF APP0 is left out where the encoder wrote its own; so is an Adobe APP14
 // where it wrote its own, or whose colour transform is not YCbCr (1): the
 // picture is encoded again as YCbCr, and a decoder that believed an RGB or
-// YCCK flag would show it in wrong colours.
+// YCCK flag would show it in wrong colours.  For the same reason a CMYK
+// source's ICC profile (APP2 "ICC_PROFILE", in one or more segments) is left
+// out: it describes four inks, and a colour-managed viewer would read the
+// RGB copy through it.
 void CopyMarkers(ResampleJob *job)
 {
   j_compress_ptr encoder = &job->encoder;
@@ -148,6 +163,8 @@ void CopyMarkers(ResampleJob *job)
       continue;
     if (marker->marker == JPEG_APP0 + 14 && HasTag(marker, "Adobe", 5) &&
         (encoder->write_Adobe_marker || (marker->data_length >= 12 && marker->data[11] != 1)))
+      continue;
+    if (job->cmyk && marker->marker == JPEG_APP0 + 2 && HasTag(marker, "ICC_PROFILE", 12))
       continue;
     jpeg_write_marker(encoder, marker->marker, marker->data, marker->data_length);
   }
@@ -213,20 +230,23 @@ void FitIntoBox(JDIMENSION width, JDIMENSION height, unsigned size, JDIMENSION *
 }
 
 // The phases in order, with the images and the target held here, outside
-// every function that sets the recovery point.  -1 on failure; the caller
-// destroys the library objects in either case.
-int Resample(ResampleJob *job, const wxString &target)
+// every function that sets the recovery point.  -1 on failure, with
+// `*sourceRefused` set when the source is to blame; the caller destroys the
+// library objects in either case.
+int Resample(ResampleJob *job, const wxString &target, bool *sourceRefused)
 {
-  if (!StartDecoding(job))
+  if (!StartDecoding(job) || !ImageFits(job->decoder.output_width, job->decoder.output_height)) {
+    *sourceRefused = true;
     return -1;
+  }
   const JDIMENSION width = job->decoder.output_width, height = job->decoder.output_height;
-  if (!ImageFits(width, height))
-    return -1;
   wxImage decoded;
   if (!decoded.Create(width, height, true))
     return -1;
-  if (!ReadRows(job, decoded.GetData()))
+  if (!ReadRows(job, decoded.GetData())) {
+    *sourceRefused = true;
     return -1;
+  }
 
   JpegTarget file;
   // A link in the target's place is never followed: the thumbnails lie in
@@ -262,14 +282,20 @@ int Resample(ResampleJob *job, const wxString &target)
 }  // namespace
 
 int ResampleJpegFile(const wxString &source, const wxString &target, unsigned size, int quality,
-                     bool copyMarkers, int targetFolder)
+                     bool copyMarkers, int targetFolder, bool *sourceRefused)
 {
   wxLogNull quiet;
+  bool refused = false;
+  if (!sourceRefused)
+    sourceRefused = &refused;
+  *sourceRefused = false;
   if (size == 0)
     return -1;
   wxFFile input;
-  if (!OpenJpegSource(source, input))
+  if (!OpenJpegSource(source, input)) {
+    *sourceRefused = true;
     return -1;
+  }
   ResampleJob job;
   memset(&job, 0, sizeof job);
   job.source = input.fp();
@@ -277,7 +303,7 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
   job.quality = quality;
   job.copyMarkers = copyMarkers;
   job.targetFolder = targetFolder;
-  const int result = Resample(&job, target);
+  const int result = Resample(&job, target, sourceRefused);
   // Both are no-ops for an object that was never created or already
   // destroyed (its memory manager pointer is null).
   jpeg_destroy_compress(&job.encoder);

@@ -86,7 +86,7 @@ struct ThumbCellLook {
   long long thumbnailTime = 0; // MyKivoraItem::m_thumbTime, ms
   long long fileTime = 0;      // MyKivoraItem::m_fileTime, ms
   uint64_t fileSize = 0;
-  uint32_t marks = 0;     // the CD icon's flags and the three status marks
+  uint32_t marks = 0;     // the CD icon's flags, the three status marks, the refusal
   int state = 0;          // PHOTOFRAME_PLAIN, _SELECTED or _CURRENT
   size_t categories = 0;  // the photo's own categories and name, hashed
   wxString upper, lower;  // the two captions as drawn (empty without photo)

@@ -1,5 +1,5 @@
 // The drawing of one cell of the thumbnail grid: the framed picture (or the
-// placeholder of a photo still loading), the CD icon, the status labels and
+// placeholder of a photo without one), the CD icon, the status labels and
 // the two captions.  The paint hands every cell it draws the same
 // ThumbCellPainter, which draws the frames, pictures and captions the
 // cheapest way that gives the toolkit's pixels (thumbview_cellpainter.h).
@@ -171,7 +171,9 @@ void MyThumbView::DrawCell(ThumbCellPainter &painter, int index, const wxString 
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   }
 
-  if (!thumbnail) {
+  // A photo of which no thumbnail can be made (no JPEG, a broken one) keeps
+  // the bare placeholder: nothing is loading.
+  if (!thumbnail && !photo->IsThumbnailRefused()) {
     const wxString text = _("Loading...");
     const wxSize extent = painter.TextExtent(text);
     painter.Text(text, x0 + w / 2 - extent.x / 2, y0 + h / 2 - extent.y / 2, *wxBLACK);

@@ -55,6 +55,7 @@ enum : uint32_t {
   kMarkLost = 2u,
   kMarkModified = 4u,
   kMarkNew = 8u,
+  kMarkRefused = 16u, // no thumbnail can be made: no "Loading..."
 };
 
 } // namespace
@@ -104,6 +105,8 @@ ThumbCellLook MyThumbView::LookOf(long long index) const
     look.marks |= kMarkModified;
   if (ThumbPhotoCarries(photo, kivora.m_specialCategories[SPECIAL_NEW]))
     look.marks |= kMarkNew;
+  if (photo->IsThumbnailRefused())
+    look.marks |= kMarkRefused;
   look.state = ThumbFrameState(kivora, index, photo);
   size_t hash = wxStringHash()(photo->m_name);
   for (const MyCategory *category : photo->m_categories)

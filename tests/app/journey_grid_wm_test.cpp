@@ -255,9 +255,9 @@ TEST(GridJourney, EveryCellShowsItsThumbnailTheDamagedPhotoItsPlaceholderAndNoPh
     EXPECT_EQ(centre(i).y > centre(0).y + 10, i >= columns) << name << " in the wrong row";
   }
   const wxPoint damaged(centre(0).x + kDamaged * cellWidth, centre(0).y);
-  // The placeholder (100 by 75 pixels) holds "Loading..." in black on the
-  // ground, and nothing of any colour, in its middle band; its status label
-  // lies along its top, its caption below it.
+  // The placeholder (100 by 75 pixels) holds nothing in its middle band: no
+  // picture, and no "Loading...", since no thumbnail can be made of the
+  // photo; its status label lies along its top, its caption below it.
   int dark = 0, ground = 0, coloured = 0, all = 0;
   for (int y = damaged.y - 12; y <= damaged.y + 12; ++y)
     for (int x = damaged.x - 45; x <= damaged.x + 45; ++x) {
@@ -272,7 +272,7 @@ TEST(GridJourney, EveryCellShowsItsThumbnailTheDamagedPhotoItsPlaceholderAndNoPh
         ++ground;
     }
   EXPECT_EQ(coloured, 0) << "the damaged photo's cell shows a picture";
-  EXPECT_GE(dark, 10) << "no placeholder text in the damaged photo's cell";
+  EXPECT_EQ(dark, 0) << "the damaged photo's cell says \"Loading...\"";
   EXPECT_GE(ground * 2, all) << "the damaged photo's cell is not the grid's ground";
 
   ASSERT_TRUE(journey.CloseWithAltF4(frame)) << "Alt+F4 did not end the program";

@@ -479,6 +479,9 @@ TEST_F(IdleTest, ThumbnailStepLoadsOnceAndReportsOnlyShownCells)
   EXPECT_EQ(kivora.DoIdleWork(), IDLE_NOTHING_LEFT);
 }
 
+// A picture of which no thumbnail can be made leaves the queue, and its
+// cell is laid out again once (it no longer says "Loading..."); queued again
+// (a paint of its cell), it is passed over without a new layout.
 TEST_F(IdleTest, DamagedPictureFailsOnceAndLeavesTheQueue)
 {
   WriteBytes(m_folder + "/bad.jpg", "\xFF\xD8 not a picture");
@@ -487,8 +490,14 @@ TEST_F(IdleTest, DamagedPictureFailsOnceAndLeavesTheQueue)
   kivora.m_thumbQueue.Add(bad);
   EXPECT_EQ(kivora.DoIdleWork(), IDLE_WORK_DONE);
   EXPECT_EQ(bad->m_thumbnail, nullptr);
+  EXPECT_TRUE(bad->IsThumbnailRefused());
   EXPECT_TRUE(kivora.m_thumbQueue.IsEmpty());
+  EXPECT_EQ(kivora.DoIdleWork(), IDLE_RELAYOUT);
   EXPECT_EQ(kivora.DoIdleWork(), IDLE_NOTHING_LEFT);
+  kivora.m_visibleThumbQueue.Add(bad);
+  EXPECT_EQ(kivora.DoIdleWork(), IDLE_WORK_DONE);
+  EXPECT_EQ(kivora.DoIdleWork(), IDLE_NOTHING_LEFT);
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(kivora));
 }
 
 // ---------------------------------------------------------------------------

@@ -43,6 +43,9 @@ const NamedOperation kOperations[] = {
 // folder and names the source and target inside it.
 struct FailureCase {
   const char *name;
+  // The source is to blame (ResampleJpegFile's `sourceRefused`): the same
+  // file would fail again whatever the target.
+  bool sourceToBlame;
   std::function<void(const TempDir &dir, wxString &source, wxString &target)> prepare;
 };
 
@@ -53,27 +56,27 @@ const Bytes kOldTarget = {'o', 'l', 'd'};
 std::vector<FailureCase> FailureCases()
 {
   return {
-      {"TextFileNamedJpg",
+      {"TextFileNamedJpg", true,
        [](const TempDir &dir, wxString &source, wxString &target) {
          const std::string text = "This is a text file, not a picture.\n";
          ASSERT_TRUE(WriteBytes(dir.File("text.jpg"), Bytes(text.begin(), text.end())));
          source = dir.File("text.jpg");
          target = dir.File("out.jpg");
        }},
-      {"TextFileOverAnExistingTarget",
+      {"TextFileOverAnExistingTarget", true,
        [](const TempDir &dir, wxString &source, wxString &target) {
          ASSERT_TRUE(WriteBytes(dir.File("text.jpg"), Bytes(5000, 'a')));
          ASSERT_TRUE(WriteBytes(dir.File("out.jpg"), kOldTarget));
          source = dir.File("text.jpg");
          target = dir.File("out.jpg");
        }},
-      {"EmptySource",
+      {"EmptySource", true,
        [](const TempDir &dir, wxString &source, wxString &target) {
          ASSERT_TRUE(WriteBytes(dir.File("empty.jpg"), Bytes()));
          source = dir.File("empty.jpg");
          target = dir.File("out.jpg");
        }},
-      {"HeaderOnly",
+      {"HeaderOnly", true,
        [](const TempDir &dir, wxString &source, wxString &target) {
          Bytes bytes = MakeJpeg(JpegFixture());
          bytes.resize(20);
@@ -81,37 +84,37 @@ std::vector<FailureCase> FailureCases()
          source = dir.File("cut.jpg");
          target = dir.File("out.jpg");
        }},
-      {"MissingSource",
+      {"MissingSource", true,
        [](const TempDir &dir, wxString &source, wxString &target) {
          source = dir.File("missing.jpg");
          target = dir.File("out.jpg");
        }},
-      {"SourceIsAFolder",
+      {"SourceIsAFolder", true,
        [](const TempDir &dir, wxString &source, wxString &target) {
          ASSERT_EQ(mkdir(dir.File("folder.jpg").fn_str(), 0755), 0);
          source = dir.File("folder.jpg");
          target = dir.File("out.jpg");
        }},
-      {"SameFile",
+      {"SameFile", false,
        [](const TempDir &dir, wxString &source, wxString &target) {
          ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), JpegFixture()));
          source = target = dir.File("in.jpg");
        }},
-      {"SameFileByAnotherPath",
+      {"SameFileByAnotherPath", false,
        [](const TempDir &dir, wxString &source, wxString &target) {
          ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), JpegFixture()));
          ASSERT_EQ(link(dir.File("in.jpg").fn_str(), dir.File("link.jpg").fn_str()), 0);
          source = dir.File("in.jpg");
          target = dir.Path() + "/./link.jpg";
        }},
-      {"TargetIsAFolder",
+      {"TargetIsAFolder", false,
        [](const TempDir &dir, wxString &source, wxString &target) {
          ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), JpegFixture()));
          ASSERT_EQ(mkdir(dir.File("out.jpg").fn_str(), 0755), 0);
          source = dir.File("in.jpg");
          target = dir.File("out.jpg");
        }},
-      {"TargetIsASymbolicLink",
+      {"TargetIsASymbolicLink", false,
        [](const TempDir &dir, wxString &source, wxString &target) {
          ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), JpegFixture()));
          ASSERT_TRUE(WriteBytes(dir.File("elsewhere.jpg"), kOldTarget));
@@ -119,13 +122,13 @@ std::vector<FailureCase> FailureCases()
          source = dir.File("in.jpg");
          target = dir.File("out.jpg");
        }},
-      {"TargetFolderMissing",
+      {"TargetFolderMissing", false,
        [](const TempDir &dir, wxString &source, wxString &target) {
          ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), JpegFixture()));
          source = dir.File("in.jpg");
          target = dir.File("no/out.jpg");
        }},
-      {"MoreThanFiveHundredScans",
+      {"MoreThanFiveHundredScans", true,
        [](const TempDir &dir, wxString &source, wxString &target) {
          JpegFixture fixture;
          fixture.colour = JpegColour::Grey;
@@ -173,15 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
-TEST(JpegFailures, ResampleRefusesCmykWhichItCannotDecodeAsRgb)
+// Whether a failed resampling says the source is to blame, as the thumbnails
+// rely on to leave such a photo alone until its file changes.
+class ResampleFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ResampleFailures, TellWhetherTheSourceIsToBlame)
+{
+  const FailureCase &failure = GetParam();
+  TempDir dir;
+  wxString source, target;
+  failure.prepare(dir, source, target);
+  bool sourceRefused = !failure.sourceToBlame;
+  EXPECT_EQ(ResampleJpegFile(source, target, 240, 95, true, -1, &sourceRefused), -1);
+  EXPECT_EQ(sourceRefused, failure.sourceToBlame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ResampleFailures, ::testing::ValuesIn(FailureCases()),
+                         [](const ::testing::TestParamInfo<FailureCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(JpegFailures, CmykIsResampledAsRgbAndTransformedAsItIs)
 {
   TempDir dir;
   JpegFixture fixture;
   fixture.colour = JpegColour::Cmyk;
   ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
-  EXPECT_EQ(ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), 32, 95, false), -1);
-  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"in.jpg"});
-  // The transform works on the coefficients and takes it.
+  EXPECT_GT(ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), 32, 95, false), 0);
+  EXPECT_EQ(DecodeJpeg(ReadBinary(dir.File("out.jpg"))).channels, 3);
+  // The transform works on the coefficients and keeps the inks.
   EXPECT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), JXFORM_ROT_90,
                               JCOPYOPT_ALL),
             0);

@@ -7,9 +7,13 @@
 
 #include <sys/stat.h>
 
+#include <wx/image.h>
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -134,6 +138,62 @@ TEST(ResampleJpegFile, GreySourcesAreWrittenInColour)
   EXPECT_EQ(out.height, 24);
 }
 
+struct CmykCase {
+  const char *name;
+  bool ycck; // coded as YCCK, as Photoshop writes CMYK
+  unsigned size; // the box: 32 decodes whole, 8 at 1/4, 64 enlarges
+  JpegScans scans;
+};
+
+void PrintTo(const CmykCase &c, std::ostream *out) { *out << c.name; }
+
+class ResampleCmyk : public ::testing::TestWithParam<CmykCase> {};
+
+// A CMYK or YCCK picture (print work, some scanners), which libjpeg does not
+// give as RGB, is resampled into an RGB copy of the fitted size in the
+// colours the photo pages show it in.
+TEST_P(ResampleCmyk, GivesAnRgbCopyInTheToolkitsColours)
+{
+  const CmykCase &c = GetParam();
+  TempDir dir;
+  JpegFixture picture = InkBlocksPicture(c.ycck);
+  picture.scans = c.scans;
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), picture));
+  {
+    // The table's colours are the toolkit's own.
+    wxLogNull quiet;
+    wxImage peer;
+    ASSERT_TRUE(peer.LoadFile(dir.File("in.jpg"), wxBITMAP_TYPE_JPEG));
+    ExpectInkBlockColours(peer.GetData(), 32, 3);
+  }
+  bool sourceRefused = true;
+  const int length = ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), c.size, 100, false,
+                                      -1, &sourceRefused);
+  ASSERT_GT(length, 0);
+  EXPECT_FALSE(sourceRefused);
+  const Bytes written = ReadBinary(dir.File("out.jpg"));
+  EXPECT_EQ(static_cast<size_t>(length), written.size());
+  const DecodedJpeg out = DecodeJpeg(written);
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.components, 3);
+  ASSERT_EQ(out.channels, 3);
+  ASSERT_EQ(out.width, static_cast<int>(c.size));
+  ASSERT_EQ(out.height, static_cast<int>(c.size));
+  // The copy's 4:2:0 chroma blurs the edges of the blocks, not their middles.
+  ExpectInkBlockColours(out.pixels.data(), out.width, 12);
+  EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"in.jpg", "out.jpg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResampleCmyk,
+    ::testing::Values(CmykCase{"CmykWhole", false, 32, JpegScans::Baseline},
+                      CmykCase{"YcckWhole", true, 32, JpegScans::Baseline},
+                      CmykCase{"CmykReduced", false, 8, JpegScans::Baseline},
+                      CmykCase{"YcckReduced", true, 8, JpegScans::Baseline},
+                      CmykCase{"CmykEnlarged", false, 64, JpegScans::Baseline},
+                      CmykCase{"YcckProgressiveReduced", true, 16, JpegScans::Progressive}),
+    [](const ::testing::TestParamInfo<CmykCase> &info) { return std::string(info.param.name); });
+
 // Segments of the source after its own JFIF APP0, and what the target holds
 // after the encoder's JFIF APP0.
 struct MarkerCase {
@@ -196,6 +256,41 @@ INSTANTIATE_TEST_SUITE_P(Table, ResampleMarkers, ::testing::ValuesIn(MarkerCases
                          [](const ::testing::TestParamInfo<MarkerCase> &info) {
                            return std::string(info.param.name);
                          });
+
+// The copy of a CMYK picture keeps its EXIF data and comments but not what
+// describes its inks: the Adobe marker (whose transform flag would make a
+// decoder read the YCbCr copy as YCCK) and its ICC profile (a CMYK profile,
+// through which a colour-managed viewer would read the RGB copy).
+TEST(ResampleJpegFile, CmykSourceLosesWhatDescribesItsInks)
+{
+  TempDir dir;
+  const JpegSegment exif = ExifSegment({"Kivora Optics", "K-1", "2021:06:30 12:34:56", 1});
+  const JpegSegment first = AppSegment(2, std::string("ICC_PROFILE\0\x01\x02", 14) + "CMYK part");
+  const JpegSegment second = AppSegment(2, std::string("ICC_PROFILE\0\x02\x02", 14) + "rest");
+  const JpegSegment comment = CommentSegment("from the printer");
+  for (const bool ycck : {false, true}) {
+    JpegFixture fixture = InkBlocksPicture(ycck);
+    fixture.segments = {exif, first, second, comment};
+    ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+    const std::vector<JpegSegment> source = ListSegments(ReadBinary(dir.File("in.jpg")));
+    ASSERT_TRUE(std::any_of(source.begin(), source.end(), [](const JpegSegment &s) {
+      return s.marker == 0xEE;
+    })) << "the encoder's Adobe marker";
+    ASSERT_GT(ResampleJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), 16, 95, true), 0);
+    std::vector<JpegSegment> segments = ListSegments(ReadBinary(dir.File("out.jpg")));
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments[0].marker, 0xE0) << "the encoder's JFIF";
+    segments.erase(segments.begin());
+    EXPECT_EQ(segments, (std::vector<JpegSegment>{exif, comment})) << (ycck ? "YCCK" : "CMYK");
+  }
+  // The profile of a YCbCr picture describes its RGB, and stays.
+  JpegFixture rgb;
+  rgb.segments = {first};
+  ASSERT_TRUE(WriteJpeg(dir.File("rgb.jpg"), rgb));
+  ASSERT_GT(ResampleJpegFile(dir.File("rgb.jpg"), dir.File("out.jpg"), 16, 95, true), 0);
+  const std::vector<JpegSegment> segments = ListSegments(ReadBinary(dir.File("out.jpg")));
+  EXPECT_EQ(std::count(segments.begin(), segments.end(), first), 1);
+}
 
 TEST(ResampleJpegFile, TruncatedSourceGoesOnQuietly)
 {

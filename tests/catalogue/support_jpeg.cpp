@@ -122,9 +122,13 @@ bool Encode(const JpegFixture *f, const jpeg_scan_info *script, int scriptLength
   const int channels = cinfo.input_components;
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < f->width; x++)
-      for (int c = 0; c < channels; c++)
-        row[x * channels + c] = PatternSample(*f, x, y, c);
+    const size_t stride = static_cast<size_t>(f->width) * channels;
+    if (f->samples.size() >= stride * f->height)
+      memcpy(row, f->samples.data() + stride * y, stride);
+    else
+      for (int x = 0; x < f->width; x++)
+        for (int c = 0; c < channels; c++)
+          row[x * channels + c] = PatternSample(*f, x, y, c);
     JSAMPROW rows[1] = {row};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
@@ -182,7 +186,54 @@ void SetAscii(ExifData *data, ExifIfd ifd, ExifTag tag, const std::string &text)
   exif_mem_unref(mem);
 }
 
+// The inks of InkBlocksPicture's blocks, in reading order, and their RGB:
+// the inks are inverted in the file (255 for none), and the black ink
+// darkens the other three.
+struct InkBlock {
+  unsigned char c, m, y, k; // ink, 0 none to 255 full
+  unsigned char r, g, b;
+};
+constexpr InkBlock kInkBlocks[] = {
+    {0, 0, 0, 0, 255, 255, 255},
+    {255, 0, 0, 128, 0, 127, 127},
+    {0, 255, 255, 0, 255, 0, 0},
+    {0, 0, 0, 255, 0, 0, 0},
+};
+
 }  // namespace
+
+JpegFixture InkBlocksPicture(bool ycck)
+{
+  JpegFixture fixture;
+  fixture.width = fixture.height = 32;
+  fixture.colour = JpegColour::Cmyk;
+  fixture.ycck = ycck;
+  fixture.jfif = false;
+  fixture.quality = 100;
+  fixture.samples.resize(32 * 32 * 4);
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      const InkBlock &ink = kInkBlocks[(y / 16) * 2 + x / 16];
+      unsigned char *sample = &fixture.samples[(y * 32 + x) * 4];
+      sample[0] = 255 - ink.c;
+      sample[1] = 255 - ink.m;
+      sample[2] = 255 - ink.y;
+      sample[3] = 255 - ink.k;
+    }
+  return fixture;
+}
+
+void ExpectInkBlockColours(const unsigned char *pixels, int side, int tolerance)
+{
+  for (int block = 0; block < 4; block++) {
+    const int x = (block % 2) * side / 2 + side / 4, y = (block / 2) * side / 2 + side / 4;
+    const unsigned char *pixel = pixels + (static_cast<size_t>(y) * side + x) * 3;
+    const InkBlock &ink = kInkBlocks[block];
+    EXPECT_NEAR(pixel[0], ink.r, tolerance) << "block " << block;
+    EXPECT_NEAR(pixel[1], ink.g, tolerance) << "block " << block;
+    EXPECT_NEAR(pixel[2], ink.b, tolerance) << "block " << block;
+  }
+}
 
 Bytes MakeJpeg(const JpegFixture &fixture)
 {

@@ -48,6 +48,10 @@ struct JpegFixture {
   bool arithmetic = false; // arithmetic coding instead of Huffman's (smaller)
   // Written right after the encoder's own header segments, in this order.
   std::vector<JpegSegment> segments;
+  // The picture's samples, rows top first, one byte per component (RGB, grey
+  // or CMYK as libjpeg takes them: inverted, 255 for no ink), for pictures of
+  // known colours; empty for the pattern.
+  Bytes samples;
 };
 
 // The JPEG stream of `fixture`.  Pixels follow a fixed pattern of gradients
@@ -56,6 +60,17 @@ struct JpegFixture {
 Bytes MakeJpeg(const JpegFixture &fixture);
 // MakeJpeg written to `path`; false when it cannot be written.
 bool WriteJpeg(const wxString &path, const JpegFixture &fixture);
+
+// A CMYK picture (coded as YCCK with `ycck`) of 32 x 32 pixels in four
+// blocks of 16 x 16 of known inks: no ink (white) top left, cyan under half
+// black (0,127,127) top right, magenta and yellow (red) bottom left, black
+// bottom right; quality 100, without JFIF.  The colours are those the
+// toolkit's JPEG handler, and so the photo pages, give for the inks.
+JpegFixture InkBlocksPicture(bool ycck);
+// Expects the pixel in the middle of each block of InkBlocksPicture, in the
+// RGB picture `pixels` of it (`side` pixels square, rows top first, three
+// bytes a pixel), to be the block's colour, each channel within `tolerance`.
+void ExpectInkBlockColours(const unsigned char *pixels, int side, int tolerance);
 
 // EXIF tags of a fixture; empty texts and orientation 0 are left out.
 struct ExifTags {

@@ -18,13 +18,16 @@
 #include "catalogue/kivora.h"
 #include "catalogue/thumbnailpath.h"
 #include "files/volume.h"
+#include "support_invariants.h"
 #include "support_jpeg.h"
+#include "views/decode_spy.h"
 
 namespace {
 
 using kivora::test::Bytes;
 using kivora::test::DecodeJpeg;
 using kivora::test::JpegFixture;
+using kivora::test::JpegHeadersRead;
 using kivora::test::ModelTest;
 using kivora::test::NativePath;
 using kivora::test::ReadBinary;
@@ -629,6 +632,94 @@ TEST_F(ThumbnailTest, FailuresMakeNothing)
   EXPECT_EQ(kivora.UpdateThumbnail(photo, true), -3);
   EXPECT_EQ(Dimensions(Temporary(blocked)), kMade);
   EXPECT_EQ(ReadBinary(blocked + "/_kivora_"), Bytes{'x'});
+}
+
+// A CMYK or YCCK photo (print work, some scanners) gets its thumbnail like
+// any other, an RGB picture in the colours the photo page shows.
+TEST_F(ThumbnailTest, CmykPhotosGetThumbnailsInTheirColours)
+{
+  for (const bool ycck : {false, true}) {
+    const wxString name = ycck ? "ycck.jpg" : "cmyk.jpg";
+    MyKivoraItem *photo = AddPhoto(photos.Path(), name, true, kivora::test::InkBlocksPicture(ycck));
+    kivora.m_shownPhotos.Add(photo);
+    EXPECT_EQ(kivora.UpdateThumbnail(photo, true), kivora.m_shownPhotos.IndexOfPointer(photo))
+        << name;
+    ASSERT_NE(photo->m_thumbnail, nullptr) << name;
+    EXPECT_FALSE(photo->IsThumbnailRefused());
+    EXPECT_EQ(Dimensions(Own(photos.Path(), name)), "240x240");
+    ASSERT_EQ(photo->m_thumbnail->GetSize(), wxSize(240, 240));
+    kivora::test::ExpectInkBlockColours(photo->m_thumbnail->GetData(), 240, 12);
+  }
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(kivora));
+}
+
+// A photo of which no thumbnail can be made is noted as such, and a new
+// layout asked for when it is shown (its cell no longer says "Loading...").
+// While the file stays as it was, later requests answer at once without
+// decoding it again.  A file that changes, or a request to make the
+// thumbnail anew, is tried again.
+TEST_F(ThumbnailTest, RefusedPictureIsNotTriedAgainUntilItChanges)
+{
+  Bytes cut = kivora::test::MakeJpeg(Picture(64, 48));
+  cut.resize(40);
+  const struct {
+    const char *name;
+    bool write;
+    Bytes bytes;
+  } cases[] = {
+      {"text.jpg", true, Bytes{'h', 'e', 'l', 'l', 'o'}},
+      {"empty.jpg", true, Bytes()},
+      {"header.jpg", true, cut}, // cut inside its header
+      {"gone.jpg", false, Bytes()}, // no file, no thumbnail
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    MyKivoraItem *photo = AddPhoto(photos.Path(), c.name, false);
+    if (c.write) {
+      ASSERT_TRUE(WriteBytes(photo->GetFilePath(), c.bytes));
+    }
+    // Not shown yet: no layout.
+    kivora.m_needsRelayout = false;
+    EXPECT_EQ(kivora.UpdateThumbnail(photo, true), -3);
+    EXPECT_TRUE(photo->IsThumbnailRefused());
+    EXPECT_FALSE(kivora.m_needsRelayout);
+    kivora.m_shownPhotos.Add(photo);
+    int headers = JpegHeadersRead();
+    EXPECT_EQ(kivora.RemakeThumbnail(photo), -3);
+    EXPECT_TRUE(photo->IsThumbnailRefused());
+    EXPECT_TRUE(kivora.m_needsRelayout);
+    EXPECT_EQ(JpegHeadersRead(), headers + (c.write ? 1 : 0)) << "a remake tries again";
+
+    kivora.m_needsRelayout = false;
+    headers = JpegHeadersRead();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(kivora.UpdateThumbnail(photo, true), -3);
+      EXPECT_EQ(kivora.UpdateThumbnail(photo, false), -3);
+    }
+    EXPECT_EQ(JpegHeadersRead(), headers) << "decoded again";
+    EXPECT_FALSE(kivora.m_needsRelayout);
+    EXPECT_EQ(photo->m_thumbnail, nullptr);
+    EXPECT_EQ(Value(photo->m_thumbTime), 0);
+    EXPECT_FALSE(Exists(Own(photos.Path(), c.name)));
+
+    // The file becomes a picture: its thumbnail is made at the next request.
+    ASSERT_TRUE(WriteJpeg(photo->GetFilePath(), Picture(64, 48)));
+    EXPECT_EQ(kivora.UpdateThumbnail(photo, true), kivora.m_shownPhotos.IndexOfPointer(photo));
+    EXPECT_FALSE(photo->IsThumbnailRefused());
+    ASSERT_NE(photo->m_thumbnail, nullptr);
+    EXPECT_EQ(Dimensions(Own(photos.Path(), c.name)), kMade);
+    EXPECT_GT(JpegHeadersRead(), headers);
+  }
+  // A picture that is replaced by one that is no picture any more loses its
+  // image and is noted too.
+  MyKivoraItem *photo = kivora.m_photos[0];
+  ASSERT_TRUE(WriteBytes(photo->GetFilePath(), Bytes{'n', 'o'}));
+  kivora.m_needsRelayout = false;
+  EXPECT_EQ(kivora.UpdateThumbnail(photo, true), -3);
+  EXPECT_EQ(photo->m_thumbnail, nullptr);
+  EXPECT_TRUE(photo->IsThumbnailRefused());
+  EXPECT_TRUE(kivora.m_needsRelayout);
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(kivora));
 }
 
 // A thumbnail that will not load (garbage, or empty as a power cut leaves a

@@ -450,6 +450,39 @@ TEST_F(ExportRunTest, ResamplingNeverEnlargesAndStripsOnRequest)
   }
 }
 
+// A CMYK or YCCK picture (print work, some scanners) is resampled like any
+// other: an RGB JPEG of the chosen size in the colours the photo page shows,
+// with its thumbnail beside it.  Before, the run ended on "Can't resample".
+TEST_F(ExportRunTest, ACmykPictureIsResampledIntoAnRgbCopy)
+{
+  for (const bool ycck : {false, true}) {
+    const wxString name = ycck ? "ycck.jpg" : "cmyk.jpg";
+    ASSERT_TRUE(WriteJpeg(one + "/" + name, InkBlocksPicture(ycck))); // 32 x 32
+    MyKivoraItem *photo = AddPhoto(one, name, {Add("dir||Locations/" + FolderToCategoryPath(one))});
+    for (const bool strip : {false, true}) {
+      SCOPED_TRACE(std::string(name.utf8_str()) + (strip ? ", stripped" : ", with markers"));
+      ExportJob job = Job();
+      job.resample = true;
+      job.resampleSize = 16;
+      job.strip = strip;
+      job.withDatabase = true;
+      RecordingHost host;
+      ASSERT_EQ(Export(job, {photo}, host), ExportResult::Finished);
+      EXPECT_TRUE(host.errors.empty()) << host.errors[0];
+      const DecodedJpeg decoded = DecodeJpeg(ReadBinary(job.target + "/" + name));
+      ASSERT_TRUE(decoded.ok);
+      EXPECT_EQ(decoded.components, 3);
+      ASSERT_EQ(decoded.channels, 3);
+      ASSERT_EQ(decoded.width, 16);
+      ASSERT_EQ(decoded.height, 16);
+      ExpectInkBlockColours(decoded.pixels.data(), 16, 12);
+      EXPECT_TRUE(DecodeJpeg(ReadBinary(job.target + "/_kivora_/" + name)).ok) << "no thumbnail";
+      ASSERT_EQ(system(("rm -rf '" + NativePath(job.target) + "'").c_str()), 0);
+    }
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 TEST_F(ExportRunTest, ATargetWhereTheExportMustNotWriteIsRefusedBeforeAnythingIsTouched)
 {
   MyKivoraItem *photo = Picture(one, "a.jpg");

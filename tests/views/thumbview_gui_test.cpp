@@ -9,6 +9,7 @@
 // A spy pushed above the grid counts the paints and remembers their update
 // areas; it also holds back the toolkit's idle events, so that the catalogue
 // works only when a test sends the grid an idle event itself.
+#include "decode_spy.h"
 #include "thumbview_fixture.h"
 
 #include <wx/app.h>
@@ -741,20 +742,53 @@ TEST_F(ThumbGridTest, AfterTheFilterAndAScrollTheStepsBeforeAnyPaintLoadTheScree
   }
 }
 
-// A photo on screen whose thumbnail cannot be made stays without image; the
-// idle steps retry it when the view changes, not at every step, so the rest
-// of the catalogue's work goes on and comes to an end.
+// The dark pixels (text) in `area` of `image`.
+int DarkPixels(const wxImage &image, const wxRect &area)
+{
+  int dark = 0;
+  for (int y = area.y; y < area.GetBottom() + 1; ++y)
+    for (int x = area.x; x < area.GetRight() + 1; ++x)
+      dark += IsDark(image, x, y);
+  return dark;
+}
+
+// A photo on screen whose thumbnail cannot be made (no picture) says
+// "Loading..." until its turn; then the catalogue's new layout redraws its
+// cell as the bare placeholder, and the idle work goes on and comes to an
+// end.  Queued again by later paints, it is passed over without a decoding
+// or a new layout.  Before, it said "Loading..." for good and was decoded
+// again whenever its cell was painted.
 TEST_F(ThumbGridTest, ADamagedPhotoOnScreenDoesNotHoldUpTheIdleWork)
 {
   Load(3, 1);
   m_kivora->ApplyFilter();
+  MyKivoraItem *damaged = Shown(3);
+  ASSERT_TRUE(damaged->IsThumbnailRefused()) << "tried while the catalogue was loaded";
+  damaged->m_refusedPicture.reset(); // as if not tried yet
+  Paint();
+  const wxRect placeholder = Picture(3, 100, 75);
+  EXPECT_GT(DarkPixels(Buffer(), placeholder), 0) << "no \"Loading...\" before its turn";
   int steps = 0;
   while (Idle() && steps < 200)
     ++steps;
   EXPECT_LT(steps, 200) << "the idle work does not end";
   for (int i = 0; i < 3; ++i)
     EXPECT_NE(Shown(i)->m_thumbnail, nullptr) << i;
-  EXPECT_EQ(Shown(3)->m_thumbnail, nullptr);
+  EXPECT_EQ(damaged->m_thumbnail, nullptr);
+  EXPECT_TRUE(damaged->IsThumbnailRefused());
+  Settle();
+  EXPECT_EQ(DarkPixels(Buffer(), placeholder), 0) << "\"Loading...\" after its turn";
+
+  const int headers = kivora::test::JpegHeadersRead();
+  Paint();
+  EXPECT_EQ(m_kivora->m_visibleThumbQueue.GetCount(), 1u)
+      << "the paint queues the cell without image";
+  EXPECT_TRUE(Idle()) << "the step of the queued photo";
+  EXPECT_FALSE(Idle()) << "a layout or more work after it";
+  EXPECT_EQ(kivora::test::JpegHeadersRead(), headers) << "decoded again";
+  EXPECT_EQ(DarkPixels(Buffer(), placeholder), 0);
+  kivora::test::SaveScreenshot(m_frame, "thumbgrid_refused");
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }
 
 // A photo on screen whose image is gone (dropped by the memory bound, or by
@@ -946,17 +980,13 @@ TEST_F(ThumbGridTest, TheToolkitsIdleEventsBringEveryVisibleThumbnailAndTheDamag
   }
   kivora::test::SaveScreenshot(m_frame, "thumbgrid_loaded");
 
-  // Scrolled to the end, the damaged picture shows the placeholder's text.
+  // Scrolled to the end, the damaged picture shows the bare placeholder:
+  // nothing is loading.
   m_window->Scroll(0, 1000);
   Paint();
-  const wxImage end = Buffer();
   const wxRect placeholder = Picture(shown - 1, 100, 75);
   ASSERT_TRUE(wxRect(m_window->GetClientSize()).Contains(placeholder));
-  int dark = 0;
-  for (int y = placeholder.y; y < placeholder.GetBottom() + 1; ++y)
-    for (int x = placeholder.x; x < placeholder.GetRight() + 1; ++x)
-      dark += IsDark(end, x, y);
-  EXPECT_GT(dark, 0) << "the damaged picture shows no placeholder";
+  EXPECT_EQ(DarkPixels(Buffer(), placeholder), 0) << "the damaged picture says \"Loading...\"";
 }
 
 // ---------------------------------------------------------------------------
