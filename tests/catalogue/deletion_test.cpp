@@ -6,6 +6,7 @@
 // comments of the photos that stayed, none of the photos that went.
 #include "faults_fixture.h"
 #include "run_as_nobody.h"
+#include "support/caseblinddisk.h"
 
 #include <unistd.h>
 
@@ -174,6 +175,73 @@ TEST_F(DeletionTest, SelectionInAFolderTheUserMayNotWriteKeepsEverything)
   EXPECT_TRUE(wxFileName::FileExists(folder + "/a.jpg"));
   EXPECT_TRUE(wxFileName::FileExists(folder + "/b.jpg"));
   EXPECT_EQ(Reloaded(folder), "a.jpg: Kept {stays}\nb.jpg: Gone {goes}\n");
+}
+
+// A disk that does not tell case apart (FAT, exFAT) finds a file under any
+// letter case of its name.  A photo under "Lost" whose name differs only in
+// case from a file that came while the program ran (a picture copied onto
+// the stick after the old one was deleted) is two records there for one
+// file: the lost one goes from the catalogue without deleting the file,
+// which is the other photo's; that photo keeps its file, thumbnail, record
+// and categories.  Deleting the other photo deletes its file, and then the
+// lost record's deletion has nothing to delete.
+TEST_F(DeletionTest, ALostPhotoOnACaseBlindDiskLeavesTheFileOfItsNamesakeAlone)
+{
+  kivora::test::CaseBlindDisk blind;
+  const std::string why = blind.Mount(m_dir.File("disk.img"), m_dir.File("mnt"));
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  const struct {
+    const char *what;
+    const char *selected; // the photos selected, by name
+    const char *left;     // the photos of the folder afterwards
+    const char *onDisk;   // the folder's own entries afterwards
+    // The entries of its "_kivora_" besides the database.  The disk keeps
+    // the name a file was made under: the one thumbnail file of both names
+    // stays "A.jpg", and it goes only with the name it is listed under.
+    const char *thumbs;
+  } rows[] = {
+      {"the lost photo alone", "A.jpg", "a.jpg: Copied {new}\n", "a.jpg", "A.jpg"},
+      {"both", "A.jpg a.jpg", "", "", ""},
+      {"the photo of the file alone", "a.jpg", "A.jpg: Old {old}\n", "", "A.jpg"},
+  };
+  int number = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString folder = m_dir.File(wxString::Format("mnt/stick%d", ++number));
+    ASSERT_TRUE(wxMkdir(folder, 0755));
+    WritePicture(folder + "/A.jpg", 48, 64);
+    WriteBytes(DatabasePath(folder), Record("A.jpg", {"||Old"}, "old"));
+    NewCatalogue();
+    m_own.clear();
+    AddLocation(folder);
+    Settle();
+    ASSERT_NE(Photo(folder, "A.jpg"), nullptr);
+    ASSERT_EQ(unlink(NativePath(folder + "/A.jpg").c_str()), 0);
+    ASSERT_TRUE(RunUntil([&] { return InSlot(SPECIAL_LOST, Photo(folder, "A.jpg")); }));
+    WritePicture(folder + "/a.jpg", 64, 48);
+    ASSERT_TRUE(RunUntil([&] { return Photo(folder, "a.jpg") != nullptr; }));
+    MyKivoraItem *copied = Photo(folder, "a.jpg");
+    m_kivora->AssignCategory(Category("||Copied"), copied, false);
+    copied->m_comment = "new";
+    ASSERT_GE(m_kivora->UpdateThumbnail(copied, false), -3);
+    ASSERT_TRUE(wxFileName::FileExists(folder + "/_kivora_/a.jpg"));
+
+    for (const wxString &name : wxSplit(row.selected, ' '))
+      m_kivora->m_selectedPhotos.Add(Photo(folder, name));
+    EXPECT_EQ(m_kivora->RemoveItem(nullptr, true), 0);
+    EXPECT_EQ(Photos(folder), row.left);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    std::string entries, thumbs;
+    for (const std::string &name : kivora::test::FolderEntries(folder))
+      if (name != kCatalogueFolderName)
+        entries += (entries.empty() ? "" : " ") + name;
+    for (const std::string &name : kivora::test::FolderEntries(folder + "/_kivora_"))
+      if (name != std::string(wxString(kDatabaseFile).utf8_str()))
+        thumbs += (thumbs.empty() ? "" : " ") + name;
+    EXPECT_EQ(entries, row.onDisk);
+    EXPECT_EQ(thumbs, row.thumbs);
+  }
 }
 
 } // namespace
