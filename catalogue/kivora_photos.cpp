@@ -191,6 +191,11 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
   const wxString path = AbsoluteCataloguePath(photo->GetFilePath());
   if (!wxFileExists(path) || !wxIsWritable(path))
     return 0;
+  // Where case does not count, the file found may be that of the photo
+  // beside it whose name differs in case alone (this one lost): turning it
+  // would turn the other photo and give its file this photo's name.
+  if (HasCaseSibling(photo) && !ListsExactName(path))
+    return 0;
 
   // The result replaces the photo through a temporary file of its own beside
   // it, flushed before it counts as replaced; a failed transform leaves the
