@@ -577,7 +577,9 @@ class MyKivora {
   // permission bits and times, and what follows the picture (a motion
   // photo's video); null transforms every selected photo.  A missing or
   // unwritable photo, a code out of range, a photo that holds further
-  // pictures (a gain map, a preview), one that another program changed
+  // pictures (a gain map, a preview), a damaged picture (the library
+  // reads past the damage, which a turn would make permanent), one that
+  // another program changed
   // while it was turned, or any failure leaves the photo as it is and no
   // file behind.  Only once the photo was
   // replaced does its thumbnail file go (ThumbnailPath; inside "_kivora_"
