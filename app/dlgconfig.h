@@ -27,12 +27,15 @@
 // dialog, because the toolkit's controls may ask for them.
 #pragma once
 
+#include <memory>
+
 #include <wx/dialog.h>
 #include <wx/treebase.h>
 
 #include "app/languages.h"
 #include "catalogue/styles.h"
 
+class DisplayFit;
 class wxBookCtrlEvent;
 class wxButton;
 class wxCheckBox;
@@ -135,7 +138,6 @@ class MyDlgConfig : public wxDialog {
   // on a screen that holds it.
   void FitOnDisplay();
   void ScrollPages();
-  void OnSizeOnDisplay(wxSizeEvent &event);
 
   // Fills every control from the settings (dlgconfig.cpp).
   void OnInitDialog(wxInitDialogEvent &event);
@@ -183,10 +185,8 @@ class MyDlgConfig : public wxDialog {
   wxPanel *m_pageView = nullptr;
   wxPanel *m_pageAuto = nullptr;
   wxPanel *m_pageColours = nullptr;
-  // The client size the controls ask for, measured before the pages scroll
-  // (wxDefaultSize until then); whether they do.
-  wxSize m_neededClientSize = wxDefaultSize;
-  bool m_pagesScroll = false;
+  // Keeps the dialog on its display and makes the pages scroll when it is cut.
+  std::unique_ptr<DisplayFit> m_displayFit;
   wxStaticLine *m_lineButtons = nullptr;
   wxChoice *m_choiceLanguage = nullptr;
   wxTextCtrl *m_textImageExt = nullptr;

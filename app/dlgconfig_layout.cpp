@@ -10,7 +10,6 @@
 #include <wx/listbook.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
-#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
@@ -21,6 +20,7 @@
 #include <cstring>
 
 #include "catalogue/iconresource.h"
+#include "export/displayfit.h"
 
 // Allocated at program start in this order (one translation unit, so the
 // order of definition is the order of initialisation).
@@ -151,32 +151,12 @@ wxStaticLine *NewLine(wxWindow *parent, long id, const wxString &name)
   return new wxStaticLine(parent, id, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, name);
 }
 
-// A page: a panel that can scroll.  It does not (its scroll rate is 0, the
-// toolkit shows no scroll bar) unless the dialog is too large for the screen
-// (dlgconfig_screen.cpp), and until then it is laid out as a plain panel, in
-// the room the page list leaves it: a scrolled window would lay its controls
-// out at their least size, taller than that room by a few pixels on the
-// Colours page, and cut the lower edge of its tree and list.
-class Page : public wxScrolled<wxPanel> {
- public:
-  Page(wxWindow *book, long id, const wxString &name)
-      : wxScrolled<wxPanel>(book, id, wxDefaultPosition, wxDefaultSize,
-                            wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL, name)
-  {
-  }
-
-  bool Layout() override
-  {
-    int stepX = 0, stepY = 0;
-    GetScrollPixelsPerUnit(&stepX, &stepY);
-    if (stepX != 0 || stepY != 0 || !GetSizer())
-      return wxScrolled<wxPanel>::Layout();
-    GetSizer()->SetDimension(wxPoint(0, 0), GetClientSize());
-    return true;
-  }
-};
-
-wxPanel *NewPage(wxWindow *book, long id, const wxString &name) { return new Page(book, id, name); }
+// A page: a panel that scrolls only when the dialog is cut to the screen
+// (dlgconfig_screen.cpp).
+wxPanel *NewPage(wxWindow *book, long id, const wxString &name)
+{
+  return new ScrollingPanel(book, id, name);
+}
 
 // Ends a page: its sizer set, the panel fitted to it and its size hints set.
 void FinishPage(wxPanel *page, wxSizer *sizer)
@@ -262,7 +242,6 @@ MyDlgConfig::MyDlgConfig(wxWindow *parent, wxWindowID, const wxPoint &, const wx
   m_selectedIcon = -1;
 
   FitOnDisplay();
-  Bind(wxEVT_SIZE, &MyDlgConfig::OnSizeOnDisplay, this);
 }
 
 MyDlgConfig::~MyDlgConfig()

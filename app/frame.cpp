@@ -25,9 +25,9 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
-#include "app/screenrect.h"
 #include "catalogue/iconresource.h"
 #include "catalogue/kivora.h"
+#include "export/screenrect.h"
 #include "files/programdir.h"
 #include "settings/settings.h"
 #include "views/photoinfo.h"

@@ -5,12 +5,19 @@
 
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
+#include <wx/treectrl.h>
 
 #include "catalogue/kivora.h"
 
 void MyFrame::OnClose(wxCloseEvent &event)
 {
   if (event.CanVeto()) {
+    // A category name still in the tree's edit box counts as entered, as it
+    // does when the focus leaves the box.  A close from the title bar leaves
+    // the focus where it is, so the box would go with the window, and the
+    // rename with it, without the question below ever seeing it.
+    if (TreeCtrlCat && TreeCtrlCat->GetEditControl())
+      TreeCtrlCat->EndEditLabel(TreeCtrlCat->GetFocusedItem(), false);
     wxString question;
     const bool data = m_kivora->m_dataModified;
     if (data)

@@ -3,10 +3,11 @@
 # build without a compiler cache (a fresh clone, CI) saves a good part of
 # the compile time of the views, the application and every test.
 #
-# Off by default for now (-DKIVORA_PCH=ON to use them).  With a compiler
-# cache as the launcher (ccache) they do not pay: ccache hands every source
-# that uses a precompiled header to the compiler uncached unless its
-# sloppiness is set for them, and the cache already saves more than they would.
+# On by default, except with a compiler cache as the launcher (ccache): ccache
+# hands every source that uses a precompiled header to the compiler uncached
+# unless its sloppiness is set for them, and the cache already saves more
+# than they would.  -DKIVORA_PCH=ON or OFF overrides either way.  A fresh
+# build of everything with them takes about four fifths of the time.
 #
 # Each set of headers is compiled once by a host target of its own (an object
 # library of one empty source that nothing links); the targets that use the
@@ -15,7 +16,11 @@
 # hold outside headers only, never one of ours, so a source of ours still
 # has to include what it uses for a build without them (every build with
 # ccache) to compile.
-set(kivora_pch_default OFF)
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(kivora_pch_default OFF)
+else()
+  set(kivora_pch_default ON)
+endif()
 option(KIVORA_PCH "Precompile the toolkit's and GoogleTest's headers (default: on unless ccache launches the compiler)"
        ${kivora_pch_default})
 

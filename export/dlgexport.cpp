@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "export/displayfit.h"
 #include "export/exportoptions.h"
 
 const long MyDlgExport::ID_STATICTEXT1 = wxNewId();
@@ -119,100 +120,121 @@ MyDlgExport::MyDlgExport(wxWindow *parent, MyKivora *kivora, wxWindowID) : m_kiv
 
 void MyDlgExport::CreateControls()
 {
-  auto *sizer = new wxBoxSizer(wxVERTICAL);
   const int lrb = wxLEFT | wxRIGHT | wxBOTTOM;
   const int lr = wxLEFT | wxRIGHT;
+  // What to export, where to and how lie on a panel that scrolls when the
+  // dialog is cut to a small screen (FitOnDisplay); the total, the progress
+  // and Start and Close stay below it, always in view.  The controls keep
+  // their names and identifiers, and the dialog's FindWindow finds them.
+  m_options = new ScrollingPanel(this, wxID_ANY, "panel");
+  wxWindow *const options = m_options;
+  auto *sizer = new wxBoxSizer(wxVERTICAL);
 
-  sizer->Add(Title(this, ID_STATICTEXT1, _("Export:"), "ID_STATICTEXT1"), 0, lr | wxTOP | wxEXPAND, kBorder);
-  sizer->Add(Line(this, ID_STATICLINE1, "ID_STATICLINE1"), 0, lrb | wxEXPAND, kBorder);
+  sizer->Add(Title(options, ID_STATICTEXT1, _("Export:"), "ID_STATICTEXT1"), 0,
+             lr | wxTOP | wxEXPAND, kBorder);
+  sizer->Add(Line(options, ID_STATICLINE1, "ID_STATICLINE1"), 0, lrb | wxEXPAND, kBorder);
 
   const wxString scopes[] = {_("Current picture"), _("Selected pictures"), _("All currently filtered pictures"),
                              _("All pictures in database")};
-  ChoiceWhat = new wxChoice(this, ID_CHOICEWHAT, wxDefaultPosition, wxSize(150, -1), 4, scopes, 0,
-                            wxDefaultValidator, "ID_CHOICEWHAT");
+  ChoiceWhat = new wxChoice(options, ID_CHOICEWHAT, wxDefaultPosition, wxSize(150, -1), 4, scopes,
+                            0, wxDefaultValidator, "ID_CHOICEWHAT");
   // 150 pixels at least, and as wide as the longest scope needs: GTK's
   // font and drop-down arrow want more than 150 for "All currently filtered
   // pictures", which was cut.
   ChoiceWhat->SetMinSize(wxSize(std::max(150, ChoiceWhat->GetBestSize().x), -1));
   ChoiceWhat->SetToolTip(_("Select which pictures\nyou want to export"));
-  CheckBoxWithDB = Check(this, ID_CHECKBOXWITHDB, _("With Kivora database"),
+  CheckBoxWithDB = Check(options, ID_CHECKBOXWITHDB, _("With Kivora database"),
                          _("Copy also category database\nand thumbnails?"), "ID_CHECKBOXWITHDB");
   auto *row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(ChoiceWhat, 1, wxRIGHT, kBorder);
   row->Add(CheckBoxWithDB, 1, wxEXPAND, 0);
   sizer->Add(row, 0, lrb | wxEXPAND, kBorder);
 
-  sizer->Add(new wxStaticText(this, ID_STATICTEXT2, _("To folder:"), wxDefaultPosition, wxDefaultSize, 0,
-                              "ID_STATICTEXT2"),
+  sizer->Add(new wxStaticText(options, ID_STATICTEXT2, _("To folder:"), wxDefaultPosition,
+                              wxDefaultSize, 0, "ID_STATICTEXT2"),
              0, lr | wxEXPAND, kBorder);
-  TextCtrlFolder = new wxTextCtrl(this, ID_TEXTCTRLFOLDER, wxString(), wxDefaultPosition, wxSize(300, -1), 0,
-                                  wxDefaultValidator, "ID_TEXTCTRLFOLDER");
-  ButtonFolder = new wxButton(this, ID_BUTTONFOLDER, _("..."), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                              wxDefaultValidator, "ID_BUTTONFOLDER");
+  TextCtrlFolder = new wxTextCtrl(options, ID_TEXTCTRLFOLDER, wxString(), wxDefaultPosition,
+                                  wxSize(300, -1), 0, wxDefaultValidator, "ID_TEXTCTRLFOLDER");
+  ButtonFolder = new wxButton(options, ID_BUTTONFOLDER, _("..."), wxDefaultPosition, wxDefaultSize,
+                              wxBU_EXACTFIT, wxDefaultValidator, "ID_BUTTONFOLDER");
   ButtonFolder->SetToolTip(_("Browse for folder"));
   row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(TextCtrlFolder, 1, 0, 0);
   row->Add(ButtonFolder, 0, wxLEFT, kBorder);
   sizer->Add(row, 0, lr | wxEXPAND, kBorder);
-  StaticText6 = new wxStaticText(this, ID_STATICTEXT6, _("Warning:"), wxDefaultPosition, wxDefaultSize, 0,
-                                 "ID_STATICTEXT6");
+  StaticText6 = new wxStaticText(options, ID_STATICTEXT6, _("Warning:"), wxDefaultPosition,
+                                 wxDefaultSize, 0, "ID_STATICTEXT6");
   StaticText6->SetForegroundColour(wxColour(255, 0, 0));
   sizer->Add(StaticText6, 0, lrb | wxEXPAND, kBorder);
 
-  sizer->Add(Title(this, ID_STATICTEXT3, _("Options:"), "ID_STATICTEXT3"), 0, lr | wxEXPAND, kBorder);
-  sizer->Add(Line(this, ID_STATICLINE4, "ID_STATICLINE4"), 0, lrb | wxEXPAND, kBorder);
-  CheckBoxResample = Check(this, ID_CHECKBOXRESAMPLE, _("Resample to:"),
-                           _("Change picture size?\nUse to send by e-mail\nor to upload to internet"),
-                           "ID_CHECKBOXRESAMPLE");
-  ComboBoxResample = new wxComboBox(this, ID_COMBOBOXRESAMPLE, wxString(), wxDefaultPosition, wxDefaultSize,
-                                    Strings(ResampleSizeEntries()), wxCB_DROPDOWN, wxDefaultValidator,
-                                    "ID_COMBOBOXRESAMPLE");
+  sizer->Add(Title(options, ID_STATICTEXT3, _("Options:"), "ID_STATICTEXT3"), 0, lr | wxEXPAND,
+             kBorder);
+  sizer->Add(Line(options, ID_STATICLINE4, "ID_STATICLINE4"), 0, lrb | wxEXPAND, kBorder);
+  CheckBoxResample =
+      Check(options, ID_CHECKBOXRESAMPLE, _("Resample to:"),
+            _("Change picture size?\nUse to send by e-mail\nor to upload to internet"),
+            "ID_CHECKBOXRESAMPLE");
+  ComboBoxResample = new wxComboBox(options, ID_COMBOBOXRESAMPLE, wxString(), wxDefaultPosition,
+                                    wxDefaultSize, Strings(ResampleSizeEntries()), wxCB_DROPDOWN,
+                                    wxDefaultValidator, "ID_COMBOBOXRESAMPLE");
   ComboBoxResample->SetToolTip(_("Desired picture size"));
   row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(CheckBoxResample, 1, wxEXPAND, 0);
   row->Add(ComboBoxResample, 1, 0, 0);
   sizer->Add(row, 0, lrb | wxEXPAND, kBorder);
-  CheckBoxStrip = Check(this, ID_CHECKBOXSTRIP, _("And strip meta-information"),
+  CheckBoxStrip = Check(options, ID_CHECKBOXSTRIP, _("And strip meta-information"),
                         _("Remove all EXIF tags,\nembedded thumbnails,\netc."), "ID_CHECKBOXSTRIP");
   row = new wxBoxSizer(wxHORIZONTAL);
   row->AddStretchSpacer(1);
   row->Add(CheckBoxStrip, 1, 0, 0);
   sizer->Add(row, 0, lrb | wxEXPAND, kBorder);
 
-  sizer->Add(Title(this, ID_STATICTEXT4, _("CD / DVD"), "ID_STATICTEXT4"), 0, lr | wxEXPAND, kBorder);
-  sizer->Add(Line(this, ID_STATICLINE3, "ID_STATICLINE3"), 0, lrb | wxEXPAND, kBorder);
-  CheckBoxSplit = Check(this, ID_CHECKBOXSPLIT, _("Split to write on:"),
+  sizer->Add(Title(options, ID_STATICTEXT4, _("CD / DVD"), "ID_STATICTEXT4"), 0, lr | wxEXPAND,
+             kBorder);
+  sizer->Add(Line(options, ID_STATICLINE3, "ID_STATICLINE3"), 0, lrb | wxEXPAND, kBorder);
+  CheckBoxSplit = Check(options, ID_CHECKBOXSPLIT, _("Split to write on:"),
                         _("Put data for each CD/DVD\ninto separate folder"), "ID_CHECKBOXSPLIT");
-  ComboBoxSplit = new wxComboBox(this, ID_COMBOBOXSPLIT, wxString(), wxDefaultPosition, wxDefaultSize,
-                                 Strings(VolumeSizeEntries()), wxCB_DROPDOWN, wxDefaultValidator,
-                                 "ID_COMBOBOXSPLIT");
+  ComboBoxSplit = new wxComboBox(options, ID_COMBOBOXSPLIT, wxString(), wxDefaultPosition,
+                                 wxDefaultSize, Strings(VolumeSizeEntries()), wxCB_DROPDOWN,
+                                 wxDefaultValidator, "ID_COMBOBOXSPLIT");
   ComboBoxSplit->SetToolTip(_("Desired media"));
   row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(CheckBoxSplit, 1, wxEXPAND, 0);
   row->Add(ComboBoxSplit, 1, 0, 0);
   sizer->Add(row, 0, lrb | wxEXPAND, kBorder);
-  CheckBoxAddKivora = Check(this, ID_CHECKBOXADDKIVORA, _("Add Kivora.exe"),
-                            _("Copy also Kivora.exe\nand its database. Then\neach CD/DVD has everything\nto "
-                              "show pictures."),
-                            "ID_CHECKBOXADDKIVORA");
-  CheckBoxAddAutorun = Check(this, ID_CHECKBOXADDAUTORUN, _("Add Autorun"),
-                             _("Start Kivora.exe or HTML\nalbum automatically"), "ID_CHECKBOXADDAUTORUN");
+  CheckBoxAddKivora =
+      Check(options, ID_CHECKBOXADDKIVORA, _("Add Kivora.exe"),
+            _("Copy also Kivora.exe\nand its database. Then\neach CD/DVD has everything\nto "
+              "show pictures."),
+            "ID_CHECKBOXADDKIVORA");
+  CheckBoxAddAutorun =
+      Check(options, ID_CHECKBOXADDAUTORUN, _("Add Autorun"),
+            _("Start Kivora.exe or HTML\nalbum automatically"), "ID_CHECKBOXADDAUTORUN");
   row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(CheckBoxAddKivora, 1, wxEXPAND, 0);
   row->Add(CheckBoxAddAutorun, 1, wxEXPAND, 0);
   sizer->Add(row, 0, lrb | wxEXPAND, kBorder);
 
-  sizer->Add(Title(this, ID_STATICTEXT5, _("HTML"), "ID_STATICTEXT5"), 0, lr | wxEXPAND, kBorder);
-  sizer->Add(Line(this, ID_STATICLINE2, "ID_STATICLINE2"), 0, lrb | wxEXPAND, kBorder);
-  CheckBoxAddHtml = Check(this, ID_CHECKBOXADDHTML, _("Add HTML from template:"), _("Export also HTML album"),
-                          "ID_CHECKBOXADDHTML");
-  ChoiceAddHtml = new wxChoice(this, ID_CHOICEADDHTML, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
-                               wxDefaultValidator, "ID_CHOICEADDHTML");
+  sizer->Add(Title(options, ID_STATICTEXT5, _("HTML"), "ID_STATICTEXT5"), 0, lr | wxEXPAND,
+             kBorder);
+  sizer->Add(Line(options, ID_STATICLINE2, "ID_STATICLINE2"), 0, lrb | wxEXPAND, kBorder);
+  CheckBoxAddHtml = Check(options, ID_CHECKBOXADDHTML, _("Add HTML from template:"),
+                          _("Export also HTML album"), "ID_CHECKBOXADDHTML");
+  ChoiceAddHtml = new wxChoice(options, ID_CHOICEADDHTML, wxDefaultPosition, wxDefaultSize, 0,
+                               nullptr, 0, wxDefaultValidator, "ID_CHOICEADDHTML");
   ChoiceAddHtml->SetToolTip(_("Select album template"));
   BoxSizerHtml = new wxBoxSizer(wxHORIZONTAL);
   BoxSizerHtml->Add(CheckBoxAddHtml, 1, wxEXPAND, 0);
   BoxSizerHtml->Add(ChoiceAddHtml, 1, 0, 0);
   sizer->Add(BoxSizerHtml, 0, lrb | wxEXPAND, kBorder);
+
+  m_options->SetSizer(sizer);
+  sizer->Fit(m_options);
+  sizer->SetSizeHints(m_options);
+  // Stretched only once it scrolls: until then a dialog made larger keeps
+  // its rows together and the room below them, as without the panel.
+  sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_options, 0, wxEXPAND, 0);
 
   sizer->Add(Title(this, ID_STATICTEXT7, _("Total:"), "ID_STATICTEXT7"), 0, lr | wxEXPAND, kBorder);
   sizer->Add(Line(this, ID_STATICLINE5, "ID_STATICLINE5"), 0, lrb | wxEXPAND, kBorder);
@@ -246,6 +268,31 @@ void MyDlgExport::CreateControls()
   SetSizer(sizer);
   sizer->Fit(this);
   sizer->SetSizeHints(this);
+  FitOnDisplay();
+}
+
+void MyDlgExport::FitOnDisplay()
+{
+  auto scroll = [this] {
+    m_options->StartScrolling();
+    // The panel now takes what room the cut dialog has left above the
+    // total, and scrolls the rest.
+    if (wxSizerItem *item = GetSizer()->GetItem(m_options))
+      item->SetProportion(1);
+  };
+  m_displayFit = std::make_unique<DisplayFit>(this, scroll, DisplayFit::Bars::Added);
+}
+
+void MyDlgExport::ForEachControl(const std::function<void(wxWindow *)> &visit)
+{
+  for (wxWindow *child : GetChildren()) {
+    if (child != m_options) {
+      visit(child);
+      continue;
+    }
+    for (wxWindow *option : m_options->GetChildren())
+      visit(option);
+  }
 }
 
 void MyDlgExport::ShowError(const wxString &message)

@@ -9,13 +9,20 @@
 //
 // Built on the stack with the catalogue, shown modally and destroyed on
 // return.  Its settings (group DlgExport) are loaded when it opens and saved
-// by its destructor, whatever closed it.  Failures are shown at once in an
+// by its destructor, whatever closed it.  The options lie on a panel of
+// their own that scrolls on a screen too small for the dialog; the total,
+// the progress and the buttons stay below it.  Failures are shown at once in an
 // "Error" box (OK, error icon) with the dialog as parent.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <wx/dialog.h>
 
+class DisplayFit;
 class MyKivora;
+class ScrollingPanel;
 class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
@@ -104,6 +111,13 @@ class MyDlgExport : public wxDialog {
 
   // Builds the controls and the sizer tree (dlgexport.cpp).
   void CreateControls();
+  // On a screen too small for the whole dialog (640x480): the dialog cut to
+  // the work area of its display and placed on it, its options scrolled on
+  // their panel.  Nothing on a screen that holds it.
+  void FitOnDisplay();
+  // Calls `visit` with every control of the dialog, those on the options'
+  // panel included, in their order (the panel itself is no control).
+  void ForEachControl(const std::function<void(wxWindow *)> &visit);
   // Shows an "Error" box with the dialog as parent.
   void ShowError(const wxString &message);
 
@@ -134,6 +148,10 @@ class MyDlgExport : public wxDialog {
   wxStaticText *StaticText6 = nullptr;
   wxTextCtrl *TextCtrlFolder = nullptr;
   bool m_running = false;
+  // The panel of the options, from "Export:" to the HTML row (a child of
+  // the dialog, not owned), and the fitting to the display.
+  ScrollingPanel *m_options = nullptr;
+  std::unique_ptr<DisplayFit> m_displayFit;
 
   friend class ExportDialogHost;
 };

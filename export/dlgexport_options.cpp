@@ -20,6 +20,7 @@
 #include <wx/textctrl.h>
 
 #include "catalogue/kivora.h"
+#include "export/displayfit.h"
 #include "export/dlgexport.h"
 #include "export/exportoptions.h"
 #include "files/paths.h"

@@ -134,8 +134,9 @@ void MyDlgExport::OnExport(wxCommandEvent &)
   if (!run.MakeTarget())
     return;
 
-  for (wxWindow *child : GetChildren())
-    child->Disable();
+  // The controls one by one: the options' panel stays enabled, so that it
+  // still scrolls (and shows) what the run leaves as it was.
+  ForEachControl([](wxWindow *control) { control->Disable(); });
   for (wxWindow *stays : std::initializer_list<wxWindow *>{ButtonClose, GaugeDone, StaticTextSelected,
                                                            StaticTextExport, StaticTextDone})
     stays->Enable();

@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 
 #include "catalogue/kivora.h"
+#include "export/displayfit.h"
 
 const long MyDlgRename::ID_STATICTEXT1 = wxNewId();
 const long MyDlgRename::ID_STATICTEXT2 = wxNewId();
@@ -159,6 +160,15 @@ MyDlgRename::MyDlgRename(wxWindow *parent, MyKivora *kivora, wxWindowID)
   SetSizer(top);
   top->Fit(this);
   top->SetSizeHints(this);
+  // Too low a screen for the list's 600 pixels: the list may shrink to a
+  // few rows, and the dialog is cut to the work area.
+  auto shrinkList = [this] {
+    // The column headers and about four rows: enough to see what the
+    // search does, and the list scrolls the others.
+    constexpr int kLeastListHeight = 120;
+    ListCtrlFiles->SetMinSize(wxSize(ListCtrlFiles->GetMinSize().x, kLeastListHeight));
+  };
+  m_displayFit = std::make_unique<DisplayFit>(this, shrinkList, DisplayFit::Bars::None);
 
   TextCtrlSearch->Bind(wxEVT_TEXT, &MyDlgRename::OnSearchReplaceText, this);
   TextCtrlReplace->Bind(wxEVT_TEXT, &MyDlgRename::OnSearchReplaceText, this);

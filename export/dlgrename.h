@@ -17,7 +17,9 @@
 // and which did not.
 //
 // Built on the stack by the thumbnail grid's rename command, shown modally,
-// destroyed on return.  It reads and writes no settings.
+// destroyed on return.  It reads and writes no settings.  On a screen lower
+// than the list's 600 pixels (640x480) the dialog is cut to the work area
+// and the list, which scrolls by itself, takes what room is left.
 #pragma once
 
 #include <memory>
@@ -26,6 +28,7 @@
 
 #include "export/renamebatch.h"
 
+class DisplayFit;
 class MyKivora;
 class wxButton;
 class wxCommandEvent;
@@ -88,6 +91,7 @@ class MyDlgRename : public wxDialog {
   wxButton *m_okButton = nullptr;
   wxStaticText *m_status = nullptr; // why rows are refused; empty otherwise
   wxString m_statusText;            // its text as one line, before wrapping
+  std::unique_ptr<DisplayFit> m_displayFit; // keeps the dialog on its display
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -7,6 +7,7 @@
 // after the encoder's own header segments (SOI and the JFIF APP0 or Adobe
 // APP14), which gives the same bytes as `jpegtran -copy comments`.
 #include "imaging/jpegfile.h"
+#include "imaging/jpegfile_exif.h"
 #include "imaging/jpegio.h"
 
 #include <wx/log.h>
@@ -30,8 +31,9 @@ using Bytes = std::vector<unsigned char>;
 // work's bounds.  The coefficients take 2 bytes a pixel per component at full
 // resolution, over the picture padded to whole MCUs; a transform other than a
 // copy or a left-right flip (which works in place) holds a second array of
-// them for the result.
-bool WithinBounds(int width, int height, int sampling, int colourSpace, int transform)
+// them for the result.  At most `maxPixels` pixels.
+bool WithinBounds(int width, int height, int sampling, int colourSpace, int transform,
+                  uint64_t maxPixels)
 {
   if (width <= 0 || height <= 0 || sampling < 0 || sampling >= TJ_NUMSAMP)
     return false;
@@ -39,7 +41,7 @@ bool WithinBounds(int width, int height, int sampling, int colourSpace, int tran
   const uint64_t paddedWidth = (static_cast<uint64_t>(width) + mcuWidth - 1) / mcuWidth * mcuWidth;
   const uint64_t paddedHeight =
       (static_cast<uint64_t>(height) + mcuHeight - 1) / mcuHeight * mcuHeight;
-  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kJpegMaxPixels)
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > maxPixels)
     return false;
   const uint64_t padded = paddedWidth * paddedHeight;  // below 2^33: no overflow
   // Luma (and the K of CMYK and YCCK) at full resolution; each of the two
@@ -71,7 +73,8 @@ class TransformedJpeg {
   // Runs the transform on `source`.  A warning (recoverable damage, such as a
   // stream that ends early) still gives a complete picture and counts as
   // success; TurboJPEG reports it as -1 with the error code TJERR_WARNING.
-  bool Run(const Bytes &source, int transform, int copyMarkers)
+  // A picture of more than `maxPixels` pixels is refused.
+  bool Run(const Bytes &source, int transform, int copyMarkers, uint64_t maxPixels = kJpegMaxPixels)
   {
     if (m_handle == nullptr || source.empty() || source.size() > ULONG_MAX)
       return false;
@@ -80,7 +83,7 @@ class TransformedJpeg {
     int width = 0, height = 0, sampling = 0, colourSpace = 0;
     if (tjDecompressHeader3(m_handle, source.data(), source.size(), &width, &height, &sampling,
                             &colourSpace) != 0 ||
-        !WithinBounds(width, height, sampling, colourSpace, transform))
+        !WithinBounds(width, height, sampling, colourSpace, transform, maxPixels))
       return false;
     tjtransform request = {};
     request.op = transform;
@@ -110,9 +113,20 @@ class TransformedJpeg {
   unsigned Width() const { return static_cast<unsigned>(m_width); }
   unsigned Height() const { return static_cast<unsigned>(m_height); }
 
-  const unsigned char *Data() const { return m_data; }
-  unsigned char *Data() { return m_data; }
-  size_t Size() const { return m_size; }
+  // The result, or what Replace put in its place.
+  const unsigned char *Data() const { return m_replaced.empty() ? m_data : m_replaced.data(); }
+  unsigned char *Data() { return m_replaced.empty() ? m_data : m_replaced.data(); }
+  size_t Size() const { return m_replaced.empty() ? m_size : m_replaced.size(); }
+
+  // Puts `[0, start) + replacement + [start + length, Size())` of the result
+  // in its place (an EXIF segment that grew).
+  void Replace(size_t start, size_t length, const Bytes &replacement)
+  {
+    Bytes whole(Data(), Data() + start);
+    whole.insert(whole.end(), replacement.begin(), replacement.end());
+    whole.insert(whole.end(), Data() + start + length, Data() + Size());
+    m_replaced.swap(whole);
+  }
 
  private:
   tjhandle m_handle;
@@ -120,7 +134,28 @@ class TransformedJpeg {
   unsigned long m_size = 0;
   int m_width = 0, m_height = 0;
   bool m_damaged = false;
+  Bytes m_replaced;
 };
+
+// The largest EXIF thumbnail that is turned: 2^22 pixels (2048 x 2048).
+// EXIF asks for 160 x 120 and cameras keep at most a few hundred pixels a
+// side in the 64 KiB of the segment; a claim beyond this is a crafted
+// header, and the picture's own bound would let such a thumbnail take
+// hundreds of MiB.  Its markers are not copied, and it keeps a JFIF APP0
+// only when it had one (cameras write none).  Its Huffman tables are made
+// anew for it, the pixels the same: a camera's thumbnail fills its place in
+// the block exactly, the transformer's standard tables would make the turned
+// one longer by a few bytes, and it would then no longer fit where
+// something follows it (a Canon PowerShot S40's, 5,448 bytes, turned to
+// 5,470; with its own tables to about 5,100).
+constexpr uint64_t kExifThumbnailMaxPixels = uint64_t{1} << 22;
+
+// Whether the JPEG stream [data, data + size) begins with a JFIF APP0.
+bool StartsWithJfif(const unsigned char *data, size_t size)
+{
+  static const unsigned char kJfif[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 'J', 'F', 'I', 'F', 0};
+  return size >= sizeof kJfif && memcmp(data, kJfif, 4) == 0 && memcmp(data + 6, kJfif + 6, 5) == 0;
+}
 
 unsigned SegmentLength(const unsigned char *at) { return (at[2] << 8) | at[3]; }
 
@@ -335,129 +370,6 @@ Trailer FindTrailer(const Bytes &data)
   return trailer;
 }
 
-// The TIFF structure inside the EXIF segment of a JPEG stream, read and
-// changed in place in its own byte order.  Offsets are from the TIFF header;
-// every read and write stays inside the segment.
-class ExifTiff {
- public:
-  // The EXIF APP1 segment among the markers before the first scan of
-  // [data, data + size); !Found() when there is none, or it is malformed.
-  ExifTiff(unsigned char *data, size_t size)
-  {
-    size_t at = 2;  // after SOI
-    while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0xDA && data[at + 1] != 0xD9) {
-      const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
-      if (length < 2 || length > size - at - 2)
-        return;
-      unsigned char *segment = data + at + 4;
-      const size_t body = length - 2;
-      static const unsigned char kExif[] = {'E', 'x', 'i', 'f', 0, 0};
-      if (data[at + 1] == 0xE1 && body >= sizeof kExif + 8 && memcmp(segment, kExif, sizeof kExif) == 0) {
-        unsigned char *tiff = segment + sizeof kExif;
-        m_little = tiff[0] == 'I' && tiff[1] == 'I';
-        if (m_little || (tiff[0] == 'M' && tiff[1] == 'M')) {
-          m_tiff = tiff;
-          m_size = body - sizeof kExif;
-        }
-        return;
-      }
-      at += 2 + length;
-    }
-  }
-
-  bool Found() const { return m_tiff != nullptr; }
-
-  unsigned Get16(size_t offset) const
-  {
-    return m_little ? m_tiff[offset] | (m_tiff[offset + 1] << 8) : (m_tiff[offset] << 8) | m_tiff[offset + 1];
-  }
-  size_t Get32(size_t offset) const
-  {
-    return m_little ? (size_t{Get16(offset + 2)} << 16) | Get16(offset)
-                    : (size_t{Get16(offset)} << 16) | Get16(offset + 2);
-  }
-  void Put16(size_t offset, unsigned value)
-  {
-    m_tiff[offset + (m_little ? 0 : 1)] = static_cast<unsigned char>(value & 0xFF);
-    m_tiff[offset + (m_little ? 1 : 0)] = static_cast<unsigned char>(value >> 8);
-  }
-  void Put32(size_t offset, size_t value)
-  {
-    Put16(offset + (m_little ? 0 : 2), value & 0xFFFF);
-    Put16(offset + (m_little ? 2 : 0), (value >> 16) & 0xFFFF);
-  }
-
-  // Whether the entry at `entry` has `type` (3 SHORT, 4 LONG) and count 1.
-  bool IsSingle(size_t entry, unsigned type) const { return Get16(entry + 2) == type && Get32(entry + 4) == 1; }
-
-  // Sets the SHORT or LONG entry at `entry` (count 1) to `value`; a SHORT
-  // that cannot hold it, and any other entry, is left.
-  void PutNumber(size_t entry, size_t value)
-  {
-    if (IsSingle(entry, 3) && value <= 0xFFFF)
-      Put16(entry + 8, static_cast<unsigned>(value));
-    else if (IsSingle(entry, 4) && value <= 0xFFFFFFFFu)
-      Put32(entry + 8, value);
-  }
-
-  // Calls `visit` with the tag and the offset of each entry of the IFD at
-  // `ifd`, up to the first that runs past the segment.
-  template <typename Visit>
-  void Walk(size_t ifd, Visit visit)
-  {
-    if (ifd < 8 || ifd > m_size - 2)
-      return;
-    const size_t entries = Get16(ifd);
-    for (size_t i = 0; i < entries; ++i) {
-      const size_t entry = ifd + 2 + 12 * i;
-      // Not `entry > m_size - 12`: a block shorter than 12 bytes would let
-      // every entry pass, and the writes go past the segment.
-      if (entry + 12 > m_size)
-        return;
-      visit(Get16(entry), entry);
-    }
-  }
-
-  size_t FirstIfd() const { return Get32(4); }
-
- private:
-  unsigned char *m_tiff = nullptr;
-  size_t m_size = 0;
-  bool m_little = false;
-};
-
-// Makes the EXIF segment of the transformed JPEG stream [data, data + size)
-// describe the picture as it now stands, `width` x `height` pixels: the
-// orientation tag (0x0112, IFD 0) becomes 1 (top-left), since a viewer that
-// honours it would otherwise turn the picture once more, and the picture's
-// dimensions where the segment gives them (PixelXDimension 0xA002 and
-// PixelYDimension 0xA003 of the EXIF IFD, ImageWidth 0x0100 and ImageLength
-// 0x0101 of IFD 0) take the new width and height: a turn swaps them and a
-// trimmed edge makes them smaller, and the information pane and other
-// programs show them.  Only entries of type SHORT or LONG, count 1, are
-// changed, in place (a SHORT that cannot hold the value is left, and so are
-// the dimensions when `width` or `height` is 0); a segment or an IFD that
-// runs past its bounds is left as it is from there on, and no tag is added.
-void MatchExifToPicture(unsigned char *data, size_t size, unsigned width, unsigned height)
-{
-  ExifTiff tiff(data, size);
-  if (!tiff.Found())
-    return;
-  size_t exifIfd = 0;
-  tiff.Walk(tiff.FirstIfd(), [&](unsigned tag, size_t entry) {
-    if (tag == 0x0112 && tiff.IsSingle(entry, 3))
-      tiff.Put16(entry + 8, 1);
-    else if ((tag == 0x0100 || tag == 0x0101) && width != 0 && height != 0)
-      tiff.PutNumber(entry, tag == 0x0100 ? width : height);
-    else if (tag == 0x8769 && tiff.IsSingle(entry, 4))
-      exifIfd = tiff.Get32(entry + 8);
-  });
-  tiff.Walk(exifIfd, [&](unsigned tag, size_t entry) {
-    if ((tag == 0xA002 || tag == 0xA003) && width != 0 && height != 0)
-      tiff.PutNumber(entry, tag == 0xA002 ? width : height);
-  });
-}
-
 // The offset just past SOI and the APPn segments that follow it directly:
 // with no marker copied, those are the encoder's own.  0 when the stream is
 // malformed.
@@ -542,8 +454,33 @@ int Transform(const wxString &source, const wxString &target, int transform, int
     return -1;
   // Changed in the result itself, so the one pass that writes the picture
   // writes the tags too.
-  if (copyMarkers == JCOPYOPT_ALL && transform != JXFORM_NONE)
+  if (copyMarkers == JCOPYOPT_ALL && transform != JXFORM_NONE) {
     MatchExifToPicture(result.Data(), result.Size(), result.Width(), result.Height());
+    // The small JPEG that cameras keep in the EXIF block is turned with the
+    // picture, edges trimmed the same way; file managers and cameras show
+    // it, and with orientation 1 an unturned one would stand sideways.
+    Bytes segment;
+    size_t start = 0, length = 0;
+    TurnExifThumbnail(
+        result.Data(), result.Size(),
+        [transform](const unsigned char *thumbnail, size_t size, Bytes &turned, unsigned &width,
+                    unsigned &height) {
+          TransformedJpeg small;
+          if (!small.Run(Bytes(thumbnail, thumbnail + size), transform, JCOPYOPT_NONE,
+                         kExifThumbnailMaxPixels) ||
+              small.Width() == 0 || small.Height() == 0)
+            return false;
+          if (!RecodeWithOptimalTables(small.Data(), small.Size(), StartsWithJfif(thumbnail, size),
+                                       turned))
+            return false;
+          width = small.Width();
+          height = small.Height();
+          return true;
+        },
+        segment, start, length);
+    if (!segment.empty())
+      result.Replace(start, length, segment);
+  }
   bool written;
   if (copyMarkers == JCOPYOPT_COMMENTS) {
     Bytes comments;

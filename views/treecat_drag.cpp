@@ -9,6 +9,9 @@
 // category of the subtree, which holds only while no find text narrows the
 // tree: so a drag neither starts nor drops during a find.
 //
+// A button released outside the tree drops nothing, whatever item the tree
+// names.
+//
 // A drop that changes the order sets MyKivora::m_filterModified: the order
 // is kept in the category file, and without the flag closing the program
 // would neither ask nor save, and the new order would be lost.
@@ -54,6 +57,13 @@ void MyTreeCat::OnEndDrag(wxTreeEvent &event)
     return;
   const wxTreeItemId parent = m_treeCtrlCat->GetItemParent(target);
   if (!parent.IsOk() || m_treeCtrlCat->GetItemParent(dragged) != parent)
+    return;
+  // The generic tree names the item at the height where the button was
+  // released, however far beside the tree that was: released over the grid
+  // or another window, the drag ends without a drop.
+  const wxPoint at = event.GetPoint();
+  const wxSize client = m_treeCtrlCat->GetClientSize();
+  if (at.x < 0 || at.y < 0 || at.x >= client.x || at.y >= client.y)
     return;
   auto *category = static_cast<MyCategory *>(m_treeCtrlCat->GetItemData(dragged));
   if (!category || !m_treeCtrlCat->GetItemData(target))

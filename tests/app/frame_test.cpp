@@ -487,6 +487,82 @@ TEST_F(FrameTest, ExitClosesWithoutQuestionOrSave)
   EXPECT_FALSE(wxFileName::FileExists(m_dir.File("kivora.ini")));
 }
 
+// A name still in the category tree's edit box when the window is closed
+// from its title bar (the focus stays in the box, so the box never ends the
+// edit itself) counts as entered, as it does when the focus leaves the box:
+// the rename is asked about and saved.  A name the tree refuses, or the
+// unchanged one, changes nothing and asks nothing (a sibling's name is
+// refused with the tree's own box, as when the focus leaves the box).
+TEST_F(FrameTest, CloseTakesTheNameLeftInTheCategoryEditBox)
+{
+  struct Case {
+    const char *what;
+    const char *typed;
+    bool asked;
+    bool taken; // the tree says the name is taken, and the close goes on
+    const char *line; // the category's line in the saved file; nullptr: no file
+  } const cases[] = {
+      {"a new name", "Orte", true, false, "=||Orte"},
+      {"the name unchanged", "Places", false, false, nullptr},
+      {"a name keys cannot hold", "Or/te", false, false, nullptr},
+      {"blanks only", "   ", false, false, nullptr},
+      {"a sibling's name", "people", false, true, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (wxFileName::FileExists(m_dir.File("kivora.ini"))) {
+      ASSERT_TRUE(wxRemoveFile(m_dir.File("kivora.ini")));
+    }
+    MyFrame *frame = MakeFrame();
+    MyKivora &kivora = *frame->m_kivora;
+    ASSERT_TRUE(kivora::test::ShowAndWait(frame));
+    wxTreeCtrl *tree = frame->TreeCtrlCat;
+    MyCategory *places = nullptr;
+    for (MyCategory *category : kivora.m_categories)
+      if (category->m_name == "Places")
+        places = category;
+    ASSERT_NE(places, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return places->GetId().IsOk(); }));
+    ASSERT_FALSE(kivora.m_dataModified || kivora.m_filterModified);
+    // The focus settles on the tree before the box opens: a late focus
+    // would end the edit before the close.
+    tree->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == tree; }));
+    kivora::test::PumpFor(std::chrono::milliseconds(100));
+    wxTextCtrl *box = tree->EditLabel(places->GetId());
+    ASSERT_NE(box, nullptr);
+    box->ChangeValue(c.typed);
+
+    BoxSeen seen, refusal;
+    if (c.asked) {
+      wxTEST_DIALOG(frame->Close(), AnswerBox(wxID_YES, &seen));
+      EXPECT_EQ(seen.message, kDataQuestion);
+    } else if (c.taken) {
+      wxTEST_DIALOG(frame->Close(), AnswerBox(wxID_OK, &refusal));
+      EXPECT_EQ(refusal.message, wxString("Category ") + c.typed + " already exists.");
+      EXPECT_EQ(refusal.caption, "Stop.");
+    } else {
+      frame->Close();
+    }
+    EXPECT_EQ(seen.count, c.asked ? 1 : 0);
+    EXPECT_EQ(refusal.count, c.taken ? 1 : 0);
+    EXPECT_EQ(tree->GetEditControl(), nullptr);
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    if (c.line) {
+      wxFFile file(m_dir.File("kivora.ini"), "rb");
+      wxString text;
+      ASSERT_TRUE(file.IsOpened() && file.ReadAll(&text));
+      EXPECT_NE(text.find(wxString(c.line) + "\r\n"), wxString::npos) << text;
+      EXPECT_EQ(text.find("||Places\r\n"), wxString::npos) << text;
+    } else {
+      EXPECT_FALSE(wxFileName::FileExists(m_dir.File("kivora.ini")));
+      EXPECT_EQ(places->m_name, "Places");
+    }
+    EXPECT_TRUE(kivora::test::CatalogueIsConsistent(kivora));
+    DestroyFrame();
+  }
+}
+
 TEST_F(FrameTest, FailingSaveKeepsTheWindowOpenAndReportsTheError)
 {
   // A folder where the category file should go: the save cannot replace it.

@@ -3,12 +3,15 @@
 // on screens of each of those sizes and of 1280x720 (KIVORA_TEST_SCREEN).
 // Every dialog comes up whole on the display's work area with its buttons
 // on the screen, in English and in German (whose labels are longer), and
-// every control of an Options page lies inside the page or inside the area
-// the page scrolls through.  All checks are on rectangles.
+// every control of an Options page or of the Export dialog's options lies
+// inside its panel or inside the area the panel scrolls through.  All checks
+// are on rectangles; the Export dialog's Start is clicked where it shows and
+// runs the export.
 //
 // The first test must stay first: it shows the first window of the process,
 // as the first start does, before the toolkit knows how large a frame the
 // window manager puts around its windows.
+#include "support/files.h"
 #include "support/gui.h"
 #include "support/translation.h"
 
@@ -17,10 +20,12 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/config.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/listbook.h>
 #include <wx/scrolwin.h>
+#include <wx/uiaction.h>
 
 #include "app/dlgabout.h"
 #include "app/dlgconfig.h"
@@ -174,46 +179,62 @@ TEST_F(SmallScreen, OptionsPagesShowOrScrollToEveryControl)
 TEST_F(SmallScreen, ExportRenameAndAboutComeUpWholeOnTheScreen)
 {
   ASSERT_TRUE(ShowAndWait(Parent()));
+  TempDir photos, target;
+  ASSERT_TRUE(WriteBytes(photos.File("IMG_0001.jpg"), "a picture's bytes"));
   MyKivora kivora;
-  auto *photo = new MyKivoraItem("/nowhere", "IMG_0001.jpg");
+  auto *photo = new MyKivoraItem(photos.Path(), "IMG_0001.jpg");
+  photo->m_fileSize = 17;
   kivora.m_photos.Add(photo);
   kivora.m_shownPhotos.Add(photo);
   kivora.m_selectedPhotos.Add(photo);
   for (const auto &language : kLanguages) {
     SCOPED_TRACE(language.name);
     InterfaceLanguage interface(language.language, KIVORA_PROGRAM_DIR);
-    // Below 600 pixels the Export dialog does not fit (README): its rows are
-    // taller than a screen of 480 pixels, and its controls are children of
-    // the dialog itself (the run enables and disables them as the dialog's
-    // children), so nothing scrolls them.
-    if (WorkArea().height >= 600) {
-      SCOPED_TRACE("export");
-      MyDlgExport dialog(Parent(), &kivora, -1);
-      RunModal(dialog, [&](wxDialog &shown) {
-        ASSERT_TRUE(ShowAndWait(&shown));
-        ASSERT_TRUE(WaitForSteadySize(&shown));
-        ExpectWholeOnScreen(shown, {MyDlgExport::ID_BUTTONSTART, MyDlgExport::ID_BUTTONCLOSE,
-                                    MyDlgExport::ID_BUTTONFOLDER});
-        SaveScreenshot(&shown, ShotName(wxString::Format("export-%s", language.name)));
-        shown.EndModal(wxID_CANCEL);
-      }, milliseconds(60000));
-    }
+    // Rename before Export: the Rename dialog's lower frame edge past a
+    // screen of 480 pixels (cut by the toolkit's guess of the frame) showed
+    // only when no dialog too large for the screen came before it.
     {
       SCOPED_TRACE("rename");
       MyDlgRename dialog(Parent(), &kivora, -1);
       RunModal(dialog, [&](wxDialog &shown) {
         ASSERT_TRUE(ShowAndWait(&shown));
         ASSERT_TRUE(WaitForSteadySize(&shown));
-        // Left as it is (README): the list asks for 600 pixels of height as
-        // its least, so on a screen of 480 the toolkit cuts the dialog to the
-        // work area as it guesses the frame before the manager has framed
-        // it, and the lower edge of the frame (a few pixels, no control)
-        // stays below the screen.
-        ExpectWholeOnScreen(shown, {wxID_OK, wxID_CANCEL, MyDlgRename::ID_LISTCTRLFILES},
-                            WorkArea().height >= 600);
+        PumpFor(milliseconds(200));
+        ExpectWholeOnScreen(shown, {wxID_OK, wxID_CANCEL, MyDlgRename::ID_LISTCTRLFILES});
         SaveScreenshot(&shown, ShotName(wxString::Format("rename-%s", language.name)));
         shown.EndModal(wxID_CANCEL);
       }, milliseconds(60000));
+    }
+    {
+      SCOPED_TRACE("export");
+      // The selected photo into a folder of its own, made by the run.
+      const wxString into = target.File(language.name);
+      wxConfigBase::Get()->Write("DlgExport/What", 1L);
+      wxConfigBase::Get()->Write("DlgExport/Folder", into);
+      MyDlgExport dialog(Parent(), &kivora, -1);
+      const int result = RunModal(
+          dialog,
+          [&](wxDialog &shown) {
+            ASSERT_TRUE(ShowAndWait(&shown));
+            ASSERT_TRUE(WaitForSteadySize(&shown));
+            PumpFor(milliseconds(200));
+            // Start, Close and the progress below the options stay in view; the
+            // options lie on a panel that scrolls to each of them.
+            ExpectWholeOnScreen(shown, {MyDlgExport::ID_BUTTONSTART, MyDlgExport::ID_BUTTONCLOSE,
+                                        MyDlgExport::ID_GAUGEDONE});
+            ExpectEveryControlReachable(shown.FindWindow(MyDlgExport::ID_CHOICEWHAT)->GetParent());
+            SaveScreenshot(&shown, ShotName(wxString::Format("export-%s", language.name)));
+            // A real click where Start shows on the screen runs the export.  The
+            // pointer goes back where it was, over no window of the later tests.
+            const wxPoint pointer = wxGetMousePosition();
+            ClickOn(shown.FindWindow(MyDlgExport::ID_BUTTONSTART));
+            EXPECT_TRUE(
+                PumpUntil([&] { return !FolderEntries(std::string(into.utf8_str())).empty(); }));
+            wxUIActionSimulator().MouseMove(pointer);
+          },
+          milliseconds(60000));
+      EXPECT_EQ(result, 1) << "a finished run ends the dialog";
+      EXPECT_EQ(ReadBytes(std::string(into.utf8_str()) + "/IMG_0001.jpg"), "a picture's bytes");
     }
     {
       SCOPED_TRACE("about");

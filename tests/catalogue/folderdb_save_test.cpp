@@ -483,3 +483,92 @@ TEST_F(FolderDbTest, DatabaseThatHoldsItsRecordsIsLeftAsItIs)
 }
 
 } // namespace
+
+// What a session's edits of the category tree leave, written to both files
+// (the category file and the folder database) and read by a new catalogue as
+// the next start reads them: the same tree in the same order with the same
+// list and sort flags, and every photo with the same categories.  Each row
+// is one edit on the same small tree, done as the category tree does it
+// through the catalogue.
+TEST_F(FolderDbTest, TreeEditsComeBackWholeFromBothFiles)
+{
+  // Categories outside the locations and the states, in pre-order, with
+  // their list and sort flags; then each photo's categories (locations and
+  // states left out), in the photo's order.
+  const auto dump = [](const MyKivora &kivora) {
+    std::string text;
+    for (const MyCategory *category : kivora.m_categories) {
+      if (category->m_flags & (CAT_SPECIAL | CAT_FOLDER | CAT_LOCATIONS))
+        continue;
+      text += std::string(category->GetPath().utf8_str());
+      text += (category->m_flags & CAT_FILTER)    ? " +"
+              : (category->m_flags & CAT_EXCLUDE) ? " -"
+                                                  : "";
+      text += (category->m_flags & CAT_SORTED) ? " %" : "";
+      text += "\n";
+    }
+    for (const MyKivoraItem *photo : kivora.m_photos.Items()) {
+      text += std::string(photo->m_name.utf8_str()) + ":";
+      for (const MyCategory *category : photo->m_categories)
+        if (!(category->m_flags & (CAT_SPECIAL | CAT_FOLDER)))
+          text += " " + std::string(category->GetPath().utf8_str());
+      text += "\n";
+    }
+    return text;
+  };
+  const auto find = [](MyKivora &kivora, const char *path) -> MyCategory * {
+    for (MyCategory *category : kivora.m_categories)
+      if (category->GetPath() == wxString::FromUTF8(path))
+        return category;
+    return nullptr;
+  };
+  const struct {
+    const char *what;
+    std::function<void(MyKivora &)> edit;
+  } rows[] = {
+      {"a parent renamed", [&](MyKivora &k) { k.RenameCategory(find(k, "Places"), "Orte"); }},
+      {"a name's case changed",
+       [&](MyKivora &k) { k.RenameCategory(find(k, "Places/rome"), "Rome"); }},
+      {"a name beyond ASCII",
+       [&](MyKivora &k) { k.RenameCategory(find(k, "Places/Paris"), "Zürich 🏔"); }},
+      {"a subtree deleted", [&](MyKivora &k) { k.RemoveCategory(find(k, "Places"), true); }},
+      {"a listed category deleted",
+       [&](MyKivora &k) { k.RemoveCategory(find(k, "People/Ann"), true); }},
+      {"a new child renamed",
+       [&](MyKivora &k) {
+         const int index = k.FindOrAddCategory("%||People/New People 1", false, nullptr);
+         ASSERT_GE(index, 0);
+         k.RenameCategory(k.m_sortedCategories[static_cast<size_t>(index)], "Bob");
+       }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString folder = MakeFolder(wxString::Format("photos%d", static_cast<int>(&row - rows)));
+    const wxString file = folder + ".ini";
+    std::string before;
+    {
+      auto kivora = NewCatalogue();
+      MyCategory *location = AddLocation(*kivora, folder);
+      ASSERT_EQ(kivora->ReadFolderDatabase(location), -1); // loaded, no database yet
+      MyCategory *paris = Category(*kivora, "||Places/Paris");
+      MyCategory *rome = Category(*kivora, "||Places/rome");
+      MyCategory *ann = Category(*kivora, "%||People/Ann");
+      ann->m_flags |= CAT_EXCLUDE;
+      find(*kivora, "People")->m_flags |= CAT_SORTED;
+      AddPhoto(*kivora, location, "a.jpg", {paris, ann});
+      AddPhoto(*kivora, location, "b.jpg", {rome});
+      AddPhoto(*kivora, location, "c.jpg", {ann, rome, paris});
+      row.edit(*kivora);
+      ASSERT_TRUE(CatalogueIsConsistent(*kivora));
+      ASSERT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+      ASSERT_EQ(kivora->SaveCategories(file), 0);
+      before = dump(*kivora);
+    }
+    auto kivora = NewCatalogue();
+    ASSERT_EQ(kivora->LoadCategories(file), 0);
+    MyCategory *location = AddLocation(*kivora, folder);
+    ASSERT_EQ(kivora->ReadFolderDatabase(location), 0);
+    EXPECT_EQ(dump(*kivora), before);
+    EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+  }
+}

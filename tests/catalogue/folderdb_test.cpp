@@ -347,7 +347,7 @@ TEST_F(FolderDbTest, AnOrderedDatabaseFindsItsPhotosAmongManyOfTheSameNames)
 {
   constexpr int kNames = 600;
   const auto name = [](int i) {
-    char text[16];
+    char text[24];
     snprintf(text, sizeof text, "p%04d.jpg", i);
     return std::string(text);
   };

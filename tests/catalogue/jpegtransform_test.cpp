@@ -2,6 +2,7 @@
 // `jpegtran -trim` (the library's own transcoder), and the lossless round trip.
 #include "imaging/jpegfile.h"
 
+#include "hostile_inputs.h"
 #include "support.h"
 #include "support_jpeg.h"
 
@@ -738,6 +739,479 @@ INSTANTIATE_TEST_SUITE_P(
                     Listing(kIntel, {kMpVga}, Damage::SizePastEnd), Bytes(), JCOPYOPT_ALL, "all", -1, false,
                     false}),
     [](const ::testing::TestParamInfo<TrailerCase> &info) { return "Row" + std::to_string(info.index); });
+
+// The small JPEG that cameras keep in the EXIF block (IFD 1) is turned with
+// the picture.  Before, it was copied as it was: with the orientation now 1,
+// file managers and cameras showed it sideways or upside down.
+
+// The EXIF APP1 payload of `jpeg` ("Exif\0\0" and the TIFF block); empty
+// when there is none.
+Bytes ExifPayload(const Bytes &jpeg)
+{
+  for (const JpegSegment &segment : ListSegments(jpeg))
+    if (segment.marker == 0xE1 && segment.payload.size() >= 6 &&
+        std::equal(segment.payload.begin(), segment.payload.begin() + 6, "Exif\0"))
+      return segment.payload;
+  return Bytes();
+}
+
+// `jpeg` without its segments in front of the first scan that are APP1:
+// the picture as the transform writes it, whatever its EXIF block holds.
+Bytes WithoutApp1(const Bytes &jpeg)
+{
+  Bytes result(jpeg.begin(), jpeg.begin() + 2);
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+    const size_t next = at + 2 + SegmentLength(jpeg, at);
+    if (jpeg[at + 1] != 0xE1)
+      result.insert(result.end(), jpeg.begin() + at, jpeg.begin() + next);
+    at = next;
+  }
+  result.insert(result.end(), jpeg.begin() + at, jpeg.end());
+  return result;
+}
+
+// The thumbnail that libexif finds in the EXIF payload `payload` (empty for
+// none), and the orientation of IFD 0 (0 for none).
+struct ExifRead {
+  bool ok = false;
+  Bytes thumbnail;
+  int orientation = 0;
+};
+ExifRead ReadWithLibexif(const Bytes &payload)
+{
+  ExifRead read;
+  ExifData *data = exif_data_new_from_data(payload.data(), static_cast<unsigned>(payload.size()));
+  if (data == nullptr)
+    return read;
+  read.ok = true;
+  if (data->data != nullptr)
+    read.thumbnail.assign(data->data, data->data + data->size);
+  if (ExifEntry *entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION))
+    read.orientation = exif_get_short(entry->data, exif_data_get_byte_order(data));
+  exif_data_unref(data);
+  return read;
+}
+
+// The source pixel that the pixel (u, v) of a picture turned by `code` shows,
+// for a source of `width` x `height`.
+std::pair<int, int> SourcePixel(int code, int u, int v, int width, int height)
+{
+  switch (code) {
+  case JXFORM_FLIP_H: return {width - 1 - u, v};
+  case JXFORM_FLIP_V: return {u, height - 1 - v};
+  case JXFORM_TRANSPOSE: return {v, u};
+  case JXFORM_TRANSVERSE: return {width - 1 - v, height - 1 - u};
+  case JXFORM_ROT_90: return {v, height - 1 - u};
+  case JXFORM_ROT_180: return {width - 1 - u, height - 1 - v};
+  case JXFORM_ROT_270: return {width - 1 - v, u};
+  default: return {u, v};
+  }
+}
+
+// A thumbnail made by libexif's writer (IFD 1 and the thumbnail at the
+// block's end, as cameras lay them out), in the given byte order, with
+// orientation 6 and a make in IFD 0.
+JpegSegment ThumbnailSegment(ExifByteOrder order, const Bytes &thumbnail)
+{
+  ExifData *data = exif_data_new();
+  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_set_data_type(data, EXIF_DATA_TYPE_COMPRESSED);
+  exif_data_set_byte_order(data, order);
+  ExifEntry *make = exif_entry_new();
+  make->tag = EXIF_TAG_MAKE;
+  make->format = EXIF_FORMAT_ASCII;
+  make->size = make->components = sizeof "Kivora";
+  make->data = static_cast<unsigned char *>(calloc(1, make->size));
+  memcpy(make->data, "Kivora", make->size);
+  exif_content_add_entry(data->ifd[EXIF_IFD_0], make);
+  exif_entry_unref(make);
+  ExifEntry *orientation = exif_entry_new();
+  exif_content_add_entry(data->ifd[EXIF_IFD_0], orientation);
+  exif_entry_initialize(orientation, EXIF_TAG_ORIENTATION);
+  exif_set_short(orientation->data, order, 6);
+  exif_entry_unref(orientation);
+  ExifEntry *compression = exif_entry_new();
+  exif_content_add_entry(data->ifd[EXIF_IFD_1], compression);
+  exif_entry_initialize(compression, EXIF_TAG_COMPRESSION);
+  exif_set_short(compression->data, order, 6);
+  exif_entry_unref(compression);
+  data->data = static_cast<unsigned char *>(malloc(thumbnail.size()));
+  memcpy(data->data, thumbnail.data(), thumbnail.size());
+  data->size = static_cast<unsigned>(thumbnail.size());
+  return ExifSegmentOf(data);
+}
+
+// For each code, in both byte orders: the thumbnail libexif reads back is
+// the source's thumbnail turned as the picture was (its known gradients, red
+// growing to the right and green downwards, where the turn puts them), with
+// its edge trimmed as jpegtran trims it, orientation 1; the picture is what
+// jpegtran writes.  A copy (code 0) leaves the block as it was.
+TEST(TransformJpegFile, TheExifThumbnailIsTurnedWithThePicture)
+{
+  TempDir dir;
+  const struct {
+    const char *what;
+    int width, height, hSampling, vSampling;
+  } thumbnails[] = {{"4:4:4 on whole blocks", 48, 32, 1, 1},
+                    {"4:2:0 with partial blocks", 40, 30, 2, 2}};
+  for (const auto &shape : thumbnails) {
+    JpegFixture small;
+    small.width = shape.width;
+    small.height = shape.height;
+    small.hSampling = shape.hSampling;
+    small.vSampling = shape.vSampling;
+    small.jfif = false; // as cameras write them: the turned one gains the encoder's JFIF APP0
+    const Bytes thumbnail = MakeJpeg(small);
+    ASSERT_TRUE(WriteBytes(dir.File("thumbnail.jpg"), thumbnail));
+    const DecodedJpeg source = DecodeJpeg(thumbnail);
+    ASSERT_TRUE(source.ok);
+    for (int code = JXFORM_NONE; code <= JXFORM_ROT_270; code++) {
+      const ExifByteOrder order = code % 2 ? EXIF_BYTE_ORDER_INTEL : EXIF_BYTE_ORDER_MOTOROLA;
+      SCOPED_TRACE(std::string(shape.what) + ", code " + std::to_string(code) +
+                   (order == EXIF_BYTE_ORDER_INTEL ? ", Intel" : ", Motorola"));
+      JpegFixture fixture;
+      fixture.width = 100;
+      fixture.height = 75;
+      fixture.segments = {ThumbnailSegment(order, thumbnail), CommentSegment("kept")};
+      ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+      ASSERT_EQ(ReadWithLibexif(fixture.segments[0].payload).thumbnail, thumbnail) << "the fixture";
+
+      ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), code, JCOPYOPT_ALL), 0);
+
+      const Bytes out = ReadBinary(dir.File("out.jpg"));
+      const Bytes payload = ExifPayload(out);
+      if (code == JXFORM_NONE) {
+        EXPECT_EQ(payload, fixture.segments[0].payload);
+        continue;
+      }
+      const ExifRead read = ReadWithLibexif(payload);
+      ASSERT_TRUE(read.ok);
+      EXPECT_EQ(read.orientation, 1);
+      const DecodedJpeg turned = DecodeJpeg(read.thumbnail);
+      ASSERT_TRUE(turned.ok);
+      EXPECT_EQ(turned.components, 3);
+      const bool swaps = code >= JXFORM_TRANSPOSE && code != JXFORM_ROT_180;
+      EXPECT_LE(turned.width, swaps ? source.height : source.width);
+      EXPECT_LE(turned.height, swaps ? source.width : source.height);
+      if (shape.hSampling == 1) {
+        // Whole blocks: nothing trimmed, every pixel where the turn puts it
+        // (within the rounding of the decoder's passes).
+        ASSERT_EQ(turned.width, swaps ? source.height : source.width);
+        ASSERT_EQ(turned.height, swaps ? source.width : source.height);
+        int worst = 0;
+        for (int v = 0; v < turned.height; v++)
+          for (int u = 0; u < turned.width; u++) {
+            const auto [x, y] = SourcePixel(code, u, v, source.width, source.height);
+            for (int c = 0; c < 2; c++) // red and green, the gradients
+              worst = std::max(worst, std::abs(turned.pixels[(v * turned.width + u) * 3 + c] -
+                                               source.pixels[(y * source.width + x) * 3 + c]));
+          }
+        EXPECT_LE(worst, 4);
+      }
+
+      REQUIRE_JPEGTRAN();
+      ASSERT_TRUE(RunJpegtran(std::string("-trim -copy none ") + JpegtranOption(code),
+                              dir.File("thumbnail.jpg"), dir.File("thumbnail-oracle.jpg")));
+      const DecodedJpeg oracle = DecodeJpeg(ReadBinary(dir.File("thumbnail-oracle.jpg")));
+      ASSERT_TRUE(oracle.ok);
+      EXPECT_EQ(turned.width, oracle.width);
+      EXPECT_EQ(turned.height, oracle.height);
+      EXPECT_TRUE(turned.pixels == oracle.pixels);
+      ASSERT_TRUE(RunJpegtran(std::string("-trim -copy all ") + JpegtranOption(code),
+                              dir.File("in.jpg"), dir.File("oracle.jpg")));
+      EXPECT_TRUE(WithoutApp1(out) == WithoutApp1(ReadBinary(dir.File("oracle.jpg"))))
+          << "the picture is jpegtran's, byte for byte";
+    }
+  }
+}
+
+// A TIFF block laid out by hand, in Intel byte order: IFD 0 (an optional
+// description that fills the block, the make, orientation 6), IFD 1
+// (the thumbnail's width, height, compression, orientation 6, offset and
+// length) and the values: the description, then the thumbnail and the
+// make's text in the row's order, then zero padding.  IFD 1 can also come
+// last.  The offsets of what a turn may change are kept beside it.
+enum class ThumbDamage {
+  None,
+  OffsetPastBlock, // JPEGInterchangeFormat beyond the block's end
+  LengthPastBlock, // one byte more than the block holds
+  LengthZero,
+  LengthHuge, // 0xFFFFFFFF
+  OffsetWraps, // offset + length wraps around 2^32
+  OverMakeText, // the length reaches over the make's text behind it
+  OverIfd1, // the length reaches over IFD 1 behind it
+  NotJpeg, // "GIF89a..." in the thumbnail's place
+  SoiThenGarbage, // SOI and then no JPEG stream
+  HugeClaim, // a thumbnail header of 20000 x 20000 pixels
+  Ifd1PastBlock, // IFD 0's link beyond the block
+  Ifd1Loop, // IFD 1 links to itself
+  NoLength, // no JPEGInterchangeFormatLength
+  ShortEntries, // offset and length as SHORT, not LONG
+};
+
+struct ThumbLayout {
+  const char *what;
+  size_t slack; // zero bytes after the thumbnail's EOI that its length counts
+  bool grows; // arithmetic coding: turned, with Huffman tables, it is longer
+  bool makeTextAfter; // the make's text follows the thumbnail
+  bool ifd1Last; // IFD 1 follows the thumbnail
+  size_t padding; // zero bytes at the block's end
+  bool fillsSegment; // a description fills the segment up to 10 bytes below its limit
+  ThumbDamage damage;
+  enum Outcome { kTurned, kUntouched, kDropped } outcome;
+};
+
+void PrintTo(const ThumbLayout &c, std::ostream *out) { *out << c.what; }
+
+struct HandBlock {
+  Bytes tiff;
+  size_t orientation0 = 0; // offset of IFD 0's orientation value
+  size_t link0 = 0; // IFD 0's link to IFD 1
+  size_t ifd1 = 0;
+  size_t thumbnail = 0, length = 0; // where the thumbnail lies
+};
+
+// The thumbnail is `width` x `height` pixels.
+HandBlock LayOut(const ThumbLayout &c, const Bytes &thumbnail, unsigned width, unsigned height)
+{
+  HandBlock block;
+  Bytes &t = block.tiff;
+  const auto put16 = [&](size_t at, unsigned v) {
+    t[at] = static_cast<unsigned char>(v & 0xFF), t[at + 1] = static_cast<unsigned char>(v >> 8);
+  };
+  const auto put32 = [&](size_t at, size_t v) {
+    put16(at, static_cast<unsigned>(v & 0xFFFF)), put16(at + 2, static_cast<unsigned>(v >> 16));
+  };
+  const std::string makeText("Kivora Optics", 14);
+  const unsigned short format = c.damage == ThumbDamage::ShortEntries ? 3 : 4;
+  const size_t entries0 = c.fillsSegment ? 3 : 2, entries1 = 6;
+  const size_t ifd0 = 8, ifd0Size = 2 + 12 * entries0 + 4, ifd1Size = 2 + 12 * entries1 + 4;
+  const size_t values = ifd0 + ifd0Size + (c.ifd1Last ? 0 : ifd1Size);
+  // The description takes what the segment has left but 10 bytes, less
+  // than the 18 of the JFIF APP0 that the turned thumbnail gains.
+  const size_t fixedSize =
+      values + thumbnail.size() + makeText.size() + c.padding + (c.ifd1Last ? ifd1Size : 0);
+  const size_t description = c.fillsSegment ? 65533 - 6 - 10 - fixedSize : 0;
+  const size_t descriptionAt = values;
+  size_t at = values + description;
+  size_t makeAt = at;
+  if (c.makeTextAfter)
+    block.thumbnail = at, makeAt = at + thumbnail.size();
+  else
+    block.thumbnail = at + makeText.size();
+  at += thumbnail.size() + makeText.size();
+  block.ifd1 = c.ifd1Last ? at : ifd0 + ifd0Size;
+  t.assign(fixedSize + description, 0);
+  std::copy_n("II*\0", 4, t.begin());
+  put32(4, ifd0);
+  std::copy(thumbnail.begin(), thumbnail.end(), t.begin() + static_cast<long>(block.thumbnail));
+  std::copy(makeText.begin(), makeText.end(), t.begin() + static_cast<long>(makeAt));
+  std::fill_n(t.begin() + static_cast<long>(descriptionAt), description, 'd');
+  const auto entry = [&](size_t e, unsigned tag, unsigned type, size_t count, size_t value) {
+    put16(e, tag), put16(e + 2, type), put32(e + 4, count);
+    if (type == 3 && count == 1)
+      put16(e + 8, static_cast<unsigned>(value));
+    else
+      put32(e + 8, value);
+  };
+  size_t e = ifd0 + 2;
+  put16(ifd0, static_cast<unsigned>(entries0));
+  if (c.fillsSegment)
+    entry(e, 0x010E, 2, description, descriptionAt), e += 12;
+  entry(e, 0x010F, 2, makeText.size(), makeAt), e += 12;
+  block.orientation0 = e + 8;
+  entry(e, 0x0112, 3, 1, 6), e += 12;
+  block.link0 = e;
+  put32(e, block.ifd1);
+  e = block.ifd1 + 2;
+  put16(block.ifd1, static_cast<unsigned>(entries1));
+  entry(e, 0x0100, 4, 1, width), e += 12;
+  entry(e, 0x0101, 4, 1, height), e += 12;
+  entry(e, 0x0103, 3, 1, 6), e += 12;
+  entry(e, 0x0112, 3, 1, 6), e += 12;
+  size_t length = thumbnail.size(), offset = block.thumbnail;
+  switch (c.damage) {
+  case ThumbDamage::OffsetPastBlock: offset = t.size() + 4; break;
+  case ThumbDamage::LengthPastBlock: length = t.size() - offset + 1; break;
+  case ThumbDamage::LengthZero: length = 0; break;
+  case ThumbDamage::LengthHuge: length = 0xFFFFFFFF; break;
+  case ThumbDamage::OffsetWraps: offset = 0xFFFFFFF0, length = 0x20; break;
+  case ThumbDamage::OverMakeText: length += 4; break;
+  case ThumbDamage::OverIfd1: length = block.ifd1 + 4 - offset; break;
+  case ThumbDamage::Ifd1PastBlock: put32(block.link0, t.size() + 100); break;
+  default: break;
+  }
+  entry(e, 0x0201, format, 1, offset), e += 12;
+  entry(e, c.damage == ThumbDamage::NoLength ? 0x0203 : 0x0202, format, 1, length), e += 12;
+  block.length = e - 4;
+  put32(e, c.damage == ThumbDamage::Ifd1Loop ? block.ifd1 : 0);
+  return block;
+}
+
+class TransformThumbnailLayout : public ::testing::TestWithParam<ThumbLayout> {};
+
+// However the block is laid out or damaged, the photo is turned whole and
+// its EXIF block points nowhere outside itself: a sound thumbnail is turned
+// in its own place, over the padding behind it, or over the block's end;
+// one that cannot be placed (something follows it, or the segment would
+// pass its limit) or turned (no JPEG stream behind its SOI, a huge claim)
+// is dropped, IFD 0 no longer linking to IFD 1; entries that point outside
+// the block, over its structures or at something that is no JPEG leave the
+// block as it was, orientation aside.
+TEST_P(TransformThumbnailLayout, TurnsTheThumbnailOrLeavesTheBlockSafe)
+{
+  const ThumbLayout &c = GetParam();
+  TempDir dir;
+  JpegFixture small;
+  small.width = 32;
+  small.height = 16;
+  small.jfif = false; // as cameras write them
+  small.arithmetic = c.grows;
+  Bytes thumbnail = MakeJpeg(small);
+  thumbnail.resize(thumbnail.size() + c.slack, 0);
+  if (c.damage == ThumbDamage::NotJpeg)
+    std::copy_n("GIF89a", 6, thumbnail.begin());
+  if (c.damage == ThumbDamage::SoiThenGarbage)
+    std::fill(thumbnail.begin() + 2, thumbnail.end(), 'x');
+  if (c.damage == ThumbDamage::HugeClaim)
+    thumbnail = hostile::MakeJpegClaim({20000, 20000, 3, 0x22, false, 1, 400});
+  ASSERT_TRUE(WriteBytes(dir.File("thumbnail.jpg"), thumbnail));
+  const HandBlock block = LayOut(c, thumbnail, 32, 16);
+  const std::string exif =
+      std::string("Exif\0\0", 6) + std::string(block.tiff.begin(), block.tiff.end());
+  JpegFixture fixture;
+  fixture.width = 100;
+  fixture.height = 75;
+  fixture.segments = {AppSegment(1, exif), CommentSegment("kept")};
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+
+  ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), JXFORM_ROT_90, JCOPYOPT_ALL),
+            0);
+
+  const Bytes out = ReadBinary(dir.File("out.jpg"));
+  const DecodedJpeg picture = DecodeJpeg(out);
+  ASSERT_TRUE(picture.ok);
+  EXPECT_EQ(picture.width, 64);
+  EXPECT_EQ(picture.height, 100);
+  const std::vector<JpegSegment> segments = ListSegments(out);
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[2], fixture.segments[1]);
+  const Bytes payload = ExifPayload(out);
+  ASSERT_GE(payload.size(), 6u);
+  const Bytes tiff(payload.begin() + 6, payload.end());
+  // What any outcome changes: the orientation of IFD 0.
+  Bytes expected = block.tiff;
+  expected[block.orientation0] = 1;
+  if (c.outcome == ThumbLayout::kUntouched) {
+    EXPECT_TRUE(tiff == expected);
+  } else if (c.outcome == ThumbLayout::kDropped) {
+    std::fill_n(expected.begin() + static_cast<long>(block.link0), 4, 0);
+    EXPECT_TRUE(tiff == expected);
+    EXPECT_TRUE(ReadWithLibexif(payload).thumbnail.empty());
+  } else {
+    // The thumbnail turned as the transform turns it alone, in a camera's
+    // form (no marker), its Huffman tables its own: longer than the
+    // arithmetic-coded source, shorter than one with the standard tables.
+    const Bytes turned = ReadWithLibexif(payload).thumbnail;
+    ASSERT_EQ(TransformJpegFile(dir.File("thumbnail.jpg"), dir.File("turned.jpg"), JXFORM_ROT_90,
+                                JCOPYOPT_NONE),
+              0);
+    const DecodedJpeg small = DecodeJpeg(turned),
+                      alone = DecodeJpeg(ReadBinary(dir.File("turned.jpg")));
+    ASSERT_TRUE(small.ok && alone.ok);
+    EXPECT_EQ(small.width, 16);
+    EXPECT_EQ(small.height, 32);
+    EXPECT_TRUE(small.pixels == alone.pixels);
+    EXPECT_TRUE(ListSegments(turned).empty());
+    EXPECT_EQ(turned.size() > thumbnail.size(), c.grows)
+        << turned.size() << " bytes from " << thumbnail.size();
+    // IFD 1: the width and height swapped, orientation 1, the new length.
+    const size_t entries = block.ifd1 + 2;
+    expected[entries + 8] = static_cast<unsigned char>(small.width);
+    expected[entries + 12 + 8] = static_cast<unsigned char>(small.height);
+    expected[entries + 36 + 8] = 1;
+    expected[block.length] = static_cast<unsigned char>(turned.size() & 0xFF);
+    expected[block.length + 1] = static_cast<unsigned char>(turned.size() >> 8);
+    // The thumbnail in its place; the old one's bytes beyond it zeroed, or
+    // the block grown to hold it when it is last.
+    const size_t end = block.thumbnail + thumbnail.size();
+    const bool last = !c.makeTextAfter && !c.ifd1Last;
+    ASSERT_TRUE(turned.size() <= thumbnail.size() || last);
+    if (block.thumbnail + turned.size() > expected.size())
+      expected.resize(block.thumbnail + turned.size());
+    std::fill(expected.begin() + static_cast<long>(block.thumbnail),
+              expected.begin() + static_cast<long>(end), 0);
+    std::copy(turned.begin(), turned.end(), expected.begin() + static_cast<long>(block.thumbnail));
+    EXPECT_EQ(tiff.size(), expected.size());
+    EXPECT_TRUE(tiff == expected);
+  }
+  EXPECT_EQ(ReadWithLibexif(payload).orientation, 1);
+  EXPECT_LE(payload.size(), 65533u);
+
+  REQUIRE_JPEGTRAN();
+  ASSERT_TRUE(
+      RunJpegtran("-trim -copy all -rotate 90", dir.File("in.jpg"), dir.File("oracle.jpg")));
+  EXPECT_TRUE(WithoutApp1(out) == WithoutApp1(ReadBinary(dir.File("oracle.jpg"))));
+}
+
+constexpr auto kTurned = ThumbLayout::kTurned, kUntouched = ThumbLayout::kUntouched,
+               kDropped = ThumbLayout::kDropped;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransformThumbnailLayout,
+    ::testing::Values(
+        // what, slack, grows, make text after, IFD 1 last, padding, fills the segment, damage, outcome
+        ThumbLayout{"last, shrinks", 64, false, false, false, 0, false, ThumbDamage::None, kTurned},
+        ThumbLayout{"last, grows: the segment grows", 0, true, false, false, 0, false,
+                    ThumbDamage::None, kTurned},
+        ThumbLayout{"last, grows into the padding", 0, true, false, false, 200, false,
+                    ThumbDamage::None, kTurned},
+        ThumbLayout{"last, grows past a little padding", 0, true, false, false, 5, false,
+                    ThumbDamage::None, kTurned},
+        ThumbLayout{"before the make's text, shrinks", 64, false, true, false, 0, false,
+                    ThumbDamage::None, kTurned},
+        ThumbLayout{"before the make's text, grows: dropped", 0, true, true, false, 0, false,
+                    ThumbDamage::None, kDropped},
+        ThumbLayout{"before IFD 1, shrinks", 64, false, false, true, 0, false, ThumbDamage::None,
+                    kTurned},
+        ThumbLayout{"before IFD 1, grows: dropped", 0, true, false, true, 0, false,
+                    ThumbDamage::None, kDropped},
+        ThumbLayout{"last, grows past the segment's limit: dropped", 0, true, false, false, 0, true,
+                    ThumbDamage::None, kDropped},
+        ThumbLayout{"last, offset and length as SHORT", 0, true, false, false, 0, false,
+                    ThumbDamage::ShortEntries, kTurned},
+        ThumbLayout{"IFD 1 linking to itself", 0, true, false, false, 0, false,
+                    ThumbDamage::Ifd1Loop, kTurned},
+        // Hostile entries: the block stays as it was.
+        ThumbLayout{"offset past the block", 0, false, false, false, 0, false,
+                    ThumbDamage::OffsetPastBlock, kUntouched},
+        ThumbLayout{"length past the block", 0, false, false, false, 0, false,
+                    ThumbDamage::LengthPastBlock, kUntouched},
+        ThumbLayout{"length 0", 0, false, false, false, 0, false, ThumbDamage::LengthZero,
+                    kUntouched},
+        ThumbLayout{"length 0xFFFFFFFF", 0, false, false, false, 0, false, ThumbDamage::LengthHuge,
+                    kUntouched},
+        ThumbLayout{"offset and length wrapping", 0, false, false, false, 0, false,
+                    ThumbDamage::OffsetWraps, kUntouched},
+        ThumbLayout{"length over the make's text", 64, false, true, false, 0, false,
+                    ThumbDamage::OverMakeText, kUntouched},
+        ThumbLayout{"length over IFD 1", 64, false, false, true, 0, false, ThumbDamage::OverIfd1,
+                    kUntouched},
+        ThumbLayout{"no JPEG in its place", 0, false, false, false, 0, false, ThumbDamage::NotJpeg,
+                    kUntouched},
+        ThumbLayout{"IFD 1 past the block", 0, false, false, false, 0, false,
+                    ThumbDamage::Ifd1PastBlock, kUntouched},
+        ThumbLayout{"no length", 0, false, false, false, 0, false, ThumbDamage::NoLength,
+                    kUntouched},
+        // A sound-looking thumbnail that cannot be turned: dropped.
+        ThumbLayout{"SOI and then garbage", 0, false, false, false, 0, false,
+                    ThumbDamage::SoiThenGarbage, kDropped},
+        ThumbLayout{"a claim of 400 megapixels", 0, false, false, false, 0, false,
+                    ThumbDamage::HugeClaim, kDropped}),
+    [](const ::testing::TestParamInfo<ThumbLayout> &info) {
+      return "Row" + std::to_string(info.index);
+    });
 
 TEST(TransformJpegFile, TruncatedSourceGoesOnQuietly)
 {

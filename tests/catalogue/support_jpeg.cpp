@@ -109,6 +109,7 @@ bool Encode(const JpegFixture *f, const jpeg_scan_info *script, int scriptLength
   }
   if (f->scans == JpegScans::Progressive)
     jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = f->arithmetic ? TRUE : FALSE;
   if (script != nullptr) {
     cinfo.scan_info = script;
     cinfo.num_scans = scriptLength;

@@ -45,6 +45,7 @@ struct JpegFixture {
   JpegScans scans = JpegScans::Baseline;
   bool jfif = true;  // the encoder's JFIF APP0 (not for CMYK)
   bool ycck = false; // a CMYK picture coded as YCCK, as Photoshop writes it
+  bool arithmetic = false; // arithmetic coding instead of Huffman's (smaller)
   // Written right after the encoder's own header segments, in this order.
   std::vector<JpegSegment> segments;
 };

@@ -19,6 +19,7 @@
 #include <wx/config.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -566,7 +567,20 @@ TEST_F(DlgExportRunTest, AFailureLeavesOnlyCloseAndTheProgressUsable)
                   wxExpectModal<wxMessageDialog>(wxYES).Describe("files may be replaced"),
                   wxExpectModal<wxMessageDialog>(wxOK).Describe("Can't create folder"));
     EXPECT_FALSE(dialog.IsRunning());
+    // Every control, those on the options' scrolling panel too; the panel
+    // itself stays enabled, so it still scrolls.
+    std::vector<wxWindow *> controls;
     for (wxWindow *child : d.GetChildren()) {
+      if (child->IsKindOf(wxCLASSINFO(wxPanel))) {
+        EXPECT_TRUE(child->IsThisEnabled()) << "the options' panel";
+        for (wxWindow *option : child->GetChildren())
+          controls.push_back(option);
+      } else {
+        controls.push_back(child);
+      }
+    }
+    EXPECT_EQ(controls.size(), 32u) << "every control of the dialog";
+    for (wxWindow *child : controls) {
       const long id = child->GetId();
       const bool stays = id == MyDlgExport::ID_BUTTONCLOSE || id == MyDlgExport::ID_GAUGEDONE ||
                          id == MyDlgExport::ID_STATICTEXTSELECTED || id == MyDlgExport::ID_STATICTEXTEXPORT ||

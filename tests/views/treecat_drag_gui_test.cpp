@@ -2,8 +2,8 @@
 // real catalogue: the drags that may not start, the drops that change
 // nothing, a drop that moves a category before its sibling with the
 // catalogue's list following, a drop under a sorted parent undone by the
-// sort, and one drag made with the real mouse.  The tree/list invariant is
-// checked after every step.
+// sort, and drags made with the real mouse, one released beside the tree.
+// The tree/list invariant is checked after every step.
 #include "treecat_fixture.h"
 
 #include <functional>
@@ -282,28 +282,47 @@ TEST_F(TreeDragTest, UnderASortedParentTheSortUndoesTheDrop)
   EXPECT_TRUE(Consistent());
 }
 
-TEST_F(TreeDragTest, ADragWithTheRealMouseMovesTheCategory)
+// With the real mouse: a release beside the tree, over another window at the
+// height of a sibling (the generic tree names that sibling), drops nothing;
+// a release on the sibling moves the category before it.
+TEST_F(TreeDragTest, ADragWithTheRealMouseMovesTheCategoryOnlyWhenReleasedOnTheTree)
 {
   ASSERT_TRUE(kivora::test::ShowAndWait(m_frame));
   m_tree->Expand(Find("Places")->GetId());
   kivora::test::PumpFor(std::chrono::milliseconds(100));
-  wxRect from, to;
-  ASSERT_TRUE(m_tree->GetBoundingRect(Find("Places/C")->GetId(), from, true));
-  ASSERT_TRUE(m_tree->GetBoundingRect(Find("Places/A")->GetId(), to, true));
-  const wxPoint start = m_tree->ClientToScreen(from.GetPosition() + wxPoint(4, from.height / 2));
-  const wxPoint end = m_tree->ClientToScreen(to.GetPosition() + wxPoint(4, to.height / 2));
-
   wxUIActionSimulator input;
-  input.MouseMove(start);
-  kivora::test::PumpFor(std::chrono::milliseconds(50));
-  input.MouseDown();
-  kivora::test::PumpFor(std::chrono::milliseconds(50));
-  // The generic tree starts a drag after a few moves with the button down.
-  for (int step = 1; step <= 8; ++step) {
-    input.MouseMove(start + (end - start) * step / 8);
-    kivora::test::PumpFor(std::chrono::milliseconds(30));
-  }
-  input.MouseUp();
+  // Drags the item of `dragged` to `end` (client coordinates of the tree).
+  const auto drag = [&](const char *dragged, const wxPoint &end) {
+    wxRect from;
+    ASSERT_TRUE(m_tree->GetBoundingRect(Find(dragged)->GetId(), from, true));
+    const wxPoint start = m_tree->ClientToScreen(from.GetPosition() + wxPoint(4, from.height / 2));
+    const wxPoint stop = m_tree->ClientToScreen(end);
+    input.MouseMove(start);
+    kivora::test::PumpFor(std::chrono::milliseconds(50));
+    input.MouseDown();
+    kivora::test::PumpFor(std::chrono::milliseconds(50));
+    // The generic tree starts a drag after a few moves with the button down.
+    for (int step = 1; step <= 8; ++step) {
+      input.MouseMove(start + (stop - start) * step / 8);
+      kivora::test::PumpFor(std::chrono::milliseconds(30));
+    }
+    input.MouseUp();
+  };
+  wxRect to;
+  ASSERT_TRUE(m_tree->GetBoundingRect(Find("Places/A")->GetId(), to, true));
+  const wxPoint onA = to.GetPosition() + wxPoint(4, to.height / 2);
+
+  const std::vector<wxString> before = Keys();
+  const wxPoint besideA(m_tree->GetClientSize().x + 10, onA.y);
+  ASSERT_NE(wxFindWindowAtPoint(m_tree->ClientToScreen(besideA)), m_tree);
+  drag("Places/C", besideA);
+  EXPECT_TRUE(kivora::test::PumpUntil([&] { return !m_treeCat->m_dragItem.IsOk(); }));
+  kivora::test::PumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(Keys(), before);
+  EXPECT_FALSE(m_kivora->m_filterModified);
+  ASSERT_TRUE(Consistent());
+
+  drag("Places/C", onA);
   EXPECT_TRUE(kivora::test::PumpUntil(
       [&] { return m_kivora->m_categories.size() > 1 && m_kivora->m_categories[1] == Find("Places/C"); }));
   EXPECT_FALSE(m_treeCat->m_dragItem.IsOk());

@@ -1,4 +1,4 @@
-#include "app/screenrect.h"
+#include "export/screenrect.h"
 
 #include <algorithm>
 

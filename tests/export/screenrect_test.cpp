@@ -2,7 +2,7 @@
 // with no window.
 #include <gtest/gtest.h>
 
-#include "app/screenrect.h"
+#include "export/screenrect.h"
 
 namespace {
 

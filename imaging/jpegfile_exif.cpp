@@ -1,0 +1,437 @@
+// The EXIF block of a turned picture: its orientation, dimensions and
+// embedded thumbnail brought up to date (jpegfile_exif.h).
+#include "imaging/jpegfile_exif.h"
+
+#include "imaging/jpegfile.h"
+
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The TIFF structure inside the EXIF segment of a JPEG stream, read and
+// changed in place in its own byte order.  Offsets are from the TIFF header;
+// every read and write stays inside the segment.
+class ExifTiff {
+ public:
+  // The EXIF APP1 segment among the markers before the first scan of
+  // [data, data + size); !Found() when there is none, or it is malformed.
+  ExifTiff(unsigned char *data, size_t size)
+  {
+    size_t at = 2; // after SOI
+    while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0xDA && data[at + 1] != 0xD9) {
+      const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
+      if (length < 2 || length > size - at - 2)
+        return;
+      unsigned char *segment = data + at + 4;
+      const size_t body = length - 2;
+      static const unsigned char kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+      if (data[at + 1] == 0xE1 && body >= sizeof kExif + 8 &&
+          memcmp(segment, kExif, sizeof kExif) == 0) {
+        unsigned char *tiff = segment + sizeof kExif;
+        m_little = tiff[0] == 'I' && tiff[1] == 'I';
+        if (m_little || (tiff[0] == 'M' && tiff[1] == 'M')) {
+          m_tiff = tiff;
+          m_size = body - sizeof kExif;
+          m_segment = at;
+        }
+        return;
+      }
+      at += 2 + length;
+    }
+  }
+
+  // The TIFF block [tiff, tiff + size) in the given byte order, held
+  // elsewhere (a copy being rebuilt); `size` is at least 8.
+  ExifTiff(unsigned char *tiff, size_t size, bool little)
+      : m_tiff(tiff), m_size(size), m_little(little)
+  {
+  }
+
+  bool Found() const { return m_tiff != nullptr; }
+  bool Little() const { return m_little; }
+  // The block's bytes and their number (after "Exif\0\0").
+  unsigned char *Block() const { return m_tiff; }
+  size_t Size() const { return m_size; }
+  // The offset of the segment's marker in the stream.
+  size_t SegmentStart() const { return m_segment; }
+
+  unsigned Get16(size_t offset) const
+  {
+    return m_little ? m_tiff[offset] | (m_tiff[offset + 1] << 8)
+                    : (m_tiff[offset] << 8) | m_tiff[offset + 1];
+  }
+  size_t Get32(size_t offset) const
+  {
+    return m_little ? (size_t{Get16(offset + 2)} << 16) | Get16(offset)
+                    : (size_t{Get16(offset)} << 16) | Get16(offset + 2);
+  }
+  void Put16(size_t offset, unsigned value)
+  {
+    m_tiff[offset + (m_little ? 0 : 1)] = static_cast<unsigned char>(value & 0xFF);
+    m_tiff[offset + (m_little ? 1 : 0)] = static_cast<unsigned char>(value >> 8);
+  }
+  void Put32(size_t offset, size_t value)
+  {
+    Put16(offset + (m_little ? 0 : 2), value & 0xFFFF);
+    Put16(offset + (m_little ? 2 : 0), (value >> 16) & 0xFFFF);
+  }
+
+  // Whether the entry at `entry` has `type` (3 SHORT, 4 LONG) and count 1.
+  bool IsSingle(size_t entry, unsigned type) const
+  {
+    return Get16(entry + 2) == type && Get32(entry + 4) == 1;
+  }
+
+  // Sets the SHORT or LONG entry at `entry` (count 1) to `value`; a SHORT
+  // that cannot hold it, and any other entry, is left.
+  void PutNumber(size_t entry, size_t value)
+  {
+    if (IsSingle(entry, 3) && value <= 0xFFFF)
+      Put16(entry + 8, static_cast<unsigned>(value));
+    else if (IsSingle(entry, 4) && value <= 0xFFFFFFFFu)
+      Put32(entry + 8, value);
+  }
+
+  // The value of the SHORT or LONG entry at `entry` (count 1); false for
+  // any other entry.
+  bool GetNumber(size_t entry, size_t &value) const
+  {
+    if (IsSingle(entry, 3))
+      value = Get16(entry + 8);
+    else if (IsSingle(entry, 4))
+      value = Get32(entry + 8);
+    else
+      return false;
+    return true;
+  }
+
+  // The offset of the link to the next IFD of the IFD at `ifd` (after its
+  // entries); 0 when the IFD, its entries and the link do not all lie in
+  // the block.
+  size_t NextLink(size_t ifd) const
+  {
+    if (ifd < 8 || ifd > m_size - 2)
+      return 0;
+    const size_t link = ifd + 2 + 12 * size_t{Get16(ifd)}; // below 2^20: no overflow
+    return link + 4 <= m_size ? link : 0;
+  }
+
+  // Calls `visit` with the tag and the offset of each entry of the IFD at
+  // `ifd`, up to the first that runs past the segment.
+  template <typename Visit> void Walk(size_t ifd, Visit visit)
+  {
+    if (ifd < 8 || ifd > m_size - 2)
+      return;
+    const size_t entries = Get16(ifd);
+    for (size_t i = 0; i < entries; ++i) {
+      const size_t entry = ifd + 2 + 12 * i;
+      // Not `entry > m_size - 12`: a block shorter than 12 bytes would let
+      // every entry pass, and the writes go past the segment.
+      if (entry + 12 > m_size)
+        return;
+      visit(Get16(entry), entry);
+    }
+  }
+
+  size_t FirstIfd() const { return Get32(4); }
+
+ private:
+  unsigned char *m_tiff = nullptr;
+  size_t m_size = 0;
+  bool m_little = false;
+  size_t m_segment = 0;
+};
+
+// A piece [start, end) of the TIFF block.
+struct Span {
+  size_t start, end;
+  bool Overlaps(size_t from, size_t to) const { return start < to && from < end; }
+};
+
+// The bytes of one value of each TIFF type (1 BYTE to 12 DOUBLE; 13 IFD is
+// a LONG); 0 for a type that TIFF does not define.
+size_t TypeSize(unsigned type)
+{
+  static const unsigned char kSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+  return type < sizeof kSizes ? kSizes[type] : 0;
+}
+
+// At most this many IFDs are followed from IFD 0: its chain (IFD 1 and any
+// after it) and the EXIF, GPS and interoperability IFDs.  A camera's block
+// has five; more are a crafted block (a loop is followed once), whose
+// structures beyond them are not looked for: the turned thumbnail may then
+// be written over them, and every write still stays inside the block.
+constexpr size_t kMaxIfds = 16;
+
+// What the IFDs of the block reachable from `ifd0` occupy: each IFD's
+// count, entries and link, and each value that does not fit in its entry
+// (more than 4 bytes), as far as they lie inside the block.  Writing the
+// thumbnail over none of them keeps the rest of the block whole.
+std::vector<Span> Structures(ExifTiff &tiff, size_t ifd0)
+{
+  std::vector<Span> spans;
+  std::vector<size_t> ifds = {ifd0};
+  for (size_t next = 0; next < ifds.size() && next < kMaxIfds; ++next) {
+    const size_t ifd = ifds[next];
+    if (ifd < 8 || ifd > tiff.Size() - 2)
+      continue;
+    const size_t link = tiff.NextLink(ifd);
+    spans.push_back({ifd, link != 0 ? link + 4 : tiff.Size()});
+    const auto follow = [&](size_t offset) {
+      if (offset != 0 && std::find(ifds.begin(), ifds.end(), offset) == ifds.end())
+        ifds.push_back(offset);
+    };
+    if (link != 0)
+      follow(tiff.Get32(link));
+    tiff.Walk(ifd, [&](unsigned tag, size_t entry) {
+      const size_t bytes = tiff.Get32(entry + 4) * TypeSize(tiff.Get16(entry + 2)); // below 2^35
+      const size_t value = tiff.Get32(entry + 8);
+      if (bytes > 4 && value < tiff.Size())
+        spans.push_back({value, std::min(tiff.Size(), value + bytes)});
+      if ((tag == 0x8769 || tag == 0x8825 || tag == 0xA005) && bytes == 4) // EXIF, GPS, interop.
+        follow(value);
+    });
+  }
+  return spans;
+}
+
+// Gives IFD 1 at `ifd1` the turned thumbnail's length and size and
+// orientation 1 (top-left), with the rules of MatchExifToPicture.
+void DescribeThumbnail(ExifTiff &tiff, size_t ifd1, size_t length, unsigned width, unsigned height)
+{
+  tiff.Walk(ifd1, [&](unsigned tag, size_t entry) {
+    if (tag == 0x0202)
+      tiff.PutNumber(entry, length);
+    else if (tag == 0x0112 && tiff.IsSingle(entry, 3))
+      tiff.Put16(entry + 8, 1);
+    else if ((tag == 0x0100 || tag == 0x0101) && width != 0 && height != 0)
+      tiff.PutNumber(entry, tag == 0x0100 ? width : height);
+  });
+}
+
+// An APP1 segment's length word counts itself and its data: at most 65,535,
+// so the data ("Exif\0\0" and the TIFF block) are at most 65,533 bytes.
+constexpr size_t kMaxSegmentData = 65533;
+constexpr size_t kExifHeader = 6; // "Exif\0\0"
+
+} // namespace
+
+void MatchExifToPicture(unsigned char *data, size_t size, unsigned width, unsigned height)
+{
+  ExifTiff tiff(data, size);
+  if (!tiff.Found())
+    return;
+  size_t exifIfd = 0;
+  tiff.Walk(tiff.FirstIfd(), [&](unsigned tag, size_t entry) {
+    if (tag == 0x0112 && tiff.IsSingle(entry, 3))
+      tiff.Put16(entry + 8, 1);
+    else if ((tag == 0x0100 || tag == 0x0101) && width != 0 && height != 0)
+      tiff.PutNumber(entry, tag == 0x0100 ? width : height);
+    else if (tag == 0x8769 && tiff.IsSingle(entry, 4))
+      exifIfd = tiff.Get32(entry + 8);
+  });
+  tiff.Walk(exifIfd, [&](unsigned tag, size_t entry) {
+    if ((tag == 0xA002 || tag == 0xA003) && width != 0 && height != 0)
+      tiff.PutNumber(entry, tag == 0xA002 ? width : height);
+  });
+}
+
+ExifThumbnailResult TurnExifThumbnail(unsigned char *data, size_t size,
+                                      const ExifThumbnailTurner &turn,
+                                      std::vector<unsigned char> &segment, size_t &segmentStart,
+                                      size_t &segmentLength)
+{
+  segment.clear();
+  ExifTiff tiff(data, size);
+  if (!tiff.Found())
+    return ExifThumbnailResult::None;
+  const size_t ifd0 = tiff.FirstIfd();
+  const size_t link0 = tiff.NextLink(ifd0);
+  if (link0 == 0 || tiff.Get32(link0) == 0)
+    return ExifThumbnailResult::None;
+  const size_t ifd1 = tiff.Get32(link0);
+  if (tiff.NextLink(ifd1) == 0)
+    return ExifThumbnailResult::Untouched; // an IFD 1 that runs past the block
+  // JPEGInterchangeFormat and JPEGInterchangeFormatLength, the first of each.
+  size_t offsetEntry = 0, lengthEntry = 0;
+  tiff.Walk(ifd1, [&](unsigned tag, size_t entry) {
+    if (tag == 0x0201 && offsetEntry == 0)
+      offsetEntry = entry;
+    else if (tag == 0x0202 && lengthEntry == 0)
+      lengthEntry = entry;
+  });
+  if (offsetEntry == 0 && lengthEntry == 0)
+    return ExifThumbnailResult::None;
+  // Where the thumbnail lies, and whether it is sound enough to be written
+  // over: a JPEG stream (SOI, at least an EOI to follow) wholly inside the
+  // block, over none of its structures.
+  const size_t block = tiff.Size();
+  const unsigned char *bytes = tiff.Block();
+  size_t offset = 0, length = 0;
+  if (offsetEntry == 0 || lengthEntry == 0 || !tiff.GetNumber(offsetEntry, offset) ||
+      !tiff.GetNumber(lengthEntry, length) || length < 4 || offset < 8 || offset > block ||
+      length > block - offset || bytes[offset] != 0xFF || bytes[offset + 1] != 0xD8)
+    return ExifThumbnailResult::Untouched;
+  const size_t end = offset + length;
+  const std::vector<Span> structures = Structures(tiff, ifd0);
+  for (const Span &span : structures)
+    if (span.Overlaps(offset, end))
+      return ExifThumbnailResult::Untouched;
+  // It is the last thing in the block when only zero padding follows it,
+  // which no IFD points at: then the block's end may move.
+  bool last = std::all_of(bytes + end, bytes + block, [](unsigned char c) { return c == 0; });
+  for (const Span &span : structures)
+    last = last && !span.Overlaps(end, block);
+
+  std::vector<unsigned char> turned;
+  unsigned width = 0, height = 0;
+  const auto drop = [&] {
+    tiff.Put32(link0, 0);
+    return ExifThumbnailResult::Dropped;
+  };
+  if (!turn(bytes + offset, length, turned, width, height) || turned.empty())
+    return drop();
+  const size_t room = last ? block - offset : length;
+  if (turned.size() <= room) {
+    // In its own place (with the padding after it, when it is last); what
+    // the old thumbnail left beyond the new one is zeroed.
+    unsigned char *at = tiff.Block() + offset;
+    std::copy(turned.begin(), turned.end(), at);
+    if (turned.size() < length)
+      std::fill(at + turned.size(), at + length, 0);
+    DescribeThumbnail(tiff, ifd1, turned.size(), width, height);
+    return ExifThumbnailResult::Turned;
+  }
+  if (!last || kExifHeader + offset + turned.size() > kMaxSegmentData)
+    return drop();
+  // The block grows: a new segment of what comes before the thumbnail and
+  // the turned thumbnail, which ends it.
+  const size_t dataLength = kExifHeader + offset + turned.size();
+  segmentStart = tiff.SegmentStart();
+  segmentLength = 2 + ((size_t{data[segmentStart + 2]} << 8) | data[segmentStart + 3]);
+  segment = {0xFF, 0xE1, static_cast<unsigned char>((dataLength + 2) >> 8),
+             static_cast<unsigned char>((dataLength + 2) & 0xFF)};
+  segment.insert(segment.end(), data + segmentStart + 4,
+                 data + segmentStart + 4 + kExifHeader + offset);
+  segment.insert(segment.end(), turned.begin(), turned.end());
+  ExifTiff grown(segment.data() + 4 + kExifHeader, offset + turned.size(), tiff.Little());
+  DescribeThumbnail(grown, ifd1, turned.size(), width, height);
+  return ExifThumbnailResult::Turned;
+}
+
+namespace {
+
+// The library objects of RecodeWithOptimalTables; plain data only, zeroed
+// before the work, so that destroying an object never created is harmless
+// and nothing a jump skips needs destroying.
+struct Recoding {
+  jpeg_error_mgr errors; // one manager for both library objects
+  jpeg_decompress_struct decoder;
+  jpeg_compress_struct encoder;
+  jpeg_destination_mgr destination;
+  // The output (malloc), owned here and always the current one, also after
+  // a jump out of the library: the library's own memory destination keeps
+  // its latest buffer where only it can free it.
+  unsigned char *buffer;
+  size_t capacity;
+  size_t length; // of the finished output
+};
+
+void SilentMessage(j_common_ptr) {}
+
+Recoding *JobOf(j_compress_ptr encoder) { return static_cast<Recoding *>(encoder->client_data); }
+
+void StartOutput(j_compress_ptr encoder)
+{
+  Recoding *job = JobOf(encoder);
+  job->capacity = 4096;
+  job->buffer = static_cast<unsigned char *>(malloc(job->capacity));
+  if (job->buffer == nullptr)
+    encoder->err->error_exit(reinterpret_cast<j_common_ptr>(encoder));
+  job->destination.next_output_byte = job->buffer;
+  job->destination.free_in_buffer = job->capacity;
+}
+
+// The buffer is full: it doubles, up to the JPEG work's memory bound.
+boolean GrowOutput(j_compress_ptr encoder)
+{
+  Recoding *job = JobOf(encoder);
+  unsigned char *grown = job->capacity < kJpegMaxMemory
+                             ? static_cast<unsigned char *>(realloc(job->buffer, 2 * job->capacity))
+                             : nullptr;
+  if (grown == nullptr)
+    encoder->err->error_exit(reinterpret_cast<j_common_ptr>(encoder));
+  job->buffer = grown;
+  job->destination.next_output_byte = grown + job->capacity;
+  job->destination.free_in_buffer = job->capacity;
+  job->capacity *= 2;
+  return TRUE;
+}
+
+void FinishOutput(j_compress_ptr encoder)
+{
+  Recoding *job = JobOf(encoder);
+  job->length = job->capacity - job->destination.free_in_buffer;
+}
+
+// The coefficients of `jpeg` written again by `job`; false on an error of
+// the library, which comes back here through g_jpegJmpBuf.  Holds no local
+// that a jump would need.
+bool Recode(Recoding *job, const unsigned char *jpeg, size_t size, bool jfif)
+{
+  jpeg_std_error(&job->errors);
+  job->errors.error_exit = JpegErrorExit;
+  job->errors.output_message = SilentMessage;
+  if (setjmp(g_jpegJmpBuf))
+    return false;
+  job->decoder.err = &job->errors;
+  job->encoder.err = &job->errors;
+  jpeg_create_decompress(&job->decoder);
+  jpeg_create_compress(&job->encoder);
+  job->decoder.mem->max_memory_to_use = static_cast<long>(kJpegMaxMemory);
+  job->encoder.mem->max_memory_to_use = static_cast<long>(kJpegMaxMemory);
+  jpeg_mem_src(&job->decoder, jpeg, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&job->decoder, TRUE) != JPEG_HEADER_OK)
+    return false;
+  jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&job->decoder);
+  jpeg_copy_critical_parameters(&job->decoder, &job->encoder);
+  job->encoder.optimize_coding = TRUE;
+  job->encoder.write_JFIF_header = jfif && job->encoder.write_JFIF_header;
+  job->encoder.client_data = job;
+  job->destination.init_destination = StartOutput;
+  job->destination.empty_output_buffer = GrowOutput;
+  job->destination.term_destination = FinishOutput;
+  job->encoder.dest = &job->destination;
+  jpeg_write_coefficients(&job->encoder, coefficients);
+  jpeg_finish_compress(&job->encoder);
+  jpeg_finish_decompress(&job->decoder);
+  return true;
+}
+
+} // namespace
+
+bool RecodeWithOptimalTables(const unsigned char *jpeg, size_t size, bool jfif,
+                             std::vector<unsigned char> &recoded)
+{
+  if (size > ULONG_MAX)
+    return false;
+  Recoding job;
+  memset(&job, 0, sizeof job);
+  const bool done = Recode(&job, jpeg, size, jfif);
+  jpeg_destroy_compress(&job.encoder);
+  jpeg_destroy_decompress(&job.decoder);
+  const bool written = done && job.buffer != nullptr && job.length > 0;
+  if (written)
+    recoded.assign(job.buffer, job.buffer + job.length);
+  free(job.buffer);
+  return written;
+}
