@@ -562,11 +562,22 @@ class MyKivora {
   // grow and m_dataModified is set.  With `deleteFiles` the photo file is
   // deleted first, and the record goes only when the file is gone (removed
   // now, or missing already); then its thumbnail in its own "_kivora_"
-  // folder goes too.  A photo file that could not be removed keeps its
+  // folder goes too.  On a disk that does not tell case apart, a name
+  // leads to the file of another photo of the folder whose name differs in
+  // case alone (a lost "A.jpg" beside a new "a.jpg"): such a file, and such
+  // a thumbnail, is that photo's and stays; the record counts as one whose
+  // file is missing.  A photo file that could not be removed keeps its
   // record, categories, comment, thumbnail and place in the selection, and
   // nothing changes for it.  A record that is not in m_photos is left alone.
   // 0; -1 when a photo file could not be removed (for null: any of them).
   int RemoveItem(MyKivoraItem *photo, bool deleteFiles);
+  // Whether m_photos holds another photo of `photo`'s folder whose name
+  // differs from its own in letter case alone ("IMG_0001.JPG" beside
+  // "img_0001.jpg", which a disk that tells case apart holds as two files;
+  // on one that does not, both names lead to one file).  Looks only at the
+  // records beside it, which sort next to it.  False for a photo that is
+  // not in m_photos.
+  bool HasCaseSibling(MyKivoraItem *photo) const;
   // Flips or rotates the photo file losslessly in place (transform codes 1 to
   // 7, JpegTransformCode; TransformJpegInPlace: a temporary file of its own,
   // flushed before it replaces the photo, a link's final target replaced and
@@ -575,7 +586,9 @@ class MyKivora {
   // permission bits and times, and what follows the picture (a motion
   // photo's video); null transforms every selected photo.  A missing or
   // unwritable photo, a code out of range, a photo that holds further
-  // pictures (a gain map, a preview), one that another program changed
+  // pictures (a gain map, a preview), a damaged picture (the library
+  // reads past the damage, which a turn would make permanent), one that
+  // another program changed
   // while it was turned, or any failure leaves the photo as it is and no
   // file behind.  Only once the photo was
   // replaced does its thumbnail file go (ThumbnailPath; inside "_kivora_"

@@ -122,12 +122,20 @@ int MyKivora::RemoveItem(MyKivoraItem *photo, bool deleteFiles)
     // Deleting depends on the folder's permissions only, so the file's own
     // mode is left alone (a failed delete must not leave a photo writable
     // by everyone).
-    const std::string file = NativePath(AbsoluteCataloguePath(photo->GetFilePath()));
+    const wxString path = AbsoluteCataloguePath(photo->GetFilePath());
+    const std::string file = NativePath(path);
+    // Where case does not count, the file (and the thumbnail) found under
+    // this name may be that of the photo beside it whose name differs in
+    // case alone; it is this photo's only when the folder lists it under
+    // this very name.  Asked only for such photos, which are few.
+    const bool sibling = HasCaseSibling(photo);
+    const bool ownFile = !sibling || ListsExactName(path);
     struct stat st;
-    if (file.empty() || (unlink(file.c_str()) != 0 && lstat(file.c_str(), &st) == 0))
+    if (file.empty() || (ownFile && unlink(file.c_str()) != 0 && lstat(file.c_str(), &st) == 0))
       return -1;
     // Thumbnails kept elsewhere for read-only photos are not touched.
-    RemoveOwnThumbnail(photo, photo->m_name);
+    if (ownFile && (!sibling || ListsExactName(LocalThumbnailPath(*photo))))
+      RemoveOwnThumbnail(photo, photo->m_name);
   }
 
   const int shown = m_shownPhotos.IndexOfPointer(photo);
@@ -152,6 +160,23 @@ int MyKivora::RemoveItem(MyKivoraItem *photo, bool deleteFiles)
   return 0;
 }
 
+bool MyKivora::HasCaseSibling(MyKivoraItem *photo) const
+{
+  const std::vector<MyKivoraItem *> &items = m_photos.Items();
+  const int at = m_photos.IndexOfPointer(photo);
+  if (at < 0)
+    return false;
+  for (const int step : {-1, 1}) {
+    for (int i = at + step; i >= 0 && i < static_cast<int>(items.size()) &&
+                            PhotoSortKey::Compare(items[i]->m_sortKey, photo->m_sortKey) == 0;
+         i += step) {
+      if (items[i]->m_folder == photo->m_folder && items[i]->m_name != photo->m_name)
+        return true;
+    }
+  }
+  return false;
+}
+
 int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
 {
   if (!photo) {
@@ -165,6 +190,11 @@ int MyKivora::TransformItem(MyKivoraItem *photo, int transform)
     return 0;
   const wxString path = AbsoluteCataloguePath(photo->GetFilePath());
   if (!wxFileExists(path) || !wxIsWritable(path))
+    return 0;
+  // Where case does not count, the file found may be that of the photo
+  // beside it whose name differs in case alone (this one lost): turning it
+  // would turn the other photo and give its file this photo's name.
+  if (HasCaseSibling(photo) && !ListsExactName(path))
     return 0;
 
   // The result replaces the photo through a temporary file of its own beside

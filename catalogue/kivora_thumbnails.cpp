@@ -20,14 +20,12 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -190,53 +188,6 @@ bool IsStale(int64_t fileTime, uint64_t fileSize, int64_t thumbTime, const FileS
   return fileTime > thumbTime || fileTime != picture.time || fileSize != picture.size;
 }
 
-// Whether `photos` holds another photo of `photo`'s folder whose name
-// differs from its own in letter case alone ("IMG_0001.JPG" beside
-// "img_0001.jpg", which a disk that tells case apart holds as two files).
-// Such records stand next to it: the order compares names, then folders,
-// without regard to case first.
-bool HasCaseSibling(const MyKivoraItemArray &photos, MyKivoraItem *photo)
-{
-  const std::vector<MyKivoraItem *> &items = photos.Items();
-  const int at = photos.IndexOfPointer(photo);
-  if (at < 0)
-    return false;
-  for (const int step : {-1, 1}) {
-    for (int i = at + step; i >= 0 && i < static_cast<int>(items.size()) &&
-                            PhotoSortKey::Compare(items[i]->m_sortKey, photo->m_sortKey) == 0;
-         i += step) {
-      if (items[i]->m_folder == photo->m_folder && items[i]->m_name != photo->m_name)
-        return true;
-    }
-  }
-  return false;
-}
-
-// Whether the folder of the file `path` lists an entry named exactly as the
-// file, byte for byte.  A disk that does not tell case apart (FAT, exFAT)
-// finds "a.jpg" under "A.jpg" too, but lists it under the one name it
-// keeps.  True when the folder cannot be listed: nothing is known then.
-bool ListsExactName(const wxString &path)
-{
-  const std::string native = NativePath(path);
-  const size_t slash = native.rfind('/');
-  if (native.empty() || slash == std::string::npos)
-    return true;
-  DIR *dir = opendir(slash == 0 ? "/" : native.substr(0, slash).c_str());
-  if (!dir)
-    return true;
-  const char *name = native.c_str() + slash + 1;
-  bool found = false;
-  while (const struct dirent *entry = readdir(dir)) {
-    if (strcmp(entry->d_name, name) == 0) {
-      found = true;
-      break;
-    }
-  }
-  closedir(dir);
-  return found;
-}
-
 } // namespace
 
 int MyKivora::UpdateThumbnail(MyKivoraItem *photo, bool load) { return RefreshThumbnail(photo, load, false); }
@@ -391,7 +342,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     // under its own name; otherwise it is the other's, and goes before this
     // one is made, so that the new file takes this photo's name.  Asked
     // only for such photos, which are few.
-    if (thumb.exists && HasCaseSibling(m_photos, photo) && !ListsExactName(thumbPath)) {
+    if (thumb.exists && HasCaseSibling(photo) && !ListsExactName(thumbPath)) {
       caseShared = true;
       thumb = FileStatus();
     }

@@ -17,6 +17,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -279,6 +280,27 @@ void RemoveFileQuietly(const wxString &path)
   const std::string native = NativePath(path);
   if (!native.empty())
     unlink(native.c_str());
+}
+
+bool ListsExactName(const wxString &path)
+{
+  const std::string native = NativePath(path);
+  const size_t slash = native.rfind('/');
+  if (native.empty() || slash == std::string::npos)
+    return true;
+  DIR *dir = opendir(slash == 0 ? "/" : native.substr(0, slash).c_str());
+  if (!dir)
+    return true;
+  const char *name = native.c_str() + slash + 1;
+  bool found = false;
+  while (const struct dirent *entry = readdir(dir)) {
+    if (strcmp(entry->d_name, name) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
 }
 
 bool MakeDirPath(const wxString &path)

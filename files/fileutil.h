@@ -33,6 +33,15 @@ bool FolderIdOf(const wxString &path, FolderId &id);
 // failure.  A file that will not go stays; nothing reports it.
 void RemoveFileQuietly(const wxString &path);
 
+// Whether the folder of the file `path` lists an entry named exactly as the
+// file, byte for byte.  A disk that does not tell case apart (FAT, exFAT)
+// finds "a.jpg" under "A.jpg" too, but lists it under the one name it
+// keeps, so a file found under a name is that name's own only when this
+// holds.  Reads the whole folder: ask it only where case may matter.  True
+// when the folder cannot be listed (nothing is known then) and for a path
+// that cannot be converted.
+bool ListsExactName(const wxString &path);
+
 // Creates the folder `path` and every missing ancestor, outermost first, each
 // with mode 0777 (less the process's umask).  True when the folder exists
 // afterwards (also when it existed before).  Ends on every input: an empty

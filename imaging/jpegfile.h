@@ -156,8 +156,10 @@ int TransformJpegFile(const wxString &source, const wxString &target, int transf
 // links keep the picture as it was.  Result 0, or -1 as for
 // TransformJpegFile, also when the photo is missing or not writable, its
 // extended attributes cannot be read or given to the turned picture (a full
-// disk), or another program changed or replaced it between the read and the
-// replacement (a copy still being written): the photo is then untouched.
+// disk), another program changed or replaced it between the read and the
+// replacement (a copy still being written), or the library warns of damage
+// in the picture (a stream cut short, corrupt data: the damage would be
+// made permanent): the photo is then untouched.
 int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers);
 
 // Whether the JPEG file `path` holds further pictures behind its first (a
@@ -168,6 +170,12 @@ int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers);
 // the file cannot be read whole (as TransformJpegFile reads it), holds
 // nothing after its picture or only previews that a rotation drops.
 bool JpegHoldsFurtherPictures(const wxString &path);
+
+// Whether the JPEG file `path` is damaged in a way the library reads past
+// with a warning (a stream cut short, corrupt data), for which
+// TransformJpegInPlace refuses it: for telling the user why.  False when the
+// file cannot be read whole or is no JPEG stream the transformer accepts.
+bool JpegIsDamaged(const wxString &path);
 
 // The recovery point of ResampleJpegFile: each of its phases sets it right
 // after preparing its error manager, so it always belongs to the phase that is

@@ -94,6 +94,7 @@ class TransformedJpeg {
                                    &request, TJFLAG_LIMITSCANS);
     if (result != 0 && tjGetErrorCode(m_handle) != TJERR_WARNING)
       return false;
+    m_damaged = result != 0;
     if (m_data == nullptr || m_size < 4)
       return false;
     // The size of the picture as it now stands (turned, its edge trimmed);
@@ -105,6 +106,10 @@ class TransformedJpeg {
     return true;
   }
 
+  // Whether the library warned of damage in the source (a stream cut
+  // short, corrupt data): the result holds what could be read, the rest of
+  // the picture grey.
+  bool Damaged() const { return m_damaged; }
   unsigned Width() const { return static_cast<unsigned>(m_width); }
   unsigned Height() const { return static_cast<unsigned>(m_height); }
 
@@ -128,6 +133,7 @@ class TransformedJpeg {
   unsigned char *m_data = nullptr;
   unsigned long m_size = 0;
   int m_width = 0, m_height = 0;
+  bool m_damaged = false;
   Bytes m_replaced;
 };
 
@@ -441,6 +447,11 @@ int Transform(const wxString &source, const wxString &target, int transform, int
   TransformedJpeg result;
   if (!result.Run(data, transform, copyMarkers))
     return -1;
+  // A damaged photo is not turned: the result would put grey in place of
+  // what could not be read and lose for good the damaged data that a
+  // repair tool might still recover from the file.
+  if (inPlace && result.Damaged())
+    return -1;
   // Changed in the result itself, so the one pass that writes the picture
   // writes the tags too.
   if (copyMarkers == JCOPYOPT_ALL && transform != JXFORM_NONE) {
@@ -516,6 +527,17 @@ bool JpegHoldsFurtherPictures(const wxString &path)
   wxFFile input;
   Bytes data;
   return OpenJpegSource(path, input) && ReadWhole(input, data) && FindTrailer(data).pictures;
+}
+
+bool JpegIsDamaged(const wxString &path)
+{
+  wxLogNull quiet;
+  wxFFile input;
+  Bytes data;
+  if (!OpenJpegSource(path, input) || !ReadWhole(input, data))
+    return false;
+  TransformedJpeg copy;
+  return copy.Run(data, JXFORM_NONE, JCOPYOPT_NONE) && copy.Damaged();
 }
 
 int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers)

@@ -124,13 +124,17 @@ void ReportUntransformed(const std::vector<wxString> &paths, wxWindow *parent)
           ? wxString::Format(_("Could not rotate or flip %s:\nthe file holds further pictures (such as a "
                                "camera's preview or an HDR gain map) that cannot be turned with it."),
                              paths[0])
+      : paths.size() == 1 && JpegIsDamaged(paths[0])
+          ? wxString::Format(_("Could not rotate or flip %s:\nthe picture is damaged; turned, it would lose "
+                               "the damaged part for good."),
+                             paths[0])
       : paths.size() == 1
           ? wxString::Format(_("Could not rotate or flip %s:\nthe file is missing, read-only or no JPEG "
                                "picture that can be transformed losslessly."),
                              paths[0])
-          : wxString::Format(_("Could not rotate or flip these %d files: each is missing, read-only, holds "
-                               "further pictures (such as an HDR gain map) or is no JPEG picture that can be "
-                               "transformed losslessly.\n\n%s"),
+          : wxString::Format(_("Could not rotate or flip these %d files: each is missing, read-only, "
+                               "damaged, holds further pictures (such as an HDR gain map) or is no JPEG "
+                               "picture that can be transformed losslessly.\n\n%s"),
                              static_cast<int>(paths.size()), ListOfFiles(paths, true));
   wxMessageBox(text, _("Error"), wxOK | wxICON_ERROR, parent);
 }

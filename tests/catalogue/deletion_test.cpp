@@ -1,11 +1,14 @@
 // Deleting the selected photos with their files on a disk as users have it:
 // a file that vanished meanwhile, a file that is a symbolic link (to a picture
 // outside the folder, to a folder, or dangling), a folder the user may not
-// write.  After the deletion and a save, a catalogue loaded afresh from the
+// write, a disk that does not tell case apart (where turning a photo must
+// not turn another's file either).  After the deletion and a save, a catalogue loaded afresh from the
 // disk holds exactly what the first one holds: the records, categories and
 // comments of the photos that stayed, none of the photos that went.
 #include "faults_fixture.h"
 #include "run_as_nobody.h"
+#include "imaging/jpegfile.h"
+#include "support/caseblinddisk.h"
 
 #include <unistd.h>
 
@@ -47,6 +50,32 @@ class DeletionTest : public FaultTest {
     Settle();
     EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
     return Photos(folder);
+  }
+
+  // In a new catalogue of the new `folder` on a disk that does not tell
+  // case apart: a photo "A.jpg" (48 by 64, "Old", comment "old") whose file
+  // was deleted while the program ran, so it is under "Lost", and the file
+  // "a.jpg" (64 by 48) copied there afterwards, a photo of its own ("Copied",
+  // comment "new") with its thumbnail made.
+  void LostBesideNamesake(const wxString &folder)
+  {
+    ASSERT_TRUE(wxMkdir(folder, 0755));
+    WritePicture(folder + "/A.jpg", 48, 64);
+    WriteBytes(DatabasePath(folder), Record("A.jpg", {"||Old"}, "old"));
+    NewCatalogue();
+    m_own.clear();
+    AddLocation(folder);
+    Settle();
+    ASSERT_NE(Photo(folder, "A.jpg"), nullptr);
+    ASSERT_EQ(unlink(NativePath(folder + "/A.jpg").c_str()), 0);
+    ASSERT_TRUE(RunUntil([&] { return InSlot(SPECIAL_LOST, Photo(folder, "A.jpg")); }));
+    WritePicture(folder + "/a.jpg", 64, 48);
+    ASSERT_TRUE(RunUntil([&] { return Photo(folder, "a.jpg") != nullptr; }));
+    MyKivoraItem *copied = Photo(folder, "a.jpg");
+    m_kivora->AssignCategory(Category("||Copied"), copied, false);
+    copied->m_comment = "new";
+    ASSERT_GE(m_kivora->UpdateThumbnail(copied, false), -3);
+    ASSERT_TRUE(wxFileName::FileExists(folder + "/_kivora_/a.jpg"));
   }
 };
 
@@ -174,6 +203,95 @@ TEST_F(DeletionTest, SelectionInAFolderTheUserMayNotWriteKeepsEverything)
   EXPECT_TRUE(wxFileName::FileExists(folder + "/a.jpg"));
   EXPECT_TRUE(wxFileName::FileExists(folder + "/b.jpg"));
   EXPECT_EQ(Reloaded(folder), "a.jpg: Kept {stays}\nb.jpg: Gone {goes}\n");
+}
+
+// A disk that does not tell case apart (FAT, exFAT) finds a file under any
+// letter case of its name.  A photo under "Lost" whose name differs only in
+// case from a file that came while the program ran (a picture copied onto
+// the stick after the old one was deleted) is two records there for one
+// file: the lost one goes from the catalogue without deleting the file,
+// which is the other photo's; that photo keeps its file, thumbnail, record
+// and categories.  Deleting the other photo deletes its file, and then the
+// lost record's deletion has nothing to delete.
+TEST_F(DeletionTest, ALostPhotoOnACaseBlindDiskLeavesTheFileOfItsNamesakeAlone)
+{
+  kivora::test::CaseBlindDisk blind;
+  const std::string why = blind.Mount(m_dir.File("disk.img"), m_dir.File("mnt"));
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  const struct {
+    const char *what;
+    const char *selected; // the photos selected, by name
+    const char *left;     // the photos of the folder afterwards
+    const char *onDisk;   // the folder's own entries afterwards
+    // The entries of its "_kivora_" besides the database.  The disk keeps
+    // the name a file was made under: the one thumbnail file of both names
+    // stays "A.jpg", and it goes only with the name it is listed under.
+    const char *thumbs;
+  } rows[] = {
+      {"the lost photo alone", "A.jpg", "a.jpg: Copied {new}\n", "a.jpg", "A.jpg"},
+      {"both", "A.jpg a.jpg", "", "", ""},
+      {"the photo of the file alone", "a.jpg", "A.jpg: Old {old}\n", "", "A.jpg"},
+  };
+  int number = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString folder = m_dir.File(wxString::Format("mnt/stick%d", ++number));
+    ASSERT_NO_FATAL_FAILURE(LostBesideNamesake(folder));
+
+    for (const wxString &name : wxSplit(row.selected, ' '))
+      m_kivora->m_selectedPhotos.Add(Photo(folder, name));
+    EXPECT_EQ(m_kivora->RemoveItem(nullptr, true), 0);
+    EXPECT_EQ(Photos(folder), row.left);
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+    std::string entries, thumbs;
+    for (const std::string &name : kivora::test::FolderEntries(folder))
+      if (name != kCatalogueFolderName)
+        entries += (entries.empty() ? "" : " ") + name;
+    for (const std::string &name : kivora::test::FolderEntries(folder + "/_kivora_"))
+      if (name != std::string(wxString(kDatabaseFile).utf8_str()))
+        thumbs += (thumbs.empty() ? "" : " ") + name;
+    EXPECT_EQ(entries, row.onDisk);
+    EXPECT_EQ(thumbs, row.thumbs);
+  }
+}
+
+// Turning the lost photo turns nothing: the file its name finds is the
+// other photo's (turned, it took the lost photo's name on the disk).
+// Turning that photo turns its file.
+TEST_F(DeletionTest, TurningALostPhotoOnACaseBlindDiskLeavesTheFileOfItsNamesakeAlone)
+{
+  kivora::test::CaseBlindDisk blind;
+  const std::string why = blind.Mount(m_dir.File("disk.img"), m_dir.File("mnt"));
+  if (!why.empty())
+    GTEST_SKIP() << why;
+  const struct {
+    const char *what;
+    const char *selected;
+    const char *onDisk; // the folder's one picture afterwards, and its size
+  } rows[] = {
+      {"the lost photo alone", "A.jpg", "a.jpg 64x48"},
+      {"the photo of the file alone", "a.jpg", "a.jpg 48x64"},
+      {"both", "A.jpg a.jpg", "a.jpg 48x64"},
+  };
+  int number = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString folder = m_dir.File(wxString::Format("mnt/turn%d", ++number));
+    ASSERT_NO_FATAL_FAILURE(LostBesideNamesake(folder));
+    for (const wxString &name : wxSplit(row.selected, ' '))
+      m_kivora->m_selectedPhotos.Add(Photo(folder, name));
+    EXPECT_EQ(m_kivora->TransformItem(nullptr, JXFORM_ROT_90), 0);
+    // Named as the folder lists them: the disk may still find the file
+    // of before under a name that differs in case from the one it lists.
+    std::string entries;
+    for (const std::string &name : kivora::test::FolderEntries(folder))
+      if (name != kCatalogueFolderName)
+        entries += name + " " + kivora::test::Dimensions(folder + "/" + wxString::FromUTF8(name));
+    EXPECT_EQ(entries, row.onDisk);
+    EXPECT_EQ(Photos(folder), "A.jpg: Old {old}\na.jpg: Copied {new}\n");
+    EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+  }
 }
 
 } // namespace

@@ -420,6 +420,19 @@ TEST_F(PhotoTest, TransformWithoutAPhotoTransformsTheSelection)
   ASSERT_TRUE(CatalogueIsConsistent(kivora));
 }
 
+// The offset halfway through the entropy-coded data of the JPEG `bytes`,
+// between its last start-of-scan marker and its end-of-image marker.
+size_t MiddleOfPictureData(const Bytes &bytes)
+{
+  size_t scan = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
+      scan = i;
+  EXPECT_GT(scan, 0u) << "no start of scan";
+  EXPECT_GT(bytes.size(), scan + 64) << "too little picture data to damage";
+  return scan + (bytes.size() - scan) / 2;
+}
+
 // One way for a transform to fail; every one leaves the photo and its old
 // thumbnail byte-identical and no file behind.
 struct FailureCase {
@@ -479,6 +492,22 @@ TEST_F(TransformFailureTest, FailuresLeaveThePhotoByteIdentical)
        [](PhotoTest &, const wxString &path) {
          Bytes bytes = ReadBinary(path);
          bytes.resize(40);
+         ASSERT_TRUE(WriteBytes(path, bytes));
+       }},
+      // Damage the library reads past with a warning: turned, the photo
+      // would keep grey where the damaged data was, and lose that data.
+      {"picture data cut short", JXFORM_ROT_90,
+       [](PhotoTest &, const wxString &path) {
+         Bytes bytes = ReadBinary(path);
+         bytes.resize(MiddleOfPictureData(bytes));
+         ASSERT_TRUE(WriteBytes(path, bytes));
+       }},
+      {"a stray marker in the picture data", JXFORM_ROT_90,
+       [](PhotoTest &, const wxString &path) {
+         Bytes bytes = ReadBinary(path);
+         const size_t middle = MiddleOfPictureData(bytes);
+         bytes[middle] = 0xFF;
+         bytes[middle + 1] = 0xD5;
          ASSERT_TRUE(WriteBytes(path, bytes));
        }},
       {"an HDR gain map behind the picture, found by a multi-picture index", JXFORM_ROT_90,

@@ -671,29 +671,45 @@ TEST_F(ThumbTransformTest, EachTransformCommandTurnsTheSelectionAndFailuresAreNa
   EXPECT_FALSE(wxFileName::FileExists(PathOf(3))) << "nothing made";
 }
 
-// A photo that holds an HDR gain map behind its picture, found by a
-// multi-picture index, is not turned (the map could not be turned with it),
-// and the box says why rather than calling it no JPEG picture.
-TEST_F(ThumbTransformTest, APhotoWithFurtherPicturesIsLeftAndTheBoxSaysWhy)
+// A photo that cannot be turned whole is not turned, and the box says why
+// rather than calling it no JPEG picture: one that holds an HDR gain map
+// behind its picture, found by a multi-picture index (the map could not be
+// turned with it), and a damaged one that the library reads past (turned,
+// it would keep grey where the damage is and lose the damaged data).
+TEST_F(ThumbTransformTest, APhotoThatCannotBeTurnedWholeIsLeftAndTheBoxSaysWhy)
 {
   Load(2);
   wxImage picture = Solid(64, 48, wxColour(200, 30, 30));
+  picture.SetRGB(wxRect(0, 0, 32, 24), 20, 200, 40);
   ASSERT_TRUE(picture.SaveFile(PathOf(0), wxBITMAP_TYPE_JPEG));
-  std::string bytes = kivora::test::ReadBytes(PathOf(0));
-  const std::string index("\xFF\xE2\x00\x0E" "MPF\0II*\0\x08\0\0\0", 16);
-  bytes.insert(2, index);
+  const std::string plain = kivora::test::ReadBytes(PathOf(0));
   ASSERT_TRUE(Solid(16, 12, wxColour(90, 90, 90)).SaveFile(PathOf(1), wxBITMAP_TYPE_JPEG));
-  bytes += kivora::test::ReadBytes(PathOf(1));
-  ASSERT_TRUE(kivora::test::WriteBytes(PathOf(0), bytes));
-  Select({0}, 0);
-
-  Asked asked;
-  wxTEST_DIALOG(Command(MyThumbView::ID_ROTATERIGHT), Answer(wxID_OK, &asked));
-  ASSERT_EQ(asked.messages.size(), 1u);
-  EXPECT_EQ(asked.captions[0], "Error");
-  EXPECT_TRUE(asked.messages[0].Contains(PathOf(0))) << asked.messages[0];
-  EXPECT_TRUE(asked.messages[0].Contains("holds further pictures")) << asked.messages[0];
-  EXPECT_EQ(kivora::test::ReadBytes(PathOf(0)), bytes) << "byte-identical";
+  const std::string gainMap = kivora::test::ReadBytes(PathOf(1));
+  const struct {
+    const char *what;
+    std::string bytes;
+    const char *why;
+  } rows[] = {
+      {"an HDR gain map behind the picture",
+       plain.substr(0, 2) + std::string("\xFF\xE2\x00\x0E" "MPF\0II*\0\x08\0\0\0", 16) + plain.substr(2) +
+           gainMap,
+       "holds further pictures"},
+      // Cut halfway through the picture data after the start of scan.
+      {"picture data cut short", plain.substr(0, plain.rfind("\xFF\xDA") + (plain.size() - plain.rfind("\xFF\xDA")) / 2),
+       "the picture is damaged"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(kivora::test::WriteBytes(PathOf(0), row.bytes));
+    Select({0}, 0);
+    Asked asked;
+    wxTEST_DIALOG(Command(MyThumbView::ID_ROTATERIGHT), Answer(wxID_OK, &asked));
+    ASSERT_EQ(asked.messages.size(), 1u);
+    EXPECT_EQ(asked.captions[0], "Error");
+    EXPECT_TRUE(asked.messages[0].Contains(PathOf(0))) << asked.messages[0];
+    EXPECT_TRUE(asked.messages[0].Contains(row.why)) << asked.messages[0];
+    EXPECT_EQ(kivora::test::ReadBytes(PathOf(0)), row.bytes) << "byte-identical";
+  }
 }
 
 // ---------------------------------------------------------------------------
