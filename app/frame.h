@@ -10,6 +10,8 @@
 // the window is up; everything else is silent.
 #pragma once
 
+#include <array>
+
 #include <wx/frame.h>
 #include <wx/string.h>
 #include <wx/timer.h>
@@ -131,7 +133,8 @@ class MyFrame : public wxFrame, public MyFrameIds {
   // Places the sliders over the right part of the fields 1 and 3, from the
   // status bar's own size: only called once the status bar has been sized.
   void PlaceSliders();
-  // The widths of the five fields for a status bar `barHeight` pixels high.
+  // The widths of the five fields for a status bar `barHeight` pixels high,
+  // fitted into the bar's width (app/statusfields.h).
   void SetFieldWidths(int barHeight);
   void OnStatusBarSize(wxSizeEvent &event);
   // Gives the splitters the sash positions read from the settings; ends the
@@ -158,6 +161,7 @@ class MyFrame : public wxFrame, public MyFrameIds {
   int m_delayTextRoom = 40;    // pixels the widest delay text needs (field 2)
   int m_sizeTextRoom = 90;     // pixels the widest size text needs (field 4)
   int m_fieldsHeight = 0;      // the bar height SetFieldWidths was given
+  std::array<int, 5> m_fieldWidths{}; // the widths it gave the status bar last
   long m_wantedSashVert = 210; // the sash positions read from the settings
   long m_wantedSashHorz = 310;
   bool m_sashesPending = false;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "app/statusfields.h"
 #include "app/toolkitfit.h"
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
@@ -326,6 +327,41 @@ TEST_F(FrameTest, SashesWaitOutTheFramingsMinimumSize)
     EXPECT_EQ(Config().ReadLong("Frame/Sash/Vert", -1), 230);
     EXPECT_EQ(Config().ReadLong("Frame/Sash/Horz", -1), 250);
   }
+}
+
+// The status fields on bars of every width: what fits is kept as wanted;
+// on a narrower bar the slider fields give way first, evenly, down to their
+// labels, then further, and the text fields last; no field goes below its
+// borders (4 here), so field 0 never gets a negative width.
+TEST(StatusFields, FitIntoTheBarSliderFieldsFirst)
+{
+  using Widths = std::array<int, 5>;
+  const Widths wanted = {-1, 250, 45, 250, 106};
+  const struct {
+    const char *what;
+    int room;
+    Widths want;
+  } cases[] = {
+      {"not laid out yet", 0, wanted},
+      {"a negative room", -20, wanted},
+      {"room to spare", 1600, wanted},
+      {"exactly room", 4 + 250 + 45 + 250 + 106, wanted},
+      {"one pixel short", 4 + 250 + 45 + 250 + 105, {-1, 249, 45, 250, 106}},
+      {"two pixels short", 4 + 250 + 45 + 250 + 104, {-1, 249, 45, 249, 106}},
+      {"640x480's bar", 600, {-1, 222, 45, 223, 106}},
+      {"labels only", 4 + 122 + 45 + 122 + 106, {-1, 122, 45, 122, 106}},
+      {"below the labels", 4 + 100 + 45 + 100 + 106, {-1, 100, 45, 100, 106}},
+      {"slider fields at their borders", 4 + 4 + 45 + 4 + 106, {-1, 4, 45, 4, 106}},
+      {"text fields shrink last", 4 + 4 + 40 + 4 + 40, {-1, 4, 40, 4, 40}},
+      {"every field at its borders", 20, {-1, 4, 4, 4, 4}},
+      {"narrower than that", 7, {-1, 4, 4, 4, 4}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FitStatusFields(wanted, c.room, 122, 4), c.want);
+  }
+  // A field that wants less than the least keeps what it wants.
+  EXPECT_EQ(FitStatusFields({-1, 250, 2, 250, 106}, 100, 122, 4), (Widths{-1, 4, 2, 4, 86}));
 }
 
 TEST_F(FrameTest, SlidersUpdateTextsDelayAndGrid)
