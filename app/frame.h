@@ -129,6 +129,10 @@ class MyFrame : public wxFrame, public MyFrameIds {
 
  private:
   void BuildTree();         // the window tree (frame_layout.cpp)
+  // Gives the information notebook the least height at which its pages'
+  // controls keep their least sizes, and keeps it fitted to the left
+  // column's height as that changes (frame_layout.cpp).
+  void KeepInformationPagesDrawable();
   void BuildStatusBar(long delayIndex, long thumbIndex); // frame_geometry.cpp
   // Places the sliders over the right part of the fields 1 and 3, from the
   // status bar's own size: only called once the status bar has been sized.

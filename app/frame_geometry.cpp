@@ -235,15 +235,17 @@ void MyFrame::ApplyWantedSashes(bool final)
     return;
   // The left column keeps its minimum width, the photo notebook that of its
   // grid page; the tree panel keeps what its content needs, the information
-  // notebook what GTK needs to draw its tabs and page (the views' controls
-  // there shrink to their own least sizes).
+  // notebook what its pages need with their controls at their least sizes,
+  // as far as the column's height allows (KeepInformationPagesDrawable): a
+  // column too low for both panes gives the information notebook that
+  // height, since the splitter applies the second pane's minimum last.
   SplitterWindow2->SetSashPosition(UsableSash(SplitterWindow2, m_wantedSashVert, settings::kFrameSashVert.def,
                                               SplitterWindow1->GetMinSize().GetWidth(),
                                               NotebookThumbs->GetEffectiveMinSize().GetWidth()),
                                    true);
   SplitterWindow1->SetSashPosition(UsableSash(SplitterWindow1, m_wantedSashHorz, settings::kFrameSashHorz.def,
                                               PanelTreeCat->GetMinSize().GetHeight(),
-                                              ToolkitMinimumSize(NotebookInfo).GetHeight()),
+                                              NotebookInfo->GetMinSize().GetHeight()),
                                    true);
 }
 
