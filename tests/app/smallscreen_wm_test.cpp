@@ -340,8 +340,9 @@ class ErrorOutput {
 };
 
 // A click on a photo of the grid and its context menu, opened and closed,
-// at the size the main window comes up with on this screen: nothing of the
-// toolkit complains on the error output.  Before, at 640x480 the click
+// at the size the main window comes up with on this screen, then a click at
+// the window's minimum size: nothing of the toolkit complains on the error
+// output.  Before, at 640x480 the click
 // showed the Details page's list with a scroll bar in a few pixels of
 // height (GTK's critical of the scroll bar), and the status bar, refreshed
 // when the menu closed, drew its first field at a negative width (pixman's
@@ -429,6 +430,23 @@ TEST_F(SmallScreenFrame, AClickOnAPhotoAndTheGridMenuMakeNoToolkitComplain)
   }
   SaveScreenshot(frame, ShotName("frame-clicked"));
   SaveScreenshot(bar, ShotName("frame-clicked-statusbar"));
+
+  // The window at its minimum size, a photo clicked there: before, the
+  // category notebook got less than its tabs and page need (GtkNotebook's
+  // criticals at every frame) and a check box less than its mark.
+  frame->SetSize(frame->GetMinSize());
+  EXPECT_TRUE(WaitForSteadySize(frame));
+  input.MouseMove(grid->ClientToScreen(wxPoint(view.m_cellWidth / 2, view.m_cellHeight / 2)));
+  PumpFor(milliseconds(100));
+  input.MouseClick();
+  EXPECT_TRUE(PumpUntil([&] { return kivora.m_selectedPhotos.GetCount() == 1; }));
+  PumpFor(milliseconds(300));
+  for (long id : {MyFrame::ID_LISTCTRLCAT, MyFrame::ID_TEXTCTRLCOMMENT}) {
+    wxWindow *control = frame->FindWindow(id);
+    SCOPED_TRACE(std::string(control->GetName().utf8_str()));
+    EXPECT_GE(control->GetSize().GetHeight(), control->GetMinSize().GetHeight()) << "at the minimum size";
+  }
+  SaveScreenshot(frame, ShotName("frame-least"));
   input.MouseMove(pointer);
   const std::string printed = output.Take();
   EXPECT_EQ(ToolkitComplaints(printed), "") << printed;
