@@ -187,6 +187,8 @@ MyFrame::MyFrame(wxWindow *parent, wxWindowID)
   for (long id :
        {ID_BITMAPBUTTONREMOVECAT, ID_BITMAPBUTTONREMOVEFILTER, ID_BITMAPBUTTONREMOVEEXCLUDE})
     SetButtonIcon(FindControl<wxBitmapButton>(this, id), "remove", 16);
+  // The buttons' rows have their height only with the icons.
+  KeepInformationPagesDrawable();
 
   TreeCtrlCat->AddRoot("Root");
   LoadCategoryList();

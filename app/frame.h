@@ -10,6 +10,8 @@
 // the window is up; everything else is silent.
 #pragma once
 
+#include <array>
+
 #include <wx/frame.h>
 #include <wx/string.h>
 #include <wx/timer.h>
@@ -127,11 +129,16 @@ class MyFrame : public wxFrame, public MyFrameIds {
 
  private:
   void BuildTree();         // the window tree (frame_layout.cpp)
+  // Gives the information notebook the least height at which its pages'
+  // controls keep their least sizes, and keeps it fitted to the left
+  // column's height as that changes (frame_layout.cpp).
+  void KeepInformationPagesDrawable();
   void BuildStatusBar(long delayIndex, long thumbIndex); // frame_geometry.cpp
   // Places the sliders over the right part of the fields 1 and 3, from the
   // status bar's own size: only called once the status bar has been sized.
   void PlaceSliders();
-  // The widths of the five fields for a status bar `barHeight` pixels high.
+  // The widths of the five fields for a status bar `barHeight` pixels high,
+  // fitted into the bar's width (app/statusfields.h).
   void SetFieldWidths(int barHeight);
   void OnStatusBarSize(wxSizeEvent &event);
   // Gives the splitters the sash positions read from the settings; ends the
@@ -158,6 +165,7 @@ class MyFrame : public wxFrame, public MyFrameIds {
   int m_delayTextRoom = 40;    // pixels the widest delay text needs (field 2)
   int m_sizeTextRoom = 90;     // pixels the widest size text needs (field 4)
   int m_fieldsHeight = 0;      // the bar height SetFieldWidths was given
+  std::array<int, 5> m_fieldWidths{}; // the widths it gave the status bar last
   long m_wantedSashVert = 210; // the sash positions read from the settings
   long m_wantedSashHorz = 310;
   bool m_sashesPending = false;

@@ -21,6 +21,7 @@
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 
+#include "app/statusfields.h"
 #include "app/toolkitfit.h"
 #include "catalogue/kivora.h"
 #include "settings/settings.h"
@@ -131,15 +132,26 @@ void MyFrame::SetFieldWidths(int barHeight)
 {
   // The size grip takes the bar's height less 2 from the last field.
   const int grip = std::max(0, barHeight - 2);
-  const int widths[5] = {
+  const std::array<int, 5> wanted = {
       -1,
       std::max(kLeastSliderField, m_labelRoom + 2 + kLeastSliderWidth),
       std::max(40, m_delayTextRoom),
       std::max(kLeastSliderField, m_labelRoom + 2 + kLeastSliderWidth),
       std::max(90, m_sizeTextRoom + grip),
   };
+  // On a bar narrower than those (a small screen) the slider fields give
+  // way first; every field keeps at least its two borders, so that none is
+  // drawn at a negative width.  The bar lays its fields out in its width
+  // less the size grip when it shows one (not when the window is
+  // maximised); the grip's width is left out here in either case.
+  const int border = m_statusBar->GetBorderX();
+  const int room = m_statusBar->GetClientSize().GetWidth() - grip;
+  const std::array<int, 5> widths = FitStatusFields(wanted, room, m_labelRoom + 2, 2 * border);
   m_fieldsHeight = barHeight;
-  m_statusBar->SetStatusWidths(5, widths);
+  if (widths == m_fieldWidths)
+    return; // each change refreshes the whole bar
+  m_fieldWidths = widths;
+  m_statusBar->SetStatusWidths(5, widths.data());
 }
 
 void MyFrame::PlaceSliders()
@@ -172,10 +184,10 @@ void MyFrame::PlaceSliders()
 
 void MyFrame::OnStatusBarSize(wxSizeEvent &event)
 {
-  // The grip's width follows the bar's height, known only now.
+  // The grip's width follows the bar's height, and the fields fit the bar's
+  // width, both known only now.
   const int height = m_statusBar->GetClientSize().GetHeight();
-  if (height > 0 && height != m_fieldsHeight)
-    SetFieldWidths(height);
+  SetFieldWidths(height > 0 ? height : m_fieldsHeight);
   PlaceSliders();
   event.Skip();
 }
@@ -223,15 +235,17 @@ void MyFrame::ApplyWantedSashes(bool final)
     return;
   // The left column keeps its minimum width, the photo notebook that of its
   // grid page; the tree panel keeps what its content needs, the information
-  // notebook what GTK needs to draw its tabs and page (the views' controls
-  // there shrink to their own least sizes).
+  // notebook what its pages need with their controls at their least sizes,
+  // as far as the column's height allows (KeepInformationPagesDrawable): a
+  // column too low for both panes gives the information notebook that
+  // height, since the splitter applies the second pane's minimum last.
   SplitterWindow2->SetSashPosition(UsableSash(SplitterWindow2, m_wantedSashVert, settings::kFrameSashVert.def,
                                               SplitterWindow1->GetMinSize().GetWidth(),
                                               NotebookThumbs->GetEffectiveMinSize().GetWidth()),
                                    true);
   SplitterWindow1->SetSashPosition(UsableSash(SplitterWindow1, m_wantedSashHorz, settings::kFrameSashHorz.def,
                                               PanelTreeCat->GetMinSize().GetHeight(),
-                                              ToolkitMinimumSize(NotebookInfo).GetHeight()),
+                                              NotebookInfo->GetMinSize().GetHeight()),
                                    true);
 }
 

@@ -316,3 +316,47 @@ void MyFrame::BuildTree()
     return room - NotebookInfo->CalcSizeFromPage(wxSize(0, pagesHeight)).GetHeight();
   });
 }
+
+void MyFrame::KeepInformationPagesDrawable()
+{
+  // The information notebook is never lower than its pages' columns need
+  // with every control at its least size (the lists and the comment box at
+  // GTK's, scroll bars included): the sash, dragged, stored or moved by the
+  // window's resizing, stops there.  Lower, the Details page's rows and
+  // labels took their full heights and the category list got a few pixels:
+  // a click on a photo, which fills the list, showed its scroll bar in them
+  // (GTK's critical "gtk_box_gadget_distribute: assertion 'size >= 0'
+  // failed in GtkScrollbar"; at 640x480 the default sash left the page 59
+  // pixels, the list 8).
+  int pagesHeight = 0;
+  for (wxWindow *page : {PanelDetails, PanelFilter})
+    pagesHeight = std::max(pagesHeight, LeastColumnHeight(page->GetSizer()));
+  const int drawable = ToolkitMinimumSize(NotebookInfo).GetHeight();
+  const int least = std::max(NotebookInfo->CalcSizeFromPage(wxSize(0, pagesHeight)).GetHeight(), drawable);
+  // Where the column is too low for that and the tree panel's own minimum
+  // (a small screen under a window manager), the tree panel gives way, down
+  // to what GTK needs to draw its rows and its notebook (the category
+  // notebook's least height is this program's choice, not GTK's); where it
+  // is too low for even that (the window at its minimum size under a
+  // manager with a tall title bar), the information notebook gives way,
+  // down to what GTK needs to draw its tabs and pages: its controls then
+  // lose a few pixels, which GTK minds only while a list shows a scroll bar,
+  // whereas a notebook given less than its tabs and page need is reported
+  // at every frame.
+  wxSizer *treeColumn = PanelTreeCat->GetSizer();
+  const int treeLeast = LeastColumnHeight(treeColumn) - NotebookCat->GetMinSize().GetHeight() +
+                        ToolkitMinimumSize(NotebookCat).GetHeight();
+  auto fit = [this, least, drawable, treeLeast](int columnHeight) {
+    const int room = columnHeight - SplitterWindow1->GetSashSize() - treeLeast;
+    const int height = std::clamp(room, drawable, least);
+    if (NotebookInfo->GetMinSize().GetHeight() != height)
+      NotebookInfo->SetMinSize(wxSize(NotebookInfo->GetMinSize().GetWidth(), height));
+  };
+  fit(SplitterWindow1->GetClientSize().GetHeight());
+  // Before the splitter's own handler, which fits the sash to the panes'
+  // minimum sizes (the second pane's last).
+  SplitterWindow1->Bind(wxEVT_SIZE, [this, fit](wxSizeEvent &event) {
+    fit(SplitterWindow1->GetClientSize().GetHeight());
+    event.Skip();
+  });
+}

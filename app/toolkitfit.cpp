@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <wx/checkbox.h>
+#include <wx/sizer.h>
 #include <wx/window.h>
 
 wxSize ToolkitMinimumSize(wxWindow *window)
@@ -28,6 +29,19 @@ void AllowShrinkingToToolkitMinimum(wxWindow *window)
   const wxSize least = ToolkitMinimumSize(window);
   if (least != wxDefaultSize)
     window->SetMinSize(least);
+}
+
+int LeastColumnHeight(wxSizer *sizer)
+{
+  if (!sizer)
+    return 0;
+  int height = 0;
+  for (wxSizerItem *item : sizer->GetChildren())
+    if (item->IsShown()) {
+      item->CalcMin(); // the minimum as the item's window or sizer has it now
+      height += item->GetMinSizeWithBorder().GetHeight();
+    }
+  return height;
 }
 
 void EllipsizeCheckBoxLabel(wxCheckBox *box)

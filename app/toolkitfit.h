@@ -14,6 +14,7 @@
 #include <wx/gdicmn.h>
 
 class wxCheckBox;
+class wxSizer;
 class wxWindow;
 
 // The smallest size GTK can draw `window` at (its borders, padding and, for
@@ -24,6 +25,15 @@ wxSize ToolkitMinimumSize(wxWindow *window);
 // Sets the minimum size of `window` to ToolkitMinimumSize, so that a sizer
 // may shrink it to that and no further.  Nothing for a window not made yet.
 void AllowShrinkingToToolkitMinimum(wxWindow *window);
+
+// The least height at which the vertical `sizer` can give every one of its
+// shown items at least its minimum height (borders included): the sum of
+// those heights.  The sizer's own minimum (CalcMin) is more when items
+// stretch by proportions, since it keeps their proportions; between the two
+// the sizer still gives each item its minimum and shares out the rest.
+// Below this sum it gives the last items less than their minimums, which GTK
+// cannot draw.  0 for no sizer.
+int LeastColumnHeight(wxSizer *sizer);
 
 // Lets the label of `box` end in an ellipsis ("SHARED / ALL it...") when the
 // box is narrower than its text, and sets the box's minimum size to what it

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "app/statusfields.h"
 #include "app/toolkitfit.h"
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
@@ -52,6 +53,45 @@ class FrameTest : public kivora::test::FrameFixture {
  protected:
   static wxConfigBase &Config() { return *wxConfigBase::Get(false); }
 };
+
+// The horizontal sash position that `frame`, laid out at its size, shows
+// for a wanted position `horz` inside its left column: `horz` itself where
+// the information notebook keeps its least height below it, else the
+// position that leaves it that height (a window too low for both panes:
+// the tree panel gives way).
+int HorzShown(MyFrame *frame, int horz)
+{
+  const wxSplitterWindow *column = frame->SplitterWindow1;
+  return std::min(horz, column->GetClientSize().GetHeight() - column->GetSashSize() -
+                            frame->NotebookInfo->GetMinSize().GetHeight());
+}
+
+// Each pane of the left column keeps what its controls need: the
+// information notebook its least height, so that its pages' lists and
+// comment box keep theirs; the tree panel its own minimum height when the
+// column has room for both, else the rest, with the tree itself at GTK's
+// least height or more.
+void ExpectLeftColumnPanesWhole(MyFrame *frame)
+{
+  EXPECT_GE(frame->NotebookInfo->GetSize().GetHeight(), frame->NotebookInfo->GetMinSize().GetHeight());
+  EXPECT_GE(frame->NotebookInfo->GetMinSize().GetHeight(), ToolkitMinimumSize(frame->NotebookInfo).GetHeight());
+  for (long id : {MyFrame::ID_LISTCTRLCAT, MyFrame::ID_TEXTCTRLCOMMENT, MyFrame::ID_LISTCTRLWITH,
+                  MyFrame::ID_LISTCTRLWITHOUT}) {
+    wxWindow *control = frame->FindWindow(id);
+    ASSERT_NE(control, nullptr) << id;
+    EXPECT_GE(control->GetSize().GetHeight(), control->GetMinSize().GetHeight())
+        << control->GetName().utf8_str();
+  }
+  const wxSplitterWindow *column = frame->SplitterWindow1;
+  const int room = column->GetClientSize().GetHeight() - column->GetSashSize();
+  const int treeLeast = frame->PanelTreeCat->GetMinSize().GetHeight();
+  if (room >= treeLeast + frame->NotebookInfo->GetMinSize().GetHeight()) {
+    EXPECT_GE(frame->PanelTreeCat->GetSize().GetHeight(), treeLeast);
+  } else {
+    EXPECT_EQ(frame->PanelTreeCat->GetSize().GetHeight(), room - frame->NotebookInfo->GetSize().GetHeight());
+  }
+  EXPECT_GE(frame->TreeCtrlCat->GetSize().GetHeight(), ToolkitMinimumSize(frame->TreeCtrlCat).GetHeight());
+}
 
 // ---------------------------------------------------------------------------
 // The window tree.
@@ -317,15 +357,56 @@ TEST_F(FrameTest, SashesWaitOutTheFramingsMinimumSize)
     EXPECT_TRUE(PumpUntil([frame] { return !frame->SashesPending(); }, milliseconds(5000)));
     kivora::test::PumpFor(milliseconds(50));
     // Laid out at the size it has: the splitter fills the frame's client
-    // area above the status bar, with the stored positions.
+    // area above the status bar, with the stored positions (at the minimum
+    // size, the horizontal one as far as the information pane allows).
     const wxSize client = frame->GetClientSize();
     EXPECT_EQ(frame->SplitterWindow2->GetSize().GetWidth(), client.GetWidth());
     EXPECT_EQ(frame->SplitterWindow2->GetSashPosition(), 230);
-    EXPECT_EQ(frame->SplitterWindow1->GetSashPosition(), 250);
+    const int horz = HorzShown(frame, 250);
+    if (c.resizedAfterwards) {
+      EXPECT_EQ(horz, 250) << "the stored position fits the stored size";
+    }
+    EXPECT_EQ(frame->SplitterWindow1->GetSashPosition(), horz);
+    ExpectLeftColumnPanesWhole(frame);
     DestroyFrame();
     EXPECT_EQ(Config().ReadLong("Frame/Sash/Vert", -1), 230);
-    EXPECT_EQ(Config().ReadLong("Frame/Sash/Horz", -1), 250);
+    EXPECT_EQ(Config().ReadLong("Frame/Sash/Horz", -1), horz);
   }
+}
+
+// The status fields on bars of every width: what fits is kept as wanted;
+// on a narrower bar the slider fields give way first, evenly, down to their
+// labels, then further, and the text fields last; no field goes below its
+// borders (4 here), so field 0 never gets a negative width.
+TEST(StatusFields, FitIntoTheBarSliderFieldsFirst)
+{
+  using Widths = std::array<int, 5>;
+  const Widths wanted = {-1, 250, 45, 250, 106};
+  const struct {
+    const char *what;
+    int room;
+    Widths want;
+  } cases[] = {
+      {"not laid out yet", 0, wanted},
+      {"a negative room", -20, wanted},
+      {"room to spare", 1600, wanted},
+      {"exactly room", 4 + 250 + 45 + 250 + 106, wanted},
+      {"one pixel short", 4 + 250 + 45 + 250 + 105, {-1, 249, 45, 250, 106}},
+      {"two pixels short", 4 + 250 + 45 + 250 + 104, {-1, 249, 45, 249, 106}},
+      {"640x480's bar", 600, {-1, 222, 45, 223, 106}},
+      {"labels only", 4 + 122 + 45 + 122 + 106, {-1, 122, 45, 122, 106}},
+      {"below the labels", 4 + 100 + 45 + 100 + 106, {-1, 100, 45, 100, 106}},
+      {"slider fields at their borders", 4 + 4 + 45 + 4 + 106, {-1, 4, 45, 4, 106}},
+      {"text fields shrink last", 4 + 4 + 40 + 4 + 40, {-1, 4, 40, 4, 40}},
+      {"every field at its borders", 20, {-1, 4, 4, 4, 4}},
+      {"narrower than that", 7, {-1, 4, 4, 4, 4}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FitStatusFields(wanted, c.room, 122, 4), c.want);
+  }
+  // A field that wants less than the least keeps what it wants.
+  EXPECT_EQ(FitStatusFields({-1, 250, 2, 250, 106}, 100, 122, 4), (Widths{-1, 4, 2, 4, 86}));
 }
 
 TEST_F(FrameTest, SlidersUpdateTextsDelayAndGrid)
@@ -821,7 +902,7 @@ TEST_F(FrameTest, StoredGeometryIsKeptOnTheDisplay)
 // Sizes and sash positions that no window of the display shows (written by
 // hand, or stored at a larger screen's size) still give a window of its
 // minimum size or more, with every pane on it: the thumbnail grid keeps its
-// least width, the information pane some height, and GTK squeezes no
+// least width, the information pane what its pages need, and GTK squeezes no
 // control (its complaints fail the test).  What fits comes back as stored.
 TEST_F(FrameTest, StoredSizesAndSashesThatFitNoWindowStillShowEveryPane)
 {
@@ -861,13 +942,16 @@ TEST_F(FrameTest, StoredSizesAndSashesThatFitNoWindowStillShowEveryPane)
     if (c.wantWidth) {
       EXPECT_EQ(size, wxSize(c.wantWidth, c.wantHeight));
     }
-    // The grid keeps its page's least width, the information pane what GTK
-    // needs to draw it, the tree panel what its content needs.
+    // The grid keeps its page's least width, the information pane what its
+    // pages' controls need, the tree panel what its content needs where the
+    // window has room for both.
     EXPECT_GE(frame->NotebookThumbs->GetSize().GetWidth(), frame->ScrollWinThumbs->GetMinSize().GetWidth());
-    EXPECT_GE(frame->NotebookInfo->GetSize().GetHeight(), ToolkitMinimumSize(frame->NotebookInfo).GetHeight());
-    EXPECT_GE(frame->PanelTreeCat->GetSize().GetHeight(), frame->PanelTreeCat->GetMinSize().GetHeight());
+    ExpectLeftColumnPanesWhole(frame);
     EXPECT_EQ(frame->SplitterWindow2->GetSashPosition(), c.wantVert);
-    EXPECT_EQ(frame->SplitterWindow1->GetSashPosition(), c.wantHorz);
+    EXPECT_EQ(frame->SplitterWindow1->GetSashPosition(), HorzShown(frame, c.wantHorz));
+    if (size.GetHeight() > MyFrame::kLeastHeight) {
+      EXPECT_EQ(frame->SplitterWindow1->GetSashPosition(), c.wantHorz) << "a window with room for both";
+    }
     const int vert = frame->SplitterWindow2->GetSashPosition();
     const int horz = frame->SplitterWindow1->GetSashPosition();
     DestroyFrame();

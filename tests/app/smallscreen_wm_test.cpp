@@ -25,16 +25,20 @@
 #include <wx/frame.h>
 #include <wx/listbook.h>
 #include <wx/scrolwin.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "app/dlgabout.h"
 #include "app/dlgconfig.h"
 #include "app/frame.h"
 #include "catalogue/kivora.h"
+#include "catalogue/records.h"
 #include "dlgconfig_fixture.h"
 #include "export/dlgexport.h"
 #include "export/dlgrename.h"
 #include "frame_fixture.h"
+#include "views/thumbview.h"
 
 namespace {
 
@@ -291,6 +295,163 @@ TEST_F(SmallScreenFrame, MainWindowFromALargerScreenComesUpWholeOnThisOne)
     SaveScreenshot(frame, ShotName(wxString::Format("frame-%zu", static_cast<size_t>(&c - cases))));
     DestroyFrame();
   }
+}
+
+// The lines of `text` in which GTK, GDK or the drawing libraries below them
+// complain: GTK's criticals and warnings, and pixman's report of a bad
+// rectangle, which it prints itself (not through GLib's log, so the
+// harness does not see it).
+std::string ToolkitComplaints(const std::string &text)
+{
+  std::string found;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    const std::string line = text.substr(start, end - start);
+    for (const char *mark : {"-CRITICAL", "-WARNING", "pixman_", "*** BUG ***"})
+      if (line.find(mark) != std::string::npos) {
+        found += line + "\n";
+        break;
+      }
+    start = end + 1;
+  }
+  return found;
+}
+
+// What the process prints on its error output while it lives: all of it,
+// GLib's log and the lines that libraries print themselves.
+class ErrorOutput {
+ public:
+  ErrorOutput() { ::testing::internal::CaptureStderr(); }
+  ~ErrorOutput() { Take(); }
+  // What was printed since the start; the output goes to the terminal again.
+  std::string Take()
+  {
+    if (m_taken)
+      return "";
+    m_taken = true;
+    return ::testing::internal::GetCapturedStderr();
+  }
+
+ private:
+  bool m_taken = false;
+};
+
+// A click on a photo of the grid and its context menu, opened and closed,
+// at the size the main window comes up with on this screen, then a click at
+// the window's minimum size: nothing of the toolkit complains on the error
+// output.  Before, at 640x480 the click
+// showed the Details page's list with a scroll bar in a few pixels of
+// height (GTK's critical of the scroll bar), and the status bar, refreshed
+// when the menu closed, drew its first field at a negative width (pixman's
+// invalid rectangle).
+TEST_F(SmallScreenFrame, AClickOnAPhotoAndTheGridMenuMakeNoToolkitComplain)
+{
+  ASSERT_TRUE(UnderWindowManager());
+  TempDir photos;
+  for (const char *name : {"p0.jpg", "p1.jpg", "p2.jpg"}) {
+    wxImage picture(64, 48);
+    picture.SetRGB(wxRect(0, 0, 64, 48), 40, 120, 200);
+    ASSERT_TRUE(picture.SaveFile(photos.File(name), wxBITMAP_TYPE_JPEG));
+  }
+  ErrorOutput output;
+  MyFrame *frame = MakeFrame();
+  MyKivora &kivora = *frame->m_kivora;
+  ASSERT_GE(kivora.FindOrAddCategory("dir||Locations/" + FolderToCategoryPath(photos.Path()), false, nullptr), 0);
+  kivora.ApplyFilter();
+  ASSERT_TRUE(ShowAndWait(frame));
+  EXPECT_TRUE(PumpUntil([frame] { return !frame->SashesPending(); }, milliseconds(20000)));
+  EXPECT_TRUE(PumpUntil([&] {
+    return kivora.m_shownPhotos.GetCount() == 3 && kivora.m_shownPhotos[0]->m_thumbnail != nullptr;
+  }, milliseconds(20000)));
+  wxWindow *grid = frame->ScrollWinThumbs;
+  const MyThumbView &view = *frame->m_thumbView;
+  const wxPoint cell = grid->ClientToScreen(wxPoint(view.m_cellWidth / 2, view.m_cellHeight / 2));
+  const wxPoint pointer = wxGetMousePosition();
+  wxUIActionSimulator input;
+  input.MouseMove(cell);
+  PumpFor(milliseconds(100));
+  input.MouseClick();
+  EXPECT_TRUE(PumpUntil([&] { return kivora.m_selectedPhotos.GetCount() == 1; }));
+  PumpFor(milliseconds(300));
+
+  // The popup runs a loop of its own: a timer in it presses the keys once the
+  // menu is up, Escape to close it, then "Select &all" to choose an item.
+  int opened = 0;
+  grid->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent &event) {
+    ++opened;
+    event.Skip();
+  });
+  for (const int key : {static_cast<int>(WXK_ESCAPE), static_cast<int>('a')}) {
+    SCOPED_TRACE("key " + std::to_string(key));
+    const int before = opened;
+    bool pressed = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
+      if (opened == before) {
+        timer.StartOnce(100);
+        return;
+      }
+      // An item highlighted first puts its help into the status bar, which
+      // the bar gives back to field 0 when the menu closes.
+      wxUIActionSimulator keys;
+      keys.Char(WXK_DOWN);
+      keys.Char(key);
+      pressed = true;
+    });
+    timer.StartOnce(200);
+    input.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(PumpUntil([&] { return pressed; })) << "the menu did not come up";
+    PumpFor(milliseconds(500));
+  }
+  EXPECT_EQ(kivora.m_selectedPhotos.GetCount(), 3u) << "the menu's Select all";
+  // Every status field lies on the bar, none of a negative width, however
+  // narrow the bar is for the fields' wishes.
+  wxStatusBar *bar = frame->m_statusBar;
+  const wxRect onBar(wxPoint(0, 0), bar->GetClientSize());
+  for (int i = 0; i < bar->GetFieldsCount(); ++i) {
+    SCOPED_TRACE("field " + std::to_string(i));
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(i, field));
+    EXPECT_GE(field.width, 0);
+    EXPECT_TRUE(onBar.Contains(wxRect(field.x, field.y, std::max(0, field.width), field.height)))
+        << Text(field) << " on " << Text(onBar);
+  }
+  // The information pages' lists and comment box keep their least heights
+  // (with room for their scroll bars), on the shown page and the others.
+  for (long id : {MyFrame::ID_LISTCTRLCAT, MyFrame::ID_TEXTCTRLCOMMENT, MyFrame::ID_LISTCTRLWITH,
+                  MyFrame::ID_LISTCTRLWITHOUT}) {
+    wxWindow *control = frame->FindWindow(id);
+    ASSERT_NE(control, nullptr) << id;
+    SCOPED_TRACE(std::string(control->GetName().utf8_str()));
+    EXPECT_GE(control->GetSize().GetHeight(), control->GetMinSize().GetHeight());
+  }
+  SaveScreenshot(frame, ShotName("frame-clicked"));
+  SaveScreenshot(bar, ShotName("frame-clicked-statusbar"));
+
+  // The window at its minimum size, a photo clicked there: before, the
+  // category notebook got less than its tabs and page need (GtkNotebook's
+  // criticals at every frame) and a check box less than its mark.
+  frame->SetSize(frame->GetMinSize());
+  EXPECT_TRUE(WaitForSteadySize(frame));
+  input.MouseMove(grid->ClientToScreen(wxPoint(view.m_cellWidth / 2, view.m_cellHeight / 2)));
+  PumpFor(milliseconds(100));
+  input.MouseClick();
+  EXPECT_TRUE(PumpUntil([&] { return kivora.m_selectedPhotos.GetCount() == 1; }));
+  PumpFor(milliseconds(300));
+  for (long id : {MyFrame::ID_LISTCTRLCAT, MyFrame::ID_TEXTCTRLCOMMENT}) {
+    wxWindow *control = frame->FindWindow(id);
+    SCOPED_TRACE(std::string(control->GetName().utf8_str()));
+    EXPECT_GE(control->GetSize().GetHeight(), control->GetMinSize().GetHeight()) << "at the minimum size";
+  }
+  SaveScreenshot(frame, ShotName("frame-least"));
+  input.MouseMove(pointer);
+  const std::string printed = output.Take();
+  EXPECT_EQ(ToolkitComplaints(printed), "") << printed;
+  kivora.m_filterModified = kivora.m_dataModified = false;
+  DestroyFrame();
 }
 
 } // namespace
