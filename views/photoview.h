@@ -25,6 +25,7 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -484,6 +485,23 @@ class MyPhotoView : public wxEvtHandler {
   int m_viewVersion;           // MyKivora::m_viewVersion last seen
   bool m_closeRequested = false; // the close is posted; the page is going
   size_t m_shownCount;         // length of MyKivora::m_shownPhotos last seen
+
+  // The captions of the last paint, corner by corner (CaptionCorner);
+  // m_captionsPainted is false when it drew none (no picture, too small a
+  // picture).
+  std::array<wxString, 4> m_paintedCaptions;
+  bool m_captionsPainted = false;
+  int m_captionsDataVersion = -1; // MyKivora::m_dataVersion at the last look at them
+  unsigned m_captionsRenames = 0;  // CategoryRenames() then (catalogue/renames.h)
+  // The four caption templates of the photo pages, from the configuration.
+  static std::array<wxString, 4> ReadCaptionTemplates();
+  // The shown photo's captions as `templates` give them now (m_index >= 0).
+  std::array<wxString, 4> ExpandCaptions(const std::array<wxString, 4> &templates) const;
+  // Whether the captions painted last are no longer those of the shown
+  // photo: a category given to it, taken from it or renamed since, which no
+  // paint follows by itself.  Looks only when the catalogue's data version
+  // or its count of renames moved; takes both.
+  bool CaptionsChanged();
 
   wxDECLARE_EVENT_TABLE();
 };

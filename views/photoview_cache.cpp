@@ -271,6 +271,10 @@ void MyPhotoView::OnIdle(wxIdleEvent &event)
   if (!InFront())
     return;
   m_seen = true;
+  // A category given, taken or renamed changes what the captions say, and
+  // nothing else paints the page again for it.
+  if (CaptionsChanged())
+    m_window->Refresh(false);
   if (ReadShown()) {
     m_window->Refresh(false);
     event.RequestMore();

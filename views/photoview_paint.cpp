@@ -17,9 +17,11 @@
 #include <algorithm>
 
 #include "catalogue/kivora.h"
+#include "catalogue/renames.h"
 #include "imaging/photoframe.h"
 #include "views/photoview_buffer.h"
 #include "settings/settings.h"
+#include "views/viewsupport.h"
 
 namespace {
 
@@ -47,6 +49,33 @@ wxRect ImagePart(const wxImage &image, int reduction, const wxRect &part, bool w
 }
 
 } // namespace
+
+std::array<wxString, 4> MyPhotoView::ReadCaptionTemplates()
+{
+  wxConfigBase &config = *wxConfigBase::Get();
+  return {settings::Read(config, settings::kPhotoViewUpLeft), settings::Read(config, settings::kPhotoViewUpRight),
+          settings::Read(config, settings::kPhotoViewLowLeft), settings::Read(config, settings::kPhotoViewLowRight)};
+}
+
+std::array<wxString, 4> MyPhotoView::ExpandCaptions(const std::array<wxString, 4> &templates) const
+{
+  const MyKivoraItem *photo = m_kivora->m_shownPhotos[static_cast<size_t>(m_index)];
+  std::array<wxString, 4> captions;
+  for (int corner = UPPER_LEFT; corner <= LOWER_RIGHT; ++corner)
+    captions[corner] = photo->ExpandCaption(templates[corner]);
+  return captions;
+}
+
+bool MyPhotoView::CaptionsChanged()
+{
+  const unsigned renames = CategoryRenames();
+  const bool renamed = renames != m_captionsRenames;
+  m_captionsRenames = renames;
+  if ((!TakeCounter(m_captionsDataVersion, m_kivora->m_dataVersion) && !renamed) || !m_captionsPainted ||
+      m_index < 0 || static_cast<size_t>(m_index) >= m_kivora->m_shownPhotos.GetCount())
+    return false;
+  return ExpandCaptions(ReadCaptionTemplates()) != m_paintedCaptions;
+}
 
 int MyPhotoView::CaptionPointSize(int shownHeight)
 {
@@ -86,10 +115,10 @@ void MyPhotoView::OnPaint(wxPaintEvent &)
     m_buffer.Create(client);
   const wxSize outer = m_window->GetSize();
   const wxRect update = m_window->GetUpdateRegion().GetBox().Intersect(wxRect(client));
-  wxConfigBase &config = *wxConfigBase::Get();
-  const wxString templates[4] = {
-      settings::Read(config, settings::kPhotoViewUpLeft), settings::Read(config, settings::kPhotoViewUpRight),
-      settings::Read(config, settings::kPhotoViewLowLeft), settings::Read(config, settings::kPhotoViewLowRight)};
+  const std::array<wxString, 4> templates = ReadCaptionTemplates();
+  m_captionsPainted = false;
+  m_captionsDataVersion = m_kivora->m_dataVersion;
+  m_captionsRenames = CategoryRenames();
 
   // The page is on the screen: its photo is read now if it was not (a page
   // opened behind others, or one that dropped its pictures), and it becomes
@@ -136,9 +165,10 @@ void MyPhotoView::OnPaint(wxPaintEvent &)
     const int points = CaptionPointSize(frame.height);
     if (points > 0) {
       memory.SetFont(PageFont(points));
-      const MyKivoraItem *photo = m_kivora->m_shownPhotos[static_cast<size_t>(m_index)];
+      m_paintedCaptions = ExpandCaptions(templates);
+      m_captionsPainted = true;
       for (int corner = UPPER_LEFT; corner <= LOWER_RIGHT; ++corner) {
-        const wxString text = photo->ExpandCaption(templates[corner]);
+        const wxString &text = m_paintedCaptions[corner];
         if (text.empty())
           continue;
         int angle = 0;

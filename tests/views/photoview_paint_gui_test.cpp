@@ -16,6 +16,7 @@
 #include "imaging/scaledbitmap.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -280,6 +281,66 @@ TEST_F(PhotoPaintTest, CaptionsStandAboveALandscapeAndBesideAPortrait)
   EXPECT_GT(darkIn(painted, wxRect(corner.x - 20, far.y - 110, 17, 110)), 10);
   EXPECT_EQ(darkIn(painted, wxRect(corner.x, corner.y - 20, 100, 17)), 0);
   kivora::test::SaveScreenshot(m_frame, "photoview_portrait_caption");
+}
+
+// The captions follow the photo's categories while its page is in front: a
+// category given to it, renamed or taken from it shows at the next idle
+// events, without anything else painting the page; a change to another
+// photo's categories changes nothing.
+TEST_F(PhotoPaintTest, TheCaptionsFollowTheShownPhotosCategories)
+{
+  wxConfigBase::Get()->Write("PhotoView/UpLeft", "%Places/%");
+  wxConfigBase::Get()->Write("PhotoView/LowRight", "");
+  Load(2, wxSize(800, 600));
+  MyPhotoView *view = OpenPainted(0);
+  const int found = m_kivora->FindOrAddCategory("||Places/France/Paris", false, nullptr);
+  ASSERT_GE(found, 0);
+  MyCategory *paris = m_kivora->m_sortedCategories[static_cast<size_t>(found)];
+  MyKivoraItem *shown = m_kivora->m_shownPhotos[0];
+  MyKivoraItem *other = m_kivora->m_shownPhotos[1];
+  // The band above the picture's left part, where the upper-left caption
+  // stands, as the back buffer holds it, and its dark (text) pixels.
+  const auto band = [&] {
+    const wxPoint corner = Shown(view, 0, 0);
+    return view->m_buffer.ConvertToImage().GetSubImage(wxRect(corner.x, corner.y - 20, 200, 17));
+  };
+  const auto dark = [](const wxImage &image) {
+    int count = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x)
+        count += image.GetRed(x, y) < 60 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60;
+    return count;
+  };
+  const auto same = [](const wxImage &a, const wxImage &b) {
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+  };
+  ASSERT_EQ(dark(band()), 0);
+
+  struct Case {
+    const char *what;
+    std::function<void()> change;
+    bool repainted; // the band changes
+    bool text;      // a caption stands there afterwards
+  };
+  const Case cases[] = {
+      {"another photo given the category", [&] { m_kivora->AssignCategory(paris, other, true); }, false, false},
+      {"the shown photo given it", [&] { m_kivora->AssignCategory(paris, shown, true); }, true, true},
+      {"the category renamed", [&] { m_kivora->RenameCategory(paris, "Lyon"); }, true, true},
+      {"the category taken from the photo", [&] { m_kivora->UnassignCategory(paris, shown); }, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const wxImage before = band();
+    c.change();
+    if (c.repainted)
+      EXPECT_TRUE(PumpUntil([&] { return !same(band(), before); }));
+    else
+      PumpFor(kivora::test::milliseconds(300));
+    EXPECT_EQ(same(band(), before), !c.repainted);
+    EXPECT_EQ(dark(band()) > 10, c.text);
+  }
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }
 
 TEST_F(PhotoPaintTest, TheCountdownIsOrangeInTheTopRightCornerWhileTheSlideShowRuns)
