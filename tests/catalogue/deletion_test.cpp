@@ -74,8 +74,11 @@ class DeletionTest : public FaultTest {
     MyKivoraItem *copied = Photo(folder, "a.jpg");
     m_kivora->AssignCategory(Category("||Copied"), copied, false);
     copied->m_comment = "new";
-    ASSERT_GE(m_kivora->UpdateThumbnail(copied, false), -3);
-    ASSERT_TRUE(wxFileName::FileExists(folder + "/_kivora_/a.jpg"));
+    // Made anew, as "Update thumbnail" makes it: whether the idle work had
+    // already made it again depends on the disk's file times, and with it
+    // under which of the two names the disk lists the one thumbnail file.
+    ASSERT_GE(m_kivora->RemakeThumbnail(copied), -3);
+    ASSERT_EQ(kivora::test::FolderEntries(folder + "/_kivora_").count("a.jpg"), 1u);
   }
 };
 
@@ -225,13 +228,14 @@ TEST_F(DeletionTest, ALostPhotoOnACaseBlindDiskLeavesTheFileOfItsNamesakeAlone)
     const char *left;     // the photos of the folder afterwards
     const char *onDisk;   // the folder's own entries afterwards
     // The entries of its "_kivora_" besides the database.  The disk keeps
-    // the name a file was made under: the one thumbnail file of both names
-    // stays "A.jpg", and it goes only with the name it is listed under.
+    // the name a file was made under: the one thumbnail file of both names,
+    // made last for the copied photo, is "a.jpg", and it goes only with the
+    // name it is listed under.
     const char *thumbs;
   } rows[] = {
-      {"the lost photo alone", "A.jpg", "a.jpg: Copied {new}\n", "a.jpg", "A.jpg"},
+      {"the lost photo alone", "A.jpg", "a.jpg: Copied {new}\n", "a.jpg", "a.jpg"},
       {"both", "A.jpg a.jpg", "", "", ""},
-      {"the photo of the file alone", "a.jpg", "A.jpg: Old {old}\n", "", "A.jpg"},
+      {"the photo of the file alone", "a.jpg", "A.jpg: Old {old}\n", "", ""},
   };
   int number = 0;
   for (const auto &row : rows) {
