@@ -14,23 +14,7 @@ namespace {
 using kivora::test::Journey;
 using kivora::test::ReadSetting;
 using kivora::test::ScreenWindow;
-
-// The lines of `text` that GTK's complaints start with.
-std::string GtkComplaints(const std::string &text)
-{
-  std::string found;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-      end = text.size();
-    const std::string line = text.substr(start, end - start);
-    if (line.find("Gtk-WARNING") != std::string::npos || line.find("Gtk-CRITICAL") != std::string::npos)
-      found += line + "\n";
-    start = end + 1;
-  }
-  return found;
-}
+using kivora::test::ToolkitComplaints;
 
 TEST(SessionUnderWindowManager, NoGtkComplaintsFromStartToCloseAndTheSashesComeBack)
 {
@@ -65,7 +49,7 @@ TEST(SessionUnderWindowManager, NoGtkComplaintsFromStartToCloseAndTheSashesComeB
       const bool ended = window.IsOk() && journey.CloseWithAltF4(window);
       EXPECT_TRUE(ended) << "the program did not end after Alt+F4";
       const std::string output = journey.Log();
-      EXPECT_EQ(GtkComplaints(output), "") << output;
+      EXPECT_EQ(ToolkitComplaints(output), "") << output;
       if (!ended)
         break; // the journey ends the program; on to the next case
       EXPECT_EQ(ReadSetting(cfg, c.vertKey), c.vert);

@@ -297,29 +297,6 @@ TEST_F(SmallScreenFrame, MainWindowFromALargerScreenComesUpWholeOnThisOne)
   }
 }
 
-// The lines of `text` in which GTK, GDK or the drawing libraries below them
-// complain: GTK's criticals and warnings, and pixman's report of a bad
-// rectangle, which it prints itself (not through GLib's log, so the
-// harness does not see it).
-std::string ToolkitComplaints(const std::string &text)
-{
-  std::string found;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-      end = text.size();
-    const std::string line = text.substr(start, end - start);
-    for (const char *mark : {"-CRITICAL", "-WARNING", "pixman_", "*** BUG ***"})
-      if (line.find(mark) != std::string::npos) {
-        found += line + "\n";
-        break;
-      }
-    start = end + 1;
-  }
-  return found;
-}
-
 // What the process prints on its error output while it lives: all of it,
 // GLib's log and the lines that libraries print themselves.
 class ErrorOutput {

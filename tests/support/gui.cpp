@@ -193,6 +193,25 @@ bool WaitForSteadySize(wxWindow *window, milliseconds quiet, milliseconds timeou
 
 int GtkComplaintCount() { return g_gtkComplaints; }
 
+std::string ToolkitComplaints(const std::string &text)
+{
+  std::string found;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    const std::string line = text.substr(start, end - start);
+    for (const char *mark : {"-CRITICAL", "-WARNING", "pixman_", "*** BUG ***"})
+      if (line.find(mark) != std::string::npos) {
+        found += line + "\n";
+        break;
+      }
+    start = end + 1;
+  }
+  return found;
+}
+
 int IdleWakeUps() { return g_idleWakeUps; }
 
 bool ShowAndWait(wxWindow *window, milliseconds timeout)

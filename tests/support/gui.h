@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include <wx/dialog.h>
 #include <wx/string.h>
@@ -62,6 +63,13 @@ bool WaitForSteadySize(wxWindow *window, milliseconds quiet = milliseconds(300),
 // them.  The number seen so far in this process, for tests of the check
 // itself.
 int GtkComplaintCount();
+
+// The lines of `text` (what a program printed on its error output) in which
+// GTK, GDK or the drawing libraries below them complain: GLib's criticals
+// and warnings of every domain ("Gtk-CRITICAL **", "Gdk-WARNING **"), and
+// pixman's report of a bad rectangle, which it prints itself (not through
+// GLib's log, so the check above does not see it).  Empty when there is none.
+std::string ToolkitComplaints(const std::string &text);
 
 // How often the toolkit was asked for an idle pass (wxWakeUpIdle, also the
 // toolkit's own requests) in this process so far.  The test pumps send
