@@ -9,6 +9,7 @@
 #include "catalogue/kivora_filter.h"
 
 #include "catalogue/thumbnailpath.h"
+#include "files/filestate.h"
 #include "files/fileutil.h"
 #include "files/ownfolder.h"
 #include "files/paths.h"
@@ -38,69 +39,19 @@ constexpr int kNoCell = -3;
 // The invalid date-time's value: the smallest 64-bit number.
 constexpr int64_t kInvalidTime = std::numeric_limits<int64_t>::min();
 
-struct FileStatus {
-  bool exists = false;    // a regular file (links followed)
-  int64_t time = 0;       // modification time in ms, or kInvalidTime
-  uint64_t size = 0;
-  // Finer than the time and size the record keeps: which file it is, and
-  // its modification and change times to the nanosecond.  Every write
-  // moves them (a write in place within the same second and of the same
-  // size too), so two looks that agree in these saw no write between them.
-  dev_t device = 0;
-  ino_t inode = 0;
-  struct timespec modified = {0, 0};
-  struct timespec changed = {0, 0};
+// A look at a photo or its thumbnail: the file's state, and its modification
+// time in ms as the record keeps it (kInvalidTime when it does not fit).
+struct FileStatus : FileState {
+  int64_t time = 0;
 };
-
-// Whether two looks at one photo saw the same file, unwritten in between.
-bool IsSameState(const FileStatus &a, const FileStatus &b)
-{
-  return a.exists == b.exists && a.size == b.size && a.device == b.device && a.inode == b.inode &&
-         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
-         a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
-}
-
-// The note kept with a photo whose file, as `picture` saw it, gave no
-// thumbnail (MyKivoraItem::m_refusedPicture).
-std::unique_ptr<MyKivoraItem::RefusedPicture> RefusalOf(const FileStatus &picture)
-{
-  auto refusal = std::make_unique<MyKivoraItem::RefusedPicture>();
-  refusal->exists = picture.exists;
-  refusal->size = picture.size;
-  refusal->device = static_cast<uint64_t>(picture.device);
-  refusal->inode = static_cast<uint64_t>(picture.inode);
-  refusal->modifiedSeconds = picture.modified.tv_sec;
-  refusal->modifiedNanoseconds = picture.modified.tv_nsec;
-  refusal->changedSeconds = picture.changed.tv_sec;
-  refusal->changedNanoseconds = picture.changed.tv_nsec;
-  return refusal;
-}
-
-// Whether `picture` is the file `refusal` noted, unwritten since (as
-// IsSameState tells two looks apart).
-bool IsRefusedState(const MyKivoraItem::RefusedPicture &refusal, const FileStatus &picture)
-{
-  return refusal.exists == picture.exists && refusal.size == picture.size &&
-         refusal.device == static_cast<uint64_t>(picture.device) &&
-         refusal.inode == static_cast<uint64_t>(picture.inode) &&
-         refusal.modifiedSeconds == picture.modified.tv_sec &&
-         refusal.modifiedNanoseconds == picture.modified.tv_nsec &&
-         refusal.changedSeconds == picture.changed.tv_sec &&
-         refusal.changedNanoseconds == picture.changed.tv_nsec;
-}
 
 // The status of a regular file from its stat result.
 FileStatus StatusOf(const struct stat &st)
 {
   FileStatus status;
-  if (!S_ISREG(st.st_mode))
+  static_cast<FileState &>(status) = StateOf(st);
+  if (!status.regular)
     return status;
-  status.exists = true;
-  status.size = static_cast<uint64_t>(st.st_size);
-  status.device = st.st_dev;
-  status.inode = st.st_ino;
-  status.modified = st.st_mtim;
-  status.changed = st.st_ctim;
   // A time whose milliseconds do not fit counts as unreadable.
   const int64_t seconds = static_cast<int64_t>(st.st_mtime);
   constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
@@ -156,7 +107,7 @@ std::set<wxString> &RemadeThumbnails()
 FileStatus SeenStatus(bool found, int64_t time, uint64_t size)
 {
   FileStatus status;
-  status.exists = found;
+  status.regular = found;
   status.time = time;
   status.size = size;
   return status;
@@ -169,8 +120,8 @@ void KeepSeen(MyKivoraItem *photo, const FileStatus &picture, const FileStatus &
   MyKivoraItem::FilesSeen &seen = photo->m_seen;
   seen.state = static_cast<uint8_t>((seen.state & MyKivoraItem::FilesSeen::LISTED) |
                                     MyKivoraItem::FilesSeen::SEEN |
-                                    (picture.exists ? MyKivoraItem::FilesSeen::PHOTO_FOUND : 0) |
-                                    (thumb.exists ? MyKivoraItem::FilesSeen::THUMB_FOUND : 0));
+                                    (picture.regular ? MyKivoraItem::FilesSeen::PHOTO_FOUND : 0) |
+                                    (thumb.regular ? MyKivoraItem::FilesSeen::THUMB_FOUND : 0));
   seen.photoTime = picture.time;
   seen.photoSize = picture.size;
   seen.thumbTime = thumb.time;
@@ -211,7 +162,7 @@ int MyKivora::CheckListedThumbnail(MyKivoraItem *photo)
   const FileStatus thumb = SeenStatus((seen.state & Seen::THUMB_FOUND) != 0, seen.thumbTime, seen.thumbSize);
   int64_t fileTime = TimeValue(photo->m_fileTime);
   uint64_t fileSize = photo->m_fileSize;
-  if (picture.exists && fileTime == 0) {
+  if (picture.regular && fileTime == 0) {
     fileTime = picture.time;
     fileSize = picture.size;
   }
@@ -298,7 +249,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   // as it was then: it would be decoded in vain at every paint of its cell.
   // A request to make the thumbnail anew tries again.
   if (photo->m_refusedPicture) {
-    if (!remake && IsRefusedState(*photo->m_refusedPicture, picture))
+    if (!remake && *photo->m_refusedPicture == picture)
       return kNoCell;
     photo->m_refusedPicture.reset();
   }
@@ -306,15 +257,15 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   // photo's cell changes (it no longer says "Loading..."): the grid's next
   // layout finds it among the cells whose look changed and redraws it.
   const auto refuse = [&] {
-    photo->m_refusedPicture = RefusalOf(picture);
+    photo->m_refusedPicture = std::make_unique<FileState>(picture);
     if (m_shownPhotos.IndexOfPointer(photo) >= 0)
       m_needsRelayout = true;
     return kNoCell;
   };
-  if (picture.exists && TimeValue(photo->m_fileTime) == 0) {
+  if (picture.regular && TimeValue(photo->m_fileTime) == 0) {
     photo->m_fileTime = MakeTime(picture.time);
     photo->m_fileSize = picture.size;
-  } else if (picture.exists &&
+  } else if (picture.regular &&
              (TimeValue(photo->m_fileTime) != picture.time || photo->m_fileSize != picture.size)) {
     // The file changed since its thumbnail was made: another picture.
     NotePictureChanged(photo);
@@ -331,10 +282,10 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     const FileStatus placed = StatFile(thumbPath);
     // A copy that would not load is not copied again: it is remade from the
     // photo instead.
-    if (!remake && !placed.exists && thumb.exists && !remade.count(thumbPath) &&
+    if (!remake && !placed.regular && thumb.regular && !remade.count(thumbPath) &&
         MakeDirPath(thumbPath.BeforeLast(wxFILE_SEP_PATH)))
       CopyFileWithTimes(local, thumbPath, true);
-    thumb = placed.exists ? placed : StatFile(thumbPath);
+    thumb = placed.regular ? placed : StatFile(thumbPath);
     // A place on another disk than the photo (the program folder on a FAT
     // or exFAT stick) may not tell case apart: there two photos whose names
     // differ in case alone share one file, which then shows the other's
@@ -342,7 +293,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     // under its own name; otherwise it is the other's, and goes before this
     // one is made, so that the new file takes this photo's name.  Asked
     // only for such photos, which are few.
-    if (thumb.exists && HasCaseSibling(photo) && !ListsExactName(thumbPath)) {
+    if (thumb.regular && HasCaseSibling(photo) && !ListsExactName(thumbPath)) {
       caseShared = true;
       thumb = FileStatus();
     }
@@ -360,14 +311,14 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   };
 
   bool stale = true;
-  if (thumb.exists && !remake) {
+  if (thumb.regular && !remake) {
     if (TimeValue(photo->m_thumbTime) == 0)
       photo->m_thumbTime = MakeTime(thumb.time);
     stale = IsStale(TimeValue(photo->m_fileTime), photo->m_fileSize, TimeValue(photo->m_thumbTime), picture);
   }
 
   if (stale) {
-    if (!picture.exists)
+    if (!picture.regular)
       return refuse();
     // A loaded image shows the picture as it was.  It goes before the new
     // thumbnail is tried, so that a photo that can no longer be made into
@@ -405,12 +356,12 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     // so that thumbnail would stay for good, from one start to the next.
     // It goes, like a thumbnail that failed, and is made again at the next
     // request (the write's own notification brings one).
-    if (!IsSameState(StatFile(photoPath), picture)) {
+    if (StatFile(photoPath) != picture) {
       removeThumbnail();
       return kNoCell;
     }
     thumb = own ? StatOwn(ownFolder, photo->m_name) : StatFile(thumbPath);
-    photo->m_thumbTime = thumb.exists ? MakeTime(thumb.time) : wxInvalidDateTime;
+    photo->m_thumbTime = thumb.regular ? MakeTime(thumb.time) : wxInvalidDateTime;
     photo->m_fileTime = MakeTime(picture.time);
     photo->m_fileSize = picture.size;
   }
@@ -443,7 +394,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
   // the grid is next painted.  Once: the remade one is kept even if it too
   // fails or comes out damaged.  Without the photo the damaged picture is
   // all there is of it, and it is shown.
-  if ((!loaded || damaged) && picture.exists && !remake && remade.insert(thumbPath).second) {
+  if ((!loaded || damaged) && picture.regular && !remake && remade.insert(thumbPath).second) {
     delete image;
     photo->m_thumbTime = wxDateTime(wxLongLong(0));
     photo->m_thumbSize = 0;
@@ -457,7 +408,7 @@ int MyKivora::RefreshThumbnail(MyKivoraItem *photo, bool load, bool remake)
     // A thumbnail just made anew that will not load is deleted once, so that
     // the next request makes it again from the photo.  Without the photo it
     // could not be made again, so it is kept.
-    if (picture.exists && remade.insert(thumbPath).second) {
+    if (picture.regular && remade.insert(thumbPath).second) {
       photo->m_seen.state &= MyKivoraItem::FilesSeen::LISTED;
       removeThumbnail();
     }

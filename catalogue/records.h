@@ -14,6 +14,7 @@
 #include <wx/treebase.h>
 
 #include "catalogue/photokey.h"
+#include "files/filestate.h"
 
 class wxImage;
 class MyCategory;
@@ -120,17 +121,7 @@ class MyKivoraItem {
   // placeholder without "Loading...": nothing is on its way.  Null
   // otherwise (MyKivora::RefreshThumbnail, kivora_thumbnails.cpp).  Owned;
   // runtime only, never saved: each run tries every such photo once.
-  struct RefusedPicture {
-    bool exists = false;
-    uint64_t size = 0;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t modifiedSeconds = 0;
-    int64_t modifiedNanoseconds = 0;
-    int64_t changedSeconds = 0;
-    int64_t changedNanoseconds = 0;
-  };
-  std::unique_ptr<RefusedPicture> m_refusedPicture;
+  std::unique_ptr<FileState> m_refusedPicture;
   // Whether no thumbnail can be made of the photo as its file is now.
   bool IsThumbnailRefused() const { return m_refusedPicture != nullptr; }
   // m_name and m_folder as CompareItemsByName orders them, case folded once

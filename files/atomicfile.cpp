@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "files/filestate.h"
 #include "files/paths.h"
 #include "files/wholefile.h"
 
@@ -175,16 +176,6 @@ bool ReadAttributes(int folderFd, const std::string &name,
   return ok;
 }
 
-// Whether `now` is the file `then` described, unchanged: the same file,
-// size and modification and change times (a write, a truncation, a change
-// of its attributes or mode moves the change time).
-bool SameFileUnchanged(const struct stat &then, const struct stat &now)
-{
-  return then.st_dev == now.st_dev && then.st_ino == now.st_ino && then.st_size == now.st_size &&
-         then.st_mtim.tv_sec == now.st_mtim.tv_sec && then.st_mtim.tv_nsec == now.st_mtim.tv_nsec &&
-         then.st_ctim.tv_sec == now.st_ctim.tv_sec && then.st_ctim.tv_nsec == now.st_ctim.tv_nsec;
-}
-
 } // namespace
 
 FileReplacement::~FileReplacement() { Discard(); }
@@ -192,7 +183,7 @@ FileReplacement::~FileReplacement() { Discard(); }
 bool FileReplacement::StillReplaces(int fd) const
 {
   struct stat now;
-  return m_folder >= 0 && m_hadTarget && fd >= 0 && fstat(fd, &now) == 0 && SameFileUnchanged(m_replaced, now);
+  return m_folder >= 0 && m_hadTarget && fd >= 0 && fstat(fd, &now) == 0 && StateOf(m_replaced) == StateOf(now);
 }
 
 bool FileReplacement::Open(const wxString &target, unsigned flags)
@@ -433,7 +424,7 @@ bool FileReplacement::Commit()
   // program wrote into the old file since Open must not vanish under it.
   if (ok && (m_flags & kUnchangedTarget) && m_hadTarget) {
     struct stat now;
-    if (fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFileUnchanged(m_replaced, now)) {
+    if (fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || StateOf(m_replaced) != StateOf(now)) {
       ok = false;
       error = ESTALE;
     }

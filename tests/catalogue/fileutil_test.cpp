@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "files/filestate.h"
 #include "files/fileutil.h"
 #include "run_as_nobody.h"
 
@@ -132,6 +135,82 @@ void MakeAwkwardTree(const std::string &top)
   Put(top + "/ro/inside/x", "7");
   chmod((top + "/ro/inside").c_str(), 0555);
   chmod((top + "/ro").c_str(), 0555);
+}
+
+// What a second look at a file tells of the first (files/filestate.h): the
+// checks of a photo before its thumbnail is kept, of a refused picture and
+// of a file about to be replaced all rest on it.
+TEST(FileState, TellsEveryChangeBetweenTwoLooks)
+{
+  TempDir tmp;
+  const std::string file = NativePath(tmp.File("a.jpg"));
+  const auto look = [&] {
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 ? StateOf(st) : FileState();
+  };
+  // Gives the file back its modification time of `before`, as a program
+  // that saves in place within the same second at the same size might.
+  const auto keepTime = [&](const FileState &before) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, before.modified};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  };
+  struct Case {
+    const char *what;
+    std::function<void(const FileState &)> change;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"nothing done", [](const FileState &) {}, true},
+      {"read", [&](const FileState &) { EXPECT_EQ(ReadBytes(file), "abcd"); }, true},
+      {"written in place, same size and time", [&](const FileState &before) {
+         Put(file, "dcba");
+         keepTime(before);
+       }, false},
+      {"replaced by a copy with its time", [&](const FileState &before) {
+         Put(file + ".new", "abcd");
+         ASSERT_EQ(rename((file + ".new").c_str(), file.c_str()), 0);
+         keepTime(before);
+       }, false},
+      {"mode changed", [&](const FileState &) { ASSERT_EQ(chmod(file.c_str(), 0600), 0); }, false},
+      {"removed", [&](const FileState &) { ASSERT_EQ(unlink(file.c_str()), 0); }, false},
+      {"a folder in its place", [&](const FileState &) {
+         ASSERT_EQ(unlink(file.c_str()), 0);
+         Dir(file);
+       }, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat st;
+    if (lstat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      ASSERT_EQ(rmdir(file.c_str()), 0);
+    }
+    Put(file, "abcd");
+    const FileState before = look();
+    ASSERT_TRUE(before.regular);
+    EXPECT_EQ(before.size, 4u);
+    // The file system stamps its times from the kernel's coarse clock: a
+    // change within the same tick would keep the change time.  Programs
+    // that write a photo are never that quick after its listing; the test
+    // waits for the next tick.
+    struct timespec now;
+    do
+      clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    while (now.tv_sec < before.changed.tv_sec ||
+           (now.tv_sec == before.changed.tv_sec && now.tv_nsec <= before.changed.tv_nsec));
+    c.change(before);
+    EXPECT_EQ(look() == before, c.same);
+  }
+
+  // Anything but a regular file has the state of none, whatever it is.
+  ASSERT_EQ(mkfifo(NativePath(tmp.File("fifo")).c_str(), 0644), 0);
+  for (const char *name : {"a.jpg", "fifo", "missing"}) {
+    SCOPED_TRACE(name);
+    struct stat st;
+    const FileState state =
+        stat(NativePath(tmp.File(name)).c_str(), &st) == 0 ? StateOf(st) : FileState();
+    EXPECT_FALSE(state.regular);
+    EXPECT_EQ(state, FileState());
+  }
 }
 
 TEST(DeleteDirTree, RemovesReadOnlyAndHiddenEntries)
