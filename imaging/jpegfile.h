@@ -102,7 +102,10 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // With every marker copied, an EXIF orientation tag of the source is set to
 // 1 (top-left) in the result, in the same pass that writes it (a copy,
 // JXFORM_NONE, keeps it): the picture is stored as it now stands, and a
-// viewer that honours the tag must not turn it again.  The EXIF dimensions
+// viewer that honours the tag must not turn it again; so is the
+// tiff:Orientation of an XMP packet, where it is a single digit 1 to 8 in a
+// packet read whole, one byte changed in place (jpegfile_exif.h tells which
+// values and packets are left).  The EXIF dimensions
 // of the picture (PixelXDimension and PixelYDimension, an ImageWidth and
 // ImageLength of IFD 0) take its new width and height, swapped by a turn and
 // smaller by a trimmed edge.  No tag is added.  The small JPEG thumbnail

@@ -1,5 +1,6 @@
-// The EXIF block of a turned picture: its orientation, dimensions and
-// embedded thumbnail brought up to date (jpegfile_exif.h).
+// The metadata of a turned picture: its EXIF block's orientation, dimensions
+// and embedded thumbnail, and its XMP packet's orientation, brought up to
+// date (jpegfile_exif.h).
 #include "imaging/jpegfile_exif.h"
 
 #include "imaging/jpegfile.h"
@@ -14,8 +15,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// Calls `visit(marker, at, body, bodySize)` for each marker segment in front
+// of the first scan of the JPEG stream [data, data + size), in stream order:
+// its marker byte, the offset of its 0xFF, and its data after the length
+// word.  Stops when `visit` gives true, at the first scan or EOI, and at a
+// segment that runs past the stream's end (which is not visited).
+template <typename Visit> void ForEachHeaderSegment(unsigned char *data, size_t size, Visit visit)
+{
+  size_t at = 2; // after SOI
+  while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0xDA && data[at + 1] != 0xD9) {
+    const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
+    if (length < 2 || length > size - at - 2)
+      return;
+    if (visit(data[at + 1], at, data + at + 4, length - 2))
+      return;
+    at += 2 + length;
+  }
+}
 
 // The TIFF structure inside the EXIF segment of a JPEG stream, read and
 // changed in place in its own byte order.  Offsets are from the TIFF header;
@@ -26,27 +48,20 @@ class ExifTiff {
   // [data, data + size); !Found() when there is none, or it is malformed.
   ExifTiff(unsigned char *data, size_t size)
   {
-    size_t at = 2; // after SOI
-    while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0xDA && data[at + 1] != 0xD9) {
-      const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
-      if (length < 2 || length > size - at - 2)
-        return;
-      unsigned char *segment = data + at + 4;
-      const size_t body = length - 2;
+    ForEachHeaderSegment(data, size, [&](unsigned char marker, size_t at, unsigned char *segment,
+                                         size_t body) {
       static const unsigned char kExif[] = {'E', 'x', 'i', 'f', 0, 0};
-      if (data[at + 1] == 0xE1 && body >= sizeof kExif + 8 &&
-          memcmp(segment, kExif, sizeof kExif) == 0) {
-        unsigned char *tiff = segment + sizeof kExif;
-        m_little = tiff[0] == 'I' && tiff[1] == 'I';
-        if (m_little || (tiff[0] == 'M' && tiff[1] == 'M')) {
-          m_tiff = tiff;
-          m_size = body - sizeof kExif;
-          m_segment = at;
-        }
-        return;
+      if (marker != 0xE1 || body < sizeof kExif + 8 || memcmp(segment, kExif, sizeof kExif) != 0)
+        return false;
+      unsigned char *tiff = segment + sizeof kExif;
+      m_little = tiff[0] == 'I' && tiff[1] == 'I';
+      if (m_little || (tiff[0] == 'M' && tiff[1] == 'M')) {
+        m_tiff = tiff;
+        m_size = body - sizeof kExif;
+        m_segment = at;
       }
-      at += 2 + length;
-    }
+      return true;
+    });
   }
 
   // The TIFF block [tiff, tiff + size) in the given byte order, held
@@ -434,4 +449,214 @@ bool RecodeWithOptimalTables(const unsigned char *jpeg, size_t size, bool jfif,
     recoded.assign(job.buffer, job.buffer + job.length);
   free(job.buffer);
   return written;
+}
+
+namespace {
+
+// The XMP packet of a JPEG stream, as far as its orientation needs: the
+// tags of the packet read by a byte scan, no XML library.  Only what can be
+// read for certain is changed: a packet that is cut short or malformed
+// anywhere (a tag, comment, CDATA section or processing instruction left
+// open, an element never closed, a closing tag too many, a document type
+// declaration) is left whole.
+
+bool IsXmlSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The bytes of an XML name as far as they matter here: ASCII letters,
+// digits, "_", "-", ".", ":" and every byte of a multi-byte UTF-8 letter.
+bool IsXmlNameByte(unsigned char c)
+{
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-' || c == '.' || c == ':' || c >= 0x80;
+}
+
+// A piece [start, start + size) of the packet.
+struct XmlText {
+  size_t start = 0, size = 0;
+};
+
+struct XmlAttribute {
+  XmlText name, value; // the value between its quotes, as written
+};
+
+// A start tag, an empty-element tag or an end tag of the packet.
+struct XmlTag {
+  bool end = false, empty = false;
+  XmlText name;
+  std::vector<XmlAttribute> attributes;
+  size_t start = 0, stop = 0; // its "<", and just past its ">"
+};
+
+// The tags of the packet [p, p + n) in order; false when it is cut short or
+// malformed as described above.
+bool ReadXmlTags(const unsigned char *p, size_t n, std::vector<XmlTag> &tags)
+{
+  const auto startsWith = [&](size_t at, const char *text) {
+    const size_t length = strlen(text);
+    return length <= n - at && memcmp(p + at, text, length) == 0;
+  };
+  // Just past the first `text` at or after `from`; 0 when there is none.
+  const auto pastNext = [&](size_t from, const char *text) -> size_t {
+    const size_t length = strlen(text);
+    for (size_t at = from; length <= n - at; ++at)
+      if (memcmp(p + at, text, length) == 0)
+        return at + length;
+    return 0;
+  };
+  const auto name = [&](size_t &at, XmlText &text) {
+    text.start = at;
+    while (at < n && IsXmlNameByte(p[at]))
+      ++at;
+    text.size = at - text.start;
+    return text.size > 0;
+  };
+  const auto skipSpace = [&](size_t &at) {
+    const size_t from = at;
+    while (at < n && IsXmlSpace(p[at]))
+      ++at;
+    return at > from;
+  };
+  size_t depth = 0;
+  for (size_t at = 0; at < n;) {
+    if (p[at] != '<') {
+      ++at;
+      continue;
+    }
+    const char *close = startsWith(at, "<!--")        ? "-->"
+                        : startsWith(at, "<![CDATA[") ? "]]>"
+                        : startsWith(at, "<?")        ? "?>"
+                                                      : nullptr;
+    if (close != nullptr) {
+      at = pastNext(at + 2, close);
+      if (at == 0)
+        return false;
+      continue;
+    }
+    if (startsWith(at, "<!"))
+      return false; // a document type declaration, which XMP does not allow
+    XmlTag tag;
+    tag.start = at++;
+    tag.end = at < n && p[at] == '/';
+    at += tag.end;
+    if (!name(at, tag.name))
+      return false;
+    for (;;) {
+      const bool spaced = skipSpace(at);
+      if (at >= n)
+        return false;
+      if (p[at] == '>')
+        break;
+      if (!tag.end && p[at] == '/' && at + 1 < n && p[at + 1] == '>') {
+        tag.empty = true;
+        ++at;
+        break;
+      }
+      XmlAttribute attribute;
+      if (tag.end || !spaced || !name(at, attribute.name))
+        return false;
+      skipSpace(at);
+      if (at >= n || p[at] != '=')
+        return false;
+      ++at;
+      skipSpace(at);
+      if (at >= n || (p[at] != '"' && p[at] != '\''))
+        return false;
+      const unsigned char quote = p[at++];
+      attribute.value.start = at;
+      while (at < n && p[at] != quote && p[at] != '<')
+        ++at;
+      if (at >= n || p[at] != quote)
+        return false;
+      attribute.value.size = at++ - attribute.value.start;
+      tag.attributes.push_back(attribute);
+    }
+    tag.stop = ++at;
+    if (tag.end) {
+      if (depth == 0)
+        return false;
+      --depth;
+    } else if (!tag.empty) {
+      ++depth;
+    }
+    tags.push_back(std::move(tag));
+  }
+  return depth == 0;
+}
+
+// Sets the orientation value [value, value + size) of the packet `p` to 1
+// when it is a single digit 1 to 8, with nothing but white space around it;
+// any other value is left.
+void SetOrientationValue(unsigned char *p, XmlText value)
+{
+  size_t start = value.start, end = value.start + value.size;
+  while (start < end && IsXmlSpace(p[start]))
+    ++start;
+  while (end > start && IsXmlSpace(p[end - 1]))
+    --end;
+  if (end - start == 1 && p[start] >= '1' && p[start] <= '8')
+    p[start] = '1';
+}
+
+// The namespace of the TIFF properties in XMP, which holds the orientation.
+const char kXmpTiffNamespace[] = "http://ns.adobe.com/tiff/1.0/";
+
+// Sets every tiff:Orientation of the XMP packet [p, p + n) to 1, in place:
+// an attribute of a start tag, or an element whose content is the value
+// alone.  Its namespace prefix is whatever the packet binds to the TIFF
+// namespace; a prefix that the packet also binds to another namespace
+// somewhere is not trusted.
+void SetXmpOrientation(unsigned char *p, size_t n)
+{
+  std::vector<XmlTag> tags;
+  if (!ReadXmlTags(p, n, tags))
+    return;
+  const auto equals = [&](XmlText text, const char *expected, size_t length) {
+    return text.size == length && memcmp(p + text.start, expected, length) == 0;
+  };
+  // The prefixes bound to the TIFF namespace, and those bound to another.
+  std::vector<std::string> tiff, other;
+  for (const XmlTag &tag : tags)
+    for (const XmlAttribute &attribute : tag.attributes)
+      if (attribute.name.size > 6 && memcmp(p + attribute.name.start, "xmlns:", 6) == 0) {
+        const std::string prefix(reinterpret_cast<const char *>(p) + attribute.name.start + 6,
+                                 attribute.name.size - 6);
+        (equals(attribute.value, kXmpTiffNamespace, sizeof kXmpTiffNamespace - 1) ? tiff : other)
+            .push_back(prefix);
+      }
+  for (const std::string &prefix : tiff) {
+    if (std::find(other.begin(), other.end(), prefix) != other.end())
+      continue;
+    const std::string property = prefix + ":Orientation";
+    const auto isProperty = [&](XmlText text) {
+      return equals(text, property.data(), property.size());
+    };
+    for (size_t i = 0; i < tags.size(); ++i) {
+      const XmlTag &tag = tags[i];
+      if (tag.end)
+        continue;
+      for (const XmlAttribute &attribute : tag.attributes)
+        if (isProperty(attribute.name))
+          SetOrientationValue(p, attribute.value);
+      // The element form: its start tag, the value as its only content,
+      // its end tag.
+      if (!tag.empty && isProperty(tag.name) && i + 1 < tags.size() && tags[i + 1].end &&
+          isProperty(tags[i + 1].name))
+        SetOrientationValue(p, {tag.stop, tags[i + 1].start - tag.stop});
+    }
+  }
+}
+
+} // namespace
+
+void MatchXmpToPicture(unsigned char *data, size_t size)
+{
+  // The main packet's header; an extended packet's
+  // ("http://ns.adobe.com/xmp/extension/") holds no TIFF property.
+  static const char kXmp[] = "http://ns.adobe.com/xap/1.0/"; // and its NUL
+  ForEachHeaderSegment(data, size, [&](unsigned char marker, size_t, unsigned char *segment,
+                                       size_t body) {
+    if (marker == 0xE1 && body >= sizeof kXmp && memcmp(segment, kXmp, sizeof kXmp) == 0)
+      SetXmpOrientation(segment + sizeof kXmp, body - sizeof kXmp);
+    return false;
+  });
 }

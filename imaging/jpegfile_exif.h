@@ -1,9 +1,10 @@
-// The EXIF block of a picture that TransformJpegFile turned, brought up to
-// date with it: its orientation and dimensions, and the small JPEG thumbnail
-// that cameras keep inside it (IFD 1), turned with the picture.  Only the
-// first EXIF APP1 segment in front of the first scan is read or changed;
-// every read and every write stays inside that segment, and nothing here
-// writes an offset or a length that points outside the block.  Used by
+// The metadata of a picture that TransformJpegFile turned, brought up to
+// date with it: the EXIF block's orientation and dimensions and the small
+// thumbnail that cameras keep inside it (IFD 1), turned with the picture,
+// and the orientation of the XMP packet.  Only the first EXIF APP1 segment
+// in front of the first scan, and the XMP APP1 segments there, are read or
+// changed; every read and every write stays inside its segment, and nothing
+// here writes an offset or a length that points outside the block.  Used by
 // jpegfile_transform.cpp alone; shows and logs nothing.
 #pragma once
 
@@ -24,6 +25,25 @@
 // the dimensions when `width` or `height` is 0); a segment or an IFD that
 // runs past its bounds is left as it is from there on, and no tag is added.
 void MatchExifToPicture(unsigned char *data, size_t size, unsigned width, unsigned height);
+
+// Sets the XMP orientation of the transformed JPEG stream [data, data +
+// size) to 1 (top-left), as MatchExifToPicture does the EXIF tag: programs
+// that read XMP before EXIF would otherwise turn the picture once more.
+// The packets are those of the APP1 segments in front of the first scan
+// whose data begin "http://ns.adobe.com/xap/1.0/" and a NUL (an extended
+// packet, "http://ns.adobe.com/xmp/extension/", holds no orientation).  In
+// each, every tiff:Orientation (under whatever prefix the packet binds to
+// "http://ns.adobe.com/tiff/1.0/", and to no other namespace anywhere in
+// it) is set, as an attribute of a start tag (in single or double quotes)
+// or as an element with the value alone for its content: a value that is
+// a single digit 1 to 8, white space around it allowed, becomes "1", that
+// one byte changed in place, so no segment changes its length and no other
+// byte moves.  Any other value ("06", "9", "&#54;", a qualified value) is
+// left, and so is a whole packet that is cut short or malformed (a tag,
+// comment, CDATA section or processing instruction that does not end, an
+// element left open, a document type declaration): nothing is changed that
+// cannot be read for certain.
+void MatchXmpToPicture(unsigned char *data, size_t size);
 
 // Turns the embedded thumbnail `thumbnail` (`size` bytes, beginning with
 // SOI) as the picture was turned, into `turned`, and gives its new width and

@@ -456,6 +456,7 @@ int Transform(const wxString &source, const wxString &target, int transform, int
   // writes the tags too.
   if (copyMarkers == JCOPYOPT_ALL && transform != JXFORM_NONE) {
     MatchExifToPicture(result.Data(), result.Size(), result.Width(), result.Height());
+    MatchXmpToPicture(result.Data(), result.Size());
     // The small JPEG that cameras keep in the EXIF block is turned with the
     // picture, edges trimmed the same way; file managers and cameras show
     // it, and with orientation 1 an unturned one would stand sideways.

@@ -793,6 +793,122 @@ ExifRead ReadWithLibexif(const Bytes &payload)
   return read;
 }
 
+// An XMP packet as Adobe's toolkit writes it around `body` (the
+// rdf:Description elements), with its padding.
+std::string XmpPacket(const std::string &body)
+{
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
+         body + "</rdf:RDF></x:xmpmeta>\n" + std::string(100, ' ') + "\n<?xpacket end=\"w\"?>";
+}
+
+// An rdf:Description that binds the prefix "tiff" to the TIFF namespace,
+// with further `attributes` and `content`.
+std::string TiffDescription(const std::string &attributes, const std::string &content = "")
+{
+  return "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"" + attributes +
+         (content.empty() ? "/>" : ">" + content + "</rdf:Description>");
+}
+
+const std::string kXmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
+const std::string kXmpExtensionHeader("http://ns.adobe.com/xmp/extension/\0", 35);
+
+struct XmpCase {
+  const char *what;
+  std::string header;  // of the APP1 segment
+  std::string packet;
+  std::string expected;  // the packet after the turn
+  int code = JXFORM_ROT_90;
+};
+
+// A turned picture's XMP packet tells orientation 1 as its EXIF block
+// does, one digit changed in place, under whatever prefix the packet binds
+// to the TIFF namespace, as attribute or element, every occurrence of it;
+// what cannot be read for certain (any other value, a packet cut short or
+// malformed, the name outside a tag, a prefix of another namespace) and an
+// extended packet are left, and so is everything on a copy.  Before, the
+// packet kept orientation 6 beside the EXIF tag's 1, and programs that read
+// XMP first turned the turned picture once more.
+TEST(TransformJpegFile, TheXmpPacketTellsTheTurnedPicturesOrientation)
+{
+  const std::string six = TiffDescription(" tiff:Orientation=\"6\""),
+                    one = TiffDescription(" tiff:Orientation=\"1\"");
+  const std::string cut = XmpPacket(six).substr(0, XmpPacket(six).find("</rdf:RDF>"));
+  const std::vector<XmpCase> cases = {
+      {"attribute, double quotes", kXmpHeader, XmpPacket(six), XmpPacket(one)},
+      {"attribute, single quotes, another prefix", kXmpHeader,
+       XmpPacket("<rdf:Description rdf:about='' xmlns:t='http://ns.adobe.com/tiff/1.0/' t:Orientation='8'/>"),
+       XmpPacket("<rdf:Description rdf:about='' xmlns:t='http://ns.adobe.com/tiff/1.0/' t:Orientation='1'/>")},
+      {"attribute beside others, spaces around its equals sign", kXmpHeader,
+       XmpPacket(TiffDescription("\n tiff:Make=\"Kivora\"\n tiff:Orientation = \"3\"\n tiff:Model=\"K-1\"")),
+       XmpPacket(TiffDescription("\n tiff:Make=\"Kivora\"\n tiff:Orientation = \"1\"\n tiff:Model=\"K-1\""))},
+      {"element", kXmpHeader, XmpPacket(TiffDescription("", "<tiff:Orientation>6</tiff:Orientation>")),
+       XmpPacket(TiffDescription("", "<tiff:Orientation>1</tiff:Orientation>"))},
+      {"white space around the value", kXmpHeader,
+       XmpPacket(TiffDescription(" tiff:Orientation=\" 5\t\"", "<tiff:Orientation>\n  7\n </tiff:Orientation>")),
+       XmpPacket(TiffDescription(" tiff:Orientation=\" 1\t\"", "<tiff:Orientation>\n  1\n </tiff:Orientation>"))},
+      {"several occurrences", kXmpHeader,
+       XmpPacket(six + TiffDescription("", "<tiff:Orientation>8</tiff:Orientation>") + six),
+       XmpPacket(one + TiffDescription("", "<tiff:Orientation>1</tiff:Orientation>") + one)},
+      {"values other than a single digit 1 to 8 are left", kXmpHeader,
+       XmpPacket(TiffDescription("", "<tiff:Orientation>06</tiff:Orientation><tiff:Orientation>0</tiff:Orientation>"
+                                     "<tiff:Orientation>9</tiff:Orientation><tiff:Orientation></tiff:Orientation>"
+                                     "<tiff:Orientation>&#54;</tiff:Orientation>"
+                                     "<tiff:Orientation>6 6</tiff:Orientation>"
+                                     "<tiff:Orientation><!--6-->6</tiff:Orientation>"
+                                     "<tiff:Orientation><rdf:value>6</rdf:value></tiff:Orientation>"
+                                     "<tiff:Orientation>6</tiff:Orientation>")),
+       XmpPacket(TiffDescription("", "<tiff:Orientation>06</tiff:Orientation><tiff:Orientation>0</tiff:Orientation>"
+                                     "<tiff:Orientation>9</tiff:Orientation><tiff:Orientation></tiff:Orientation>"
+                                     "<tiff:Orientation>&#54;</tiff:Orientation>"
+                                     "<tiff:Orientation>6 6</tiff:Orientation>"
+                                     "<tiff:Orientation><!--6-->6</tiff:Orientation>"
+                                     "<tiff:Orientation><rdf:value>6</rdf:value></tiff:Orientation>"
+                                     "<tiff:Orientation>1</tiff:Orientation>"))},
+      {"the name outside a tag is left", kXmpHeader,
+       XmpPacket(TiffDescription("", "<!-- tiff:Orientation=\"6\" --><tiff:Make>tiff:Orientation=\"6\"</tiff:Make>"
+                                     "<![CDATA[<tiff:Orientation>6</tiff:Orientation>]]>")),
+       XmpPacket(TiffDescription("", "<!-- tiff:Orientation=\"6\" --><tiff:Make>tiff:Orientation=\"6\"</tiff:Make>"
+                                     "<![CDATA[<tiff:Orientation>6</tiff:Orientation>]]>"))},
+      {"a prefix of another namespace is left", kXmpHeader,
+       XmpPacket("<rdf:Description xmlns:tiff=\"http://example.com/tiff/\" tiff:Orientation=\"6\"/>"),
+       XmpPacket("<rdf:Description xmlns:tiff=\"http://example.com/tiff/\" tiff:Orientation=\"6\"/>")},
+      {"a prefix also bound to another namespace is left", kXmpHeader,
+       XmpPacket(six + "<rdf:Description xmlns:tiff=\"http://example.com/tiff/\" tiff:Orientation=\"6\"/>"),
+       XmpPacket(six + "<rdf:Description xmlns:tiff=\"http://example.com/tiff/\" tiff:Orientation=\"6\"/>")},
+      {"a packet cut short is left", kXmpHeader, cut, cut},
+      {"a packet cut inside a tag is left", kXmpHeader, cut + "<rdf:Desc", cut + "<rdf:Desc"},
+      {"a comment that does not end is left", kXmpHeader, XmpPacket(six) + "<!--", XmpPacket(six) + "<!--"},
+      {"a closing tag too many is left", kXmpHeader, XmpPacket(six) + "</x:xmpmeta>",
+       XmpPacket(six) + "</x:xmpmeta>"},
+      {"an extended packet is left", kXmpExtensionHeader,
+       std::string("0123456789ABCDEF0123456789ABCDEF\0\0\0\x40\0\0\0\0", 40) + XmpPacket(six),
+       std::string("0123456789ABCDEF0123456789ABCDEF\0\0\0\x40\0\0\0\0", 40) + XmpPacket(six)},
+      {"a copy keeps it", kXmpHeader, XmpPacket(six), XmpPacket(six), JXFORM_NONE},
+      {"a flip sets it", kXmpHeader, XmpPacket(six), XmpPacket(one), JXFORM_FLIP_H},
+  };
+  for (const XmpCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    JpegFixture fixture;
+    fixture.width = 100;
+    fixture.height = 75;
+    fixture.segments = {GeometrySegment(EXIF_BYTE_ORDER_INTEL, EXIF_FORMAT_SHORT, 6, 100, 75, false),
+                        AppSegment(1, c.header + c.packet), CommentSegment("kept")};
+    ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+
+    ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), c.code, JCOPYOPT_ALL), 0);
+
+    const std::vector<JpegSegment> written = ListSegments(ReadBinary(dir.File("out.jpg")));
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(ReadWithLibexif(written[1].payload).orientation, c.code == JXFORM_NONE ? 6 : 1);
+    const JpegSegment expected = AppSegment(1, c.header + c.expected);
+    EXPECT_EQ(written[2], expected) << std::string(written[2].payload.begin(), written[2].payload.end());
+    EXPECT_EQ(written[3], fixture.segments[2]);
+  }
+}
+
 // The source pixel that the pixel (u, v) of a picture turned by `code` shows,
 // for a source of `width` x `height`.
 std::pair<int, int> SourcePixel(int code, int u, int v, int width, int height)
