@@ -113,11 +113,14 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // its edge trimmed the same way, and written back in its place, or over the
 // block's end when it is the last thing there and needs more room (the
 // segment grows, up to its 65,533 bytes of data); its length, an ImageWidth
-// and ImageLength and an orientation of IFD 1 are brought up to date.  A
-// turned thumbnail that fits neither place, or one that cannot be turned,
-// is dropped (IFD 0 no longer links to IFD 1); entries that point outside
-// the block or over its IFDs, or at no JPEG stream, leave the block as it
-// was (jpegfile_exif.h).  The picture's own bytes are the same either way.
+// and ImageLength and an orientation of IFD 1 are brought up to date.  An
+// uncompressed thumbnail of 8-bit RGB in strips that lie one after another
+// is turned pixel for pixel in its own bytes, nothing trimmed, its strips
+// made one; in any other uncompressed form it is dropped.  A turned
+// thumbnail that fits neither place, or one that cannot be turned, is
+// dropped (IFD 0 no longer links to IFD 1); entries that point outside the
+// block or over its IFDs, or at no JPEG stream, leave the block as it was
+// (jpegfile_exif.h).  The picture's own bytes are the same either way.
 // With every marker copied, what the source holds after its picture's EOI
 // (a motion photo's video, padding) follows the turned picture unchanged;
 // without, the result is the picture alone.  A camera's large previews (a

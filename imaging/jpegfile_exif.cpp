@@ -233,6 +233,146 @@ void DescribeThumbnail(ExifTiff &tiff, size_t ifd1, size_t length, unsigned widt
   });
 }
 
+// The source pixel (x, y) that the pixel (u, v) of a picture of `width` x
+// `height` shows once turned by the JpegTransformCode `transform`.
+void SourcePixel(int transform, size_t u, size_t v, size_t width, size_t height, size_t &x, size_t &y)
+{
+  switch (transform) {
+  case JXFORM_FLIP_H: x = width - 1 - u, y = v; break;
+  case JXFORM_FLIP_V: x = u, y = height - 1 - v; break;
+  case JXFORM_TRANSPOSE: x = v, y = u; break;
+  case JXFORM_TRANSVERSE: x = width - 1 - v, y = height - 1 - u; break;
+  case JXFORM_ROT_90: x = v, y = height - 1 - u; break;
+  case JXFORM_ROT_180: x = width - 1 - u, y = height - 1 - v; break;
+  case JXFORM_ROT_270: x = width - 1 - v, y = u; break;
+  default: x = u, y = v; break;
+  }
+}
+
+// Turns the uncompressed thumbnail that IFD 1 at `ifd1` describes by
+// strips (TurnExifThumbnail, the strips' part); `link0` is IFD 0's link to
+// it.
+ExifThumbnailResult TurnStrips(ExifTiff &tiff, size_t ifd0, size_t link0, size_t ifd1, int transform)
+{
+  // The first entry of each tag that describes the strips' pixels.
+  size_t width = 0, height = 0, bits = 0, compression = 0, photometric = 0, offsets = 0, samples = 0,
+         rows = 0, counts = 0, planar = 0;
+  tiff.Walk(ifd1, [&](unsigned tag, size_t entry) {
+    size_t *const found = tag == 0x0100   ? &width
+                          : tag == 0x0101 ? &height
+                          : tag == 0x0102 ? &bits
+                          : tag == 0x0103 ? &compression
+                          : tag == 0x0106 ? &photometric
+                          : tag == 0x0111 ? &offsets
+                          : tag == 0x0115 ? &samples
+                          : tag == 0x0116 ? &rows
+                          : tag == 0x0117 ? &counts
+                          : tag == 0x011C ? &planar
+                                          : nullptr;
+    if (found != nullptr && *found == 0)
+      *found = entry;
+  });
+  size_t value = 1; // TIFF's default compression: none
+  if ((offsets == 0 && counts == 0) || (compression != 0 && (!tiff.GetNumber(compression, value) || value != 1)))
+    return ExifThumbnailResult::None; // no strips, or compressed ones that are not turned
+  // Entries that cannot be trusted leave the block as it was, as they do
+  // a JPEG thumbnail: the strip entries (SHORT or LONG, as many offsets as
+  // counts, their lists inside the block), and each strip inside the
+  // block, over none of its structures.
+  const size_t block = tiff.Size();
+  const unsigned stripType = offsets != 0 ? tiff.Get16(offsets + 2) : 0;
+  const size_t strips = offsets != 0 ? tiff.Get32(offsets + 4) : 0;
+  size_t pixelsWide = 0, pixelsHigh = 0;
+  const auto listed = [&](size_t entry) { // where the list of an entry's values lies
+    const size_t size = tiff.Get16(entry + 2) == 3 ? 2 : 4;
+    return strips * size <= 4 ? entry + 8 : tiff.Get32(entry + 8);
+  };
+  const auto inBlock = [&](size_t entry) {
+    const size_t size = tiff.Get16(entry + 2) == 3 ? 2 : 4, list = listed(entry);
+    return strips * size <= 4 || (list >= 8 && list <= block && strips * size <= block - list);
+  };
+  if (offsets == 0 || counts == 0 || (stripType != 3 && stripType != 4) ||
+      (tiff.Get16(counts + 2) != 3 && tiff.Get16(counts + 2) != 4) || strips == 0 || strips > block ||
+      tiff.Get32(counts + 4) != strips || !inBlock(offsets) || !inBlock(counts))
+    return ExifThumbnailResult::Untouched;
+  const auto nth = [&](size_t entry, size_t i) {
+    const size_t list = listed(entry);
+    return tiff.Get16(entry + 2) == 3 ? size_t{tiff.Get16(list + 2 * i)} : tiff.Get32(list + 4 * i);
+  };
+  const std::vector<Span> structures = Structures(tiff, ifd0);
+  for (size_t i = 0; i < strips; ++i) {
+    const size_t offset = nth(offsets, i), count = nth(counts, i);
+    if (offset < 8 || offset > block || count > block - offset)
+      return ExifThumbnailResult::Untouched;
+    for (const Span &span : structures)
+      if (span.Overlaps(offset, offset + count))
+        return ExifThumbnailResult::Untouched;
+  }
+  const auto drop = [&] {
+    tiff.Put32(link0, 0);
+    return ExifThumbnailResult::Dropped;
+  };
+  // The common form alone is turned: a width and a height, 8-bit RGB,
+  // three samples a pixel side by side, in strips of the rows RowsPerStrip
+  // gives that lie one after another.  Anything else (YCbCr, 16 bits,
+  // planes, scattered strips, counts that do not match the rows) is
+  // dropped.
+  size_t number = 0, perStrip = SIZE_MAX; // without RowsPerStrip, one strip
+  const auto is = [&](size_t entry, size_t expected, bool required) {
+    return entry == 0 ? !required : tiff.GetNumber(entry, number) && number == expected;
+  };
+  bool eightBits = false;
+  if (bits != 0 && tiff.Get16(bits + 2) == 3 && tiff.Get32(bits + 4) == 1)
+    eightBits = tiff.Get16(bits + 8) == 8;
+  else if (bits != 0 && tiff.Get16(bits + 2) == 3 && tiff.Get32(bits + 4) == 3) {
+    const size_t list = tiff.Get32(bits + 8);
+    eightBits = list >= 8 && list <= block && block - list >= 6 && tiff.Get16(list) == 8 &&
+                tiff.Get16(list + 2) == 8 && tiff.Get16(list + 4) == 8;
+  }
+  if (width == 0 || height == 0 || !tiff.GetNumber(width, pixelsWide) ||
+      !tiff.GetNumber(height, pixelsHigh) || pixelsWide == 0 || pixelsHigh == 0 || !eightBits ||
+      !is(samples, 3, true) || !is(photometric, 2, true) || !is(planar, 1, false) ||
+      (rows != 0 && (!tiff.GetNumber(rows, perStrip) || perStrip == 0)) || pixelsWide > block ||
+      pixelsHigh > block)
+    return drop();
+  perStrip = std::min(perStrip, pixelsHigh);
+  const size_t rowBytes = pixelsWide * 3, total = rowBytes * pixelsHigh; // below 2^35
+  if (strips != (pixelsHigh + perStrip - 1) / perStrip)
+    return drop();
+  const size_t start = nth(offsets, 0);
+  for (size_t i = 0, at = start; i < strips; ++i) {
+    const size_t stripRows = std::min(perStrip, pixelsHigh - i * perStrip);
+    if (nth(offsets, i) != at || nth(counts, i) != stripRows * rowBytes)
+      return drop();
+    at += stripRows * rowBytes;
+  }
+  // Every pixel where the turn puts it, in the same bytes (none trimmed:
+  // strips have no blocks), then one strip of them all.
+  unsigned char *pixels = tiff.Block() + start;
+  const std::vector<unsigned char> source(pixels, pixels + total);
+  const bool swaps = transform == JXFORM_TRANSPOSE || transform == JXFORM_TRANSVERSE ||
+                     transform == JXFORM_ROT_90 || transform == JXFORM_ROT_270;
+  const size_t turnedWide = swaps ? pixelsHigh : pixelsWide, turnedHigh = swaps ? pixelsWide : pixelsHigh;
+  for (size_t v = 0; v < turnedHigh; ++v)
+    for (size_t u = 0; u < turnedWide; ++u) {
+      size_t x = 0, y = 0;
+      SourcePixel(transform, u, v, pixelsWide, pixelsHigh, x, y);
+      std::copy_n(&source[(y * pixelsWide + x) * 3], 3, pixels + (v * turnedWide + u) * 3);
+    }
+  DescribeThumbnail(tiff, ifd1, total, static_cast<unsigned>(turnedWide), static_cast<unsigned>(turnedHigh));
+  if (rows != 0)
+    tiff.PutNumber(rows, turnedHigh);
+  if (strips > 1) {
+    // The lists stay where they were, unreferenced.
+    for (const size_t entry : {offsets, counts}) {
+      tiff.Put32(entry + 4, 1);
+      tiff.Put32(entry + 8, 0);
+      tiff.PutNumber(entry, entry == offsets ? start : total);
+    }
+  }
+  return ExifThumbnailResult::Turned;
+}
+
 // An APP1 segment's length word counts itself and its data: at most 65,535,
 // so the data ("Exif\0\0" and the TIFF block) are at most 65,533 bytes.
 constexpr size_t kMaxSegmentData = 65533;
@@ -260,7 +400,7 @@ void MatchExifToPicture(unsigned char *data, size_t size, unsigned width, unsign
   });
 }
 
-ExifThumbnailResult TurnExifThumbnail(unsigned char *data, size_t size,
+ExifThumbnailResult TurnExifThumbnail(unsigned char *data, size_t size, int transform,
                                       const ExifThumbnailTurner &turn,
                                       std::vector<unsigned char> &segment, size_t &segmentStart,
                                       size_t &segmentLength)
@@ -285,7 +425,7 @@ ExifThumbnailResult TurnExifThumbnail(unsigned char *data, size_t size,
       lengthEntry = entry;
   });
   if (offsetEntry == 0 && lengthEntry == 0)
-    return ExifThumbnailResult::None;
+    return TurnStrips(tiff, ifd0, link0, ifd1, transform);
   // Where the thumbnail lies, and whether it is sound enough to be written
   // over: a JPEG stream (SOI, at least an EOI to follow) wholly inside the
   // block, over none of its structures.

@@ -463,7 +463,7 @@ int Transform(const wxString &source, const wxString &target, int transform, int
     Bytes segment;
     size_t start = 0, length = 0;
     TurnExifThumbnail(
-        result.Data(), result.Size(),
+        result.Data(), result.Size(), transform,
         [transform](const unsigned char *thumbnail, size_t size, Bytes &turned, unsigned &width,
                     unsigned &height) {
           TransformedJpeg small;
