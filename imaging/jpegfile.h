@@ -128,7 +128,10 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // Large Thumbnail, VGA or Full HD, and which accounts for everything after
 // the EOI but zero padding) are dropped, as jpegtran drops them: they are
 // copies of the picture and would no longer match it; the index goes with
-// them, since it would list pictures the result no longer holds.
+// them, since it would list pictures the result no longer holds.  An index
+// that is kept (nothing follows the EOI) lists the first picture at its
+// size in the result, where the index can be read in full and is the only
+// one; the rest of it is copied as it was.
 //
 // Result: 0 on success, -1 when `transform` or `copyMarkers` is out of range,
 // the source cannot be read or is not a JPEG stream the transformer accepts

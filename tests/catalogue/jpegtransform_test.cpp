@@ -589,6 +589,30 @@ bool HasIndex(const Bytes &jpeg)
   return false;
 }
 
+// The size that the multi-picture index of `jpeg` lists for the first
+// picture; -1 when there is no index or it cannot be read.
+long long FirstPictureSize(const Bytes &jpeg)
+{
+  static const std::string kMpf("MPF\0", 4);
+  const auto found = std::search(jpeg.begin(), jpeg.end(), kMpf.begin(), kMpf.end());
+  if (found == jpeg.end() || jpeg.end() - found < 4 + 8)
+    return -1;
+  const size_t tiff = static_cast<size_t>(found - jpeg.begin()) + 4;
+  const bool little = jpeg[tiff] == 'I';
+  const auto get16 = [&](size_t at) -> uint32_t {
+    at += tiff;
+    return little ? jpeg[at] | (jpeg[at + 1] << 8) : (jpeg[at] << 8) | jpeg[at + 1];
+  };
+  const auto get32 = [&](size_t at) -> uint32_t {
+    return little ? get16(at) | (get16(at + 2) << 16) : (get16(at) << 16) | get16(at + 2);
+  };
+  const uint32_t ifd = get32(4);
+  for (uint32_t i = 0; i < get16(ifd); i++)
+    if (get16(ifd + 2 + 12 * i) == 0xB002)
+      return get32(get32(ifd + 2 + 12 * i + 8) + 4);
+  return -1;
+}
+
 class TransformTrailer : public ::testing::TestWithParam<TrailerCase> {};
 
 TEST_P(TransformTrailer, KeepsWhatFollowsThePictureDropsPreviewsOrRefusesFurtherPictures)
@@ -652,6 +676,13 @@ TEST_P(TransformTrailer, KeepsWhatFollowsThePictureDropsPreviewsOrRefusesFurther
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.width, 32);
   EXPECT_EQ(decoded.height, 61);
+  // A kept index lists the first picture at its size in the result (here
+  // the whole file, as nothing follows it), not the source's.
+  if (c.index.order == MpfIndex::kIntel || c.index.order == MpfIndex::kMotorola) {
+    if (HasIndex(out)) {
+      EXPECT_EQ(FirstPictureSize(out), static_cast<long long>(out.size()));
+    }
+  }
 
   // jpegtran turns the first picture of the whole file and leaves the rest.
   REQUIRE_JPEGTRAN();
@@ -687,6 +718,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadableIndex(), ZeroPaddedPicture(), JCOPYOPT_NONE, "none", 0, false, false},
         TrailerCase{"an index that cannot be read, nothing after the picture", JpegScans::Baseline,
                     UnreadableIndex(), Bytes(), JCOPYOPT_ALL, "all", 0, false, false},
+        // An index of the first picture alone, nothing after it: kept, the
+        // picture's new size in it.
+        TrailerCase{"an index of the first picture alone, Intel order", JpegScans::Baseline, Listing(kIntel, {}),
+                    Bytes(), JCOPYOPT_ALL, "all", 0, false, false},
+        TrailerCase{"an index of the first picture alone behind a progressive picture, Motorola order",
+                    JpegScans::Progressive, Listing(kMotorola, {}), Bytes(), JCOPYOPT_ALL, "all", 0, false, false},
         // Large previews alone: turned, the previews and their index dropped.
         TrailerCase{"a VGA preview, Intel order", JpegScans::Baseline, Listing(kIntel, {kMpVga}), Bytes(),
                     JCOPYOPT_ALL, "all", 0, false, true},
