@@ -662,12 +662,15 @@ bool ReadXmlTags(const unsigned char *p, size_t n, std::vector<XmlTag> &tags)
       ++at;
       continue;
     }
-    const char *close = startsWith(at, "<!--")        ? "-->"
-                        : startsWith(at, "<![CDATA[") ? "]]>"
-                        : startsWith(at, "<?")        ? "?>"
-                                                      : nullptr;
-    if (close != nullptr) {
-      at = pastNext(at + 2, close);
+    // A comment, a CDATA section, a processing instruction: its end is
+    // looked for after its whole opening ("<!-->" is no comment).
+    static const char *const kSkipped[][2] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    const char *const *skipped = nullptr;
+    for (const auto &kind : kSkipped)
+      if (skipped == nullptr && startsWith(at, kind[0]))
+        skipped = kind;
+    if (skipped != nullptr) {
+      at = pastNext(at + strlen(skipped[0]), skipped[1]);
       if (at == 0)
         return false;
       continue;
@@ -760,8 +763,10 @@ void SetXmpOrientation(unsigned char *p, size_t n)
       if (attribute.name.size > 6 && memcmp(p + attribute.name.start, "xmlns:", 6) == 0) {
         const std::string prefix(reinterpret_cast<const char *>(p) + attribute.name.start + 6,
                                  attribute.name.size - 6);
-        (equals(attribute.value, kXmpTiffNamespace, sizeof kXmpTiffNamespace - 1) ? tiff : other)
-            .push_back(prefix);
+        std::vector<std::string> &bound =
+            equals(attribute.value, kXmpTiffNamespace, sizeof kXmpTiffNamespace - 1) ? tiff : other;
+        if (std::find(bound.begin(), bound.end(), prefix) == bound.end())
+          bound.push_back(prefix);
       }
   for (const std::string &prefix : tiff) {
     if (std::find(other.begin(), other.end(), prefix) != other.end())

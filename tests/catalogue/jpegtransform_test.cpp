@@ -918,6 +918,8 @@ TEST(TransformJpegFile, TheXmpPacketTellsTheTurnedPicturesOrientation)
       {"a packet cut short is left", kXmpHeader, cut, cut},
       {"a packet cut inside a tag is left", kXmpHeader, cut + "<rdf:Desc", cut + "<rdf:Desc"},
       {"a comment that does not end is left", kXmpHeader, XmpPacket(six) + "<!--", XmpPacket(six) + "<!--"},
+      {"a comment closed by its own opening is left", kXmpHeader, XmpPacket("<!-->" + six),
+       XmpPacket("<!-->" + six)},
       {"a closing tag too many is left", kXmpHeader, XmpPacket(six) + "</x:xmpmeta>",
        XmpPacket(six) + "</x:xmpmeta>"},
       {"an extended packet is left", kXmpExtensionHeader,
