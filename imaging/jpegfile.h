@@ -102,7 +102,10 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // With every marker copied, an EXIF orientation tag of the source is set to
 // 1 (top-left) in the result, in the same pass that writes it (a copy,
 // JXFORM_NONE, keeps it): the picture is stored as it now stands, and a
-// viewer that honours the tag must not turn it again.  The EXIF dimensions
+// viewer that honours the tag must not turn it again; so is the
+// tiff:Orientation of an XMP packet, where it is a single digit 1 to 8 in a
+// packet read whole, one byte changed in place (jpegfile_exif.h tells which
+// values and packets are left).  The EXIF dimensions
 // of the picture (PixelXDimension and PixelYDimension, an ImageWidth and
 // ImageLength of IFD 0) take its new width and height, swapped by a turn and
 // smaller by a trimmed edge.  No tag is added.  The small JPEG thumbnail
@@ -110,11 +113,14 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // its edge trimmed the same way, and written back in its place, or over the
 // block's end when it is the last thing there and needs more room (the
 // segment grows, up to its 65,533 bytes of data); its length, an ImageWidth
-// and ImageLength and an orientation of IFD 1 are brought up to date.  A
-// turned thumbnail that fits neither place, or one that cannot be turned,
-// is dropped (IFD 0 no longer links to IFD 1); entries that point outside
-// the block or over its IFDs, or at no JPEG stream, leave the block as it
-// was (jpegfile_exif.h).  The picture's own bytes are the same either way.
+// and ImageLength and an orientation of IFD 1 are brought up to date.  An
+// uncompressed thumbnail of 8-bit RGB in strips that lie one after another
+// is turned pixel for pixel in its own bytes, nothing trimmed, its strips
+// made one; in any other uncompressed form it is dropped.  A turned
+// thumbnail that fits neither place, or one that cannot be turned, is
+// dropped (IFD 0 no longer links to IFD 1); entries that point outside the
+// block or over its IFDs, or at no JPEG stream, leave the block as it was
+// (jpegfile_exif.h).  The picture's own bytes are the same either way.
 // With every marker copied, what the source holds after its picture's EOI
 // (a motion photo's video, padding) follows the turned picture unchanged;
 // without, the result is the picture alone.  A camera's large previews (a
@@ -122,7 +128,10 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // Large Thumbnail, VGA or Full HD, and which accounts for everything after
 // the EOI but zero padding) are dropped, as jpegtran drops them: they are
 // copies of the picture and would no longer match it; the index goes with
-// them, since it would list pictures the result no longer holds.
+// them, since it would list pictures the result no longer holds.  An index
+// that is kept (nothing follows the EOI) lists the first picture at its
+// size in the result, where the index can be read in full and is the only
+// one; the rest of it is copied as it was.
 //
 // Result: 0 on success, -1 when `transform` or `copyMarkers` is out of range,
 // the source cannot be read or is not a JPEG stream the transformer accepts

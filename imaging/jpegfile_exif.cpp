@@ -1,5 +1,6 @@
-// The EXIF block of a turned picture: its orientation, dimensions and
-// embedded thumbnail brought up to date (jpegfile_exif.h).
+// The metadata of a turned picture: its EXIF block's orientation, dimensions
+// and embedded thumbnail, and its XMP packet's orientation, brought up to
+// date (jpegfile_exif.h).
 #include "imaging/jpegfile_exif.h"
 
 #include "imaging/jpegfile.h"
@@ -14,8 +15,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// Calls `visit(marker, at, body, bodySize)` for each marker segment in front
+// of the first scan of the JPEG stream [data, data + size), in stream order:
+// its marker byte, the offset of its 0xFF, and its data after the length
+// word.  Stops when `visit` gives true, at the first scan or EOI, and at a
+// segment that runs past the stream's end (which is not visited).
+template <typename Visit> void ForEachHeaderSegment(unsigned char *data, size_t size, Visit visit)
+{
+  size_t at = 2; // after SOI
+  while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0xDA && data[at + 1] != 0xD9) {
+    const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
+    if (length < 2 || length > size - at - 2)
+      return;
+    if (visit(data[at + 1], at, data + at + 4, length - 2))
+      return;
+    at += 2 + length;
+  }
+}
 
 // The TIFF structure inside the EXIF segment of a JPEG stream, read and
 // changed in place in its own byte order.  Offsets are from the TIFF header;
@@ -26,27 +48,20 @@ class ExifTiff {
   // [data, data + size); !Found() when there is none, or it is malformed.
   ExifTiff(unsigned char *data, size_t size)
   {
-    size_t at = 2; // after SOI
-    while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0xDA && data[at + 1] != 0xD9) {
-      const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
-      if (length < 2 || length > size - at - 2)
-        return;
-      unsigned char *segment = data + at + 4;
-      const size_t body = length - 2;
+    ForEachHeaderSegment(data, size, [&](unsigned char marker, size_t at, unsigned char *segment,
+                                         size_t body) {
       static const unsigned char kExif[] = {'E', 'x', 'i', 'f', 0, 0};
-      if (data[at + 1] == 0xE1 && body >= sizeof kExif + 8 &&
-          memcmp(segment, kExif, sizeof kExif) == 0) {
-        unsigned char *tiff = segment + sizeof kExif;
-        m_little = tiff[0] == 'I' && tiff[1] == 'I';
-        if (m_little || (tiff[0] == 'M' && tiff[1] == 'M')) {
-          m_tiff = tiff;
-          m_size = body - sizeof kExif;
-          m_segment = at;
-        }
-        return;
+      if (marker != 0xE1 || body < sizeof kExif + 8 || memcmp(segment, kExif, sizeof kExif) != 0)
+        return false;
+      unsigned char *tiff = segment + sizeof kExif;
+      m_little = tiff[0] == 'I' && tiff[1] == 'I';
+      if (m_little || (tiff[0] == 'M' && tiff[1] == 'M')) {
+        m_tiff = tiff;
+        m_size = body - sizeof kExif;
+        m_segment = at;
       }
-      at += 2 + length;
-    }
+      return true;
+    });
   }
 
   // The TIFF block [tiff, tiff + size) in the given byte order, held
@@ -218,6 +233,146 @@ void DescribeThumbnail(ExifTiff &tiff, size_t ifd1, size_t length, unsigned widt
   });
 }
 
+// The source pixel (x, y) that the pixel (u, v) of a picture of `width` x
+// `height` shows once turned by the JpegTransformCode `transform`.
+void SourcePixel(int transform, size_t u, size_t v, size_t width, size_t height, size_t &x, size_t &y)
+{
+  switch (transform) {
+  case JXFORM_FLIP_H: x = width - 1 - u, y = v; break;
+  case JXFORM_FLIP_V: x = u, y = height - 1 - v; break;
+  case JXFORM_TRANSPOSE: x = v, y = u; break;
+  case JXFORM_TRANSVERSE: x = width - 1 - v, y = height - 1 - u; break;
+  case JXFORM_ROT_90: x = v, y = height - 1 - u; break;
+  case JXFORM_ROT_180: x = width - 1 - u, y = height - 1 - v; break;
+  case JXFORM_ROT_270: x = width - 1 - v, y = u; break;
+  default: x = u, y = v; break;
+  }
+}
+
+// Turns the uncompressed thumbnail that IFD 1 at `ifd1` describes by
+// strips (TurnExifThumbnail, the strips' part); `link0` is IFD 0's link to
+// it.
+ExifThumbnailResult TurnStrips(ExifTiff &tiff, size_t ifd0, size_t link0, size_t ifd1, int transform)
+{
+  // The first entry of each tag that describes the strips' pixels.
+  size_t width = 0, height = 0, bits = 0, compression = 0, photometric = 0, offsets = 0, samples = 0,
+         rows = 0, counts = 0, planar = 0;
+  tiff.Walk(ifd1, [&](unsigned tag, size_t entry) {
+    size_t *const found = tag == 0x0100   ? &width
+                          : tag == 0x0101 ? &height
+                          : tag == 0x0102 ? &bits
+                          : tag == 0x0103 ? &compression
+                          : tag == 0x0106 ? &photometric
+                          : tag == 0x0111 ? &offsets
+                          : tag == 0x0115 ? &samples
+                          : tag == 0x0116 ? &rows
+                          : tag == 0x0117 ? &counts
+                          : tag == 0x011C ? &planar
+                                          : nullptr;
+    if (found != nullptr && *found == 0)
+      *found = entry;
+  });
+  size_t value = 1; // TIFF's default compression: none
+  if ((offsets == 0 && counts == 0) || (compression != 0 && (!tiff.GetNumber(compression, value) || value != 1)))
+    return ExifThumbnailResult::None; // no strips, or compressed ones that are not turned
+  // Entries that cannot be trusted leave the block as it was, as they do
+  // a JPEG thumbnail: the strip entries (SHORT or LONG, as many offsets as
+  // counts, their lists inside the block), and each strip inside the
+  // block, over none of its structures.
+  const size_t block = tiff.Size();
+  const unsigned stripType = offsets != 0 ? tiff.Get16(offsets + 2) : 0;
+  const size_t strips = offsets != 0 ? tiff.Get32(offsets + 4) : 0;
+  size_t pixelsWide = 0, pixelsHigh = 0;
+  const auto listed = [&](size_t entry) { // where the list of an entry's values lies
+    const size_t size = tiff.Get16(entry + 2) == 3 ? 2 : 4;
+    return strips * size <= 4 ? entry + 8 : tiff.Get32(entry + 8);
+  };
+  const auto inBlock = [&](size_t entry) {
+    const size_t size = tiff.Get16(entry + 2) == 3 ? 2 : 4, list = listed(entry);
+    return strips * size <= 4 || (list >= 8 && list <= block && strips * size <= block - list);
+  };
+  if (offsets == 0 || counts == 0 || (stripType != 3 && stripType != 4) ||
+      (tiff.Get16(counts + 2) != 3 && tiff.Get16(counts + 2) != 4) || strips == 0 || strips > block ||
+      tiff.Get32(counts + 4) != strips || !inBlock(offsets) || !inBlock(counts))
+    return ExifThumbnailResult::Untouched;
+  const auto nth = [&](size_t entry, size_t i) {
+    const size_t list = listed(entry);
+    return tiff.Get16(entry + 2) == 3 ? size_t{tiff.Get16(list + 2 * i)} : tiff.Get32(list + 4 * i);
+  };
+  const std::vector<Span> structures = Structures(tiff, ifd0);
+  for (size_t i = 0; i < strips; ++i) {
+    const size_t offset = nth(offsets, i), count = nth(counts, i);
+    if (offset < 8 || offset > block || count > block - offset)
+      return ExifThumbnailResult::Untouched;
+    for (const Span &span : structures)
+      if (span.Overlaps(offset, offset + count))
+        return ExifThumbnailResult::Untouched;
+  }
+  const auto drop = [&] {
+    tiff.Put32(link0, 0);
+    return ExifThumbnailResult::Dropped;
+  };
+  // The common form alone is turned: a width and a height, 8-bit RGB,
+  // three samples a pixel side by side, in strips of the rows RowsPerStrip
+  // gives that lie one after another.  Anything else (YCbCr, 16 bits,
+  // planes, scattered strips, counts that do not match the rows) is
+  // dropped.
+  size_t number = 0, perStrip = SIZE_MAX; // without RowsPerStrip, one strip
+  const auto is = [&](size_t entry, size_t expected, bool required) {
+    return entry == 0 ? !required : tiff.GetNumber(entry, number) && number == expected;
+  };
+  bool eightBits = false;
+  if (bits != 0 && tiff.Get16(bits + 2) == 3 && tiff.Get32(bits + 4) == 1)
+    eightBits = tiff.Get16(bits + 8) == 8;
+  else if (bits != 0 && tiff.Get16(bits + 2) == 3 && tiff.Get32(bits + 4) == 3) {
+    const size_t list = tiff.Get32(bits + 8);
+    eightBits = list >= 8 && list <= block && block - list >= 6 && tiff.Get16(list) == 8 &&
+                tiff.Get16(list + 2) == 8 && tiff.Get16(list + 4) == 8;
+  }
+  if (width == 0 || height == 0 || !tiff.GetNumber(width, pixelsWide) ||
+      !tiff.GetNumber(height, pixelsHigh) || pixelsWide == 0 || pixelsHigh == 0 || !eightBits ||
+      !is(samples, 3, true) || !is(photometric, 2, true) || !is(planar, 1, false) ||
+      (rows != 0 && (!tiff.GetNumber(rows, perStrip) || perStrip == 0)) || pixelsWide > block ||
+      pixelsHigh > block)
+    return drop();
+  perStrip = std::min(perStrip, pixelsHigh);
+  const size_t rowBytes = pixelsWide * 3, total = rowBytes * pixelsHigh; // below 2^35
+  if (strips != (pixelsHigh + perStrip - 1) / perStrip)
+    return drop();
+  const size_t start = nth(offsets, 0);
+  for (size_t i = 0, at = start; i < strips; ++i) {
+    const size_t stripRows = std::min(perStrip, pixelsHigh - i * perStrip);
+    if (nth(offsets, i) != at || nth(counts, i) != stripRows * rowBytes)
+      return drop();
+    at += stripRows * rowBytes;
+  }
+  // Every pixel where the turn puts it, in the same bytes (none trimmed:
+  // strips have no blocks), then one strip of them all.
+  unsigned char *pixels = tiff.Block() + start;
+  const std::vector<unsigned char> source(pixels, pixels + total);
+  const bool swaps = transform == JXFORM_TRANSPOSE || transform == JXFORM_TRANSVERSE ||
+                     transform == JXFORM_ROT_90 || transform == JXFORM_ROT_270;
+  const size_t turnedWide = swaps ? pixelsHigh : pixelsWide, turnedHigh = swaps ? pixelsWide : pixelsHigh;
+  for (size_t v = 0; v < turnedHigh; ++v)
+    for (size_t u = 0; u < turnedWide; ++u) {
+      size_t x = 0, y = 0;
+      SourcePixel(transform, u, v, pixelsWide, pixelsHigh, x, y);
+      std::copy_n(&source[(y * pixelsWide + x) * 3], 3, pixels + (v * turnedWide + u) * 3);
+    }
+  DescribeThumbnail(tiff, ifd1, total, static_cast<unsigned>(turnedWide), static_cast<unsigned>(turnedHigh));
+  if (rows != 0)
+    tiff.PutNumber(rows, turnedHigh);
+  if (strips > 1) {
+    // The lists stay where they were, unreferenced.
+    for (const size_t entry : {offsets, counts}) {
+      tiff.Put32(entry + 4, 1);
+      tiff.Put32(entry + 8, 0);
+      tiff.PutNumber(entry, entry == offsets ? start : total);
+    }
+  }
+  return ExifThumbnailResult::Turned;
+}
+
 // An APP1 segment's length word counts itself and its data: at most 65,535,
 // so the data ("Exif\0\0" and the TIFF block) are at most 65,533 bytes.
 constexpr size_t kMaxSegmentData = 65533;
@@ -245,7 +400,7 @@ void MatchExifToPicture(unsigned char *data, size_t size, unsigned width, unsign
   });
 }
 
-ExifThumbnailResult TurnExifThumbnail(unsigned char *data, size_t size,
+ExifThumbnailResult TurnExifThumbnail(unsigned char *data, size_t size, int transform,
                                       const ExifThumbnailTurner &turn,
                                       std::vector<unsigned char> &segment, size_t &segmentStart,
                                       size_t &segmentLength)
@@ -270,7 +425,7 @@ ExifThumbnailResult TurnExifThumbnail(unsigned char *data, size_t size,
       lengthEntry = entry;
   });
   if (offsetEntry == 0 && lengthEntry == 0)
-    return ExifThumbnailResult::None;
+    return TurnStrips(tiff, ifd0, link0, ifd1, transform);
   // Where the thumbnail lies, and whether it is sound enough to be written
   // over: a JPEG stream (SOI, at least an EOI to follow) wholly inside the
   // block, over none of its structures.
@@ -434,4 +589,219 @@ bool RecodeWithOptimalTables(const unsigned char *jpeg, size_t size, bool jfif,
     recoded.assign(job.buffer, job.buffer + job.length);
   free(job.buffer);
   return written;
+}
+
+namespace {
+
+// The XMP packet of a JPEG stream, as far as its orientation needs: the
+// tags of the packet read by a byte scan, no XML library.  Only what can be
+// read for certain is changed: a packet that is cut short or malformed
+// anywhere (a tag, comment, CDATA section or processing instruction left
+// open, an element never closed, a closing tag too many, a document type
+// declaration) is left whole.
+
+bool IsXmlSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The bytes of an XML name as far as they matter here: ASCII letters,
+// digits, "_", "-", ".", ":" and every byte of a multi-byte UTF-8 letter.
+bool IsXmlNameByte(unsigned char c)
+{
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-' || c == '.' || c == ':' || c >= 0x80;
+}
+
+// A piece [start, start + size) of the packet.
+struct XmlText {
+  size_t start = 0, size = 0;
+};
+
+struct XmlAttribute {
+  XmlText name, value; // the value between its quotes, as written
+};
+
+// A start tag, an empty-element tag or an end tag of the packet.
+struct XmlTag {
+  bool end = false, empty = false;
+  XmlText name;
+  std::vector<XmlAttribute> attributes;
+  size_t start = 0, stop = 0; // its "<", and just past its ">"
+};
+
+// The tags of the packet [p, p + n) in order; false when it is cut short or
+// malformed as described above.
+bool ReadXmlTags(const unsigned char *p, size_t n, std::vector<XmlTag> &tags)
+{
+  const auto startsWith = [&](size_t at, const char *text) {
+    const size_t length = strlen(text);
+    return length <= n - at && memcmp(p + at, text, length) == 0;
+  };
+  // Just past the first `text` at or after `from`; 0 when there is none.
+  const auto pastNext = [&](size_t from, const char *text) -> size_t {
+    const size_t length = strlen(text);
+    for (size_t at = from; length <= n - at; ++at)
+      if (memcmp(p + at, text, length) == 0)
+        return at + length;
+    return 0;
+  };
+  const auto name = [&](size_t &at, XmlText &text) {
+    text.start = at;
+    while (at < n && IsXmlNameByte(p[at]))
+      ++at;
+    text.size = at - text.start;
+    return text.size > 0;
+  };
+  const auto skipSpace = [&](size_t &at) {
+    const size_t from = at;
+    while (at < n && IsXmlSpace(p[at]))
+      ++at;
+    return at > from;
+  };
+  size_t depth = 0;
+  for (size_t at = 0; at < n;) {
+    if (p[at] != '<') {
+      ++at;
+      continue;
+    }
+    // A comment, a CDATA section, a processing instruction: its end is
+    // looked for after its whole opening ("<!-->" is no comment).
+    static const char *const kSkipped[][2] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    const char *const *skipped = nullptr;
+    for (const auto &kind : kSkipped)
+      if (skipped == nullptr && startsWith(at, kind[0]))
+        skipped = kind;
+    if (skipped != nullptr) {
+      at = pastNext(at + strlen(skipped[0]), skipped[1]);
+      if (at == 0)
+        return false;
+      continue;
+    }
+    if (startsWith(at, "<!"))
+      return false; // a document type declaration, which XMP does not allow
+    XmlTag tag;
+    tag.start = at++;
+    tag.end = at < n && p[at] == '/';
+    at += tag.end;
+    if (!name(at, tag.name))
+      return false;
+    for (;;) {
+      const bool spaced = skipSpace(at);
+      if (at >= n)
+        return false;
+      if (p[at] == '>')
+        break;
+      if (!tag.end && p[at] == '/' && at + 1 < n && p[at + 1] == '>') {
+        tag.empty = true;
+        ++at;
+        break;
+      }
+      XmlAttribute attribute;
+      if (tag.end || !spaced || !name(at, attribute.name))
+        return false;
+      skipSpace(at);
+      if (at >= n || p[at] != '=')
+        return false;
+      ++at;
+      skipSpace(at);
+      if (at >= n || (p[at] != '"' && p[at] != '\''))
+        return false;
+      const unsigned char quote = p[at++];
+      attribute.value.start = at;
+      while (at < n && p[at] != quote && p[at] != '<')
+        ++at;
+      if (at >= n || p[at] != quote)
+        return false;
+      attribute.value.size = at++ - attribute.value.start;
+      tag.attributes.push_back(attribute);
+    }
+    tag.stop = ++at;
+    if (tag.end) {
+      if (depth == 0)
+        return false;
+      --depth;
+    } else if (!tag.empty) {
+      ++depth;
+    }
+    tags.push_back(std::move(tag));
+  }
+  return depth == 0;
+}
+
+// Sets the orientation value [value, value + size) of the packet `p` to 1
+// when it is a single digit 1 to 8, with nothing but white space around it;
+// any other value is left.
+void SetOrientationValue(unsigned char *p, XmlText value)
+{
+  size_t start = value.start, end = value.start + value.size;
+  while (start < end && IsXmlSpace(p[start]))
+    ++start;
+  while (end > start && IsXmlSpace(p[end - 1]))
+    --end;
+  if (end - start == 1 && p[start] >= '1' && p[start] <= '8')
+    p[start] = '1';
+}
+
+// The namespace of the TIFF properties in XMP, which holds the orientation.
+const char kXmpTiffNamespace[] = "http://ns.adobe.com/tiff/1.0/";
+
+// Sets every tiff:Orientation of the XMP packet [p, p + n) to 1, in place:
+// an attribute of a start tag, or an element whose content is the value
+// alone.  Its namespace prefix is whatever the packet binds to the TIFF
+// namespace; a prefix that the packet also binds to another namespace
+// somewhere is not trusted.
+void SetXmpOrientation(unsigned char *p, size_t n)
+{
+  std::vector<XmlTag> tags;
+  if (!ReadXmlTags(p, n, tags))
+    return;
+  const auto equals = [&](XmlText text, const char *expected, size_t length) {
+    return text.size == length && memcmp(p + text.start, expected, length) == 0;
+  };
+  // The prefixes bound to the TIFF namespace, and those bound to another.
+  std::vector<std::string> tiff, other;
+  for (const XmlTag &tag : tags)
+    for (const XmlAttribute &attribute : tag.attributes)
+      if (attribute.name.size > 6 && memcmp(p + attribute.name.start, "xmlns:", 6) == 0) {
+        const std::string prefix(reinterpret_cast<const char *>(p) + attribute.name.start + 6,
+                                 attribute.name.size - 6);
+        std::vector<std::string> &bound =
+            equals(attribute.value, kXmpTiffNamespace, sizeof kXmpTiffNamespace - 1) ? tiff : other;
+        if (std::find(bound.begin(), bound.end(), prefix) == bound.end())
+          bound.push_back(prefix);
+      }
+  for (const std::string &prefix : tiff) {
+    if (std::find(other.begin(), other.end(), prefix) != other.end())
+      continue;
+    const std::string property = prefix + ":Orientation";
+    const auto isProperty = [&](XmlText text) {
+      return equals(text, property.data(), property.size());
+    };
+    for (size_t i = 0; i < tags.size(); ++i) {
+      const XmlTag &tag = tags[i];
+      if (tag.end)
+        continue;
+      for (const XmlAttribute &attribute : tag.attributes)
+        if (isProperty(attribute.name))
+          SetOrientationValue(p, attribute.value);
+      // The element form: its start tag, the value as its only content,
+      // its end tag.
+      if (!tag.empty && isProperty(tag.name) && i + 1 < tags.size() && tags[i + 1].end &&
+          isProperty(tags[i + 1].name))
+        SetOrientationValue(p, {tag.stop, tags[i + 1].start - tag.stop});
+    }
+  }
+}
+
+} // namespace
+
+void MatchXmpToPicture(unsigned char *data, size_t size)
+{
+  // The main packet's header; an extended packet's
+  // ("http://ns.adobe.com/xmp/extension/") holds no TIFF property.
+  static const char kXmp[] = "http://ns.adobe.com/xap/1.0/"; // and its NUL
+  ForEachHeaderSegment(data, size, [&](unsigned char marker, size_t, unsigned char *segment,
+                                       size_t body) {
+    if (marker == 0xE1 && body >= sizeof kXmp && memcmp(segment, kXmp, sizeof kXmp) == 0)
+      SetXmpOrientation(segment + sizeof kXmp, body - sizeof kXmp);
+    return false;
+  });
 }

@@ -234,18 +234,24 @@ struct Extent {
   size_t size;
 };
 
-// Reads the multi-picture index of the APP2 "MPF" segment at `at` of `data`
-// (a TIFF header, its first IFD, and in it the MPEntry tag 0xB002: 16 bytes
-// for each picture, its attribute, size and offset from the TIFF header,
-// the first picture's offset 0).  True when every picture it lists after
-// the first is a large preview that lies whole in `data` at or after `eoi`
-// and begins with SOI, with the extents of those previews appended to
-// `previews`; false for any other kind of picture, and for an index that
-// cannot be read in full within its segment (a short segment, a count that
-// runs past it, a NumberOfImages tag 0xB001 that disagrees with the
-// entries, a first offset other than 0) or whose previews lie elsewhere
-// (inside the first picture, past the file's end).
-bool ListsPreviewsOnly(const Bytes &data, size_t at, size_t eoi, std::vector<Extent> &previews)
+// One picture that a multi-picture index lists: where its 16-byte entry
+// lies in the stream, and the entry's attribute, size and offset (from the
+// index's TIFF header; 0 for the first picture).
+struct MpPicture {
+  size_t entry;
+  uint32_t attribute, size, offset;
+};
+
+// Reads the multi-picture index of the APP2 "MPF" segment at `at` of
+// [data, data + size) (a TIFF header, its first IFD, and in it the MPEntry
+// tag 0xB002: 16 bytes for each picture, its attribute, size and offset from
+// the TIFF header, the first picture's offset 0) into `pictures`, in its
+// order, and its byte order into `little`.  False for an index that cannot
+// be read in full within its segment: a short segment, a count that runs
+// past it, a NumberOfImages tag 0xB001 that disagrees with the entries, no
+// entry, a first offset other than 0.
+bool ReadMultiPictureIndex(const unsigned char *data, size_t at, std::vector<MpPicture> &pictures,
+                           bool &little)
 {
   // The TIFF header follows the marker, the length and "MPF\0".
   const size_t base = at + 8;
@@ -254,7 +260,7 @@ bool ListsPreviewsOnly(const Bytes &data, size_t at, size_t eoi, std::vector<Ext
     return false;
   const unsigned char *tiff = &data[base];
   const size_t tiffSize = length - 6;
-  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  little = tiff[0] == 'I' && tiff[1] == 'I';
   if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
     return false;
   const auto get16 = [&](size_t offset) -> uint32_t {
@@ -288,25 +294,65 @@ bool ListsPreviewsOnly(const Bytes &data, size_t at, size_t eoi, std::vector<Ext
   }
   if (images == 0 || (counted != 0 && counted != images))
     return false;
+  pictures.clear();
   for (size_t i = 0; i < images; ++i) {
     const size_t entry = entries + 16 * i;
-    const uint32_t attribute = get32(entry), size = get32(entry + 4), offset = get32(entry + 8);
-    if (i == 0) {
-      if (offset != 0)
-        return false;
-      continue;
-    }
-    const uint32_t type = attribute & kMpTypeMask;
+    pictures.push_back({base + entry, get32(entry), get32(entry + 4), get32(entry + 8)});
+  }
+  return pictures[0].offset == 0;
+}
+
+// Whether the index of the APP2 "MPF" segment at `at` of `data` lists after
+// the first picture only large previews that lie whole in `data` at or
+// after `eoi` and begin with SOI, with the extents of those previews
+// appended to `previews`; false for any other kind of picture, for an
+// index that cannot be read in full (ReadMultiPictureIndex), and for
+// previews that lie elsewhere (inside the first picture, past the file's
+// end).
+bool ListsPreviewsOnly(const Bytes &data, size_t at, size_t eoi, std::vector<Extent> &previews)
+{
+  std::vector<MpPicture> pictures;
+  bool little = false;
+  if (!ReadMultiPictureIndex(data.data(), at, pictures, little))
+    return false;
+  const size_t base = at + 8;
+  for (size_t i = 1; i < pictures.size(); ++i) {
+    const MpPicture &picture = pictures[i];
+    const uint32_t type = picture.attribute & kMpTypeMask;
     if (type != kMpLargeThumbnailVga && type != kMpLargeThumbnailFullHd)
       return false;
-    if (offset > data.size() - base)
+    if (picture.offset > data.size() - base)
       return false;
-    const size_t start = base + offset;
-    if (start < eoi || size < 2 || size > data.size() - start || data[start] != 0xFF || data[start + 1] != 0xD8)
+    const size_t start = base + picture.offset;
+    if (start < eoi || picture.size < 2 || picture.size > data.size() - start || data[start] != 0xFF ||
+        data[start + 1] != 0xD8)
       return false;
-    previews.push_back({start, size});
+    previews.push_back({start, picture.size});
   }
   return true;
+}
+
+// Gives the multi-picture index of the transformed stream [data, data +
+// size), which is the whole file written, the stream's size as the first
+// picture's (which the transform changed: the picture's own bytes, a grown
+// EXIF block), in place.  Left when there is no index, more than one, or
+// one that cannot be read in full; what it lists after the first picture
+// is left too (nothing follows the picture, so it lists what the file
+// never held).
+void MatchIndexToPicture(unsigned char *data, size_t size)
+{
+  size_t indexes = 0, index = 0;
+  WalkStream(data, size, [&](size_t at) {
+    if (IsMultiPictureIndex(data, at) && indexes++ == 0)
+      index = at;
+  });
+  std::vector<MpPicture> pictures;
+  bool little = false;
+  if (indexes != 1 || size > UINT32_MAX || !ReadMultiPictureIndex(data, index, pictures, little))
+    return;
+  unsigned char *field = data + pictures[0].entry + 4;
+  for (int i = 0; i < 4; ++i)
+    field[little ? i : 3 - i] = static_cast<unsigned char>(size >> (8 * i));
 }
 
 // Whether [from, data.size()) is all `previews` (which lie in it) and zero
@@ -456,13 +502,14 @@ int Transform(const wxString &source, const wxString &target, int transform, int
   // writes the tags too.
   if (copyMarkers == JCOPYOPT_ALL && transform != JXFORM_NONE) {
     MatchExifToPicture(result.Data(), result.Size(), result.Width(), result.Height());
+    MatchXmpToPicture(result.Data(), result.Size());
     // The small JPEG that cameras keep in the EXIF block is turned with the
     // picture, edges trimmed the same way; file managers and cameras show
     // it, and with orientation 1 an unturned one would stand sideways.
     Bytes segment;
     size_t start = 0, length = 0;
     TurnExifThumbnail(
-        result.Data(), result.Size(),
+        result.Data(), result.Size(), transform,
         [transform](const unsigned char *thumbnail, size_t size, Bytes &turned, unsigned &width,
                     unsigned &height) {
           TransformedJpeg small;
@@ -481,6 +528,11 @@ int Transform(const wxString &source, const wxString &target, int transform, int
     if (!segment.empty())
       result.Replace(start, length, segment);
   }
+  // A multi-picture index is kept with every marker when nothing follows
+  // the picture (previews go with theirs, other pictures are refused), and
+  // then the result alone is written: the first picture it lists is that.
+  if (copyMarkers == JCOPYOPT_ALL && trailer.start == 0)
+    MatchIndexToPicture(result.Data(), result.Size());
   bool written;
   if (copyMarkers == JCOPYOPT_COMMENTS) {
     Bytes comments;

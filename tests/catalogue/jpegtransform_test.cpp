@@ -9,6 +9,7 @@
 #include <libexif/exif-data.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -588,6 +589,30 @@ bool HasIndex(const Bytes &jpeg)
   return false;
 }
 
+// The size that the multi-picture index of `jpeg` lists for the first
+// picture; -1 when there is no index or it cannot be read.
+long long FirstPictureSize(const Bytes &jpeg)
+{
+  static const std::string kMpf("MPF\0", 4);
+  const auto found = std::search(jpeg.begin(), jpeg.end(), kMpf.begin(), kMpf.end());
+  if (found == jpeg.end() || jpeg.end() - found < 4 + 8)
+    return -1;
+  const size_t tiff = static_cast<size_t>(found - jpeg.begin()) + 4;
+  const bool little = jpeg[tiff] == 'I';
+  const auto get16 = [&](size_t at) -> uint32_t {
+    at += tiff;
+    return little ? jpeg[at] | (jpeg[at + 1] << 8) : (jpeg[at] << 8) | jpeg[at + 1];
+  };
+  const auto get32 = [&](size_t at) -> uint32_t {
+    return little ? get16(at) | (get16(at + 2) << 16) : (get16(at) << 16) | get16(at + 2);
+  };
+  const uint32_t ifd = get32(4);
+  for (uint32_t i = 0; i < get16(ifd); i++)
+    if (get16(ifd + 2 + 12 * i) == 0xB002)
+      return get32(get32(ifd + 2 + 12 * i + 8) + 4);
+  return -1;
+}
+
 class TransformTrailer : public ::testing::TestWithParam<TrailerCase> {};
 
 TEST_P(TransformTrailer, KeepsWhatFollowsThePictureDropsPreviewsOrRefusesFurtherPictures)
@@ -651,6 +676,13 @@ TEST_P(TransformTrailer, KeepsWhatFollowsThePictureDropsPreviewsOrRefusesFurther
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.width, 32);
   EXPECT_EQ(decoded.height, 61);
+  // A kept index lists the first picture at its size in the result (here
+  // the whole file, as nothing follows it), not the source's.
+  if (c.index.order == MpfIndex::kIntel || c.index.order == MpfIndex::kMotorola) {
+    if (HasIndex(out)) {
+      EXPECT_EQ(FirstPictureSize(out), static_cast<long long>(out.size()));
+    }
+  }
 
   // jpegtran turns the first picture of the whole file and leaves the rest.
   REQUIRE_JPEGTRAN();
@@ -686,6 +718,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadableIndex(), ZeroPaddedPicture(), JCOPYOPT_NONE, "none", 0, false, false},
         TrailerCase{"an index that cannot be read, nothing after the picture", JpegScans::Baseline,
                     UnreadableIndex(), Bytes(), JCOPYOPT_ALL, "all", 0, false, false},
+        // An index of the first picture alone, nothing after it: kept, the
+        // picture's new size in it.
+        TrailerCase{"an index of the first picture alone, Intel order", JpegScans::Baseline, Listing(kIntel, {}),
+                    Bytes(), JCOPYOPT_ALL, "all", 0, false, false},
+        TrailerCase{"an index of the first picture alone behind a progressive picture, Motorola order",
+                    JpegScans::Progressive, Listing(kMotorola, {}), Bytes(), JCOPYOPT_ALL, "all", 0, false, false},
         // Large previews alone: turned, the previews and their index dropped.
         TrailerCase{"a VGA preview, Intel order", JpegScans::Baseline, Listing(kIntel, {kMpVga}), Bytes(),
                     JCOPYOPT_ALL, "all", 0, false, true},
@@ -791,6 +829,124 @@ ExifRead ReadWithLibexif(const Bytes &payload)
     read.orientation = exif_get_short(entry->data, exif_data_get_byte_order(data));
   exif_data_unref(data);
   return read;
+}
+
+// An XMP packet as Adobe's toolkit writes it around `body` (the
+// rdf:Description elements), with its padding.
+std::string XmpPacket(const std::string &body)
+{
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
+         body + "</rdf:RDF></x:xmpmeta>\n" + std::string(100, ' ') + "\n<?xpacket end=\"w\"?>";
+}
+
+// An rdf:Description that binds the prefix "tiff" to the TIFF namespace,
+// with further `attributes` and `content`.
+std::string TiffDescription(const std::string &attributes, const std::string &content = "")
+{
+  return "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"" + attributes +
+         (content.empty() ? "/>" : ">" + content + "</rdf:Description>");
+}
+
+const std::string kXmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
+const std::string kXmpExtensionHeader("http://ns.adobe.com/xmp/extension/\0", 35);
+
+struct XmpCase {
+  const char *what;
+  std::string header;  // of the APP1 segment
+  std::string packet;
+  std::string expected;  // the packet after the turn
+  int code = JXFORM_ROT_90;
+};
+
+// A turned picture's XMP packet tells orientation 1 as its EXIF block
+// does, one digit changed in place, under whatever prefix the packet binds
+// to the TIFF namespace, as attribute or element, every occurrence of it;
+// what cannot be read for certain (any other value, a packet cut short or
+// malformed, the name outside a tag, a prefix of another namespace) and an
+// extended packet are left, and so is everything on a copy.  Before, the
+// packet kept orientation 6 beside the EXIF tag's 1, and programs that read
+// XMP first turned the turned picture once more.
+TEST(TransformJpegFile, TheXmpPacketTellsTheTurnedPicturesOrientation)
+{
+  const std::string six = TiffDescription(" tiff:Orientation=\"6\""),
+                    one = TiffDescription(" tiff:Orientation=\"1\"");
+  const std::string cut = XmpPacket(six).substr(0, XmpPacket(six).find("</rdf:RDF>"));
+  const std::vector<XmpCase> cases = {
+      {"attribute, double quotes", kXmpHeader, XmpPacket(six), XmpPacket(one)},
+      {"attribute, single quotes, another prefix", kXmpHeader,
+       XmpPacket("<rdf:Description rdf:about='' xmlns:t='http://ns.adobe.com/tiff/1.0/' t:Orientation='8'/>"),
+       XmpPacket("<rdf:Description rdf:about='' xmlns:t='http://ns.adobe.com/tiff/1.0/' t:Orientation='1'/>")},
+      {"attribute beside others, spaces around its equals sign", kXmpHeader,
+       XmpPacket(TiffDescription("\n tiff:Make=\"Kivora\"\n tiff:Orientation = \"3\"\n tiff:Model=\"K-1\"")),
+       XmpPacket(TiffDescription("\n tiff:Make=\"Kivora\"\n tiff:Orientation = \"1\"\n tiff:Model=\"K-1\""))},
+      {"element", kXmpHeader, XmpPacket(TiffDescription("", "<tiff:Orientation>6</tiff:Orientation>")),
+       XmpPacket(TiffDescription("", "<tiff:Orientation>1</tiff:Orientation>"))},
+      {"white space around the value", kXmpHeader,
+       XmpPacket(TiffDescription(" tiff:Orientation=\" 5\t\"", "<tiff:Orientation>\n  7\n </tiff:Orientation>")),
+       XmpPacket(TiffDescription(" tiff:Orientation=\" 1\t\"", "<tiff:Orientation>\n  1\n </tiff:Orientation>"))},
+      {"several occurrences", kXmpHeader,
+       XmpPacket(six + TiffDescription("", "<tiff:Orientation>8</tiff:Orientation>") + six),
+       XmpPacket(one + TiffDescription("", "<tiff:Orientation>1</tiff:Orientation>") + one)},
+      {"values other than a single digit 1 to 8 are left", kXmpHeader,
+       XmpPacket(TiffDescription("", "<tiff:Orientation>06</tiff:Orientation><tiff:Orientation>0</tiff:Orientation>"
+                                     "<tiff:Orientation>9</tiff:Orientation><tiff:Orientation></tiff:Orientation>"
+                                     "<tiff:Orientation>&#54;</tiff:Orientation>"
+                                     "<tiff:Orientation>6 6</tiff:Orientation>"
+                                     "<tiff:Orientation><!--6-->6</tiff:Orientation>"
+                                     "<tiff:Orientation><rdf:value>6</rdf:value></tiff:Orientation>"
+                                     "<tiff:Orientation>6</tiff:Orientation>")),
+       XmpPacket(TiffDescription("", "<tiff:Orientation>06</tiff:Orientation><tiff:Orientation>0</tiff:Orientation>"
+                                     "<tiff:Orientation>9</tiff:Orientation><tiff:Orientation></tiff:Orientation>"
+                                     "<tiff:Orientation>&#54;</tiff:Orientation>"
+                                     "<tiff:Orientation>6 6</tiff:Orientation>"
+                                     "<tiff:Orientation><!--6-->6</tiff:Orientation>"
+                                     "<tiff:Orientation><rdf:value>6</rdf:value></tiff:Orientation>"
+                                     "<tiff:Orientation>1</tiff:Orientation>"))},
+      {"the name outside a tag is left", kXmpHeader,
+       XmpPacket(TiffDescription("", "<!-- tiff:Orientation=\"6\" --><tiff:Make>tiff:Orientation=\"6\"</tiff:Make>"
+                                     "<![CDATA[<tiff:Orientation>6</tiff:Orientation>]]>")),
+       XmpPacket(TiffDescription("", "<!-- tiff:Orientation=\"6\" --><tiff:Make>tiff:Orientation=\"6\"</tiff:Make>"
+                                     "<![CDATA[<tiff:Orientation>6</tiff:Orientation>]]>"))},
+      {"a prefix of another namespace is left", kXmpHeader,
+       XmpPacket("<rdf:Description xmlns:tiff=\"http://example.com/tiff/\" tiff:Orientation=\"6\"/>"),
+       XmpPacket("<rdf:Description xmlns:tiff=\"http://example.com/tiff/\" tiff:Orientation=\"6\"/>")},
+      {"a prefix also bound to another namespace is left", kXmpHeader,
+       XmpPacket(six + "<rdf:Description xmlns:tiff=\"http://example.com/tiff/\" tiff:Orientation=\"6\"/>"),
+       XmpPacket(six + "<rdf:Description xmlns:tiff=\"http://example.com/tiff/\" tiff:Orientation=\"6\"/>")},
+      {"a packet cut short is left", kXmpHeader, cut, cut},
+      {"a packet cut inside a tag is left", kXmpHeader, cut + "<rdf:Desc", cut + "<rdf:Desc"},
+      {"a comment that does not end is left", kXmpHeader, XmpPacket(six) + "<!--", XmpPacket(six) + "<!--"},
+      {"a comment closed by its own opening is left", kXmpHeader, XmpPacket("<!-->" + six),
+       XmpPacket("<!-->" + six)},
+      {"a closing tag too many is left", kXmpHeader, XmpPacket(six) + "</x:xmpmeta>",
+       XmpPacket(six) + "</x:xmpmeta>"},
+      {"an extended packet is left", kXmpExtensionHeader,
+       std::string("0123456789ABCDEF0123456789ABCDEF\0\0\0\x40\0\0\0\0", 40) + XmpPacket(six),
+       std::string("0123456789ABCDEF0123456789ABCDEF\0\0\0\x40\0\0\0\0", 40) + XmpPacket(six)},
+      {"a copy keeps it", kXmpHeader, XmpPacket(six), XmpPacket(six), JXFORM_NONE},
+      {"a flip sets it", kXmpHeader, XmpPacket(six), XmpPacket(one), JXFORM_FLIP_H},
+  };
+  for (const XmpCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    JpegFixture fixture;
+    fixture.width = 100;
+    fixture.height = 75;
+    fixture.segments = {GeometrySegment(EXIF_BYTE_ORDER_INTEL, EXIF_FORMAT_SHORT, 6, 100, 75, false),
+                        AppSegment(1, c.header + c.packet), CommentSegment("kept")};
+    ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+
+    ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), c.code, JCOPYOPT_ALL), 0);
+
+    const std::vector<JpegSegment> written = ListSegments(ReadBinary(dir.File("out.jpg")));
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(ReadWithLibexif(written[1].payload).orientation, c.code == JXFORM_NONE ? 6 : 1);
+    const JpegSegment expected = AppSegment(1, c.header + c.expected);
+    EXPECT_EQ(written[2], expected) << std::string(written[2].payload.begin(), written[2].payload.end());
+    EXPECT_EQ(written[3], fixture.segments[2]);
+  }
 }
 
 // The source pixel that the pixel (u, v) of a picture turned by `code` shows,
@@ -1212,6 +1368,265 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ThumbLayout> &info) {
       return "Row" + std::to_string(info.index);
     });
+
+// An uncompressed thumbnail in IFD 1, laid out by hand: IFD 0 (orientation
+// 6), IFD 1 (ImageWidth, ImageLength, BitsPerSample 8, 8, 8, Compression 1,
+// PhotometricInterpretation 2, StripOffsets, orientation 6,
+// SamplesPerPixel 3, RowsPerStrip, StripByteCounts as SHORT,
+// PlanarConfiguration 1), the lists, then the strips of RGB pixels.
+enum class StripForm {
+  Common,
+  NoRowsPerStrip,    // one strip without RowsPerStrip
+  NoCompression,     // no Compression entry: TIFF's default, none
+  OneBitsValue,      // BitsPerSample as a single 8
+  JpegCompressed,    // Compression 6: not this form of thumbnail
+  YCbCr,             // PhotometricInterpretation 6
+  SixteenBits,       // BitsPerSample 16, 16, 16
+  Planar,            // PlanarConfiguration 2
+  Scattered,         // four bytes between the first strip and the second
+  CountShort,        // the last strip's count three bytes short
+  NoWidth,           // no ImageWidth
+  OffsetPastBlock,   // the last strip's offset beyond the block's end
+  CountPastBlock,    // the last strip's count one byte past the block's end
+  OverIfd1,          // the first strip's offset at IFD 1
+  CountsDiffer,      // one count more than offsets
+  ListPastBlock,     // the offsets' list beyond the block's end
+};
+
+struct StripCase {
+  const char *what;
+  int code;
+  bool little;
+  size_t rowsPerStrip;  // the strips' rows; 0 for one strip
+  StripForm form;
+  enum Outcome { kTurned, kUntouched, kDropped } outcome;
+};
+
+void PrintTo(const StripCase &c, std::ostream *out) { *out << c.what; }
+
+constexpr unsigned kStripWidth = 5, kStripHeight = 3;
+
+// The pixel (x, y) of the thumbnail: every one of them different.
+std::array<unsigned char, 3> StripPixel(int x, int y)
+{
+  return {static_cast<unsigned char>(x * 7 + 1), static_cast<unsigned char>(y * 11 + 2),
+          static_cast<unsigned char>((x + 2 * y) * 3 + 5)};
+}
+
+struct StripBlock {
+  Bytes tiff;
+  bool little = true;
+  size_t orientation0 = 0, link0 = 0;
+  size_t width = 0, height = 0, orientation1 = 0, rows = 0, offsets = 0, counts = 0;  // IFD 1's entries
+  size_t pixels = 0;  // the first strip's offset
+  void Put16(size_t at, unsigned v)
+  {
+    tiff[at + (little ? 0 : 1)] = static_cast<unsigned char>(v & 0xFF);
+    tiff[at + (little ? 1 : 0)] = static_cast<unsigned char>(v >> 8);
+  }
+  void Put32(size_t at, size_t v)
+  {
+    Put16(at + (little ? 0 : 2), static_cast<unsigned>(v & 0xFFFF));
+    Put16(at + (little ? 2 : 0), static_cast<unsigned>(v >> 16));
+  }
+  void Entry(size_t at, unsigned tag, unsigned type, size_t count, size_t value)
+  {
+    Put16(at, tag), Put16(at + 2, type), Put32(at + 4, count), Put32(at + 8, 0);
+    if (type == 3 && count <= 2)
+      Put16(at + 8, static_cast<unsigned>(value));
+    else
+      Put32(at + 8, value);
+  }
+};
+
+StripBlock LayOutStrips(const StripCase &c)
+{
+  StripBlock b;
+  b.little = c.little;
+  const size_t perStrip = c.rowsPerStrip == 0 ? kStripHeight : c.rowsPerStrip;
+  const size_t strips = (kStripHeight + perStrip - 1) / perStrip;
+  const bool withRows = c.rowsPerStrip != 0 && c.form != StripForm::NoRowsPerStrip;
+  const bool withCompression = c.form != StripForm::NoCompression;
+  const bool withWidth = c.form != StripForm::NoWidth;
+  const size_t entries1 = 8 + withRows + withCompression + withWidth;
+  const size_t ifd0 = 8, ifd1 = ifd0 + 2 + 12 + 4, values = ifd1 + 2 + 12 * entries1 + 4;
+  const size_t bitsList = values, offsetsList = bitsList + 6, countsList = offsetsList + 4 * strips;
+  const size_t rowBytes = kStripWidth * 3;
+  b.pixels = countsList + 2 * strips + 2;
+  const size_t gap = c.form == StripForm::Scattered ? 4 : 0;
+  b.tiff.assign(b.pixels + rowBytes * kStripHeight + gap, 0);
+  std::copy_n(c.little ? "II*\0" : "MM\0*", 4, b.tiff.begin());
+  b.Put32(4, ifd0);
+  b.Put16(ifd0, 1);
+  b.Entry(ifd0 + 2, 0x0112, 3, 1, 6);
+  b.orientation0 = ifd0 + 2 + 8;
+  b.link0 = ifd0 + 2 + 12;
+  b.Put32(b.link0, ifd1);
+  // The strips and their lists.
+  std::vector<size_t> offsets, counts;
+  for (size_t i = 0, at = b.pixels; i < strips; i++) {
+    const size_t rows = std::min(perStrip, kStripHeight - i * perStrip);
+    offsets.push_back(at);
+    counts.push_back(rows * rowBytes);
+    for (size_t row = 0; row < rows; row++)
+      for (unsigned x = 0; x < kStripWidth; x++) {
+        const auto pixel = StripPixel(static_cast<int>(x), static_cast<int>(i * perStrip + row));
+        std::copy(pixel.begin(), pixel.end(), b.tiff.begin() + static_cast<long>(at + row * rowBytes + x * 3));
+      }
+    at += rows * rowBytes + (i == 0 ? gap : 0);
+  }
+  if (c.form == StripForm::CountShort)
+    counts.back() -= 3;
+  if (c.form == StripForm::OffsetPastBlock)
+    offsets.back() = b.tiff.size() + 8;
+  if (c.form == StripForm::CountPastBlock)
+    counts.back() = b.tiff.size() - offsets.back() + 1;
+  if (c.form == StripForm::OverIfd1)
+    offsets.front() = ifd1;
+  const unsigned bits = c.form == StripForm::SixteenBits ? 16 : 8;
+  for (size_t i = 0; i < 3; i++)
+    b.Put16(bitsList + 2 * i, bits);
+  for (size_t i = 0; i < strips; i++) {
+    b.Put32(offsetsList + 4 * i, offsets[i]);
+    b.Put16(countsList + 2 * i, static_cast<unsigned>(counts[i]));
+  }
+  const size_t countsListed = strips + (c.form == StripForm::CountsDiffer);
+  // IFD 1, its entries in the order of their tags.
+  b.Put16(ifd1, static_cast<unsigned>(entries1));
+  size_t e = ifd1 + 2;
+  const auto entry = [&](unsigned tag, unsigned type, size_t count, size_t value) {
+    b.Entry(e, tag, type, count, value);
+    e += 12;
+    return e - 12;
+  };
+  if (withWidth)
+    b.width = entry(0x0100, 4, 1, kStripWidth);
+  b.height = entry(0x0101, 3, 1, kStripHeight);
+  if (c.form == StripForm::OneBitsValue)
+    entry(0x0102, 3, 1, 8);
+  else
+    entry(0x0102, 3, 3, bitsList);
+  if (withCompression)
+    entry(0x0103, 3, 1, c.form == StripForm::JpegCompressed ? 6 : 1);
+  entry(0x0106, 3, 1, c.form == StripForm::YCbCr ? 6 : 2);
+  b.offsets = entry(0x0111, 4, strips,
+                    c.form == StripForm::ListPastBlock ? b.tiff.size() : strips == 1 ? offsets[0] : offsetsList);
+  b.orientation1 = entry(0x0112, 3, 1, 6) + 8;
+  entry(0x0115, 3, 1, 3);
+  if (withRows)
+    b.rows = entry(0x0116, 4, 1, perStrip);
+  b.counts = entry(0x0117, 3, countsListed, countsListed <= 2 ? counts[0] | (countsListed == 2 ? counts[1] << 16 : 0)
+                                                             : countsList);
+  if (countsListed == 2)  // two SHORTs in the entry itself, in the block's order
+    b.Put16(b.counts + 8, static_cast<unsigned>(counts[0])), b.Put16(b.counts + 10, static_cast<unsigned>(counts[1]));
+  entry(0x011C, 3, 1, c.form == StripForm::Planar ? 2 : 1);
+  b.Put32(e, 0);  // no IFD after IFD 1
+  return b;
+}
+
+class TransformStripThumbnail : public ::testing::TestWithParam<StripCase> {};
+
+// An uncompressed EXIF thumbnail in its common form (8-bit RGB, one strip
+// or strips one after another) is turned with the picture, every pixel
+// where the turn puts it, in the same bytes: its width and height swapped by
+// a turn, orientation 1, its strips one, RowsPerStrip its new height.  Any
+// other form is dropped (IFD 0 no longer links IFD 1); entries that point
+// outside the block or over its structures leave the block as it was,
+// orientation aside; strips of another compression are not this form and
+// are left.  Before, every uncompressed thumbnail was copied as it was and
+// stood sideways beside orientation 1.
+TEST_P(TransformStripThumbnail, TurnsTheStripsOrLeavesTheBlockSafe)
+{
+  const StripCase &c = GetParam();
+  TempDir dir;
+  StripBlock block = LayOutStrips(c);
+  JpegFixture fixture;
+  fixture.width = 64;
+  fixture.height = 48;
+  fixture.segments = {AppSegment(1, std::string("Exif\0\0", 6) + std::string(block.tiff.begin(), block.tiff.end())),
+                      CommentSegment("kept")};
+  ASSERT_TRUE(WriteJpeg(dir.File("in.jpg"), fixture));
+
+  ASSERT_EQ(TransformJpegFile(dir.File("in.jpg"), dir.File("out.jpg"), c.code, JCOPYOPT_ALL), 0);
+
+  const Bytes out = ReadBinary(dir.File("out.jpg"));
+  const std::vector<JpegSegment> segments = ListSegments(out);
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[2], fixture.segments[1]);
+  const Bytes payload = ExifPayload(out);
+  ASSERT_GE(payload.size(), 6u);
+  const Bytes tiff(payload.begin() + 6, payload.end());
+  // What any outcome changes: the orientation of IFD 0.
+  StripBlock expected = block;
+  expected.Put16(block.orientation0, 1);
+  if (c.outcome == StripCase::kDropped) {
+    expected.Put32(block.link0, 0);
+  } else if (c.outcome == StripCase::kTurned) {
+    const bool swaps = c.code >= JXFORM_TRANSPOSE && c.code != JXFORM_ROT_180;
+    const int width = swaps ? kStripHeight : kStripWidth, height = swaps ? kStripWidth : kStripHeight;
+    for (int v = 0; v < height; v++)
+      for (int u = 0; u < width; u++) {
+        const auto [x, y] = SourcePixel(c.code, u, v, kStripWidth, kStripHeight);
+        const auto pixel = StripPixel(x, y);
+        std::copy(pixel.begin(), pixel.end(),
+                  expected.tiff.begin() + static_cast<long>(block.pixels + (v * width + u) * 3));
+      }
+    expected.Entry(block.width, 0x0100, 4, 1, static_cast<size_t>(width));
+    expected.Entry(block.height, 0x0101, 3, 1, static_cast<size_t>(height));
+    expected.Put16(block.orientation1, 1);
+    if (block.rows != 0)
+      expected.Entry(block.rows, 0x0116, 4, 1, static_cast<size_t>(height));
+    expected.Entry(block.offsets, 0x0111, 4, 1, block.pixels);
+    expected.Entry(block.counts, 0x0117, 3, 1, kStripWidth * kStripHeight * 3);
+  }
+  EXPECT_TRUE(tiff == expected.tiff);
+  if (tiff != expected.tiff) {
+    for (size_t i = 0; i < std::min(tiff.size(), expected.tiff.size()); i++)
+      if (tiff[i] != expected.tiff[i])
+        ADD_FAILURE() << "byte " << i << ": " << int{tiff[i]} << ", expected " << int{expected.tiff[i]};
+  }
+  const ExifRead read = ReadWithLibexif(payload);
+  EXPECT_TRUE(read.ok);
+  EXPECT_EQ(read.orientation, 1);
+}
+
+constexpr auto kStripsTurned = StripCase::kTurned, kStripsUntouched = StripCase::kUntouched,
+               kStripsDropped = StripCase::kDropped;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransformStripThumbnail,
+    ::testing::Values(
+        // what, code, Intel order, rows per strip, form, outcome
+        StripCase{"one strip, right, Intel", JXFORM_ROT_90, true, 0, StripForm::Common, kStripsTurned},
+        StripCase{"one strip without RowsPerStrip, left, Motorola", JXFORM_ROT_270, false, 3,
+                  StripForm::NoRowsPerStrip, kStripsTurned},
+        StripCase{"three strips, 180, Intel", JXFORM_ROT_180, true, 1, StripForm::Common, kStripsTurned},
+        StripCase{"two strips of 2 and 1 rows, transpose, Motorola", JXFORM_TRANSPOSE, false, 2,
+                  StripForm::Common, kStripsTurned},
+        StripCase{"three strips, transverse, Motorola", JXFORM_TRANSVERSE, false, 1, StripForm::Common,
+                  kStripsTurned},
+        StripCase{"one strip, flip horizontally, Intel", JXFORM_FLIP_H, true, 3, StripForm::Common, kStripsTurned},
+        StripCase{"two strips, flip vertically, Intel", JXFORM_FLIP_V, true, 2, StripForm::Common, kStripsTurned},
+        StripCase{"no Compression entry", JXFORM_ROT_90, true, 1, StripForm::NoCompression, kStripsTurned},
+        StripCase{"BitsPerSample a single 8", JXFORM_ROT_90, false, 0, StripForm::OneBitsValue, kStripsTurned},
+        // Other forms: dropped.
+        StripCase{"YCbCr", JXFORM_ROT_90, true, 0, StripForm::YCbCr, kStripsDropped},
+        StripCase{"16 bits", JXFORM_ROT_90, true, 0, StripForm::SixteenBits, kStripsDropped},
+        StripCase{"planes", JXFORM_ROT_90, false, 0, StripForm::Planar, kStripsDropped},
+        StripCase{"strips apart", JXFORM_ROT_90, true, 1, StripForm::Scattered, kStripsDropped},
+        StripCase{"a strip's count short of its rows", JXFORM_ROT_90, true, 1, StripForm::CountShort,
+                  kStripsDropped},
+        StripCase{"no width", JXFORM_ROT_90, true, 0, StripForm::NoWidth, kStripsDropped},
+        // Entries that cannot be trusted: the block as it was.
+        StripCase{"a strip past the block", JXFORM_ROT_90, true, 1, StripForm::OffsetPastBlock, kStripsUntouched},
+        StripCase{"a count past the block", JXFORM_ROT_90, false, 1, StripForm::CountPastBlock, kStripsUntouched},
+        StripCase{"a strip over IFD 1", JXFORM_ROT_90, true, 0, StripForm::OverIfd1, kStripsUntouched},
+        StripCase{"one count more than offsets", JXFORM_ROT_90, true, 2, StripForm::CountsDiffer, kStripsUntouched},
+        StripCase{"the offsets' list past the block", JXFORM_ROT_90, true, 1, StripForm::ListPastBlock,
+                  kStripsUntouched},
+        StripCase{"strips of another compression", JXFORM_ROT_90, true, 0, StripForm::JpegCompressed,
+                  kStripsUntouched}),
+    [](const ::testing::TestParamInfo<StripCase> &info) { return "Row" + std::to_string(info.index); });
 
 TEST(TransformJpegFile, TruncatedSourceGoesOnQuietly)
 {
