@@ -370,7 +370,8 @@ mode_t EntryType(const std::string &path)
 // name, or a link to one of them) is no photo: it is under "Lost", found so
 // at the folder's next load and while the program runs; nothing opens the
 // thing in its place (a pipe would hold the program until a writer came:
-// the alarm ends the test instead of a hang); and deleting the photo drops
+// the alarm ends the test instead of a hang: not to make a thumbnail, nor
+// to turn the photo, which is refused); and deleting the photo drops
 // its record and its own thumbnail, leaving the thing in its place alone, so
 // that it never comes back as a photo.  A link to nothing is what is left of
 // a linked photo and goes as a link.  The regular file is the control.
@@ -452,6 +453,13 @@ TEST_F(DeletionTest, APhotoWhoseNameSomethingElseTookIsLostAndItsDeletionLeavesT
       m_kivora->RemakeThumbnail(photo);
       m_kivora->UpdateThumbnail(photo, true);
       const mode_t before = EntryType(path);
+      // Turning it turns nothing and leaves nothing beside it.
+      const std::set<std::string> entries = kivora::test::FolderEntries(folder);
+      if (row.lost) {
+        m_kivora->TransformItem(photo, JXFORM_ROT_90);
+        EXPECT_EQ(EntryType(path), before);
+        EXPECT_EQ(kivora::test::FolderEntries(folder), entries);
+      }
 
       EXPECT_EQ(m_kivora->RemoveItem(photo, true), 0);
       EXPECT_EQ(Photo(folder, "b.jpg"), nullptr);
