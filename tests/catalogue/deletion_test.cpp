@@ -377,7 +377,11 @@ mode_t EntryType(const std::string &path)
 // a linked photo and goes as a link.  The regular file is the control.
 TEST_F(DeletionTest, APhotoWhoseNameSomethingElseTookIsLostAndItsDeletionLeavesThatThingAlone)
 {
-  alarm(120);
+  // Ended with the test, also by a failed assertion.
+  struct Alarm {
+    Alarm() { alarm(120); }
+    ~Alarm() { alarm(0); }
+  } const hangs;
   const struct {
     const char *what;
     Odd odd;
@@ -483,7 +487,6 @@ TEST_F(DeletionTest, APhotoWhoseNameSomethingElseTookIsLostAndItsDeletionLeavesT
       EXPECT_NE(left.find("a.jpg: Kept {stays}\n"), std::string::npos) << left;
     }
   }
-  alarm(0);
 }
 
 } // namespace
