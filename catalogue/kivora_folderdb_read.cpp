@@ -25,6 +25,7 @@
 #include "catalogue/kivora_folderdb.h"
 #include "catalogue/renamejournal.h"
 #include "files/atomicfile.h"
+#include "files/fileutil.h"
 #include "files/folderlisting.h"
 #include "files/ownfolder.h"
 #include "files/paths.h"
@@ -111,18 +112,6 @@ bool IsReservedKey(const wxString &key)
     return true;
   const wxString path = parsed.m_path.empty() ? parsed.m_name : parsed.m_path;
   return path.BeforeFirst('/').CmpNoCase(_("Locations")) == 0;
-}
-
-// Whether the entry `name` of the folder open as `dirFd`, whose listing gave
-// it the type `type` (a dirent d_type), is a regular file as
-// wxFileName::FileExists says: a link, or an entry the file system gives no
-// type, is asked what it is, links followed.
-bool IsRegularEntry(int dirFd, const char *name, unsigned char type)
-{
-  if (type != DT_LNK && type != DT_UNKNOWN)
-    return type == DT_REG;
-  struct stat status;
-  return fstatat(dirFd, name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
 // Which picture files of one folder exist, as wxFileName::FileExists says
@@ -212,7 +201,7 @@ class FolderFiles {
     if (!dir)
       return; // not listable: ask one by one
     while (const struct dirent *entry = readdir(dir))
-      if (IsRegularEntry(dirfd(dir), entry->d_name, entry->d_type))
+      if (IsRegularFileEntry(dirfd(dir), entry->d_name, entry->d_type))
         m_files.insert(entry->d_name);
     closedir(dir);
     m_usable = true;
@@ -231,7 +220,7 @@ class FolderFiles {
           return; // not listable after all: ask one by one
         }
       }
-      if (IsRegularEntry(fd, entry.name.c_str(), entry.type))
+      if (IsRegularFileEntry(fd, entry.name.c_str(), entry.type))
         m_files.insert(entry.name);
     }
     if (fd >= 0)

@@ -124,18 +124,30 @@ int MyKivora::RemoveItem(MyKivoraItem *photo, bool deleteFiles)
     // by everyone).
     const wxString path = AbsoluteCataloguePath(photo->GetFilePath());
     const std::string file = NativePath(path);
-    // Where case does not count, the file (and the thumbnail) found under
+    if (file.empty())
+      return -1;
+    // Only the photo's own file goes: a regular file, or a link to one, or
+    // to nothing, as a link (never what it leads to).  Whatever else took
+    // the photo's name (a folder, a named pipe, a socket, a device, a link
+    // to one) is no photo and stays as it is; the photo is lost, as one
+    // whose file is missing, and its record goes alone.
+    const NameHolds holds = WhatNameHolds(path);
+    // Where case does not count, the entry (and the thumbnail) found under
     // this name may be that of the photo beside it whose name differs in
     // case alone; it is this photo's only when the folder lists it under
-    // this very name.  Asked only for such photos, which are few.
+    // this very name (nothing found is nobody's: the thumbnail listed under
+    // this name is this photo's).  Asked only for such photos, which are
+    // few.
     const bool sibling = HasCaseSibling(photo);
-    const bool ownFile = !sibling || ListsExactName(path);
-    struct stat st;
-    if (file.empty() || (ownFile && unlink(file.c_str()) != 0 && lstat(file.c_str(), &st) == 0))
-      return -1;
-    // Thumbnails kept elsewhere for read-only photos are not touched.
-    if (ownFile && (!sibling || ListsExactName(LocalThumbnailPath(*photo))))
-      RemoveOwnThumbnail(photo, photo->m_name);
+    if (!sibling || holds == NameHolds::Nothing || ListsExactName(path)) {
+      struct stat st;
+      if ((holds == NameHolds::File || holds == NameHolds::DanglingLink) &&
+          unlink(file.c_str()) != 0 && lstat(file.c_str(), &st) == 0)
+        return -1;
+      // Thumbnails kept elsewhere for read-only photos are not touched.
+      if (!sibling || ListsExactName(LocalThumbnailPath(*photo)))
+        RemoveOwnThumbnail(photo, photo->m_name);
+    }
   }
 
   const int shown = m_shownPhotos.IndexOfPointer(photo);

@@ -42,12 +42,21 @@ wxFileName WatchName(const wxString &folder)
   return wxFileName::DirName(AbsoluteCataloguePath(folder) + wxFILE_SEP_PATH);
 }
 
-// Whether a notification path names an existing folder: changes of folders are
-// not followed.
-bool IsFolder(const wxFileName &path)
+// What a notification path holds now (files/fileutil.h).
+NameHolds HoldsOf(const wxFileName &path)
 {
-  return wxFileName::DirExists(
-      AbsoluteCataloguePath(path.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) + path.GetFullName()));
+  return WhatNameHolds(AbsoluteCataloguePath(
+      path.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) + path.GetFullName()));
+}
+
+// Whether a notification path names something that is no picture file now:
+// a folder, a named pipe, a socket, a device, a link to one of them or to
+// nothing.  Such a thing is no photo: its creation or change is not
+// followed, and a photo whose name it took is lost.
+bool HoldsNoFile(const wxFileName &path)
+{
+  const NameHolds holds = HoldsOf(path);
+  return holds != NameHolds::Nothing && holds != NameHolds::File;
 }
 
 // How long after a notification of a name that the toolkit could not read its
@@ -57,17 +66,6 @@ bool IsFolder(const wxFileName &path)
 // second per folder (the timer is not started again while it runs), and a
 // copied file is in the queue within a quarter of a second.
 constexpr int kLostNameDelayMs = 250;
-
-// Whether the entry `entry` of the open folder `dir` is a folder, a link to
-// one included.  The entry's type from the listing is enough for all but
-// links and entries of a file system that gives no type.
-bool IsFolderEntry(DIR *dir, const dirent *entry)
-{
-  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-    return entry->d_type == DT_DIR;
-  struct stat st;
-  return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Whether `raw` is "." or "..".
 bool IsDotEntry(const char *raw)
@@ -214,12 +212,11 @@ void MyWatch::ListFolder(const wxString &folder, bool watched, const wxArrayStri
     m_listedEchoes.push_back(ListedEchoes{folder, std::wstring()});
     echoes = &m_listedEchoes.back().names;
   }
-  // The entries the toolkit's listing of files gives (wxDir with
-  // wxDIR_FILES | wxDIR_HIDDEN), in the same order: every entry but "." and
-  // "..", and but those that are folders, links to folders included.  The
-  // toolkit asks each entry for its status to tell; here the entry's type
-  // from the listing itself is enough for all but links and entries of a
-  // file system that gives no type.
+  // The regular files of the folder, links to them included, in the order
+  // listed: a folder, named pipe, socket or device of a picture's name (or a
+  // link to one, or to nothing) is no photo, and a photo whose name it took
+  // is lost.  The entry's type from the listing itself is enough for all but
+  // links and entries of a file system that gives no type.
   for (;;) {
     errno = 0; // readdir tells its end from a failure by errno alone
     const dirent *entry = readdir(dir);
@@ -242,7 +239,7 @@ void MyWatch::ListFolder(const wxString &folder, bool watched, const wxArrayStri
     const wxString extension = name.AfterLast('.');
     if (!IsPictureExtension(extension) || (only && only->Index(extension, false) == wxNOT_FOUND))
       continue;
-    if (IsFolderEntry(dir, entry) || !IsCatalogueSafeName(name))
+    if (!IsRegularFileEntry(dirfd(dir), entry->d_name, entry->d_type) || !IsCatalogueSafeName(name))
       continue;
     if (watched && LosesName(raw))
       lost.insert(raw);
@@ -313,8 +310,8 @@ bool MyWatch::ReadLostNames(const wxString &folder, std::set<std::string> &names
     if (IsDotEntry(raw) || !LosesName(raw))
       continue;
     const wxString name(raw, *wxConvFileName);
-    if (name.empty() || !IsPictureExtension(name.AfterLast('.')) || IsFolderEntry(dir, entry) ||
-        !IsCatalogueSafeName(name))
+    if (name.empty() || !IsPictureExtension(name.AfterLast('.')) ||
+        !IsRegularFileEntry(dirfd(dir), entry->d_name, entry->d_type) || !IsCatalogueSafeName(name))
       continue;
     names.insert(raw);
   }
@@ -623,7 +620,12 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
     ForgetFolder(wxFileName::DirName(path.GetFullPath()));
     return;
   }
-  if (IsFolder(path) || m_extensions.empty())
+  if (m_extensions.empty())
+    return;
+  // A deletion is followed whatever holds the name by the time it comes (a
+  // folder made at once in the place of a deleted photo); a creation or a
+  // change of something that is no file is not.
+  if ((kind == wxFSW_EVENT_CREATE || kind == wxFSW_EVENT_MODIFY) && HoldsNoFile(path))
     return;
   const bool oldPicture = IsPictureFile(path);
   if (kind != wxFSW_EVENT_RENAME && !oldPicture)
@@ -674,9 +676,22 @@ void MyWatch::OnFileSystemEvent(wxFileSystemWatcherEvent &event)
     }
     return;
   }
-  if (IsFolder(newPath))
+  // A folder never takes the place of a file by a rename: nothing to follow.
+  const NameHolds newHolds = HoldsOf(newPath);
+  if (newHolds == NameHolds::Folder)
     return;
   const bool newPicture = IsPictureFile(newPath);
+  if (newHolds != NameHolds::Nothing && newHolds != NameHolds::File) {
+    // Something else that is no file got the new name, perhaps over a
+    // photo's file (a named pipe renamed onto it): no photo is under either
+    // name.
+    if (oldPicture)
+      Append(folder + name + ">");
+    if (newPicture && FindFolderOf(newPath))
+      Append(newPath.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) + newPath.GetFullName() +
+             ">");
+    return;
+  }
   if ((!oldPicture && !newPicture) || !FindFolderOf(newPath))
     return;
   const wxString newFolder = newPath.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
@@ -719,7 +734,7 @@ void MyWatch::OnRenameFromLostName(const wxFileName &dir, const wxFileName &newP
     return;
   }
   wxFileName path(newPath);
-  if (m_extensions.empty() || IsFolder(path) || !IsPictureFile(path) || !FindFolderOf(path)) {
+  if (m_extensions.empty() || HoldsNoFile(path) || !IsPictureFile(path) || !FindFolderOf(path)) {
     ListLostNamesLater(dir); // gone, as it is for the listing
     return;
   }

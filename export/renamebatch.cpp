@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "catalogue/renamejournal.h"
+#include "files/fileutil.h"
 #include "files/paths.h"
 #include "files/renamefile.h"
 
@@ -151,15 +152,26 @@ void RenameBatch::CheckNames(const std::vector<wxString> &newNames)
   }
 
   // The file under its old name: one that is gone would stop the walk
-  // halfway, with the rows before it renamed and those after it not.
+  // halfway, with the rows before it renamed and those after it not.  What
+  // took the name of a photo whose file went (a folder, a named pipe, a
+  // link to one: files/fileutil.h, NameHolds) is not the photo, and is not
+  // renamed for it.
   for (size_t i = 0; i < n; ++i) {
     RenameRow &row = m_rows[i];
     if (row.verdict != RenameVerdict::kRename)
       continue;
     const std::string source = NativePath(OldPath(i));
     struct stat st;
-    if (!source.empty() && lstat(source.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-      row.verdict = RenameVerdict::kMissing;
+    if (source.empty())
+      continue;
+    if (lstat(source.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR)
+        row.verdict = RenameVerdict::kMissing;
+    } else {
+      const NameHolds holds = WhatNameHolds(OldPath(i));
+      if (holds == NameHolds::Folder || holds == NameHolds::Other)
+        row.verdict = RenameVerdict::kMissing;
+    }
   }
 
   // The new name on disk: free, the old name of another row (which then must

@@ -282,6 +282,27 @@ void RemoveFileQuietly(const wxString &path)
     unlink(native.c_str());
 }
 
+NameHolds WhatNameHolds(const wxString &path)
+{
+  const std::string native = NativePath(path);
+  struct stat st;
+  if (native.empty() || lstat(native.c_str(), &st) != 0)
+    return NameHolds::Nothing;
+  if (S_ISDIR(st.st_mode))
+    return NameHolds::Folder;
+  if (S_ISLNK(st.st_mode) && stat(native.c_str(), &st) != 0)
+    return NameHolds::DanglingLink;
+  return S_ISREG(st.st_mode) ? NameHolds::File : NameHolds::Other;
+}
+
+bool IsRegularFileEntry(int dirFd, const char *name, unsigned char type)
+{
+  if (type != DT_LNK && type != DT_UNKNOWN)
+    return type == DT_REG;
+  struct stat status;
+  return fstatat(dirFd, name, &status, 0) == 0 && S_ISREG(status.st_mode);
+}
+
 bool ListsExactName(const wxString &path)
 {
   const std::string native = NativePath(path);

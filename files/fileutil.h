@@ -33,6 +33,30 @@ bool FolderIdOf(const wxString &path, FolderId &id);
 // failure.  A file that will not go stays; nothing reports it.
 void RemoveFileQuietly(const wxString &path);
 
+// What a name holds, as a photo's name is judged: a photo is a regular file
+// or a symbolic link to one; whatever else took its name (a folder, a named
+// pipe, a socket, a device, or a link to one of them) is not the photo,
+// which is then lost as a missing file is.  A link that leads nowhere (or
+// whose target cannot be looked at) is what is left of a linked photo whose
+// file went.
+enum class NameHolds {
+  Nothing,      // no entry of that name, or a path that cannot be converted
+  File,         // a regular file, or a link to one
+  DanglingLink, // a link that leads to nothing
+  Folder,       // a folder itself (not a link to one)
+  Other,        // a named pipe, socket or device, or a link to one or to a folder
+};
+// What the name `path` holds, without opening anything: a named pipe is
+// only looked at, never waited on.  One lstat, and a stat for a link.
+NameHolds WhatNameHolds(const wxString &path);
+
+// Whether the entry `name` of the folder open as `dirFd`, of the type `type`
+// that the listing gave it (a dirent d_type), is a regular file, links
+// followed: the entry's type is enough for all but links and entries of a
+// file system that gives no type, which are asked for their status through
+// `dirFd`.  False for a link to nothing and when that status cannot be had.
+bool IsRegularFileEntry(int dirFd, const char *name, unsigned char type);
+
 // Whether the folder of the file `path` lists an entry named exactly as the
 // file, byte for byte.  A disk that does not tell case apart (FAT, exFAT)
 // finds "a.jpg" under "A.jpg" too, but lists it under the one name it

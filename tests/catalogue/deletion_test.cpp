@@ -10,7 +10,15 @@
 #include "imaging/jpegfile.h"
 #include "support/caseblinddisk.h"
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -102,9 +110,10 @@ TEST_F(DeletionTest, SelectionOnAUsersDiskLeavesCatalogueAndDatabaseAgreeingWith
       {"a link to a picture outside the folder", Stand::LinkToPicture, true, "a.jpg: Kept {stays}\n",
        "a.jpg"},
       {"a dangling link", Stand::DanglingLink, true, "a.jpg: Kept {stays}\n", "a.jpg"},
-      // Not a file any more: it stays, and so does its record.
-      {"a file replaced by a folder", Stand::ReplacedByFolder, false,
-       "a.jpg: Kept {stays}\nb.jpg: Gone {goes}\n", "a.jpg b.jpg"},
+      // Not the photo's file: the folder stays, and the lost photo's record
+      // goes.
+      {"a file replaced by a folder", Stand::ReplacedByFolder, true, "a.jpg: Kept {stays}\n",
+       "a.jpg b.jpg"},
   };
   int number = 0;
   for (const DeleteRow &row : rows) {
@@ -295,6 +304,188 @@ TEST_F(DeletionTest, TurningALostPhotoOnACaseBlindDiskLeavesTheFileOfItsNamesake
     EXPECT_EQ(entries, row.onDisk);
     EXPECT_EQ(Photos(folder), "A.jpg: Old {old}\na.jpg: Copied {new}\n");
     EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+  }
+}
+
+// What takes the name of the photo "b.jpg" in its place on the disk.
+enum class Odd {
+  Folder,
+  Fifo,
+  Socket,
+  Device,
+  LinkToFolder,
+  LinkToFifo,
+  DanglingLink,
+  Picture, // a regular file again: the photo's own
+  OtherCase, // nothing, and "B.jpg" beside it on a disk that tells case apart
+};
+
+// Makes `odd` at `path` (native) where nothing is, beside the helper folder
+// `aside`; an empty text when it stands, else why the system refused it.
+std::string MakeOdd(Odd odd, const std::string &path, const std::string &aside)
+{
+  const auto failed = [](const char *what) { return std::string(what) + ": " + strerror(errno); };
+  switch (odd) {
+  case Odd::Folder: return mkdir(path.c_str(), 0755) == 0 ? "" : failed("mkdir");
+  case Odd::Fifo: return mkfifo(path.c_str(), 0644) == 0 ? "" : failed("mkfifo");
+  case Odd::Socket: {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+      return "the socket's path is too long";
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound =
+        fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    const std::string why = bound ? "" : failed("bind");
+    if (fd >= 0)
+      close(fd); // the socket's name stays
+    return why;
+  }
+  case Odd::Device: // the device of /dev/null
+    return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? "" : failed("mknod");
+  case Odd::LinkToFolder:
+    mkdir((aside + "/folder.jpg").c_str(), 0755);
+    return symlink((aside + "/folder.jpg").c_str(), path.c_str()) == 0 ? "" : failed("symlink");
+  case Odd::LinkToFifo:
+    mkfifo((aside + "/fifo.jpg").c_str(), 0644);
+    return symlink((aside + "/fifo.jpg").c_str(), path.c_str()) == 0 ? "" : failed("symlink");
+  case Odd::DanglingLink:
+    return symlink((aside + "/nothing.jpg").c_str(), path.c_str()) == 0 ? "" : failed("symlink");
+  case Odd::Picture:
+  case Odd::OtherCase: break; // written by the caller, as pictures are
+  }
+  return "";
+}
+
+// The kind of entry at `path` (native), links not followed: 0 for none.
+mode_t EntryType(const std::string &path)
+{
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// A photo whose name something else than a regular file took (the photo
+// deleted, and a folder, a named pipe, a socket or a device made under its
+// name, or a link to one of them) is no photo: it is under "Lost", found so
+// at the folder's next load and while the program runs; nothing opens the
+// thing in its place (a pipe would hold the program until a writer came:
+// the alarm ends the test instead of a hang: not to make a thumbnail, nor
+// to turn the photo, which is refused); and deleting the photo drops
+// its record and its own thumbnail, leaving the thing in its place alone, so
+// that it never comes back as a photo.  A link to nothing is what is left of
+// a linked photo and goes as a link.  The regular file is the control.
+TEST_F(DeletionTest, APhotoWhoseNameSomethingElseTookIsLostAndItsDeletionLeavesThatThingAlone)
+{
+  // Ended with the test, also by a failed assertion.
+  struct Alarm {
+    Alarm() { alarm(120); }
+    ~Alarm() { alarm(0); }
+  } const hangs;
+  const struct {
+    const char *what;
+    Odd odd;
+    bool lost; // under "Lost" before the deletion
+    mode_t leftType; // what the name holds after the deletion (0: nothing)
+  } rows[] = {
+      {"a folder", Odd::Folder, true, S_IFDIR},
+      {"a named pipe", Odd::Fifo, true, S_IFIFO},
+      {"a socket", Odd::Socket, true, S_IFSOCK},
+      {"a device", Odd::Device, true, S_IFCHR},
+      {"a link to a folder", Odd::LinkToFolder, true, S_IFLNK},
+      {"a link to a named pipe", Odd::LinkToFifo, true, S_IFLNK},
+      {"a link to nothing", Odd::DanglingLink, true, 0},
+      {"a picture", Odd::Picture, false, 0},
+      {"its name in other case", Odd::OtherCase, true, 0},
+  };
+  int number = 0;
+  for (const bool running : {false, true}) {
+    for (const auto &row : rows) {
+      // At a load, a record whose name has no file takes the one file whose
+      // name differs from it in case alone (a disk that changed the case).
+      if (row.odd == Odd::OtherCase && !running)
+        continue;
+      SCOPED_TRACE(std::string(row.what) +
+                   (running ? ", made while the program runs" : ", found at the load"));
+      const wxString folder = Folder(wxString::Format("o%d", ++number));
+      const wxString aside = Folder(wxString::Format("x%d", number));
+      WritePicture(folder + "/a.jpg");
+      WritePicture(folder + "/b.jpg");
+      WriteBytes(DatabasePath(folder),
+                 Record("a.jpg", {"||Kept"}, "stays") + Record("b.jpg", {"||Gone"}, "goes"));
+      NewCatalogue();
+      m_own.clear();
+      AddLocation(folder);
+      Settle();
+      ASSERT_NE(Photo(folder, "b.jpg"), nullptr);
+      m_kivora->UpdateThumbnail(Photo(folder, "b.jpg"), false);
+      const std::string thumb = NativePath(folder + "/_kivora_/b.jpg");
+      ASSERT_EQ(EntryType(thumb), S_IFREG) << "the photo's thumbnail was not made";
+
+      const std::string path = NativePath(folder + "/b.jpg");
+      ASSERT_EQ(unlink(path.c_str()), 0);
+      const std::string why = MakeOdd(row.odd, path, NativePath(aside));
+      if (!why.empty()) {
+        // A file system mounted "nodev" may refuse a device node.
+        std::cout << "[  SKIPPED ] " << row.what << ": " << why << "\n";
+        continue;
+      }
+      if (row.odd == Odd::Picture)
+        WritePicture(folder + "/b.jpg");
+      if (row.odd == Odd::OtherCase)
+        WritePicture(folder + "/B.jpg");
+      if (running) {
+        // The notifications come in order: a picture written after the
+        // change is handled after it.
+        WritePicture(folder + "/sync.jpg");
+        ASSERT_TRUE(RunUntil([&] { return Photo(folder, "sync.jpg") != nullptr; }));
+        Settle();
+      } else {
+        NewCatalogue();
+        m_own.clear();
+        AddLocation(folder);
+        Settle();
+      }
+      MyKivoraItem *photo = Photo(folder, "b.jpg");
+      ASSERT_NE(photo, nullptr);
+      EXPECT_EQ(InSlot(SPECIAL_LOST, photo), row.lost);
+      EXPECT_EQ(Photos(folder).find("b.jpg: Gone {goes}\n") != std::string::npos, true)
+          << Photos(folder);
+      // Its thumbnail is asked for again, made anew and loaded: nothing
+      // reads the thing in the photo's place (a lost photo keeps showing the
+      // thumbnail it had).
+      m_kivora->RemakeThumbnail(photo);
+      m_kivora->UpdateThumbnail(photo, true);
+      const mode_t before = EntryType(path);
+      // Turning it turns nothing and leaves nothing beside it.
+      const std::set<std::string> entries = kivora::test::FolderEntries(folder);
+      if (row.lost) {
+        m_kivora->TransformItem(photo, JXFORM_ROT_90);
+        EXPECT_EQ(EntryType(path), before);
+        EXPECT_EQ(kivora::test::FolderEntries(folder), entries);
+      }
+
+      EXPECT_EQ(m_kivora->RemoveItem(photo, true), 0);
+      EXPECT_EQ(Photo(folder, "b.jpg"), nullptr);
+      EXPECT_EQ(EntryType(path), row.leftType);
+      if (row.leftType != 0) {
+        EXPECT_EQ(before, row.leftType) << "the thing in the photo's place was replaced";
+      }
+      EXPECT_EQ(EntryType(thumb), 0u) << "the photo's own thumbnail stayed";
+      if (row.odd == Odd::OtherCase) {
+        EXPECT_EQ(EntryType(NativePath(folder + "/B.jpg")), S_IFREG);
+      }
+      EXPECT_EQ(EntryType(NativePath(aside + "/folder.jpg")),
+                row.odd == Odd::LinkToFolder ? S_IFDIR : 0);
+      EXPECT_EQ(EntryType(NativePath(aside + "/fifo.jpg")),
+                row.odd == Odd::LinkToFifo ? S_IFIFO : 0);
+      EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+      EXPECT_EQ(m_kivora->SaveDatabases(kDatabaseFile), 0);
+      // Nothing comes back as a photo at the next load.
+      const std::string left = Reloaded(folder);
+      EXPECT_EQ(left.find("b.jpg"), std::string::npos) << left;
+      EXPECT_NE(left.find("a.jpg: Kept {stays}\n"), std::string::npos) << left;
+    }
   }
 }
 

@@ -170,7 +170,7 @@ struct EventCase {
   int kind;
   const char *path;
   const char *newPath; // "" for the path itself
-  Strings existing;    // files or, with a trailing '/', folders
+  Strings existing;    // files; with a trailing '/', folders; with a trailing '|', named pipes
   const char *prior;   // "" for an empty queue
   Strings expected;
 };
@@ -217,6 +217,16 @@ const std::vector<EventCase> &EventCases()
        {">$/a/y.jpg"}},
       {"safe name renamed to an unsafe one", N, "a/y.jpg", "a/x|.jpg", {}, "", {"$/a/y.jpg>"}},
       {"a folder renamed to a picture's name", N, "a/d", "a/d.jpg", {"a/d.jpg/"}, "", {}},
+      // Whatever else than a file holds a picture's name is no photo; a
+      // photo whose name it took is gone.
+      {"a named pipe made under a picture's name", C, "a/p.jpg", "", {"a/p.jpg|"}, "", {}},
+      {"a named pipe written to", M, "a/p.jpg", "", {"a/p.jpg|"}, "", {}},
+      {"a deletion, a folder made at once in the file's place", D, "a/d.jpg", "", {"a/d.jpg/"}, "",
+       {"$/a/d.jpg>"}},
+      {"a named pipe renamed over a picture", N, "a/p.tmp", "a/x.jpg", {"a/x.jpg|"}, "",
+       {"$/a/x.jpg>"}},
+      {"a named pipe renamed from a picture's name to another", N, "a/p.jpg", "a/x.jpg",
+       {"a/x.jpg|"}, "", {"$/a/p.jpg>", "$/a/x.jpg>"}},
   };
   return cases;
 }
@@ -232,6 +242,8 @@ TEST_F(WatchTest, NotificationsBecomeChangeStrings)
     for (const std::string &e : c.existing) {
       if (e.back() == '/')
         MakeDir(P(e.substr(0, e.size() - 1)));
+      else if (e.back() == '|')
+        ASSERT_EQ(mkfifo(P(e.substr(0, e.size() - 1)).fn_str(), 0644), 0);
       else
         Put(P(e));
     }
@@ -267,8 +279,10 @@ TEST_F(WatchTest, ListingQueuesPicturesOnly)
 }
 
 // The listing gives the entries the toolkit's listing of files gives, in
-// its order, for every kind of entry a folder may hold: it tells folders by
-// the listing's entry types and asks for a status only for links.
+// its order, that are regular files or links to one, for every kind of entry
+// a folder may hold: a named pipe or a link to nothing is no photo.  It
+// tells them by the listing's entry types and asks for a status only for
+// links.
 TEST_F(WatchTest, ListingTakesTheToolkitsFilesOfEveryKind)
 {
   const wxString f = m_dir.File("kinds");
@@ -290,15 +304,17 @@ TEST_F(WatchTest, ListingTakesTheToolkitsFilesOfEveryKind)
     wxDir dir(f);
     wxString name;
     for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more; more = dir.GetNext(&name))
-      if (name.AfterLast('.').Lower() == "jpg" && IsCatalogueSafeName(f + "/" + name))
+      if (name.AfterLast('.').Lower() == "jpg" && IsCatalogueSafeName(f + "/" + name) &&
+          wxFileName::FileExists(f + "/" + name))
         expected.push_back(std::string((">" + f + "/" + name).utf8_str()));
   }
   EXPECT_EQ(m_watch->AddFolder(f, 0), 0);
   EXPECT_EQ(ToStrings(m_changes), expected);
-  // Files and links to files, the pipe and the dangling link; never a folder.
-  EXPECT_GE(expected.size(), 6u);
+  // Files and links to files; never a folder, the pipe or the dangling link.
+  EXPECT_GE(expected.size(), 4u);
   for (const std::string &change : expected)
-    EXPECT_EQ(change.find("folder.jpg"), std::string::npos) << change;
+    for (const char *other : {"folder.jpg", "pipe.jpg", "dangling.jpg"})
+      EXPECT_EQ(change.find(other), std::string::npos) << change;
 }
 
 TEST_F(WatchTest, MissingFolderIsUnwatchedAndStaysOutOfTheSet)

@@ -154,6 +154,10 @@ TEST(RenameBatch, TheWholeBatchIsCheckedBeforeAnythingIsRenamed)
        {V::kRename, V::kMissing}},
       {"a photo whose file is gone that keeps its name", {"a1.jpg"}, {"a1.jpg", "b2.jpg"}, "a", "b",
        {V::kRename, V::kUnchanged}},
+      // A folder made under the name of a photo whose file went is no photo:
+      // it is not moved for it.
+      {"a photo whose name a folder took", {"a1.jpg", "a2.jpg/inside"}, {"a1.jpg", "a2.jpg"}, "a",
+       "b", {V::kRename, V::kMissing}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);

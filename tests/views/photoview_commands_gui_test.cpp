@@ -24,6 +24,7 @@
 
 #include "imaging/photoimage.h"
 #include "support/translation.h"
+#include "support/unlink_hook.h"
 
 namespace {
 
@@ -755,9 +756,9 @@ TEST_F(PhotoCommandTest, TheSlideShowWaitsForTheAnswerToTheDeleteQuestion)
   EXPECT_EQ(m_kivora->m_shownPhotos.GetCount(), 1u);
 }
 
-// A file that cannot be removed (a folder stands in its place): the photo
-// keeps its record, categories and comment, the page keeps showing it, and
-// one "Error" box names the file.
+// A file that cannot be removed (a folder the user may not write): the
+// photo keeps its record, categories and comment, the page keeps showing
+// it, and one "Error" box names the file.
 TEST_F(PhotoCommandTest, ADeleteThatCannotRemoveTheFileKeepsThePhoto)
 {
   Load(4);
@@ -768,9 +769,7 @@ TEST_F(PhotoCommandTest, ADeleteThatCannotRemoveTheFileKeepsThePhoto)
   MyKivoraItem *photo = Shown(2);
   m_kivora->AssignCategory(paris, photo, true);
   photo->m_comment = "by the river";
-  ASSERT_TRUE(wxRemoveFile(Path(2)));
-  ASSERT_TRUE(wxMkdir(Path(2), 0755));
-  ASSERT_TRUE(kivora::test::WriteBytes(Path(2) + "/inside", "x"));
+  const kivora::test::RefusedUnlink refused(Path(2));
   const size_t photos = m_kivora->m_photos.GetCount();
 
   wxTEST_DIALOG(Command(view, MyPhotoView::ID_DELETE),
@@ -781,7 +780,7 @@ TEST_F(PhotoCommandTest, ADeleteThatCannotRemoveTheFileKeepsThePhoto)
   EXPECT_EQ(photo->m_comment, "by the river");
   EXPECT_EQ(paris->m_count, 1);
   EXPECT_NE(std::find(photo->m_categories.begin(), photo->m_categories.end(), paris), photo->m_categories.end());
-  EXPECT_TRUE(wxDirExists(Path(2)));
+  EXPECT_TRUE(wxFileExists(Path(2)));
   EXPECT_EQ(view->m_index, 2);
   EXPECT_EQ(Title(view), "p02.jpg");
   EXPECT_TRUE(Consistent(view));

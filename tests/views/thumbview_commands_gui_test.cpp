@@ -26,6 +26,7 @@
 #include "export/dlgexport.h"
 #include "imaging/jpegfile.h"
 #include "support/translation.h"
+#include "support/unlink_hook.h"
 
 namespace {
 
@@ -864,8 +865,10 @@ TEST_F(ThumbCommandTest, OnAnEmptyGridEveryCommandDoesNothing)
   EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }
 
-// A file that cannot be removed (a folder stands in its place) keeps its
-// photo, categories and comment; one "Error" box names it, the others go.
+// A file that cannot be removed (a folder the user may not write) keeps its
+// photo, categories and comment; one "Error" box names it, the others go:
+// a plain one, and one whose name a folder took (no photo of it to delete;
+// the folder stays).
 TEST_F(ThumbCommandTest, APhotoWhoseFileCannotBeRemovedKeepsItsRecord)
 {
   Load(5);
@@ -876,9 +879,11 @@ TEST_F(ThumbCommandTest, APhotoWhoseFileCannotBeRemovedKeepsItsRecord)
   m_kivora->AssignCategory(paris, kept, true);
   kept->m_comment = "by the river";
   const wxString path = PathOf(2);
-  ASSERT_TRUE(wxRemoveFile(path));
-  ASSERT_TRUE(wxMkdir(path, 0755));
-  ASSERT_TRUE(kivora::test::WriteBytes(path + "/inside", "x"));
+  const kivora::test::RefusedUnlink refused(path);
+  const wxString folder = PathOf(4);
+  ASSERT_TRUE(wxRemoveFile(folder));
+  ASSERT_TRUE(wxMkdir(folder, 0755));
+  ASSERT_TRUE(kivora::test::WriteBytes(folder + "/inside", "x"));
   Select({0, 2, 4}, 2);
 
   Asked asked;
@@ -888,6 +893,7 @@ TEST_F(ThumbCommandTest, APhotoWhoseFileCannotBeRemovedKeepsItsRecord)
   EXPECT_EQ(asked.captions[1], "Error");
   EXPECT_TRUE(asked.styles[1] & wxICON_ERROR);
   EXPECT_TRUE(asked.messages[1].Contains(path)) << asked.messages[1];
+  EXPECT_FALSE(asked.messages[1].Contains(folder)) << asked.messages[1];
 
   ASSERT_EQ(m_kivora->m_photos.GetCount(), 3u);
   ASSERT_EQ(m_kivora->m_shownPhotos.GetCount(), 3u);
@@ -896,11 +902,12 @@ TEST_F(ThumbCommandTest, APhotoWhoseFileCannotBeRemovedKeepsItsRecord)
   ASSERT_EQ(kept->m_categories.size(), 2u) << "its folder and Paris";
   EXPECT_NE(std::find(kept->m_categories.begin(), kept->m_categories.end(), paris), kept->m_categories.end());
   EXPECT_EQ(paris->m_count, 1);
-  EXPECT_TRUE(wxDirExists(path));
+  EXPECT_TRUE(wxFileExists(path));
   EXPECT_EQ(m_kivora->m_selectedPhotos.GetCount(), 1u) << "it keeps its place in the selection";
   EXPECT_EQ(m_kivora->m_currentPhoto, -1);
   EXPECT_FALSE(wxFileName::Exists(m_photos.File("p00.jpg")));
-  EXPECT_FALSE(wxFileName::Exists(m_photos.File("p04.jpg")));
+  EXPECT_TRUE(wxDirExists(folder));
+  EXPECT_TRUE(wxFileExists(folder + "/inside"));
 }
 
 } // namespace
