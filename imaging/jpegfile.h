@@ -129,8 +129,9 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // the EOI but zero padding) are dropped, as jpegtran drops them: they are
 // copies of the picture and would no longer match it; the index goes with
 // them, since it would list pictures the result no longer holds.  An index
-// that is kept (nothing follows the EOI) lists the first picture at its
-// size in the result, where the index can be read in full and is the only
+// that is kept (nothing but zero padding follows the EOI, and it lists no
+// further picture) lists the first picture at its size in the result, the
+// padding not counted, where the index can be read in full and is the only
 // one; the rest of it is copied as it was.
 //
 // Result: 0 on success, -1 when `transform` or `copyMarkers` is out of range,
@@ -145,7 +146,7 @@ int ResampleJpegFile(const wxString &source, const wxString &target, unsigned si
 // further pictures follow the first (a multi-picture "MPF" index that lists
 // any other kind of picture, as an HDR gain map, a disparity or multi-angle
 // view, or that cannot be read in full, does not account for all that
-// follows the EOI or comes with a second index; a JPEG stream right after
+// follows the EOI but zero padding, or comes with a second index; a JPEG stream right after
 // the EOI without an index): they could not be turned with it, and would be
 // lost or no longer match it.  Warnings of the
 // library are not failures.  A symbolic link in the target's place is
@@ -173,11 +174,12 @@ int TransformJpegInPlace(const wxString &path, int transform, int copyMarkers);
 
 // Whether the JPEG file `path` holds further pictures behind its first (a
 // multi-picture "MPF" index with data after the picture, unless that is a
-// camera's large previews alone, or a JPEG stream right after the EOI), for
-// which TransformJpegFile with every marker copied, and so
-// TransformJpegInPlace, refuses it: for telling the user why.  False when
-// the file cannot be read whole (as TransformJpegFile reads it), holds
-// nothing after its picture or only previews that a rotation drops.
+// camera's large previews alone or zero padding, or a JPEG stream right
+// after the EOI), for which TransformJpegFile with every marker copied, and
+// so TransformJpegInPlace, refuses it: for telling the user why.  False
+// when the file cannot be read whole (as TransformJpegFile reads it), holds
+// nothing after its picture but padding, or only previews that a rotation
+// drops.
 bool JpegHoldsFurtherPictures(const wxString &path);
 
 // Whether the JPEG file `path` is damaged in a way the library reads past

@@ -386,6 +386,9 @@ struct Trailer {
   // padding) and nothing else: copies of the first picture, which would no
   // longer match the turned one, so they go and their index with them.
   bool previews = false;
+  // It is zero bytes alone, and an index lists no picture after the first:
+  // the padding follows the turned picture, and the index is kept with it.
+  bool padding = false;
 };
 
 Trailer FindTrailer(const Bytes &data)
@@ -403,9 +406,11 @@ Trailer FindTrailer(const Bytes &data)
     // Whatever the index does not list, or a second index that could list
     // other pictures, may be a picture of its own: only previews alone go.
     std::vector<Extent> previews;
-    trailer.previews = indexes == 1 && ListsPreviewsOnly(data, index, end, previews) && !previews.empty() &&
-                       CoveredByPreviews(data, end, previews);
-    trailer.pictures = !trailer.previews;
+    const bool covered = indexes == 1 && ListsPreviewsOnly(data, index, end, previews) &&
+                         CoveredByPreviews(data, end, previews);
+    trailer.previews = covered && !previews.empty();
+    trailer.padding = covered && previews.empty();
+    trailer.pictures = !covered;
     return trailer;
   }
   // Another picture may follow a few bytes of padding.
@@ -528,10 +533,11 @@ int Transform(const wxString &source, const wxString &target, int transform, int
     if (!segment.empty())
       result.Replace(start, length, segment);
   }
-  // A multi-picture index is kept with every marker when nothing follows
-  // the picture (previews go with theirs, other pictures are refused), and
-  // then the result alone is written: the first picture it lists is that.
-  if (copyMarkers == JCOPYOPT_ALL && trailer.start == 0)
+  // A multi-picture index is kept with every marker when nothing but zero
+  // padding follows the picture (previews go with theirs, other pictures
+  // are refused): the first picture it lists is the result, the padding
+  // after it no part of it.
+  if (copyMarkers == JCOPYOPT_ALL && (trailer.start == 0 || trailer.padding))
     MatchIndexToPicture(result.Data(), result.Size());
   bool written;
   if (copyMarkers == JCOPYOPT_COMMENTS) {

@@ -676,11 +676,11 @@ TEST_P(TransformTrailer, KeepsWhatFollowsThePictureDropsPreviewsOrRefusesFurther
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.width, 32);
   EXPECT_EQ(decoded.height, 61);
-  // A kept index lists the first picture at its size in the result (here
-  // the whole file, as nothing follows it), not the source's.
+  // A kept index lists the first picture at its size in the result (the
+  // whole file but the padding that follows it), not the source's.
   if (c.index.order == MpfIndex::kIntel || c.index.order == MpfIndex::kMotorola) {
     if (HasIndex(out)) {
-      EXPECT_EQ(FirstPictureSize(out), static_cast<long long>(out.size()));
+      EXPECT_EQ(FirstPictureSize(out), static_cast<long long>(out.size() - (c.keepsTrailer ? trailer.size() : 0)));
     }
   }
 
@@ -724,6 +724,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Bytes(), JCOPYOPT_ALL, "all", 0, false, false},
         TrailerCase{"an index of the first picture alone behind a progressive picture, Motorola order",
                     JpegScans::Progressive, Listing(kMotorola, {}), Bytes(), JCOPYOPT_ALL, "all", 0, false, false},
+        // Zero padding behind it is no picture: turned, the padding kept.
+        TrailerCase{"an index of the first picture alone, zero padding after it", JpegScans::Baseline,
+                    Listing(kIntel, {}), Bytes(300, 0x00), JCOPYOPT_ALL, "all", 0, true, false},
+        TrailerCase{"an index of the first picture alone, padding and a byte of garbage", JpegScans::Baseline,
+                    Listing(kMotorola, {}), [] {
+                      Bytes bytes(300, 0x00);
+                      bytes.push_back(0x01);
+                      return bytes;
+                    }(), JCOPYOPT_ALL, "all", -1, false, false},
         // Large previews alone: turned, the previews and their index dropped.
         TrailerCase{"a VGA preview, Intel order", JpegScans::Baseline, Listing(kIntel, {kMpVga}), Bytes(),
                     JCOPYOPT_ALL, "all", 0, false, true},
