@@ -168,27 +168,57 @@ class FolderFiles {
   // record names neither), or when the folder cannot be listed.
   wxString OnlyNameWithoutCase(const wxString &name)
   {
-    if (!m_listed)
-      List();
-    if (!m_usable)
-      return wxString();
-    if (!m_foldedReady) {
-      m_foldedReady = true;
-      for (const std::string &file : m_files) {
-        const wxString text(file.c_str(), *wxConvFileName);
-        if (text.empty())
-          continue; // not in the file names' encoding: no record names it
-        // An empty value marks a folded name that several files share.
-        const auto [at, added] = m_folded.emplace(text.Lower(), text);
-        if (!added)
-          at->second.clear();
-      }
-    }
+    PrepareNames();
     const auto found = m_folded.find(name.Lower());
     return found == m_folded.end() ? wxString() : found->second;
   }
 
+  // The name of the one file of the folder that is `name` behind blanks and
+  // tabs of its own, for a record whose own name has no file: the reader
+  // drops the blanks and tabs at both ends of a line, so the record of
+  // " holiday.jpg" reads back as "holiday.jpg".  Empty when there is none,
+  // when there are several ("\ta.jpg" and " a.jpg": the record names
+  // neither), or when the folder cannot be listed.  Only the blanks in
+  // front are looked behind: a name with blanks at its end has them in its
+  // extension, which names no picture.
+  wxString OnlyNameBehindBlanks(const wxString &name)
+  {
+    PrepareNames();
+    const auto found = m_behindBlanks.find(name);
+    return found == m_behindBlanks.end() ? wxString() : found->second;
+  }
+
  private:
+  // Lists the folder and makes m_folded and m_behindBlanks, once: only a
+  // record whose own name has no file asks for them, so a database whose
+  // records all have their files costs no more than the questions.
+  void PrepareNames()
+  {
+    if (!m_listed)
+      List();
+    if (!m_usable || m_namesReady)
+      return;
+    m_namesReady = true;
+    // An empty value marks a name that several files give.
+    const auto keep = [](std::unordered_map<wxString, wxString> &names, const wxString &key,
+                         const wxString &file) {
+      const auto [at, added] = names.emplace(key, file);
+      if (!added)
+        at->second.clear();
+    };
+    for (const std::string &file : m_files) {
+      const wxString text(file.c_str(), *wxConvFileName);
+      if (text.empty())
+        continue; // not in the file names' encoding: no record names it
+      keep(m_folded, text.Lower(), text);
+      // The blanks and tabs that the reader drops, as TextLineReader has
+      // them; a name of blanks alone leaves nothing a record could name.
+      const size_t start = text.find_first_not_of(wxS(" \t"));
+      if (start != 0 && start != wxString::npos)
+        keep(m_behindBlanks, text.substr(start), text);
+    }
+  }
+
   void List()
   {
     m_listed = true;
@@ -232,7 +262,7 @@ class FolderFiles {
 
   const wxString m_folder;
   int m_asked = 0;
-  bool m_listed = false, m_usable = false, m_foldedReady = false;
+  bool m_listed = false, m_usable = false, m_namesReady = false;
   std::unordered_set<std::string> m_files; // names as the file system has them
   const FolderListing *m_listing = nullptr;  // a listing of the folder taken, or null
   std::vector<std::string> m_removed;        // names removed since that listing
@@ -240,6 +270,9 @@ class FolderFiles {
   // By name.Lower() (as wxString::CmpNoCase folds): the one file of that
   // folded name, or empty for several.
   std::unordered_map<wxString, wxString> m_folded;
+  // By the name without the blanks and tabs in front, of the files that
+  // have some: the one file of that name, or empty for several.
+  std::unordered_map<wxString, wxString> m_behindBlanks;
 };
 
 
@@ -377,6 +410,9 @@ class DatabaseReader {
   // By exact name, once m_made is out of order: a record finds its photo as
   // FindItem does.
   std::unordered_map<wxString, MyKivoraItem *> m_madeByName;
+  // The files that a record of this read took by their names behind blanks
+  // (FolderFiles::OnlyNameBehindBlanks).
+  std::unordered_set<wxString> m_behindBlanksTaken;
   // The category of each key line met (null: ignored, and always null in the
   // count pass).  Nothing is removed during a read and a second look-up of a
   // key changes nothing, so the answer of the first one stands for every
@@ -494,12 +530,28 @@ MyKivoraItem *DatabaseReader::PhotoOfName(const wxString &name)
   // A record matches its file exactly before it matches without case: two
   // files whose names differ only in case are two photos, and a record
   // whose own name has no file goes to the one file that differs from it in
-  // case alone (a record of a medium is never looked for).
+  // case alone, or else to the one file that is its name behind blanks in
+  // front, which its line lost when read.  Where both would take it, it
+  // names neither.  A record of a medium is never looked for.
   const bool cd = (m_location->m_flags & CAT_CD) != 0;
   bool lost = false;
   wxString fileName = name;
   if (!cd && !m_files.Exists(name)) {
     fileName = m_files.OnlyNameWithoutCase(name);
+    const wxString behindBlanks = m_files.OnlyNameBehindBlanks(name);
+    // A file takes one record by its name behind blanks: the writer writes
+    // the names in order and each once, and a blank or tab sorts before
+    // every character but the controls, so of " a.jpg" and a lost "a.jpg"
+    // the first record read is the file's and the next one stays the lost
+    // photo's.
+    if (!behindBlanks.empty() && m_behindBlanksTaken.count(behindBlanks) == 0) {
+      if (fileName.empty()) {
+        fileName = behindBlanks;
+        m_behindBlanksTaken.insert(behindBlanks);
+      } else {
+        fileName.clear();
+      }
+    }
     lost = fileName.empty();
     if (lost)
       fileName = name;

@@ -8,6 +8,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "catalogue/kivora_folderdb.h"
 #include "catalogue/picturefolders.h"
@@ -73,11 +75,25 @@ bool RemoveJournal(const CatalogueFolder &own)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// `name` without the blanks and tabs in front, as the database's reader
+// reads the name line of a file whose name begins with them.
+std::string BehindBlanks(const std::string &name)
+{
+  size_t start = 0;
+  while (start < name.size() && IsBlank(name[start]))
+    ++start;
+  return name.substr(start);
+}
+
 // The database with the name lines of `renames` (old name to new, as UTF-8)
 // changed, each line compared as the reader takes it (without the blanks at
-// its ends).  The line ends and every other byte stay.
+// its ends).  Of the lines that `behindBlanks` names (an old name behind
+// the blanks it began with, to the new name) the first one changes, the
+// one the reader gives to that file, and loses those blanks.  The line
+// ends and every other byte stay.
 std::string RenameRecords(const std::string &database,
-                          const std::unordered_map<std::string, std::string> &renames)
+                          const std::unordered_map<std::string, std::string> &renames,
+                          std::unordered_map<std::string, std::string> behindBlanks)
 {
   std::string result;
   result.reserve(database.size());
@@ -93,11 +109,22 @@ std::string RenameRecords(const std::string &database,
     while (last > first && IsBlank(database[last - 1]))
       --last;
     const std::string line = database.substr(first, last - first);
-    const auto renamed = inName ? renames.find(line) : renames.end();
+    auto renamed = inName ? renames.find(line) : renames.end();
+    bool once = false;
+    if (inName && renamed == renames.end()) {
+      renamed = behindBlanks.find(line);
+      once = renamed != behindBlanks.end();
+      if (!once)
+        renamed = renames.end();
+    }
     if (renamed != renames.end()) {
-      result.append(database, at, first - at);
+      // The blanks in front of a name that began with them were its own.
+      if (!once)
+        result.append(database, at, first - at);
       result += renamed->second;
       result.append(database, last, end - last);
+      if (once)
+        behindBlanks.erase(renamed);
     } else {
       result.append(database, at, end - at);
     }
@@ -240,7 +267,37 @@ bool FinishRenameJournal(const wxString &folder, size_t made)
   for (size_t i = 0; i < made; ++i)
     if (follows[i])
       renames.emplace(journal.renames[i].first, journal.renames[i].second);
-  const std::string changed = RenameRecords(database, renames);
+  // The record of a name that began with blanks (another program made it)
+  // reads back without them, and the reader gives it to the one file that
+  // is its name behind blanks when no file has that name, nor one that
+  // differs from it in case alone.  Its line follows the rename where the
+  // folder, as it was before the batch, was so: no such file listed, no
+  // rename from or to the plain name, and no other name of the folder or
+  // the batch that would read back as it.
+  std::unordered_map<std::string, std::string> behindBlanks;
+  std::vector<wxString> before; // the folder's names and the batch's old ones, when asked for
+  for (size_t i = 0; i < made; ++i) {
+    const std::string &from = journal.renames[i].first;
+    const std::string plain = BehindBlanks(from);
+    if (!follows[i] || plain.size() == from.size() || plain.empty() || renames.count(plain) != 0 ||
+        taken.count(plain) != 0 || listed.count(NativePath(wxString::FromUTF8(plain))) != 0)
+      continue;
+    if (before.empty()) {
+      for (const std::string &name : listed)
+        before.push_back(wxString(name.c_str(), *wxConvFileName));
+      for (const auto &rename : journal.renames)
+        before.push_back(wxString::FromUTF8(rename.first));
+    }
+    const wxString self = wxString::FromUTF8(from), text = wxString::FromUTF8(plain);
+    bool alone = true;
+    for (const wxString &name : before)
+      if (name != self &&
+          (name.Lower() == text.Lower() || BehindBlanks(std::string(name.utf8_str())) == plain))
+        alone = false;
+    if (alone)
+      behindBlanks.emplace(plain, journal.renames[i].second);
+  }
+  const std::string changed = RenameRecords(database, renames, std::move(behindBlanks));
   if (changed != database && !Replace(own, kDatabaseFile, changed))
     return false;
   if (fromDisk) {

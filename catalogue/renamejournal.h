@@ -70,7 +70,11 @@ constexpr size_t kRenamesMadeUnknown = static_cast<size_t>(-1);
 // they were; so does a record whose new name the folder does not list as
 // spelt (a file system that kept the old name) or that is no picture's
 // name (HasPictureExtension: the catalogue takes the photo's file for gone
-// and keeps its record, under "Lost").  True when no journal is left (also when there was none).
+// and keeps its record, under "Lost").  The record of a name that began
+// with blanks or tabs, whose line the reader takes without them, follows
+// (the line then without them too) where the reader gives that line to the
+// file: no other file of the folder, before the batch, reads back as it.
+// True when no journal is left (also when there was none).
 // False, with errno set and the journal left for the next load, when the
 // database cannot be read (or is larger than the reader takes) or replaced,
 // or the journal cannot be read.  A journal written for another database

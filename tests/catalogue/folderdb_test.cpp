@@ -14,6 +14,8 @@
 
 #include <wx/textfile.h>
 
+#include "catalogue/changes.h"
+#include "catalogue/picturefolders.h"
 #include "files/folderlisting.h"
 #include "run_as_nobody.h"
 
@@ -466,11 +468,12 @@ FolderListing ListFolder(const wxString &folder)
 // A read that takes its folder's entries from a listing of the same step
 // decides as one that asks the file system: the same photos lost and kept
 // (a link to a picture is one, links to a folder or to nothing and a folder
-// are not), the same stale temporary file removed and its record lost; a
-// listing of another folder is not used.
+// are not, a file whose name begins with a blank finds its record), the
+// same stale temporary file removed and its record lost; a listing of
+// another folder is not used.
 TEST_F(FolderDbTest, AReadFromAListingDecidesAsAReadThatAsksTheDisk)
 {
-  const std::vector<std::string> names = {"a.jpg", "l.jpg", "d.jpg", "x.jpg", "sub.jpg", "m.jpg",
+  const std::vector<std::string> names = {" b.jpg", "a.jpg", "l.jpg", "d.jpg", "x.jpg", "sub.jpg", "m.jpg",
                                           ".kivora-0a1b2c3d.tmp", ".kivora-young000.tmp"};
   std::string database;
   for (const std::string &name : names)
@@ -484,7 +487,7 @@ TEST_F(FolderDbTest, AReadFromAListingDecidesAsAReadThatAsksTheDisk)
     std::vector<std::string> dumps;
     for (const int way : {0, 1, 2}) { // asking the disk, from a listing, from another folder's
       SCOPED_TRACE(std::to_string(many) + " " + std::to_string(way));
-      const wxString folder = MakeFolder(wxString::Format("photos %d %d", many, way), {"a.jpg"});
+      const wxString folder = MakeFolder(wxString::Format("photos %d %d", many, way), {"a.jpg", " b.jpg"});
       const std::string native(folder.fn_str());
       ASSERT_EQ(symlink("a.jpg", (native + "/l.jpg").c_str()), 0);
       ASSERT_EQ(symlink("sub.jpg", (native + "/d.jpg").c_str()), 0);
@@ -510,6 +513,7 @@ TEST_F(FolderDbTest, AReadFromAListingDecidesAsAReadThatAsksTheDisk)
     EXPECT_NE(dumps[0].find("a.jpg: @, X"), std::string::npos) << dumps[0];
     EXPECT_NE(dumps[0].find("l.jpg: @, X"), std::string::npos) << dumps[0];
     EXPECT_NE(dumps[0].find("m.jpg: @, Lost, X"), std::string::npos) << dumps[0];
+    EXPECT_EQ(dumps[0].find(" b.jpg: @, X"), 0u) << dumps[0]; // its record read "b.jpg"
   }
 }
 
@@ -533,6 +537,113 @@ TEST_F(FolderDbTest, CdDatabaseRecordsAreNeverLost)
   kivora->m_photos[0]->m_comment += "\nand home";
   EXPECT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
   EXPECT_EQ(ReadBytes(DatabasePath(folder)), Record("gone.jpg", {"||Places/Rome"}, "at sea\nand home"));
+}
+
+// The picture files of `folder` as the listing of a folder load reports
+// them, each handled as its change string: a file without a record becomes
+// a photo under "New".
+void ListPictures(MyKivora &kivora, const wxString &folder)
+{
+  const std::vector<wxString> extensions = ReadPictureExtensions();
+  DIR *dir = opendir(folder.fn_str());
+  ASSERT_NE(dir, nullptr);
+  std::vector<wxString> names;
+  while (const struct dirent *entry = readdir(dir)) {
+    const wxString name(entry->d_name, *wxConvFileName);
+    if (entry->d_type == DT_REG && HasPictureExtension(name, extensions))
+      names.push_back(name);
+  }
+  closedir(dir);
+  for (const wxString &name : names)
+    HandleChange(kivora, ">" + folder + "/" + name);
+}
+
+// The reader drops the blanks and tabs at both ends of every line, so the
+// record of a file whose name begins with some (another program made it)
+// reads back with a name of no file.  It finds its file all the same when
+// exactly one file is that name behind blanks, and nothing else could be
+// meant; a name that is a file keeps meaning that file.  Each row: the empty
+// files of the folder, the database, and the catalogue after the read and
+// the folder's listing (a "[cd]" row reads a CD database, never listed).
+TEST_F(FolderDbTest, ARecordFindsItsFileWhoseNameBeganWithBlanks)
+{
+  const struct {
+    const char *what;
+    std::vector<std::string> files;
+    std::string database;
+    bool cd;
+    std::string dump;
+  } rows[] = {
+      {"a leading blank", {" a.jpg", "b.jpg"},
+       Record(" a.jpg", {"||X"}, "one") + Record("b.jpg", {"||Y"}, "two"), false,
+       " a.jpg: @, X, Comments {one}\nb.jpg: @, Y, Comments {two}\ntree: X, Comments, Y"},
+      {"a leading tab", {"\ta.jpg"}, Record("\ta.jpg", {"||X"}, "one"), false,
+       "\ta.jpg: @, X, Comments {one}\ntree: X, Comments"},
+      {"two blanks", {"  a.jpg"}, Record("  a.jpg", {"||X"}, "one"), false,
+       "  a.jpg: @, X, Comments {one}\ntree: X, Comments"},
+      {"a record of the plain name belongs to the file of that name",
+       {" a.jpg", "a.jpg"}, Record(" a.jpg", {"||X"}, "one") + Record("a.jpg", {"||Y"}, "two"), false,
+       " a.jpg: @, New {}\na.jpg: @, X, Comments, Y {one|two}\ntree: X, Comments, Y, New"},
+      {"a file takes one record: the next of its name is a lost photo's",
+       {" a.jpg"}, Record(" a.jpg", {"||X"}, "one") + Record("a.jpg", {"||Y"}, "two"), false,
+       " a.jpg: @, X, Comments {one}\na.jpg: @, Lost, Y, Comments {two}\n"
+       "tree: X, Comments, Lost, Y"},
+      {"two files of one name behind blanks: the record names neither",
+       {" a.jpg", "\ta.jpg"}, Record("\ta.jpg", {"||X"}, "") + Record(" a.jpg", {"||Y"}, ""), false,
+       "\ta.jpg: @, New {}\n a.jpg: @, New {}\na.jpg: @, Lost, X, Y {}\ntree: Lost, X, Y, New"},
+      {"a file behind blanks and one that differs in case: neither",
+       {" a.jpg", "A.jpg"}, Record("a.jpg", {"||X"}, ""), false,
+       " a.jpg: @, New {}\nA.jpg: @, New {}\na.jpg: @, Lost, X {}\ntree: Lost, X, New"},
+      {"blanks at a name's end are not looked behind (nor is it a picture)",
+       {"a.jpg "}, Record("a.jpg ", {"||X"}, "one"), false,
+       "a.jpg: @, Lost, X, Comments {one}\ntree: Lost, X, Comments"},
+      {"a CD database's record is never looked for", {}, Record(" a.jpg", {"||X"}, "one"), true,
+       "a.jpg [cd]: @, X, Comments {one}\ntree: X, Comments"},
+  };
+  int number = 0;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const wxString relative = wxString::Format("CDs/BLANKS#%08d", ++number);
+    const wxString folder =
+        row.cd ? Program().Path() + "/" + relative : MakeFolder(wxString::Format("blanks %d", number));
+    for (const std::string &file : row.files)
+      WriteBytes(folder + "/" + wxString::FromUTF8(file), "");
+    WriteBytes(DatabasePath(folder), row.database);
+    auto kivora = NewCatalogue();
+    MyCategory *location = row.cd ? Category(*kivora, "cds||Locations/" + relative) : AddLocation(*kivora, folder);
+    EXPECT_EQ(kivora->ReadFolderDatabase(location), 0);
+    if (!row.cd)
+      ListPictures(*kivora, folder);
+    EXPECT_EQ(Dump(*kivora, location), row.dump);
+    EXPECT_TRUE(CatalogueIsConsistent(*kivora));
+  }
+}
+
+// A photo whose name begins with a blank keeps its categories and comment
+// across a save and a new start, and the next save writes the same bytes.
+TEST_F(FolderDbTest, APhotoWhoseNameBeginsWithABlankKeepsItsRecordAcrossAStart)
+{
+  const wxString folder = MakeFolder("photos", {" holiday.jpg", "holiday2.jpg"});
+  auto kivora = NewCatalogue();
+  MyCategory *location = AddLocation(*kivora, folder);
+  MyKivoraItem *odd = AddPhoto(*kivora, location, " holiday.jpg", {Category(*kivora, "||Places/Rome")});
+  odd->m_comment = "at sea";
+  AddPhoto(*kivora, location, "holiday2.jpg", {Category(*kivora, "||Places/Paris")});
+  ASSERT_EQ(kivora->SaveDatabases(kDatabaseFile), 0);
+  const std::string saved = ReadBytes(DatabasePath(folder));
+  EXPECT_NE(saved.find("\r\n holiday.jpg\r\n"), std::string::npos) << saved;
+
+  auto again = NewCatalogue();
+  MyCategory *same = AddLocation(*again, folder);
+  ASSERT_EQ(again->ReadFolderDatabase(same), 0);
+  ListPictures(*again, folder);
+  EXPECT_EQ(Dump(*again, same), " holiday.jpg: @, Places/Rome, Comments {at sea}\n"
+                                "holiday2.jpg: @, Places/Paris {}\n"
+                                "tree: Places, Places/Rome, Places/Paris, Comments");
+  EXPECT_TRUE(CatalogueIsConsistent(*again));
+  again->m_dataModified = true;
+  ASSERT_EQ(again->SaveDatabases(kDatabaseFile), 0);
+  EXPECT_EQ(ReadBytes(DatabasePath(folder)), saved);
 }
 
 TEST_F(FolderDbTest, LinesThatAreNotUtf8AreSavedAsUtf8WithNothingLost)

@@ -125,6 +125,12 @@ TEST_F(RenameJournalTest, TheLoadFinishesWhatTheBatchMade)
       {"a chain, all made", {"a.jpg", "b.jpg"}, {{"b.jpg", "c.jpg"}, {"a.jpg", "b.jpg"}}, 2},
       {"a change of case", {"img.jpg"}, {{"img.jpg", "IMG.jpg"}}, 1},
       {"names not ASCII", {"z\xc3\xbcrich.jpg"}, {{"z\xc3\xbcrich.jpg", "Z\xc3\xbcrich 1.jpg"}}, 1},
+      // Another program made the names; the database's lines read back
+      // without the blanks in front.
+      {"names that begin with blanks", {" a.jpg", "\t\tb.jpg", "c.jpg"},
+       {{" a.jpg", "x.jpg"}, {"\t\tb.jpg", "b.jpg"}}, 2},
+      {"names that begin with blanks, none made", {" a.jpg", "\t\tb.jpg", "c.jpg"},
+       {{" a.jpg", "x.jpg"}, {"\t\tb.jpg", "b.jpg"}}, 0},
   };
   for (const auto &c : cases)
     for (const bool byLoad : {true, false}) {
@@ -222,6 +228,49 @@ TEST_F(RenameJournalTest, ARecordKeepsItsNameWhenTheNewOneIsNoPictures)
       Move(from, to);
     ASSERT_TRUE(FinishRenameJournal(Text("photos"), c.batch.size()));
     EXPECT_EQ(RecordsOf(ReadBytes(Own(kDatabaseFile))), c.records);
+  }
+}
+
+// A file whose name began with blanks: its record's line reads back without
+// them, and the reader gives it to that file only where nothing else could
+// be meant (no file of the plain name, none differing from it in case, no
+// second one behind blanks), the first such line (a blank sorts first).  The
+// journal renames that line where the reader would have read it so, and
+// else leaves the database as it was.
+TEST_F(RenameJournalTest, ARecordOfANameThatBeganWithBlanksFollowsWhereTheReaderFindsIt)
+{
+  const struct {
+    const char *label;
+    std::vector<std::string> photos;
+    std::vector<std::string> records;
+    std::pair<std::string, std::string> rename;
+    std::vector<std::pair<std::string, std::string>> after; // name, comment
+  } cases[] = {
+      {"alone", {" a.jpg", "b.jpg"}, {" a.jpg", "b.jpg"}, {" a.jpg", "x.jpg"},
+       {{"x.jpg", "said  a.jpg"}, {"b.jpg", "said b.jpg"}}},
+      {"a lost photo of the plain name keeps its record", {" a.jpg"}, {" a.jpg", "a.jpg"},
+       {" a.jpg", "x.jpg"}, {{"x.jpg", "said  a.jpg"}, {"a.jpg", "said a.jpg"}}},
+      {"a file of the plain name", {" a.jpg", "a.jpg"}, {" a.jpg", "a.jpg"}, {" a.jpg", "x.jpg"},
+       {{" a.jpg", "said  a.jpg"}, {"a.jpg", "said a.jpg"}}},
+      {"a file that differs in case", {" a.jpg", "A.jpg"}, {" a.jpg", "A.jpg"}, {" a.jpg", "x.jpg"},
+       {{" a.jpg", "said  a.jpg"}, {"A.jpg", "said A.jpg"}}},
+      {"two files behind blanks", {"\ta.jpg", " a.jpg"}, {"\ta.jpg", " a.jpg"}, {" a.jpg", "x.jpg"},
+       {{"\ta.jpg", "said \ta.jpg"}, {" a.jpg", "said  a.jpg"}}},
+      {"renamed to its plain name", {" a.jpg"}, {" a.jpg"}, {" a.jpg", "a.jpg"},
+       {{" a.jpg", "said  a.jpg"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    m_kivora.reset();
+    ASSERT_TRUE(DeleteDirTree(Text("photos")) || !wxDirExists(Text("photos")));
+    ASSERT_TRUE(wxFileName::Mkdir(Text("photos/_kivora_"), 0755, wxPATH_MKDIR_FULL));
+    Folder(c.photos);
+    ASSERT_TRUE(WriteBytes(Own(kDatabaseFile), DatabaseOf(c.records)));
+    ASSERT_TRUE(BeginRenameJournal(Text("photos"), {{wxString::FromUTF8(c.rename.first),
+                                                      wxString::FromUTF8(c.rename.second)}}));
+    Move(c.rename.first, c.rename.second);
+    ASSERT_TRUE(FinishRenameJournal(Text("photos"), 1));
+    EXPECT_EQ(RecordsOf(ReadBytes(Own(kDatabaseFile))), c.after);
   }
 }
 
