@@ -4,6 +4,8 @@
 // refusals and failure ends with the files they leave.  Headless.
 #include "export/exportrun_fixture.h"
 
+#include <memory>
+
 #include "catalogue/kivora.h"
 #include "catalogue/support_jpeg.h"
 #include "catalogue/thumbnailpath.h"
@@ -517,6 +519,86 @@ TEST_F(ExportRunTest, ATargetWhereTheExportMustNotWriteIsRefusedBeforeAnythingIs
     EXPECT_EQ(host.errors[0].rfind("Can't export into ", 0), 0u) << host.errors[0];
   }
   EXPECT_EQ(TreeListing(m_photos.Path()) + TreeListing(CatalogueProgramDir()), before);
+}
+
+// A catalogued folder with photos can be reached where the template's copy
+// or the program copy puts a folder of its own, under a path that is not its
+// own (a link, or a second mount of it: a disk mounted twice, a bind mount):
+// the template's "img" over a folder of pictures where a template image
+// meets a photo's name, the program copy's "icons", "locales" or
+// "templates/<name>".  The run is refused before anything is written, in
+// the first volume by the check and in a later one when it is opened.  (A
+// catalogued folder under its own path below the target makes the target a
+// catalogued location itself, which is refused as it is.)  The mounts are
+// skipped where mounting is not allowed.
+TEST_F(ExportRunTest, ACataloguedFolderWhereATreeCopyWritesIsRefusedBeforeAnythingIsWritten)
+{
+  MyKivoraItem *a = Picture(one, "a.jpg", 600 << 10);
+  MyKivoraItem *b = Picture(two, "b.jpg", 600 << 10);
+  const wxString pictures = m_photos.Path() + "/pictures";
+  Picture(pictures, "back.jpg");
+  const wxString templates = CatalogueProgramDir() + "/templates";
+  ASSERT_TRUE(WriteBytes(templates + "/Simple/img/back.jpg", "template image"));
+  ASSERT_TRUE(WriteBytes(templates + "/Simple/img/deeper/tile.png", "tile"));
+  const struct {
+    const char *what;
+    const char *at; // below the target, where the photo folder is reached
+    bool mounted;   // else a link
+    bool html, program, split;
+  } cases[] = {
+      {"a link for a folder of the template", "/img", false, true, false, false},
+      {"a link for the program copy's icons", "/icons", false, false, true, false},
+      {"a folder of the template", "/img", true, true, false, false},
+      {"a folder inside one of the template", "/img/deeper", true, true, false, false},
+      {"the program copy's icons", "/icons", true, false, true, false},
+      {"the program copy's templates", "/templates/Simple", true, false, true, false},
+      {"a folder of the template in a later volume", "/Disk002/img", true, true, false, true},
+      {"the program copy's locales in a later volume", "/Disk002/locales/de", true, false, true, true},
+  };
+  kivora.UpdateThumbnail(a, false); // what the run makes
+  kivora.UpdateThumbnail(b, false);
+  const std::string listing = TreeListing(m_photos.Path()), photo = ReadBytes(pictures + "/back.jpg");
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    ExportJob job = Job();
+    job.addHtml = k.html;
+    job.addProgram = k.program;
+    job.split = k.split;
+    job.volumeMegabytes = 2; // one picture of 600 KB and the reserve of its record
+    const wxString at = job.target + k.at;
+    {
+      std::unique_ptr<BindMount> mount;
+      if (k.mounted) {
+        ASSERT_TRUE(MakeDirPath(at));
+        mount = std::make_unique<BindMount>(NativePath(pictures), NativePath(at));
+        if (!mount->Mounted()) {
+          mount.reset();
+          ASSERT_TRUE(DeleteDirTree(job.target));
+          GTEST_SKIP() << "cannot bind-mount here (needs root)";
+        }
+      } else {
+        ASSERT_TRUE(MakeDirPath(at.BeforeLast('/')));
+        ASSERT_EQ(symlink(NativePath(pictures).c_str(), NativePath(at).c_str()), 0);
+      }
+      const std::string around = TreeListing(job.target);
+      RecordingHost host;
+      EXPECT_EQ(Export(job, {a, b}, host), ExportResult::Failed);
+      if (!k.split) {
+        EXPECT_TRUE(host.seen.empty());
+        EXPECT_EQ(TreeListing(job.target), around) << "nothing written into the target";
+      } else {
+        EXPECT_EQ(host.seen.size(), 1u) << "the first volume is written whole";
+        EXPECT_TRUE(wxFileExists(job.target + "/Disk001/images/a.jpg"));
+      }
+      EXPECT_EQ(host.errors.size(), 1u);
+      const std::string first = host.errors.empty() ? std::string() : host.errors[0];
+      EXPECT_EQ(first.rfind("Can't export into " + std::string(at.utf8_str()) + ":", 0), 0u) << first;
+      EXPECT_EQ(TreeListing(m_photos.Path()), listing) << "written into the photo folders";
+      EXPECT_TRUE(ReadBytes(pictures + "/back.jpg") == photo) << "the photo replaced";
+    }
+    ASSERT_TRUE(DeleteDirTree(job.target));
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
 
 // A target reused from elsewhere may hold links (an unpacked archive, a web
