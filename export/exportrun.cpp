@@ -332,6 +332,11 @@ bool ExportRun::OpenVolume()
       return false;
   }
   m_namesInVolume.clear();
+  // A run killed in the middle of writing a file (kill -9, a crash, a power
+  // cut) left its temporary file beside it; each folder the run writes into
+  // is cleared of those as it is opened, once it is known to be no link out
+  // of the target.  A young one may be another run's at work and stays.
+  RemoveStaleTemporaryFiles(m_volumeDir);
 
   if (m_job.addHtml) {
     const wxString source = TemplateSource();
@@ -353,6 +358,9 @@ bool ExportRun::OpenVolume()
     errno = 0;
     if (!CopyDirTree(source, wxString(), m_volumeDir))
       return copyFailed();
+    // The copy refused a link on its way, so none is cleared through one.
+    for (const wxString &folder : folders)
+      RemoveStaleTemporaryFiles(folder);
     // The page is read from the copy only when the template holds one of
     // its own (the copy leaves out links), so that a page left in the
     // volume by an earlier export is never taken for the template, its
@@ -372,12 +380,14 @@ bool ExportRun::OpenVolume()
     m_imagesDir = Join(m_volumeDir, wxS("images"));
     if (!Writable(m_imagesDir) || !MakeFolder(m_imagesDir, false))
       return false;
+    RemoveStaleTemporaryFiles(m_imagesDir);
   }
   m_thumbDir = m_imagesDir;
   if (m_job.withDatabase || m_job.addHtml) {
     m_thumbDir = Join(m_imagesDir, kCatalogueFolderName);
     if (!Writable(m_thumbDir) || !MakeFolder(m_thumbDir, false))
       return false;
+    RemoveStaleTemporaryFiles(m_thumbDir);
   }
   if (m_job.withDatabase && !m_database.Create(Join(m_thumbDir, kDatabaseFile))) {
     Fail(_("Can't create database _kivora_.ini"));

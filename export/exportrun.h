@@ -27,6 +27,11 @@
 //    into as well, each judged before anything of its copy is written (a
 //    catalogued folder mounted again at "icons" in the target keeps its
 //    pictures).
+//  - A run killed in the middle of writing a file leaves the temporary file
+//    of its replacement; each folder the run writes into is cleared of those
+//    that have gone unwritten for an hour (kStaleTemporaryAge) when the run
+//    opens it.  A younger one may be another run's at work, and nothing
+//    else is touched.
 //  - Two pictures of one name from different folders, in any letter case,
 //    get two names in a volume: the later one "name (2).jpg" (and so on),
 //    used alike for the picture, its thumbnail, its record and its album

@@ -194,6 +194,11 @@ ProgramCopyFailure CopyProgramFiles(const wxString &executable, const wxString &
   const wxString from = Join(programDir, wxS("kivora.cfg")), to = Join(volume, wxS("kivora.cfg"));
   if (!CopyFileWithTimes(from, to, true))
     return fail(false, from, to);
+  // The temporary files that a copy killed in the middle left behind go
+  // now that the copy reached each folder without a link on the way, so
+  // none is cleared through one out of the volume.
+  for (const wxString &folder : folders)
+    RemoveStaleTemporaryFiles(folder);
   return failure;
 }
 

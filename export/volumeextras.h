@@ -97,7 +97,9 @@ bool ProgramCopyFolders(const wxString &executable, const wxString &volume, std:
 // with `protecting` set in the result, so the caller's rule decides where
 // the copy may write.  A missing tree is found then too, so that step fails
 // before anything is copied.  Else stops at the first failure and describes
-// it; what was copied stays.  The caller makes sure that `volume`
+// it; what was copied stays.  After a whole copy the stale temporary files
+// of an earlier copy killed in the middle (RemoveStaleTemporaryFiles) are
+// cleared from each of those folders.  The caller makes sure that `volume`
 // lies outside the program folder (a tree copy into itself is refused).
 ProgramCopyFailure CopyProgramFiles(const wxString &executable, const wxString &programDir, const wxString &volume,
                                     const std::function<wxString(const wxString &folder)> &protectingFolder);

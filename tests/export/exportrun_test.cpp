@@ -4,12 +4,17 @@
 // refusals and failure ends with the files they leave.  Headless.
 #include "export/exportrun_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <memory>
 
 #include "catalogue/kivora.h"
 #include "catalogue/support_jpeg.h"
 #include "catalogue/thumbnailpath.h"
 #include "export/exportoptions.h"
+#include "files/atomicfile.h"
 
 namespace {
 
@@ -597,6 +602,58 @@ TEST_F(ExportRunTest, ACataloguedFolderWhereATreeCopyWritesIsRefusedBeforeAnythi
       EXPECT_TRUE(ReadBytes(pictures + "/back.jpg") == photo) << "the photo replaced";
     }
     ASSERT_TRUE(DeleteDirTree(job.target));
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// A run killed in the middle of a file's replacement (kill -9, a crash, a
+// power cut) leaves the temporary file beside it.  The next run into that
+// target clears those left for an hour from every folder it writes into as
+// it opens it: the volume, "images", "_kivora_", a folder of the template
+// and one of the program copy.  A young one may be another run's at work,
+// and names that only look alike are the user's: both stay, and so does
+// everything in a folder the run does not write into.
+TEST_F(ExportRunTest, TemporaryFilesThatAKilledRunLeftAreClearedFromTheFoldersTheRunWritesInto)
+{
+  MyKivoraItem *a = Picture(one, "a.jpg");
+  ASSERT_TRUE(WriteBytes(CatalogueProgramDir() + "/templates/Simple/css/site.css", "p{}"));
+  const char kStale[] = ".kivora-0stale00.tmp", kYoung[] = ".kivora-0young00.tmp";
+  const char *const kLookAlikes[] = {".kivora-0STALE00.tmp", ".kivora-0stale0.tmp", "kivora-0stale00.tmp",
+                                     ".kivora-0stale00.tmp.jpg"};
+  const struct {
+    const char *what;
+    const char *folder; // below the target
+    bool cleared;
+  } cases[] = {
+      {"the volume", "", true},
+      {"the pictures' folder", "/images", true},
+      {"the thumbnails' folder", "/images/_kivora_", true},
+      {"a folder of the template", "/css", true},
+      {"a folder of the program copy", "/icons", true},
+      {"a folder of the program copy's templates", "/templates/Simple", true},
+      {"a folder the run does not write into", "/mine", false},
+  };
+  ExportJob job = Job();
+  job.addHtml = job.withDatabase = job.addProgram = true;
+  const time_t old = time(nullptr) - 2 * kStaleTemporaryAge;
+  const struct timespec times[2] = {{old, 0}, {old, 0}};
+  for (const auto &k : cases) {
+    const wxString folder = job.target + k.folder;
+    for (const char *name : {kStale, kLookAlikes[0], kLookAlikes[1], kLookAlikes[2], kLookAlikes[3]}) {
+      ASSERT_TRUE(WriteBytes(folder + "/" + name, "left"));
+      ASSERT_EQ(utimensat(AT_FDCWD, NativePath(folder + "/" + name).c_str(), times, 0), 0);
+    }
+    ASSERT_TRUE(WriteBytes(folder + "/" + kYoung, "at work"));
+  }
+  RecordingHost host;
+  ASSERT_EQ(Export(job, {a}, host), ExportResult::Finished) << host.errors[0];
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    const wxString folder = job.target + k.folder;
+    EXPECT_EQ(wxFileExists(folder + "/" + kStale), !k.cleared);
+    EXPECT_EQ(ReadBytes(folder + "/" + kYoung), "at work");
+    for (const char *name : kLookAlikes)
+      EXPECT_EQ(ReadBytes(folder + "/" + name), "left") << name;
   }
   EXPECT_TRUE(CatalogueIsConsistent(kivora));
 }
