@@ -691,6 +691,13 @@ TEST_F(ExportRunTest, ALinkInsideTheTargetIsNeverWrittenThrough)
     const wxString at = job.target + k.link;
     if (*k.link) {
       ASSERT_TRUE(MakeDirPath(at.BeforeLast('/')));
+      // A file replacement's temporary file, left for hours, that the run
+      // clears in the folders it writes into, never through a link.
+      const wxString stale = outside + "/.kivora-0stale00.tmp";
+      ASSERT_TRUE(WriteBytes(stale, "left"));
+      const time_t old = time(nullptr) - 2 * kStaleTemporaryAge;
+      const struct timespec times[2] = {{old, 0}, {old, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, NativePath(stale).c_str(), times, 0), 0);
     }
     ASSERT_EQ(symlink(NativePath(outside).c_str(), NativePath(at).c_str()), 0);
     RecordingHost host;
@@ -702,7 +709,7 @@ TEST_F(ExportRunTest, ALinkInsideTheTargetIsNeverWrittenThrough)
       EXPECT_EQ(result, ExportResult::Failed);
       const std::string first = host.errors.empty() ? std::string() : host.errors[0];
       EXPECT_EQ(first.rfind(k.message, 0), 0u) << first;
-      EXPECT_EQ(TreeListing(outside), "keep.txt\n") << "written outside the target";
+      EXPECT_EQ(TreeListing(outside), ".kivora-0stale00.tmp\nkeep.txt\n") << "written outside the target";
     }
     EXPECT_EQ(ReadBytes(outside + "/keep.txt"), "keep");
     ASSERT_TRUE(DeleteDirTree(job.target));
