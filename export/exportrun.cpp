@@ -177,9 +177,35 @@ bool ExportRun::Writable(const wxString &folder)
   const wxString protecting = ProtectingFolder(folder);
   if (protecting.empty())
     return true;
+  FailProtected(folder, protecting);
+  return false;
+}
+
+void ExportRun::FailProtected(const wxString &folder, const wxString &protecting)
+{
   Fail(wxString::Format(_("Can't export into %s:\nit is or lies inside %s,\nwhich an export must not write into."),
                         folder, protecting));
-  return false;
+}
+
+wxString ExportRun::TemplateSource() const
+{
+  return Join(Join(m_job.programDir, wxS("templates")), m_job.templateName);
+}
+
+bool ExportRun::TreeCopiesWritable(const wxString &volume)
+{
+  // A tree that cannot be listed is left to its copy, which fails with its
+  // own message when the volume is opened.
+  std::vector<wxString> folders;
+  if (m_job.addHtml)
+    TreeCopyFolders(TemplateSource(), wxString(), volume, folders);
+  ProgramCopyFailure unused;
+  if (m_job.addProgram)
+    ProgramCopyFolders(m_job.executable, volume, folders, unused);
+  for (const wxString &folder : folders)
+    if (!Writable(folder))
+      return false;
+  return true;
 }
 
 bool ExportRun::CheckTarget()
@@ -210,7 +236,7 @@ bool ExportRun::CheckTarget()
   }
   protect(m_job.programDir);
   if (m_job.addHtml)
-    protect(Join(Join(m_job.programDir, wxS("templates")), m_job.templateName));
+    protect(TemplateSource());
   // Each folder's id once (the photos of one folder name it again and
   // again).
   m_protectedIds.clear();
@@ -230,7 +256,7 @@ bool ExportRun::CheckTarget()
   for (const wxString &folder : {m_job.target, volume, images, Join(images, kCatalogueFolderName)})
     if (!Writable(folder))
       return false;
-  return true;
+  return TreeCopiesWritable(volume);
 }
 
 bool ExportRun::MakeFolder(const wxString &path, bool withParents)
@@ -306,15 +332,35 @@ bool ExportRun::OpenVolume()
       return false;
   }
   m_namesInVolume.clear();
+  // A run killed in the middle of writing a file (kill -9, a crash, a power
+  // cut) left its temporary file beside it; each folder the run writes into
+  // is cleared of those as it is opened, once it is known to be no link out
+  // of the target.  A young one may be another run's at work and stays.
+  RemoveStaleTemporaryFiles(m_volumeDir);
 
   if (m_job.addHtml) {
-    const wxString source = Join(Join(m_job.programDir, wxS("templates")), m_job.templateName);
-    errno = 0;
-    if (!CopyDirTree(source, wxString(), m_volumeDir)) {
+    const wxString source = TemplateSource();
+    const auto copyFailed = [&] {
       const int error = errno;
       Fail(wxString::Format(_("Can't copy from %s to %s."), source, m_volumeDir) + Reason(error));
       return false;
-    }
+    };
+    // Every folder the copy writes into is judged before anything is
+    // copied: a catalogued folder reached there under another path (a
+    // second mount) would get the template's files over its pictures.
+    std::vector<wxString> folders;
+    errno = 0;
+    if (!TreeCopyFolders(source, wxString(), m_volumeDir, folders))
+      return copyFailed();
+    for (const wxString &folder : folders)
+      if (!Writable(folder))
+        return false;
+    errno = 0;
+    if (!CopyDirTree(source, wxString(), m_volumeDir))
+      return copyFailed();
+    // The copy refused a link on its way, so none is cleared through one.
+    for (const wxString &folder : folders)
+      RemoveStaleTemporaryFiles(folder);
     // The page is read from the copy only when the template holds one of
     // its own (the copy leaves out links), so that a page left in the
     // volume by an earlier export is never taken for the template, its
@@ -334,19 +380,26 @@ bool ExportRun::OpenVolume()
     m_imagesDir = Join(m_volumeDir, wxS("images"));
     if (!Writable(m_imagesDir) || !MakeFolder(m_imagesDir, false))
       return false;
+    RemoveStaleTemporaryFiles(m_imagesDir);
   }
   m_thumbDir = m_imagesDir;
   if (m_job.withDatabase || m_job.addHtml) {
     m_thumbDir = Join(m_imagesDir, kCatalogueFolderName);
     if (!Writable(m_thumbDir) || !MakeFolder(m_thumbDir, false))
       return false;
+    RemoveStaleTemporaryFiles(m_thumbDir);
   }
   if (m_job.withDatabase && !m_database.Create(Join(m_thumbDir, kDatabaseFile))) {
     Fail(_("Can't create database _kivora_.ini"));
     return false;
   }
   if (m_job.addProgram) {
-    const ProgramCopyFailure failure = CopyProgramFiles(m_job.executable, m_job.programDir, m_volumeDir);
+    const auto protecting = [this](const wxString &folder) { return ProtectingFolder(folder); };
+    const ProgramCopyFailure failure = CopyProgramFiles(m_job.executable, m_job.programDir, m_volumeDir, protecting);
+    if (!failure.protecting.empty()) {
+      FailProtected(failure.to, failure.protecting);
+      return false;
+    }
     if (failure.failed) {
       Fail(wxString::Format(failure.tree ? _("Can't copy from %s to %s.") : _("Can't copy file from %s to %s."),
                             failure.from, failure.to));

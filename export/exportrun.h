@@ -22,7 +22,16 @@
 //    so no original is replaced by its copy, no folder database by the
 //    export's records, and no tree copy reaches into itself.  A folder is
 //    told by its path with links resolved and by what the system reaches
-//    (a disk mounted twice, a file system that ignores letter case).
+//    (a disk mounted twice, a file system that ignores letter case).  This
+//    holds for every folder the template's copy and the program copy write
+//    into as well, each judged before anything of its copy is written (a
+//    catalogued folder mounted again at "icons" in the target keeps its
+//    pictures).
+//  - A run killed in the middle of writing a file leaves the temporary file
+//    of its replacement; each folder the run writes into is cleared of those
+//    that have gone unwritten for an hour (kStaleTemporaryAge) when the run
+//    opens it.  A younger one may be another run's at work, and nothing
+//    else is touched.
 //  - Two pictures of one name from different folders, in any letter case,
 //    get two names in a volume: the later one "name (2).jpg" (and so on),
 //    used alike for the picture, its thumbnail, its record and its album
@@ -160,8 +169,23 @@ class ExportRun {
   // target.  False after showing "Can't create folder %s." with the reason.
   bool MakeFolder(const wxString &path, bool withParents);
   bool CopyChecked(const wxString &from, const wxString &to);
+  // Whether the run may write into `folder`: true when no folder of the
+  // protected lists holds it (ProtectingFolder), else false after showing
+  // "Can't export into %s:..." (FailProtected).
   bool Writable(const wxString &folder);
+  void FailProtected(const wxString &folder, const wxString &protecting);
+  // The protected folder that is `path` (or holds it, for the folders
+  // protected with all below them), told by canonical path and by folder
+  // id; empty when there is none.
   wxString ProtectingFolder(const wxString &path) const;
+  // Whether every folder that the template's copy and the program copy
+  // write into in `volume` (TreeCopyFolders, ProgramCopyFolders) is
+  // Writable; false after showing the first that is not.  A tree that
+  // cannot be listed is passed over here: its copy fails with its own
+  // message.  Touches nothing.
+  bool TreeCopiesWritable(const wxString &volume);
+  // The template folder being copied, programDir/templates/<name>.
+  wxString TemplateSource() const;
   wxString NameInVolume(const wxString &name);
   void Fail(const wxString &message);
 

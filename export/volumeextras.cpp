@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
@@ -45,6 +47,24 @@ void Inventory(const std::string &folder, long &files, uint64_t &bytes)
     }
   }
   closedir(dir);
+}
+
+// The trees of the program copy, from the executable's folder into the
+// volume, in the order they are copied: the folder ("" for the executable's
+// folder itself and the volume) and the mask of the files taken.
+const struct {
+  const char *folder;
+  const char *mask;
+} kProgramTrees[] = {{"", "*.txt"}, {"icons", "*.ico"}, {"icons", "*.xpm"}, {"locales", "*.mo"},
+                     {"templates", ""}};
+
+// The source and the target of the tree `tree` of kProgramTrees.
+template <typename Tree>
+std::pair<wxString, wxString> TreePaths(const Tree &tree, const wxString &source, const wxString &volume)
+{
+  const wxString folder = wxString::FromUTF8(tree.folder);
+  return folder.empty() ? std::make_pair(source, volume)
+                        : std::make_pair(Join(source, folder), Join(volume, folder));
 }
 
 } // namespace
@@ -110,8 +130,26 @@ bool WriteAutorunFile(const wxString &path, const wxString &startFile, bool with
   return ReplaceFileAtomically(path, bytes.data(), bytes.size(), 0);
 }
 
-ProgramCopyFailure CopyProgramFiles(const wxString &executable, const wxString &programDir,
-                                    const wxString &volume)
+bool ProgramCopyFolders(const wxString &executable, const wxString &volume, std::vector<wxString> &folders,
+                        ProgramCopyFailure &failure)
+{
+  const wxString source = wxFileName(executable).GetPath();
+  folders.push_back(volume);
+  for (const auto &tree : kProgramTrees) {
+    const auto [from, to] = TreePaths(tree, source, volume);
+    if (!TreeCopyFolders(from, wxString::FromUTF8(tree.mask), to, folders)) {
+      failure.failed = true;
+      failure.tree = true;
+      failure.from = from;
+      failure.to = to;
+      return false;
+    }
+  }
+  return true;
+}
+
+ProgramCopyFailure CopyProgramFiles(const wxString &executable, const wxString &programDir, const wxString &volume,
+                                    const std::function<wxString(const wxString &folder)> &protectingFolder)
 {
   ProgramCopyFailure failure;
   const auto fail = [&](bool tree, const wxString &from, const wxString &to) {
@@ -121,6 +159,19 @@ ProgramCopyFailure CopyProgramFiles(const wxString &executable, const wxString &
     failure.to = to;
     return failure;
   };
+  // Every folder the copy writes into is judged before anything is copied.
+  std::vector<wxString> folders;
+  if (!ProgramCopyFolders(executable, volume, folders, failure))
+    return failure;
+  for (const wxString &folder : folders) {
+    const wxString protecting = protectingFolder(folder);
+    if (!protecting.empty()) {
+      failure = fail(true, wxFileName(executable).GetPath(), folder);
+      failure.protecting = protecting;
+      return failure;
+    }
+  }
+
   const wxFileName exe(executable);
   const wxString source = exe.GetPath();
   const wxString files[] = {exe.GetFullName(), wxS("Kivora.ico"), wxS("kivoradef.ini")};
@@ -129,20 +180,13 @@ ProgramCopyFailure CopyProgramFiles(const wxString &executable, const wxString &
     if (!CopyFileWithTimes(from, to, true))
       return fail(false, from, to);
   }
-  const struct {
-    const char *folder;
-    const char *mask;
-  } trees[] = {{"", "*.txt"}, {"icons", "*.ico"}, {"icons", "*.xpm"}, {"locales", "*.mo"},
-               {"templates", ""}};
-  for (const auto &tree : trees) {
-    const wxString folder = wxString::FromUTF8(tree.folder);
-    const wxString from = folder.empty() ? source : Join(source, folder);
-    const wxString to = folder.empty() ? volume : Join(volume, folder);
+  for (const auto &tree : kProgramTrees) {
+    const auto [from, to] = TreePaths(tree, source, volume);
     // A link in the place of "icons" and the like would take the copy out
     // of the volume (CopyDirTree follows a link at the target it is given).
     struct stat st;
     const std::string native = NativePath(to);
-    if (!folder.empty() && lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    if (*tree.folder && lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
       return fail(true, from, to);
     if (!CopyDirTree(from, wxString::FromUTF8(tree.mask), to))
       return fail(true, from, to);
@@ -150,6 +194,11 @@ ProgramCopyFailure CopyProgramFiles(const wxString &executable, const wxString &
   const wxString from = Join(programDir, wxS("kivora.cfg")), to = Join(volume, wxS("kivora.cfg"));
   if (!CopyFileWithTimes(from, to, true))
     return fail(false, from, to);
+  // The temporary files that a copy killed in the middle left behind go
+  // now that the copy reached each folder without a link on the way, so
+  // none is cleared through one out of the volume.
+  for (const wxString &folder : folders)
+    RemoveStaleTemporaryFiles(folder);
   return failure;
 }
 

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include <wx/string.h>
 #include <wx/textfile.h>
@@ -65,7 +67,20 @@ struct ProgramCopyFailure {
   bool tree = false; // a folder-tree step ("Can't copy from ...") or one file
   wxString from;
   wxString to;
+  // Not empty when the copy was refused before anything was copied: `to`
+  // is a folder it would write into, and this the folder it may not write
+  // into, which `to` is or lies inside.
+  wxString protecting;
 };
+
+// The folders into which CopyProgramFiles(executable, ..., volume) writes
+// files, appended to `folders`: `volume` itself, then for each tree the
+// places below `volume` of its folders that hold files it copies (see
+// TreeCopyFolders), some more than once.  Touches nothing.  False, with
+// `failure` describing the tree step (as CopyProgramFiles would), when a
+// tree's folder cannot be listed (a missing "icons", say).
+bool ProgramCopyFolders(const wxString &executable, const wxString &volume, std::vector<wxString> &folders,
+                        ProgramCopyFailure &failure);
 
 // Copies the program into `volume`: the executable `executable` under its own
 // name (with its permission bits), then from the executable's folder
@@ -75,13 +90,19 @@ struct ProgramCopyFailure {
 // their structure; a missing "icons", "locales" or "templates" folder fails
 // its step, a folder without matches does not, and so does a symbolic link
 // in the place of one of those folders in `volume` (or of any folder the
-// trees make there), which would lead the copy out of the volume.  Stops at
-// the first failure
-// and describes it; what was copied stays.  The caller makes sure that
-// `volume` lies outside the program folder (a tree copy into itself is
-// refused).
-ProgramCopyFailure CopyProgramFiles(const wxString &executable, const wxString &programDir,
-                                    const wxString &volume);
+// trees make there), which would lead the copy out of the volume.  Before
+// anything is copied, `protectingFolder` is asked about every folder of
+// ProgramCopyFolders: a folder it answers with a text (the folder that may
+// not be written into; empty for "may be written") refuses the whole copy,
+// with `protecting` set in the result, so the caller's rule decides where
+// the copy may write.  A missing tree is found then too, so that step fails
+// before anything is copied.  Else stops at the first failure and describes
+// it; what was copied stays.  After a whole copy the stale temporary files
+// of an earlier copy killed in the middle (RemoveStaleTemporaryFiles) are
+// cleared from each of those folders.  The caller makes sure that `volume`
+// lies outside the program folder (a tree copy into itself is refused).
+ProgramCopyFailure CopyProgramFiles(const wxString &executable, const wxString &programDir, const wxString &volume,
+                                    const std::function<wxString(const wxString &folder)> &protectingFolder);
 
 // Counts every file below `folder` (hidden ones included, through every
 // subfolder, links not followed) and the sum of their sizes.  A folder that

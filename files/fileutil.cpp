@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -205,48 +206,88 @@ std::string CanonicalPath(const std::string &path)
   return base;
 }
 
-bool CopyTreeAt(int sourceFd, const wxString &maskLower, const std::string &target)
+// The entries of the open source folder `sourceFd` that a tree copy takes:
+// into `files` the regular files whose names match `maskLower`, into
+// `folders` the folders (symbolic links, devices, FIFOs and sockets are left
+// out).  False when the folder cannot be listed.
+bool ListTreeEntries(int sourceFd, const wxString &maskLower, std::vector<std::string> &files,
+                     std::vector<std::string> &folders)
 {
   const int listFd = dup(sourceFd);
   std::vector<std::string> names;
   if (listFd < 0 || !ListFolder(listFd, names))
     return false;
-  std::vector<const std::string *> files;
-  std::vector<const std::string *> folders;
-  for (const std::string &name : names) {
+  for (std::string &name : names) {
     struct stat st;
-    // Symbolic links, devices, FIFOs and sockets are left out.
     if (fstatat(sourceFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
       continue;
     if (S_ISDIR(st.st_mode))
-      folders.push_back(&name);
+      folders.push_back(std::move(name));
     else if (S_ISREG(st.st_mode) &&
              (maskLower.empty() || wxMatchWild(maskLower, Widen(name.c_str()).Lower(), false)))
-      files.push_back(&name);
+      files.push_back(std::move(name));
   }
-  if (!files.empty() && !MakeDirPathNativePath(target))
+  return true;
+}
+
+// The folders of the tree copy from the open folder `sourceFd` into
+// `target` that receive files, appended to `into` (see TreeCopyFolders).
+bool TreeCopyFoldersAt(int sourceFd, const wxString &maskLower, const std::string &target,
+                       std::vector<wxString> &into)
+{
+  std::vector<std::string> files, folders;
+  if (!ListTreeEntries(sourceFd, maskLower, files, folders))
     return false;
-  for (const std::string *name : files) {
-    const int fd = openat(sourceFd, name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (!files.empty()) {
+    // A folder that the program cannot name is one that the copy cannot
+    // write into either (CopyOpenFile takes the target as text).
+    const wxString folder(target.c_str(), *wxConvFileName);
+    if (folder.empty()) {
+      errno = EILSEQ;
+      return false;
+    }
+    into.push_back(folder);
+  }
+  for (const std::string &name : folders) {
+    const int fd = openat(sourceFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
       return false;
-    struct stat st;
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                    CopyOpenFile(fd, st, target + "/" + *name, true);
+    const bool ok = TreeCopyFoldersAt(fd, maskLower, target + "/" + name, into);
     close(fd);
     if (!ok)
       return false;
   }
-  for (const std::string *name : folders) {
+  return true;
+}
+
+bool CopyTreeAt(int sourceFd, const wxString &maskLower, const std::string &target)
+{
+  std::vector<std::string> files, folders;
+  if (!ListTreeEntries(sourceFd, maskLower, files, folders))
+    return false;
+  if (!files.empty() && !MakeDirPathNativePath(target))
+    return false;
+  for (const std::string &name : files) {
+    const int fd = openat(sourceFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    struct stat st;
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    CopyOpenFile(fd, st, target + "/" + name, true);
+    close(fd);
+    if (!ok)
+      return false;
+  }
+  for (const std::string &name : folders) {
     // A link in the place of a folder of the target tree would take the
     // copy out of it, over the files of whatever it names.
-    const std::string into = target + "/" + *name;
+    const std::string into = target + "/" + name;
     struct stat ts;
     if (lstat(into.c_str(), &ts) == 0 && S_ISLNK(ts.st_mode)) {
       errno = ELOOP;
       return false;
     }
-    const int fd = openat(sourceFd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openat(sourceFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
       return false;
     const bool ok = CopyTreeAt(fd, maskLower, into);
@@ -403,6 +444,22 @@ bool CopyDirTree(const wxString &source, const wxString &mask, const wxString &t
   std::string top = to;
   StripTrailingSeparators(top);
   const bool ok = CopyTreeAt(fd, mask.Lower(), top);
+  close(fd);
+  return ok;
+}
+
+bool TreeCopyFolders(const wxString &source, const wxString &mask, const wxString &target,
+                     std::vector<wxString> &folders)
+{
+  const std::string from = NativePath(source);
+  std::string to = NativePath(target);
+  if (from.empty() || to.empty())
+    return false;
+  const int fd = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  StripTrailingSeparators(to);
+  const bool ok = TreeCopyFoldersAt(fd, mask.Lower(), to, folders);
   close(fd);
   return ok;
 }

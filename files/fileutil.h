@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <utility>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -113,3 +114,17 @@ bool CopyFileWithTimes(const wxString &source, const wxString &target, bool over
 // or folder inside it is never written through (false, errno ELOOP for a
 // folder), so the copy stays inside the tree it was given.
 bool CopyDirTree(const wxString &source, const wxString &mask, const wxString &target);
+
+// The folders into which CopyDirTree(source, mask, target) writes files,
+// appended to `folders` in the order the copy reaches them, so that a
+// caller can judge each before anything is copied: for every folder of the
+// tree `source` (itself included; links not followed, as by the copy) that
+// holds a file matching `mask`, its place below `target` (`target` itself
+// for `source`).  A folder without matches is not among them: the copy
+// writes nothing there (it may make it, on the way to one that has).
+// Touches nothing.  False, with `folders` holding what was found so far,
+// when `source` or a folder in it cannot be opened or listed, or when a
+// place has a name the program cannot hold as text (errno EILSEQ; the copy
+// could not write there either).
+bool TreeCopyFolders(const wxString &source, const wxString &mask, const wxString &target,
+                     std::vector<wxString> &folders);

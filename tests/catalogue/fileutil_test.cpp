@@ -474,6 +474,47 @@ TEST_F(CopyDirTreeTest, LeavesSymbolicLinksOutAndEndsOnLoops)
                                                    "/a/b/.hidden.jpg"}));
 }
 
+// The folders TreeCopyFolders names are those the copy then writes files
+// into, for each mask, with links, a pipe and a loop in the source left out
+// as the copy leaves them out; it touches nothing, and a missing source
+// fails.
+TEST_F(CopyDirTreeTest, TheFoldersItWritesIntoAreKnownBeforeTheCopy)
+{
+  Dir(m_root + "/outside");
+  Put(m_root + "/outside/secret.jpg", "s");
+  ASSERT_EQ(symlink((m_root + "/outside").c_str(), (m_source + "/out").c_str()), 0);
+  ASSERT_EQ(symlink("..", (m_source + "/a/b/c/up").c_str()), 0);
+  ASSERT_EQ(mkfifo((m_source + "/a/pipe.txt").c_str(), 0644), 0);
+  const struct {
+    const char *mask;
+    std::set<std::string> folders; // below the target; "" for itself
+  } cases[] = {
+      {"*.jpg", {"/a/b"}},
+      {"*.txt", {""}},
+      {"", {"", "/a", "/a/b"}},
+      {"*.png", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mask);
+    std::vector<wxString> folders;
+    ASSERT_TRUE(TreeCopyFolders(wxString(m_source), c.mask, wxString(m_target), folders));
+    EXPECT_FALSE(Exists(m_target)) << "the walk made something";
+    std::set<std::string> named, written;
+    for (const wxString &folder : folders)
+      named.insert(std::string(NativePath(folder)).substr(m_target.size()));
+    EXPECT_EQ(named, c.folders);
+    ASSERT_TRUE(CopyDirTree(wxString(m_source), c.mask, wxString(m_target)));
+    for (const std::string &entry : Tree(m_target))
+      if (entry.back() != '/')
+        written.insert(entry.substr(0, entry.rfind('/')));
+    EXPECT_EQ(written, c.folders) << "the copy wrote elsewhere";
+    ASSERT_TRUE(DeleteDirTree(wxString(m_target)));
+  }
+  std::vector<wxString> folders;
+  EXPECT_FALSE(TreeCopyFolders(wxString(m_root + "/missing"), "", wxString(m_target), folders));
+  EXPECT_TRUE(folders.empty());
+}
+
 // Links in the target tree: the target itself may be one (the caller chose
 // it), but the copy never writes through a link in the place of a folder
 // or file inside it, which would take it out of the tree.

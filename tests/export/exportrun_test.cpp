@@ -4,10 +4,17 @@
 // refusals and failure ends with the files they leave.  Headless.
 #include "export/exportrun_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <memory>
+
 #include "catalogue/kivora.h"
 #include "catalogue/support_jpeg.h"
 #include "catalogue/thumbnailpath.h"
 #include "export/exportoptions.h"
+#include "files/atomicfile.h"
 
 namespace {
 
@@ -519,6 +526,138 @@ TEST_F(ExportRunTest, ATargetWhereTheExportMustNotWriteIsRefusedBeforeAnythingIs
   EXPECT_EQ(TreeListing(m_photos.Path()) + TreeListing(CatalogueProgramDir()), before);
 }
 
+// A catalogued folder with photos can be reached where the template's copy
+// or the program copy puts a folder of its own, under a path that is not its
+// own (a link, or a second mount of it: a disk mounted twice, a bind mount):
+// the template's "img" over a folder of pictures where a template image
+// meets a photo's name, the program copy's "icons", "locales" or
+// "templates/<name>".  The run is refused before anything is written, in
+// the first volume by the check and in a later one when it is opened.  (A
+// catalogued folder under its own path below the target makes the target a
+// catalogued location itself, which is refused as it is.)  The mounts are
+// skipped where mounting is not allowed.
+TEST_F(ExportRunTest, ACataloguedFolderWhereATreeCopyWritesIsRefusedBeforeAnythingIsWritten)
+{
+  MyKivoraItem *a = Picture(one, "a.jpg", 600 << 10);
+  MyKivoraItem *b = Picture(two, "b.jpg", 600 << 10);
+  const wxString pictures = m_photos.Path() + "/pictures";
+  Picture(pictures, "back.jpg");
+  const wxString templates = CatalogueProgramDir() + "/templates";
+  ASSERT_TRUE(WriteBytes(templates + "/Simple/img/back.jpg", "template image"));
+  ASSERT_TRUE(WriteBytes(templates + "/Simple/img/deeper/tile.png", "tile"));
+  const struct {
+    const char *what;
+    const char *at; // below the target, where the photo folder is reached
+    bool mounted;   // else a link
+    bool html, program, split;
+  } cases[] = {
+      {"a link for a folder of the template", "/img", false, true, false, false},
+      {"a link for the program copy's icons", "/icons", false, false, true, false},
+      {"a folder of the template", "/img", true, true, false, false},
+      {"a folder inside one of the template", "/img/deeper", true, true, false, false},
+      {"the program copy's icons", "/icons", true, false, true, false},
+      {"the program copy's templates", "/templates/Simple", true, false, true, false},
+      {"a folder of the template in a later volume", "/Disk002/img", true, true, false, true},
+      {"the program copy's locales in a later volume", "/Disk002/locales/de", true, false, true, true},
+  };
+  kivora.UpdateThumbnail(a, false); // what the run makes
+  kivora.UpdateThumbnail(b, false);
+  const std::string listing = TreeListing(m_photos.Path()), photo = ReadBytes(pictures + "/back.jpg");
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    ExportJob job = Job();
+    job.addHtml = k.html;
+    job.addProgram = k.program;
+    job.split = k.split;
+    job.volumeMegabytes = 2; // one picture of 600 KB and the reserve of its record
+    const wxString at = job.target + k.at;
+    {
+      std::unique_ptr<BindMount> mount;
+      if (k.mounted) {
+        ASSERT_TRUE(MakeDirPath(at));
+        mount = std::make_unique<BindMount>(NativePath(pictures), NativePath(at));
+        if (!mount->Mounted()) {
+          mount.reset();
+          ASSERT_TRUE(DeleteDirTree(job.target));
+          GTEST_SKIP() << "cannot bind-mount here (needs root)";
+        }
+      } else {
+        ASSERT_TRUE(MakeDirPath(at.BeforeLast('/')));
+        ASSERT_EQ(symlink(NativePath(pictures).c_str(), NativePath(at).c_str()), 0);
+      }
+      const std::string around = TreeListing(job.target);
+      RecordingHost host;
+      EXPECT_EQ(Export(job, {a, b}, host), ExportResult::Failed);
+      if (!k.split) {
+        EXPECT_TRUE(host.seen.empty());
+        EXPECT_EQ(TreeListing(job.target), around) << "nothing written into the target";
+      } else {
+        EXPECT_EQ(host.seen.size(), 1u) << "the first volume is written whole";
+        EXPECT_TRUE(wxFileExists(job.target + "/Disk001/images/a.jpg"));
+      }
+      EXPECT_EQ(host.errors.size(), 1u);
+      const std::string first = host.errors.empty() ? std::string() : host.errors[0];
+      EXPECT_EQ(first.rfind("Can't export into " + std::string(at.utf8_str()) + ":", 0), 0u) << first;
+      EXPECT_EQ(TreeListing(m_photos.Path()), listing) << "written into the photo folders";
+      EXPECT_TRUE(ReadBytes(pictures + "/back.jpg") == photo) << "the photo replaced";
+    }
+    ASSERT_TRUE(DeleteDirTree(job.target));
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
+// A run killed in the middle of a file's replacement (kill -9, a crash, a
+// power cut) leaves the temporary file beside it.  The next run into that
+// target clears those left for an hour from every folder it writes into as
+// it opens it: the volume, "images", "_kivora_", a folder of the template
+// and one of the program copy.  A young one may be another run's at work,
+// and names that only look alike are the user's: both stay, and so does
+// everything in a folder the run does not write into.
+TEST_F(ExportRunTest, TemporaryFilesThatAKilledRunLeftAreClearedFromTheFoldersTheRunWritesInto)
+{
+  MyKivoraItem *a = Picture(one, "a.jpg");
+  ASSERT_TRUE(WriteBytes(CatalogueProgramDir() + "/templates/Simple/css/site.css", "p{}"));
+  const char kStale[] = ".kivora-0stale00.tmp", kYoung[] = ".kivora-0young00.tmp";
+  const char *const kLookAlikes[] = {".kivora-0STALE00.tmp", ".kivora-0stale0.tmp", "kivora-0stale00.tmp",
+                                     ".kivora-0stale00.tmp.jpg"};
+  const struct {
+    const char *what;
+    const char *folder; // below the target
+    bool cleared;
+  } cases[] = {
+      {"the volume", "", true},
+      {"the pictures' folder", "/images", true},
+      {"the thumbnails' folder", "/images/_kivora_", true},
+      {"a folder of the template", "/css", true},
+      {"a folder of the program copy", "/icons", true},
+      {"a folder of the program copy's templates", "/templates/Simple", true},
+      {"a folder the run does not write into", "/mine", false},
+  };
+  ExportJob job = Job();
+  job.addHtml = job.withDatabase = job.addProgram = true;
+  const time_t old = time(nullptr) - 2 * kStaleTemporaryAge;
+  const struct timespec times[2] = {{old, 0}, {old, 0}};
+  for (const auto &k : cases) {
+    const wxString folder = job.target + k.folder;
+    for (const char *name : {kStale, kLookAlikes[0], kLookAlikes[1], kLookAlikes[2], kLookAlikes[3]}) {
+      ASSERT_TRUE(WriteBytes(folder + "/" + name, "left"));
+      ASSERT_EQ(utimensat(AT_FDCWD, NativePath(folder + "/" + name).c_str(), times, 0), 0);
+    }
+    ASSERT_TRUE(WriteBytes(folder + "/" + kYoung, "at work"));
+  }
+  RecordingHost host;
+  ASSERT_EQ(Export(job, {a}, host), ExportResult::Finished) << host.errors[0];
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    const wxString folder = job.target + k.folder;
+    EXPECT_EQ(wxFileExists(folder + "/" + kStale), !k.cleared);
+    EXPECT_EQ(ReadBytes(folder + "/" + kYoung), "at work");
+    for (const char *name : kLookAlikes)
+      EXPECT_EQ(ReadBytes(folder + "/" + name), "left") << name;
+  }
+  EXPECT_TRUE(CatalogueIsConsistent(kivora));
+}
+
 // A target reused from elsewhere may hold links (an unpacked archive, a web
 // folder): the run writes through none of them, whether in the place of a
 // folder it makes (a volume, "images", "_kivora_"), of a folder of the
@@ -552,6 +691,13 @@ TEST_F(ExportRunTest, ALinkInsideTheTargetIsNeverWrittenThrough)
     const wxString at = job.target + k.link;
     if (*k.link) {
       ASSERT_TRUE(MakeDirPath(at.BeforeLast('/')));
+      // A file replacement's temporary file, left for hours, that the run
+      // clears in the folders it writes into, never through a link.
+      const wxString stale = outside + "/.kivora-0stale00.tmp";
+      ASSERT_TRUE(WriteBytes(stale, "left"));
+      const time_t old = time(nullptr) - 2 * kStaleTemporaryAge;
+      const struct timespec times[2] = {{old, 0}, {old, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, NativePath(stale).c_str(), times, 0), 0);
     }
     ASSERT_EQ(symlink(NativePath(outside).c_str(), NativePath(at).c_str()), 0);
     RecordingHost host;
@@ -563,7 +709,7 @@ TEST_F(ExportRunTest, ALinkInsideTheTargetIsNeverWrittenThrough)
       EXPECT_EQ(result, ExportResult::Failed);
       const std::string first = host.errors.empty() ? std::string() : host.errors[0];
       EXPECT_EQ(first.rfind(k.message, 0), 0u) << first;
-      EXPECT_EQ(TreeListing(outside), "keep.txt\n") << "written outside the target";
+      EXPECT_EQ(TreeListing(outside), ".kivora-0stale00.tmp\nkeep.txt\n") << "written outside the target";
     }
     EXPECT_EQ(ReadBytes(outside + "/keep.txt"), "keep");
     ASSERT_TRUE(DeleteDirTree(job.target));

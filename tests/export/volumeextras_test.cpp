@@ -4,6 +4,7 @@
 // in temporary folders.
 #include <sys/stat.h>
 
+#include <set>
 #include <string>
 
 #include "catalogue/catalogue_fixture.h"
@@ -189,8 +190,20 @@ TEST(ProgramCopy, CopiesTheProgramWithTheFilesItNeeds)
 {
   TempDir program, volume;
   MakeProgramFolder(program);
-  const ProgramCopyFailure failure = CopyProgramFiles(program.File("kivora"), program.Path(), volume.Path());
+  // Every folder the copy writes into is asked about, before anything is
+  // copied.
+  std::set<std::string> asked;
+  const auto ask = [&](const wxString &folder) {
+    EXPECT_EQ(Listing(volume.Path()), "") << "asked after the copy began";
+    asked.insert(std::string(folder.utf8_str()));
+    return wxString();
+  };
+  const ProgramCopyFailure failure = CopyProgramFiles(program.File("kivora"), program.Path(), volume.Path(), ask);
   ASSERT_FALSE(failure.failed) << failure.from.utf8_str() << " -> " << failure.to.utf8_str();
+  std::set<std::string> written;
+  for (const char *folder : {"", "/docs", "/icons", "/icons/flags", "/locales/de", "/templates/Gallery"})
+    written.insert(std::string(volume.Path().utf8_str()) + folder);
+  EXPECT_EQ(asked, written);
   EXPECT_EQ(Listing(volume.Path()),
             "Kivora.ico\ndocs/more.txt\nicons/Places.ico\nicons/flags/France.xpm\nkivora\nkivora.cfg\n"
             "kivoradef.ini\nlocales/de/kivora.mo\nreadme.txt\ntemplates/Gallery/.hidden\n"
@@ -222,11 +235,51 @@ TEST(ProgramCopy, EachMissingPieceFailsItsStep)
     TempDir program, volume;
     MakeProgramFolder(program);
     ASSERT_EQ(system(("rm -rf '" + NativePath(program.File(c.remove)) + "'").c_str()), 0);
-    const ProgramCopyFailure failure = CopyProgramFiles(program.File("kivora"), program.Path(), volume.Path());
+    const auto nothing = [](const wxString &) { return wxString(); };
+    const ProgramCopyFailure failure = CopyProgramFiles(program.File("kivora"), program.Path(), volume.Path(), nothing);
     EXPECT_TRUE(failure.failed);
+    EXPECT_TRUE(failure.protecting.empty());
     EXPECT_EQ(failure.tree, c.tree);
     EXPECT_EQ(failure.from, program.File(c.from));
     EXPECT_EQ(failure.to, volume.File(c.from));
+  }
+}
+
+// A folder that the caller's rule forbids refuses the whole copy before
+// anything is written, wherever it lies among the trees; a folder that no
+// file is written into (one without matches) is never asked about.
+TEST(ProgramCopy, AForbiddenFolderRefusesTheCopyBeforeAnythingIsCopied)
+{
+  const struct {
+    const char *what;
+    const char *folder; // below the volume
+    bool refused;
+  } cases[] = {
+      {"the volume", "", true},
+      {"a folder of the text files", "/docs", true},
+      {"a folder inside icons", "/icons/flags", true},
+      {"the templates' last folder", "/templates/Gallery", true},
+      {"a folder the copy only passes through", "/templates", false},
+      {"a folder without matches", "/CDs", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir program, volume;
+    MakeProgramFolder(program);
+    const wxString forbidden = volume.Path() + c.folder;
+    const ProgramCopyFailure failure =
+        CopyProgramFiles(program.File("kivora"), program.Path(), volume.Path(), [&](const wxString &folder) {
+          return folder == forbidden ? wxString("/photos") : wxString();
+        });
+    EXPECT_EQ(failure.failed, c.refused);
+    if (c.refused) {
+      EXPECT_EQ(failure.protecting, "/photos");
+      EXPECT_EQ(failure.to, forbidden);
+      EXPECT_EQ(Listing(volume.Path()), "") << "nothing copied";
+    } else {
+      EXPECT_TRUE(failure.protecting.empty());
+      EXPECT_NE(Listing(volume.Path()), "");
+    }
   }
 }
 
