@@ -7,7 +7,8 @@
 // photoinfo_exif.h.
 //
 // It learns of every change by polling the catalogue's counters at idle
-// time (m_viewVersion, m_filterVersion, m_currentPhoto, CategoryRenames());
+// time (m_viewVersion, m_filterVersion, m_dataVersion, m_currentPhoto,
+// CategoryRenames());
 // nothing calls into it but the main window, which writes -1 into
 // m_photoIndex to make it reload its photo.
 #pragma once
@@ -72,6 +73,7 @@ class MyPhotoInfo : public wxEvtHandler {
   // none.  The main window writes -1 to make the pane reload.
   int m_photoIndex = -1;
   int m_viewVersion = 0;    // copy of MyKivora::m_viewVersion
+  int m_dataVersion = 0;    // copy of MyKivora::m_dataVersion
   int m_showsSelection = 0; // 1: the category list shows the selection's
   MyKivora *m_kivora;       // not owned
   MyPhotoPreview *m_preview = nullptr; // owned; pushed onto m_panelPreview
@@ -126,6 +128,13 @@ class MyPhotoInfo : public wxEvtHandler {
   // The category list from the pane's photo or from the selection.
   void FillCategoriesFromPhoto(const MyKivoraItem &photo);
   void FillCategoriesFromSelection();
+  // After the data counter moved: the category list made again from the
+  // selection (or from the loaded photo) when its rows would now read
+  // otherwise; rows that read the same are left as they stand, with the
+  // user's selected rows.  Nothing without a list, or while the pane shows
+  // a photo that no longer stands at its index.  The comment box is not
+  // touched.
+  void RefreshCategoriesIfChanged();
   // Both filter lists, the show list first, in their styles' colours.
   void FillFilterLists();
   void UpdateButtons();

@@ -89,6 +89,11 @@ void MyPhotoInfo::OnIdle(wxIdleEvent &)
   const bool renamed = renames != m_categoryRenames;
   m_categoryRenames = renames;
 
+  // Categories given or taken elsewhere (the tree's assign commands, the
+  // catalogue's automatic filing, a database read) move the data counter
+  // alone, and the list would keep showing the photos as they were.
+  const bool dataMoved = TakeCounter(m_dataVersion, m_kivora->m_dataVersion);
+
   // 3: the selection's categories.
   if (CounterMoved(m_viewVersion, m_kivora->m_viewVersion)) {
     m_showsSelection = 1;
@@ -99,6 +104,8 @@ void MyPhotoInfo::OnIdle(wxIdleEvent &)
       FillCategoriesFromSelection();
     else if (const MyKivoraItem *photo = LoadedPhoto())
       FillCategoriesFromPhoto(*photo);
+  } else if (dataMoved) {
+    RefreshCategoriesIfChanged();
   }
 
   // 4: the filter lists.
@@ -186,6 +193,27 @@ void MyPhotoInfo::FillCategoriesFromPhoto(const MyKivoraItem &photo)
   if (m_listCtrlCat)
     for (long row = 0; row < m_listCtrlCat->GetItemCount(); ++row)
       SetCategoryItemStyle(row);
+}
+
+void MyPhotoInfo::RefreshCategoriesIfChanged()
+{
+  if (!m_listCtrlCat)
+    return;
+  const MyKivoraItem *photo = m_showsSelection ? nullptr : LoadedPhoto();
+  if (!m_showsSelection && !photo)
+    return;
+  const std::vector<InfoRow> rows =
+      m_showsSelection ? SelectionCategoryRows(*m_kivora) : PhotoCategoryRows(*photo);
+  bool same = static_cast<long>(rows.size()) == m_listCtrlCat->GetItemCount();
+  for (long row = 0; same && row < static_cast<long>(rows.size()); ++row)
+    same = reinterpret_cast<const MyCategory *>(m_listCtrlCat->GetItemData(row)) ==
+               rows[row].category &&
+           m_listCtrlCat->GetItemText(row) == rows[row].label;
+  if (same)
+    return;
+  FillList(m_listCtrlCat, rows);
+  for (long row = 0; row < m_listCtrlCat->GetItemCount(); ++row)
+    SetCategoryItemStyle(row);
 }
 
 void MyPhotoInfo::FillCategoriesFromSelection()

@@ -451,6 +451,71 @@ TEST_F(PhotoInfoTest, TheListsFollowACategorysRename)
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
+// The category tree's "Add selected photos" and "Remove selected photos",
+// and the catalogue's own filing, give and take categories without moving
+// the view counter: the list reads them all the same, for the selection
+// and for a photo page's photo.  Before, it kept its old rows until another
+// photo was clicked, so a category just given seemed not to be there.  A
+// change that leaves the rows as they read (a photo outside the list's
+// photos) keeps the list as it stands, its selected row with it, and the
+// comment box is never written over.
+TEST_F(PhotoInfoTest, TheCategoryListFollowsCategoriesGivenElsewhere)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places"});
+  MyKivoraItem *p2 = Photo("p2.jpg", {});
+  MyKivoraItem *p3 = Photo("p3.jpg", {});
+  m_kivora->ApplyFilter();
+  m_kivora->m_selectedPhotos.Add(p1);
+  m_kivora->m_selectedPhotos.Add(p2);
+  ++m_kivora->m_viewVersion;
+  Idle();
+  ASSERT_EQ(m_info->m_showsSelection, 1);
+  ASSERT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places[1]"}));
+
+  struct Step {
+    const char *what;
+    std::function<void()> change;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Step> selectionSteps = {
+      {"given to both", [&] {
+         for (MyKivoraItem *photo : {p1, p2})
+           m_kivora->AssignCategory(Cat("||People"), photo, false);
+       }, {"Places[1]", "People[2]", "Modified[2]"}},
+      {"taken from one", [&] { m_kivora->UnassignCategory(Cat("||People"), p2); },
+       {"Places[1]", "People[1]", "Modified[2]"}},
+      {"given quietly, as the automatic filing does",
+       [&] { m_kivora->AssignCategory(Cat("||Places/Paris"), p2, true); },
+       {"Places[1]", "Places/Paris[1]", "People[1]", "Modified[2]"}},
+  };
+  for (const Step &step : selectionSteps) {
+    step.change();
+    Idle();
+    EXPECT_EQ(Rows(m_listCat), step.rows) << step.what;
+  }
+
+  // A change to a photo outside the selection leaves the list alone.
+  SelectRows(m_listCat, {1});
+  Idle();
+  m_kivora->AssignCategory(Cat("||People"), p3, false);
+  Idle();
+  EXPECT_EQ(m_listCat->GetSelectedItemCount(), 1) << "the row the user selected stays selected";
+  EXPECT_TRUE(m_removeCat->IsEnabled());
+
+  // A photo page shows p1: its own categories, also after a change.
+  m_kivora->m_currentPhoto = 0;
+  Idle();
+  ASSERT_EQ(m_info->m_showsSelection, 0);
+  ASSERT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places", "People", "Modified"}));
+  m_comment->SetFocus();
+  m_comment->ChangeValue("half typed");
+  m_kivora->UnassignCategory(Cat("||Places"), p1);
+  Idle();
+  EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"People", "Modified"}));
+  EXPECT_EQ(m_comment->GetValue(), "half typed") << "the comment box is not reloaded";
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
 TEST_F(PhotoInfoTest, ModeBoxesSetTheCataloguesModesAndApplyTheFilter)
 {
   m_kivora->m_filterModified = false;
