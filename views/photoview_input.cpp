@@ -9,6 +9,7 @@
 #include "catalogue/kivora.h"
 #include "views/frameids.h"
 #include "views/photofiles.h"
+#include "views/viewsupport.h"
 
 void MyPhotoView::RequestClose()
 {
@@ -105,7 +106,7 @@ wxMenu *MyPhotoView::MakeContextMenu()
   ReadShown();
   const int count = static_cast<int>(m_kivora->m_shownPhotos.GetCount());
   const bool shown = m_index >= 0;
-  auto *menu = new wxMenu(shown ? m_kivora->m_shownPhotos[static_cast<size_t>(m_index)]->m_name
+  auto *menu = new wxMenu(shown ? MenuTitleText(m_kivora->m_shownPhotos[static_cast<size_t>(m_index)]->m_name)
                                 : wxString(_("<none>")));
   menu->Append(MyFrameIds::ID_CLOSEME, _("Close &me\tEsc"));
   menu->Append(MyFrameIds::ID_CLOSEALLEXCEPTME, _("Close all &except me"));

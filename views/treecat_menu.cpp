@@ -3,27 +3,13 @@
 // categories, their number, the photo selection and the quick-find text.
 #include <memory>
 
-#include <wx/control.h>
 #include <wx/menu.h>
 #include <wx/treectrl.h>
 
 #include "catalogue/kivora.h"
 #include "catalogue/records.h"
 #include "views/treecat.h"
-
-namespace {
-
-// `name` as a menu shows it: the toolkit reads a '&' in a menu's title as
-// the mark of the next letter's mnemonic and a tab as the start of the text
-// of a shortcut, so "R&D" showed as "RD" and a tab cut the name short.
-wxString MenuTitleText(const wxString &name)
-{
-  wxString text = wxControl::EscapeMnemonics(name);
-  text.Replace("\t", " ");
-  return text;
-}
-
-} // namespace
+#include "views/viewsupport.h"
 
 wxMenu *MyTreeCat::MakeContextMenu()
 {

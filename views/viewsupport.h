@@ -11,7 +11,9 @@
 // the next idle event.
 #pragma once
 
+#include <wx/control.h>
 #include <wx/event.h>
+#include <wx/string.h>
 #include <wx/window.h>
 
 // The control with identifier `id` at or below `parent` as a T: `parent`
@@ -24,6 +26,19 @@
 template <class T> T *FindControl(const wxWindow *parent, long id)
 {
   return parent ? dynamic_cast<T *>(parent->FindWindow(id)) : nullptr;
+}
+
+// `name` (a category's, a photo file's) as a context menu's title shows it
+// as written: the toolkit reads a '&' in a menu's title as the mark of the
+// next letter's mnemonic and a tab as the start of the text of a shortcut,
+// so "R&D" showed as "RD", "Tom & Jerry.jpg" as "Tom  Jerry.jpg" and a tab
+// cut the name short.  Every '&' is doubled and every tab becomes a blank;
+// the rest is kept.  An empty name gives an empty text.
+inline wxString MenuTitleText(const wxString &name)
+{
+  wxString text = wxControl::EscapeMnemonics(name);
+  text.Replace("\t", " ");
+  return text;
 }
 
 // True when the catalogue's `counter` moved since the view took its `copy`

@@ -9,6 +9,7 @@
 #include "decode_spy.h"
 #include "photoview_fixture.h"
 
+#include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -262,6 +263,43 @@ TEST_F(PhotoCommandTest, TheContextMenuEnablingTable)
     Command(view, id);
     EXPECT_EQ(view->m_index, -1);
     EXPECT_FALSE(view->m_timer.IsRunning());
+  }
+  EXPECT_TRUE(Consistent(view));
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
+
+// The title is the first item the menu shows, and the toolkit reads a '&'
+// in it as a mnemonic's mark and a tab as the start of a shortcut's text:
+// what it shows must be the photo's file name as written.
+TEST_F(PhotoCommandTest, TheMenuTitleShowsTheFileNameAsWritten)
+{
+  Load(1);
+  const struct {
+    const char *name;
+    const char *shown; // the title item's text as the menu draws it
+  } rows[] = {
+      {"R&D.jpg", "R&D.jpg"},
+      {"Tom & Jerry.jpg", "Tom & Jerry.jpg"},
+      {"A && B.jpg", "A && B.jpg"},
+      {"Tab\tCtrl+Q.jpg", "Tab Ctrl+Q.jpg"},
+      {"_under_score.jpg", "_under_score.jpg"},
+  };
+  MyPhotoView *view = Open(0);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    MyKivoraItem *photo = Shown(0);
+    const wxString name = wxString::FromUTF8(row.name);
+    ASSERT_TRUE(wxRenameFile(m_photos.File(photo->m_name), m_photos.File(name), false));
+    m_kivora->RenamePhoto(photo, name);
+    ASSERT_EQ(photo->m_name, name);
+    // The rename moved the photo in the lists; the page shows it again.
+    view->ShowPhoto(0);
+    std::unique_ptr<wxMenu> menu(view->MakeContextMenu());
+    ASSERT_EQ(view->m_index, 0);
+    ASSERT_FALSE(menu->GetMenuItems().empty());
+    const wxMenuItem *title = menu->GetMenuItems().GetFirst()->GetData();
+    EXPECT_EQ(title->GetItemLabelText(), wxString::FromUTF8(row.shown));
+    EXPECT_EQ(title->GetAccel(), nullptr) << "no shortcut made of a name";
   }
   EXPECT_TRUE(Consistent(view));
   EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
