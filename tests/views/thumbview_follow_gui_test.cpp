@@ -321,3 +321,66 @@ TEST_F(ThumbFollowTest, PhotosRenamedOrGoneBehindTheProgramsBackStaySelectedAndT
 }
 
 } // namespace
+
+// The captions follow the categories of the photos on screen: a category
+// given to a photo or taken from it, from the tree, the information pane or
+// the automatic filing, or renamed, shows at the next idle event.  A photo
+// already filed under "Modified" brings no new layout with such a change,
+// and a rename moves none of the catalogue's counters; before, the grid
+// kept painting the old captions until something else repainted the cells.
+// A rename the captions do not show (a parent's) repaints no cell.
+TEST_F(ThumbFollowTest, TheCaptionsFollowTheCategoriesOfThePhotosOnScreen)
+{
+  wxConfigBase::Get()->Write("ThumbView/UpLeft", "%Places/%");
+  Load(10);
+  m_kivora->m_selectedPhotos.Empty();
+  m_kivora->m_currentPhoto = -1;
+  const int found = m_kivora->FindOrAddCategory("||Places/France/Paris", false, nullptr);
+  ASSERT_GE(found, 0);
+  MyCategory *paris = m_kivora->m_sortedCategories[static_cast<size_t>(found)];
+  // Filed under "Modified" beforehand, as after any change of the session.
+  MyCategory *modified = m_kivora->GetSpecialCategory(SPECIAL_MODIFIED);
+  ASSERT_NE(modified, nullptr);
+  for (int i : {2, 3})
+    m_kivora->AssignCategory(modified, Shown(i), true);
+  m_kivora->m_needsRelayout = true;
+  Idle();
+  Paint();
+
+  const struct {
+    const char *name;
+    std::function<void()> change;
+    bool repaints;     // a caption on screen reads otherwise
+    bool cellPainted;  // another cell is painted before the next idle event
+  } cases[] = {
+      {"given", [&] { m_kivora->AssignCategory(paris, Shown(3), false); }, true, false},
+      {"givenToASecond", [&] { m_kivora->AssignCategory(paris, Shown(2), false); }, true, false},
+      {"renamed", [&] { m_kivora->RenameCategory(paris, "Lyon"); }, true, false},
+      {"parentRenamed", [&] { m_kivora->RenameCategory(paris->m_parent, "Francia"); }, false,
+       false}, // "%Places/%" names Lyon alone
+      {"taken", [&] { m_kivora->UnassignCategory(paris, Shown(3)); }, true, false},
+      {"takenFromTheLast", [&] { m_kivora->UnassignCategory(paris, Shown(2)); }, true, false},
+      // Cell 7 is painted first (uncovered on the screen): the toolkit
+      // paints before it sends idle events.
+      {"givenBeforeACellsPaint", [&] { m_kivora->AssignCategory(paris, Shown(3), false); }, true, true},
+      {"renamedBeforeACellsPaint", [&] { m_kivora->RenameCategory(paris, "Nice"); }, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Settle();
+    int before = m_spy->m_paints;
+    c.change();
+    if (c.cellPainted) {
+      m_window->RefreshRect(Cell(7), false); // as when the window is uncovered there
+      ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_spy->m_paints > before; }));
+      before = m_spy->m_paints;
+    }
+    Idle();
+    Idle();
+    EXPECT_EQ(StalePixels(c.name), 0);
+    if (!c.repaints) {
+      EXPECT_EQ(m_spy->m_paints, before + 1) << "only the whole repaint of the comparison";
+    }
+  }
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
