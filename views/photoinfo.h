@@ -128,10 +128,12 @@ class MyPhotoInfo : public wxEvtHandler {
   // The category list from the pane's photo or from the selection.
   void FillCategoriesFromPhoto(const MyKivoraItem &photo);
   void FillCategoriesFromSelection();
-  // After the data counter moved: the category list made again from the
-  // selection (or from the loaded photo) when its rows would now read
-  // otherwise; rows that read the same are left as they stand, with the
-  // user's selected rows.  Nothing without a list, or while the pane shows
+  // After the data or filter counter moved: the category list made again
+  // from the selection (or from the loaded photo) when its rows would now
+  // read otherwise; rows that read the same are left as they stand, with
+  // the user's selected rows, each given its category's style colours and
+  // icon where those changed (the Options dialog's new styles, a category
+  // no longer automatic).  Nothing without a list, or while the pane shows
   // a photo that no longer stands at its index.  The comment box is not
   // touched.
   void RefreshCategoriesIfChanged();

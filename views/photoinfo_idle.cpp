@@ -93,6 +93,9 @@ void MyPhotoInfo::OnIdle(wxIdleEvent &)
   // catalogue's automatic filing, a database read) move the data counter
   // alone, and the list would keep showing the photos as they were.
   const bool dataMoved = TakeCounter(m_dataVersion, m_kivora->m_dataVersion);
+  // The shown list rebuilt, or new styles and icons (the Options dialog,
+  // which moves this counter alone): the rows' colours and icons.
+  const bool filterMoved = TakeCounter(m_filterVersion, m_kivora->m_filterVersion);
 
   // 3: the selection's categories.
   if (CounterMoved(m_viewVersion, m_kivora->m_viewVersion)) {
@@ -104,12 +107,12 @@ void MyPhotoInfo::OnIdle(wxIdleEvent &)
       FillCategoriesFromSelection();
     else if (const MyKivoraItem *photo = LoadedPhoto())
       FillCategoriesFromPhoto(*photo);
-  } else if (dataMoved) {
+  } else if (dataMoved || filterMoved) {
     RefreshCategoriesIfChanged();
   }
 
   // 4: the filter lists.
-  if (TakeCounter(m_filterVersion, m_kivora->m_filterVersion) || renamed)
+  if (filterMoved || renamed)
     FillFilterLists();
 
   // 5: the buttons, on every idle event.
@@ -209,11 +212,26 @@ void MyPhotoInfo::RefreshCategoriesIfChanged()
     same = reinterpret_cast<const MyCategory *>(m_listCtrlCat->GetItemData(row)) ==
                rows[row].category &&
            m_listCtrlCat->GetItemText(row) == rows[row].label;
-  if (same)
+  if (!same) {
+    FillList(m_listCtrlCat, rows);
+    for (long row = 0; row < m_listCtrlCat->GetItemCount(); ++row)
+      SetCategoryItemStyle(row);
     return;
-  FillList(m_listCtrlCat, rows);
-  for (long row = 0; row < m_listCtrlCat->GetItemCount(); ++row)
-    SetCategoryItemStyle(row);
+  }
+  // The same rows: each takes its category's style and icon of now where
+  // they changed (new styles, a category no longer automatic), in place.
+  for (long row = 0; row < m_listCtrlCat->GetItemCount(); ++row) {
+    const MyCategory *category = rows[static_cast<size_t>(row)].category;
+    const CategoryStyle &style = m_kivora->m_styles[TreeCatStyle(category->m_flags)];
+    if (m_listCtrlCat->GetItemTextColour(row) != style.m_foreground ||
+        m_listCtrlCat->GetItemBackgroundColour(row) != style.m_background)
+      SetCategoryItemStyle(row);
+    wxListItem item;
+    item.SetId(row);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    if (m_listCtrlCat->GetItem(item) && item.GetImage() != category->m_icon)
+      m_listCtrlCat->SetItemImage(row, category->m_icon);
+  }
 }
 
 void MyPhotoInfo::FillCategoriesFromSelection()

@@ -33,6 +33,7 @@
 #include "views/frameids.h"
 #include "views/photoinfo.h"
 #include "views/photopreview.h"
+#include "views/treecat.h"
 
 namespace {
 
@@ -513,6 +514,58 @@ TEST_F(PhotoInfoTest, TheCategoryListFollowsCategoriesGivenElsewhere)
   Idle();
   EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"People", "Modified"}));
   EXPECT_EQ(m_comment->GetValue(), "half typed") << "the comment box is not reloaded";
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+// The category list takes its categories' new styles: the Options dialog's
+// new colours (the main window moves the filter counter alone) and a
+// category whose kind changed (automatic categories switched off, which
+// moves the data counter).  Before, its rows kept the old colours until
+// another photo was clicked.  The rows stay, the user's selected row too.
+TEST_F(PhotoInfoTest, TheCategoryListTakesItsCategoriesNewStyles)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places", "||People"});
+  m_kivora->ApplyFilter();
+  m_kivora->m_selectedPhotos.Add(p1);
+  ++m_kivora->m_viewVersion;
+  Cat("||People")->m_flags |= CAT_AUTO | CAT_SYSTEM;
+  Idle();
+  ASSERT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places[1]", "People[1]"}));
+  SelectRows(m_listCat, {1});
+  Idle();
+
+  const struct {
+    const char *what;
+    std::function<void()> change;
+  } steps[] = {
+      {"new colours from the Options dialog",
+       [&] {
+         for (int style : {STYLE_NORMAL, STYLE_AUTO}) {
+           m_kivora->m_styles[style].m_foreground = wxColour(10 + style, 20, 30);
+           m_kivora->m_styles[style].m_background = wxColour(200, 210 + style, 220);
+         }
+         ++m_kivora->m_filterVersion;
+       }},
+      {"automatic categories switched off",
+       [&] {
+         Cat("||People")->m_flags &= ~(CAT_AUTO | CAT_SYSTEM);
+         ++m_kivora->m_dataVersion;
+       }},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    Idle();
+    ASSERT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places[1]", "People[1]"}));
+    for (long row = 0; row < 2; ++row) {
+      const auto *category = reinterpret_cast<const MyCategory *>(m_listCat->GetItemData(row));
+      const CategoryStyle &style = m_kivora->m_styles[TreeCatStyle(category->m_flags)];
+      EXPECT_EQ(m_listCat->GetItemTextColour(row), style.m_foreground) << row;
+      EXPECT_EQ(m_listCat->GetItemBackgroundColour(row), style.m_background) << row;
+    }
+    EXPECT_EQ(m_listCat->GetItemState(1, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED)
+        << "the row the user selected stays selected";
+  }
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
