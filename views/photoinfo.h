@@ -139,6 +139,12 @@ class MyPhotoInfo : public wxEvtHandler {
   void RefreshCategoriesIfChanged();
   // Both filter lists, the show list first, in their styles' colours.
   void FillFilterLists();
+  // After the data counter moved: each filter list filled again when its
+  // rows would now read otherwise (a count, the tree's order); one that
+  // reads the same is left as it stands, with the user's selected rows.
+  void RefreshFilterListsIfChanged();
+  // The two above: every list, or (onlyChanged) those that read otherwise.
+  void FillFilterListsThatChanged(bool onlyChanged);
   void UpdateButtons();
   // The categories of the selected rows of `list`, top row first.
   std::vector<MyCategory *> SelectedRowCategories(wxListCtrl *list) const;

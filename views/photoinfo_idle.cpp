@@ -42,6 +42,19 @@ bool HasSelectedRow(const wxListCtrl *list)
   return list && list->GetSelectedItemCount() > 0;
 }
 
+// Whether the rows of `list` are `rows`: the same categories, in the same
+// order, under the same labels.  False without a list.
+bool ListReads(const wxListCtrl *list, const std::vector<InfoRow> &rows)
+{
+  if (!list || static_cast<long>(rows.size()) != list->GetItemCount())
+    return false;
+  for (long row = 0; row < static_cast<long>(rows.size()); ++row)
+    if (reinterpret_cast<const MyCategory *>(list->GetItemData(row)) != rows[static_cast<size_t>(row)].category ||
+        list->GetItemText(row) != rows[static_cast<size_t>(row)].label)
+      return false;
+  return true;
+}
+
 } // namespace
 
 MyKivoraItem *MyPhotoInfo::LoadedPhoto() const
@@ -111,9 +124,13 @@ void MyPhotoInfo::OnIdle(wxIdleEvent &)
     RefreshCategoriesIfChanged();
   }
 
-  // 4: the filter lists.
+  // 4: the filter lists.  Their labels carry counts, which photos given,
+  // taken or deleted change without a new filter, and they follow the
+  // tree's order, which a drop or a sort changes.
   if (filterMoved || renamed)
     FillFilterLists();
+  else if (dataMoved)
+    RefreshFilterListsIfChanged();
 
   // 5: the buttons, on every idle event.
   UpdateButtons();
@@ -207,12 +224,7 @@ void MyPhotoInfo::RefreshCategoriesIfChanged()
     return;
   const std::vector<InfoRow> rows =
       m_showsSelection ? SelectionCategoryRows(*m_kivora) : PhotoCategoryRows(*photo);
-  bool same = static_cast<long>(rows.size()) == m_listCtrlCat->GetItemCount();
-  for (long row = 0; same && row < static_cast<long>(rows.size()); ++row)
-    same = reinterpret_cast<const MyCategory *>(m_listCtrlCat->GetItemData(row)) ==
-               rows[row].category &&
-           m_listCtrlCat->GetItemText(row) == rows[row].label;
-  if (!same) {
+  if (!ListReads(m_listCtrlCat, rows)) {
     FillList(m_listCtrlCat, rows);
     for (long row = 0; row < m_listCtrlCat->GetItemCount(); ++row)
       SetCategoryItemStyle(row);
@@ -242,7 +254,11 @@ void MyPhotoInfo::FillCategoriesFromSelection()
       SetCategoryItemStyle(row);
 }
 
-void MyPhotoInfo::FillFilterLists()
+void MyPhotoInfo::FillFilterLists() { FillFilterListsThatChanged(false); }
+
+void MyPhotoInfo::RefreshFilterListsIfChanged() { FillFilterListsThatChanged(true); }
+
+void MyPhotoInfo::FillFilterListsThatChanged(bool onlyChanged)
 {
   const struct {
     wxListCtrl *list;
@@ -253,7 +269,10 @@ void MyPhotoInfo::FillFilterLists()
   for (const auto &entry : lists) {
     if (!entry.list)
       continue;
-    FillList(entry.list, FilterListRows(*m_kivora, entry.flag));
+    const std::vector<InfoRow> rows = FilterListRows(*m_kivora, entry.flag);
+    if (onlyChanged && ListReads(entry.list, rows))
+      continue;
+    FillList(entry.list, rows);
     const CategoryStyle &style = m_kivora->m_styles[entry.style];
     for (long row = 0; row < entry.list->GetItemCount(); ++row) {
       entry.list->SetItemTextColour(row, style.m_foreground);

@@ -411,6 +411,67 @@ TEST_F(PhotoInfoTest, FilterListsShowTheirCategoriesAndRefillUnselected)
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
+// The filter lists follow what the data counter says changed: the counts in
+// their labels after photos were deleted or given a listed category quietly
+// (the automatic filing), and the tree's order after a drop or a sort (the
+// selection's category list too).  Before, they kept the old counts and
+// order until the next filter change.  A change that leaves a list as it
+// reads keeps it as it stands, its selected row with it.
+TEST_F(PhotoInfoTest, TheFilterListsFollowCountsAndTheTreesOrder)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places/Paris"});
+  MyKivoraItem *p2 = Photo("p2.jpg", {"||Places", "||People"});
+  MyKivoraItem *p3 = Photo("p3.jpg", {"||People"});
+  Cat("||Places")->m_flags |= CAT_FILTER;
+  Cat("||People")->m_flags |= CAT_FILTER | CAT_EXCLUDE;
+  m_kivora->ApplyFilter();
+  m_kivora->m_selectedPhotos.Add(p3);
+  m_kivora->m_selectedPhotos.Add(p1);
+  ++m_kivora->m_viewVersion;
+  Idle();
+  ASSERT_EQ(Rows(m_listWith), (std::vector<std::string>{"Places [1+1]", "People [2]"}));
+  ASSERT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places/Paris[1]", "People[1]"}));
+
+  // Moves People before Places in the catalogue's list, as a drop does.
+  const auto peopleFirst = [&] {
+    MyCategoryArray &list = m_kivora->m_categories;
+    const auto people = std::find(list.begin(), list.end(), Cat("||People"));
+    std::rotate(std::find(list.begin(), list.end(), Cat("||Places")), people, people + 1);
+    ++m_kivora->m_dataVersion;
+  };
+  const struct {
+    const char *what;
+    std::function<void()> change;
+    std::vector<std::string> with, without, categories;
+  } steps[] = {
+      {"a photo deleted", [&] { m_kivora->RemoveItem(p2, false); },
+       {"Places [+1]", "People [1]"}, {"People [1]"}, {"Places/Paris[1]", "People[1]"}},
+      {"given quietly", [&] { m_kivora->AssignCategory(Cat("||People"), p1, true); },
+       {"Places [+1]", "People [2]"}, {"People [2]"}, {"Places/Paris[1]", "People[2]"}},
+      {"the tree's order changed", peopleFirst,
+       {"People [2]", "Places [+1]"}, {"People [2]"}, {"People[2]", "Places/Paris[1]"}},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    Idle();
+    EXPECT_EQ(Rows(m_listWith), step.with);
+    EXPECT_EQ(Rows(m_listWithout), step.without);
+    EXPECT_EQ(Rows(m_listCat), step.categories);
+  }
+
+  // A change no list shows leaves them as they stand.
+  SelectRows(m_listWith, {1});
+  SelectRows(m_listWithout, {0});
+  Idle();
+  m_kivora->AssignCategory(Cat("dir||Locations/photos"), p3, true);
+  Idle();
+  EXPECT_EQ(m_listWith->GetSelectedItemCount(), 1);
+  EXPECT_EQ(m_listWithout->GetSelectedItemCount(), 1);
+  EXPECT_TRUE(m_removeFilter->IsEnabled());
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
 // A rename moves none of the catalogue's counters; the pane's lists, which
 // show category paths, follow it all the same: the show list, the excluding
 // list, and the category list of a photo and of the selection.  Before, they
