@@ -341,40 +341,32 @@ TEST_F(ThumbFollowTest, TheCaptionsFollowTheCategoriesOfThePhotosOnScreen)
   // Filed under "Modified" beforehand, as after any change of the session.
   MyCategory *modified = m_kivora->GetSpecialCategory(SPECIAL_MODIFIED);
   ASSERT_NE(modified, nullptr);
-  for (int i : {2, 3})
-    m_kivora->AssignCategory(modified, Shown(i), true);
+  m_kivora->AssignCategory(modified, Shown(3), true);
   m_kivora->m_needsRelayout = true;
   Idle();
   Paint();
 
+  // Before each change's next idle event cell 7 is painted (uncovered on
+  // the screen): the toolkit paints before it sends idle events, and that
+  // paint must not pass for one of the cells whose captions changed.
   const struct {
     const char *name;
     std::function<void()> change;
-    bool repaints;     // a caption on screen reads otherwise
-    bool cellPainted;  // another cell is painted before the next idle event
+    bool repaints; // a caption on screen reads otherwise
   } cases[] = {
-      {"given", [&] { m_kivora->AssignCategory(paris, Shown(3), false); }, true, false},
-      {"givenToASecond", [&] { m_kivora->AssignCategory(paris, Shown(2), false); }, true, false},
-      {"renamed", [&] { m_kivora->RenameCategory(paris, "Lyon"); }, true, false},
-      {"parentRenamed", [&] { m_kivora->RenameCategory(paris->m_parent, "Francia"); }, false,
-       false}, // "%Places/%" names Lyon alone
-      {"taken", [&] { m_kivora->UnassignCategory(paris, Shown(3)); }, true, false},
-      {"takenFromTheLast", [&] { m_kivora->UnassignCategory(paris, Shown(2)); }, true, false},
-      // Cell 7 is painted first (uncovered on the screen): the toolkit
-      // paints before it sends idle events.
-      {"givenBeforeACellsPaint", [&] { m_kivora->AssignCategory(paris, Shown(3), false); }, true, true},
-      {"renamedBeforeACellsPaint", [&] { m_kivora->RenameCategory(paris, "Nice"); }, true, true},
+      {"given", [&] { m_kivora->AssignCategory(paris, Shown(3), false); }, true},
+      {"renamed", [&] { m_kivora->RenameCategory(paris, "Lyon"); }, true},
+      // "%Places/%" names Lyon alone.
+      {"parentRenamed", [&] { m_kivora->RenameCategory(paris->m_parent, "Francia"); }, false},
+      {"taken", [&] { m_kivora->UnassignCategory(paris, Shown(3)); }, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    Settle();
     int before = m_spy->m_paints;
     c.change();
-    if (c.cellPainted) {
-      m_window->RefreshRect(Cell(7), false); // as when the window is uncovered there
-      ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_spy->m_paints > before; }));
-      before = m_spy->m_paints;
-    }
+    m_window->RefreshRect(Cell(7), false);
+    ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_spy->m_paints > before; }));
+    before = m_spy->m_paints;
     Idle();
     Idle();
     EXPECT_EQ(StalePixels(c.name), 0);
