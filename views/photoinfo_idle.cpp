@@ -1,7 +1,8 @@
 // The information pane's idle step: it follows the catalogue's current
-// photo, view and filter counters and the count of category renames,
-// refills its three lists when one moved, and keeps its six buttons enabled
-// as the rules say.
+// photo, view, data and filter counters and the count of category renames,
+// refills its three lists when one moved (after the data counter, or new
+// styles, only those that would read otherwise), and keeps its six buttons
+// enabled as the rules say.
 #include "views/photoinfo.h"
 
 #include <algorithm>
