@@ -128,15 +128,23 @@ class MyPhotoInfo : public wxEvtHandler {
   // The category list from the pane's photo or from the selection.
   void FillCategoriesFromPhoto(const MyKivoraItem &photo);
   void FillCategoriesFromSelection();
-  // After the data counter moved: the category list made again from the
-  // selection (or from the loaded photo) when its rows would now read
-  // otherwise; rows that read the same are left as they stand, with the
-  // user's selected rows.  Nothing without a list, or while the pane shows
+  // After the data or filter counter moved: the category list made again
+  // from the selection (or from the loaded photo) when its rows would now
+  // read otherwise; rows that read the same are left as they stand, with
+  // the user's selected rows, each given its category's style colours and
+  // icon where those changed (the Options dialog's new styles, a category
+  // no longer automatic).  Nothing without a list, or while the pane shows
   // a photo that no longer stands at its index.  The comment box is not
   // touched.
   void RefreshCategoriesIfChanged();
   // Both filter lists, the show list first, in their styles' colours.
   void FillFilterLists();
+  // After the data counter moved: each filter list filled again when its
+  // rows would now read otherwise (a count, the tree's order); one that
+  // reads the same is left as it stands, with the user's selected rows.
+  void RefreshFilterListsIfChanged();
+  // The two above: every list, or (onlyChanged) those that read otherwise.
+  void FillFilterListsThatChanged(bool onlyChanged);
   void UpdateButtons();
   // The categories of the selected rows of `list`, top row first.
   std::vector<MyCategory *> SelectedRowCategories(wxListCtrl *list) const;

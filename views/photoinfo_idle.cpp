@@ -1,7 +1,8 @@
 // The information pane's idle step: it follows the catalogue's current
-// photo, view and filter counters and the count of category renames,
-// refills its three lists when one moved, and keeps its six buttons enabled
-// as the rules say.
+// photo, view, data and filter counters and the count of category renames,
+// refills its three lists when one moved (after the data counter, or new
+// styles, only those that would read otherwise), and keeps its six buttons
+// enabled as the rules say.
 #include "views/photoinfo.h"
 
 #include <algorithm>
@@ -40,6 +41,19 @@ void Enable(wxWindow *window, bool enable)
 bool HasSelectedRow(const wxListCtrl *list)
 {
   return list && list->GetSelectedItemCount() > 0;
+}
+
+// Whether the rows of `list` are `rows`: the same categories, in the same
+// order, under the same labels.  False without a list.
+bool ListReads(const wxListCtrl *list, const std::vector<InfoRow> &rows)
+{
+  if (!list || static_cast<long>(rows.size()) != list->GetItemCount())
+    return false;
+  for (long row = 0; row < static_cast<long>(rows.size()); ++row)
+    if (reinterpret_cast<const MyCategory *>(list->GetItemData(row)) != rows[static_cast<size_t>(row)].category ||
+        list->GetItemText(row) != rows[static_cast<size_t>(row)].label)
+      return false;
+  return true;
 }
 
 } // namespace
@@ -93,6 +107,9 @@ void MyPhotoInfo::OnIdle(wxIdleEvent &)
   // catalogue's automatic filing, a database read) move the data counter
   // alone, and the list would keep showing the photos as they were.
   const bool dataMoved = TakeCounter(m_dataVersion, m_kivora->m_dataVersion);
+  // The shown list rebuilt, or new styles and icons (the Options dialog,
+  // which moves this counter alone): the rows' colours and icons.
+  const bool filterMoved = TakeCounter(m_filterVersion, m_kivora->m_filterVersion);
 
   // 3: the selection's categories.
   if (CounterMoved(m_viewVersion, m_kivora->m_viewVersion)) {
@@ -104,13 +121,17 @@ void MyPhotoInfo::OnIdle(wxIdleEvent &)
       FillCategoriesFromSelection();
     else if (const MyKivoraItem *photo = LoadedPhoto())
       FillCategoriesFromPhoto(*photo);
-  } else if (dataMoved) {
+  } else if (dataMoved || filterMoved) {
     RefreshCategoriesIfChanged();
   }
 
-  // 4: the filter lists.
-  if (TakeCounter(m_filterVersion, m_kivora->m_filterVersion) || renamed)
+  // 4: the filter lists.  Their labels carry counts, which photos given,
+  // taken or deleted change without a new filter, and they follow the
+  // tree's order, which a drop or a sort changes.
+  if (filterMoved || renamed)
     FillFilterLists();
+  else if (dataMoved)
+    RefreshFilterListsIfChanged();
 
   // 5: the buttons, on every idle event.
   UpdateButtons();
@@ -204,16 +225,26 @@ void MyPhotoInfo::RefreshCategoriesIfChanged()
     return;
   const std::vector<InfoRow> rows =
       m_showsSelection ? SelectionCategoryRows(*m_kivora) : PhotoCategoryRows(*photo);
-  bool same = static_cast<long>(rows.size()) == m_listCtrlCat->GetItemCount();
-  for (long row = 0; same && row < static_cast<long>(rows.size()); ++row)
-    same = reinterpret_cast<const MyCategory *>(m_listCtrlCat->GetItemData(row)) ==
-               rows[row].category &&
-           m_listCtrlCat->GetItemText(row) == rows[row].label;
-  if (same)
+  if (!ListReads(m_listCtrlCat, rows)) {
+    FillList(m_listCtrlCat, rows);
+    for (long row = 0; row < m_listCtrlCat->GetItemCount(); ++row)
+      SetCategoryItemStyle(row);
     return;
-  FillList(m_listCtrlCat, rows);
-  for (long row = 0; row < m_listCtrlCat->GetItemCount(); ++row)
-    SetCategoryItemStyle(row);
+  }
+  // The same rows: each takes its category's style and icon of now where
+  // they changed (new styles, a category no longer automatic), in place.
+  for (long row = 0; row < m_listCtrlCat->GetItemCount(); ++row) {
+    const MyCategory *category = rows[static_cast<size_t>(row)].category;
+    const CategoryStyle &style = m_kivora->m_styles[TreeCatStyle(category->m_flags)];
+    if (m_listCtrlCat->GetItemTextColour(row) != style.m_foreground ||
+        m_listCtrlCat->GetItemBackgroundColour(row) != style.m_background)
+      SetCategoryItemStyle(row);
+    wxListItem item;
+    item.SetId(row);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    if (m_listCtrlCat->GetItem(item) && item.GetImage() != category->m_icon)
+      m_listCtrlCat->SetItemImage(row, category->m_icon);
+  }
 }
 
 void MyPhotoInfo::FillCategoriesFromSelection()
@@ -224,7 +255,11 @@ void MyPhotoInfo::FillCategoriesFromSelection()
       SetCategoryItemStyle(row);
 }
 
-void MyPhotoInfo::FillFilterLists()
+void MyPhotoInfo::FillFilterLists() { FillFilterListsThatChanged(false); }
+
+void MyPhotoInfo::RefreshFilterListsIfChanged() { FillFilterListsThatChanged(true); }
+
+void MyPhotoInfo::FillFilterListsThatChanged(bool onlyChanged)
 {
   const struct {
     wxListCtrl *list;
@@ -235,7 +270,10 @@ void MyPhotoInfo::FillFilterLists()
   for (const auto &entry : lists) {
     if (!entry.list)
       continue;
-    FillList(entry.list, FilterListRows(*m_kivora, entry.flag));
+    const std::vector<InfoRow> rows = FilterListRows(*m_kivora, entry.flag);
+    if (onlyChanged && ListReads(entry.list, rows))
+      continue;
+    FillList(entry.list, rows);
     const CategoryStyle &style = m_kivora->m_styles[entry.style];
     for (long row = 0; row < entry.list->GetItemCount(); ++row) {
       entry.list->SetItemTextColour(row, style.m_foreground);

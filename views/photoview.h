@@ -486,9 +486,10 @@ class MyPhotoView : public wxEvtHandler {
   bool m_closeRequested = false; // the close is posted; the page is going
   size_t m_shownCount;         // length of MyKivora::m_shownPhotos last seen
 
-  // The captions of the last paint, corner by corner (CaptionCorner);
-  // m_captionsPainted is false when it drew none (no picture, too small a
-  // picture).
+  // The captions of the last paint of the whole page, corner by corner
+  // (CaptionCorner), which the screen shows; m_captionsPainted is false
+  // when it drew none (no picture, too small a picture).  A paint of a part
+  // of the page changes neither, nor the two counters below.
   std::array<wxString, 4> m_paintedCaptions;
   bool m_captionsPainted = false;
   int m_captionsDataVersion = -1; // MyKivora::m_dataVersion at the last look at them

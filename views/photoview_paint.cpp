@@ -116,9 +116,18 @@ void MyPhotoView::OnPaint(wxPaintEvent &)
   const wxSize outer = m_window->GetSize();
   const wxRect update = m_window->GetUpdateRegion().GetBox().Intersect(wxRect(client));
   const std::array<wxString, 4> templates = ReadCaptionTemplates();
-  m_captionsPainted = false;
-  m_captionsDataVersion = m_kivora->m_dataVersion;
-  m_captionsRenames = CategoryRenames();
+  // Only a paint of the whole page puts all of its captions on the screen
+  // (the buffer is drawn whole, but only the update area is copied out): a
+  // paint of a part (the countdown's corner) that came between a change of
+  // the captions and the next idle event leaves the old ones where they
+  // stood, and the idle step's comparison (CaptionsChanged) with the
+  // captions of the last whole paint then paints them anew.
+  const bool wholePage = m_window->GetUpdateRegion().Contains(wxRect(client)) == wxInRegion;
+  if (wholePage) {
+    m_captionsPainted = false;
+    m_captionsDataVersion = m_kivora->m_dataVersion;
+    m_captionsRenames = CategoryRenames();
+  }
 
   // The page is on the screen: its photo is read now if it was not (a page
   // opened behind others, or one that dropped its pictures), and it becomes
@@ -165,10 +174,13 @@ void MyPhotoView::OnPaint(wxPaintEvent &)
     const int points = CaptionPointSize(frame.height);
     if (points > 0) {
       memory.SetFont(PageFont(points));
-      m_paintedCaptions = ExpandCaptions(templates);
-      m_captionsPainted = true;
+      const std::array<wxString, 4> captions = ExpandCaptions(templates);
+      if (wholePage) {
+        m_paintedCaptions = captions;
+        m_captionsPainted = true;
+      }
       for (int corner = UPPER_LEFT; corner <= LOWER_RIGHT; ++corner) {
-        const wxString &text = m_paintedCaptions[corner];
+        const wxString &text = captions[corner];
         if (text.empty())
           continue;
         int angle = 0;

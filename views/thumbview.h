@@ -302,9 +302,14 @@ class MyThumbView : public wxEvtHandler {
   // present look differs from the noted one or is not known, with the
   // cell's reach (what its paints drew past it); nothing when
   // nothing differs.  The captions are compared only when the catalogue's
-  // data or filter version or the templates moved since the looks were
-  // noted, or the cell's own categories or name changed.
+  // data or filter version, the count of category renames or the templates
+  // moved since the looks were noted, or the cell's own categories or name
+  // changed.
   void RefreshChangedCells();
+  // Whether the catalogue's data version or the count of category renames
+  // moved since the captions of the looks were made: what may change a
+  // caption without a layout.  Two compares; never fails.
+  bool CaptionsMayHaveMoved() const;
   // What the paints of slot `index` drew since its last refresh (its noted
   // reach), in client coordinates; empty when none is noted (a slot off
   // the screen, or not painted since its refresh).
@@ -329,9 +334,15 @@ class MyThumbView : public wxEvtHandler {
 
   std::vector<ThumbCellLook> m_looks; // the looks of slots m_looksFirst ...
   long long m_looksFirst = 0;
-  int m_looksDataVersion = 0;   // the catalogue's versions when noted
+  // What the captions of every noted look were made from: the catalogue's
+  // versions, the count of category renames and the templates.  Renewed by
+  // a paint of the whole screen and by RefreshChangedCells, which look at
+  // every cell on screen; a paint of some cells leaves the others' captions
+  // as old as they were.
+  int m_looksDataVersion = 0;
   int m_looksFilterVersion = 0;
-  wxString m_looksUpLeft, m_looksLowRight; // the templates when noted
+  unsigned m_looksRenames = 0; // CategoryRenames() (catalogue/renames.h)
+  wxString m_looksUpLeft, m_looksLowRight;
   // The geometry the looks were noted in: a layout that changes any of it
   // repaints the whole window.
   int m_laidOutThumbSize = 0;

@@ -75,6 +75,13 @@ void MyThumbView::OnIdle(wxIdleEvent &event)
       RefreshSlot(result);
     }
   }
+  // A category given to a photo on screen, taken from it or renamed changes
+  // its captions, and only some such changes bring a layout (a photo newly
+  // filed under "Modified"): the cells on screen are compared then, and
+  // those whose captions read otherwise are repainted.  After this step's
+  // own changes too, before the paint of a cell it reported.
+  if (CaptionsMayHaveMoved())
+    RefreshChangedCells();
   if (result != IDLE_NOTHING_LEFT)
     event.RequestMore();
 }

@@ -21,8 +21,9 @@
 // seen (the catalogue always makes a new image with a new thumbnail file).
 // The captions are compared as text only when something they are made of
 // may have moved (the cell's categories or name, the catalogue's data or
-// filter version, the templates); a category renamed without either
-// version moving would keep its old caption until the next full repaint.
+// filter version, the count of category renames, the templates).  Those
+// that move without a layout (a category given to a photo already under
+// "Modified", a rename) have the idle handler compare them (OnIdle).
 #include "views/thumbview.h"
 
 #include <wx/confbase.h>
@@ -35,6 +36,7 @@
 #include <functional>
 
 #include "catalogue/kivora.h"
+#include "catalogue/renames.h"
 #include "imaging/photoframe.h"
 #include "settings/settings.h"
 #include "views/thumbview_look.h"
@@ -170,10 +172,17 @@ void MyThumbView::NoteDrawnCells(const std::vector<DrawnCell> &drawn, const wxRe
       noted = ThumbCellLook(); // partly old, partly new
     noted.reach = reach;
   }
-  m_looksDataVersion = m_kivora->m_dataVersion;
-  m_looksFilterVersion = m_kivora->m_filterVersion;
-  m_looksUpLeft = upLeft;
-  m_looksLowRight = lowRight;
+  // The cells this paint left keep the captions they had, made from what
+  // the looks were noted from before: only a paint of the whole screen
+  // renews that.  Otherwise a category given while a thumbnail's cell was
+  // waiting for its paint would never be compared in the other cells.
+  if (update.Contains(client) == wxInRegion) {
+    m_looksDataVersion = m_kivora->m_dataVersion;
+    m_looksFilterVersion = m_kivora->m_filterVersion;
+    m_looksRenames = CategoryRenames();
+    m_looksUpLeft = upLeft;
+    m_looksLowRight = lowRight;
+  }
 }
 
 void MyThumbView::RefreshChangedCells()
@@ -182,9 +191,11 @@ void MyThumbView::RefreshChangedCells()
   ScreenSlots(&first, &end);
   const wxString upLeft = ThumbCaptionTemplate(settings::kThumbViewUpLeft);
   const wxString lowRight = ThumbCaptionTemplate(settings::kThumbViewLowRight);
+  const unsigned renames = CategoryRenames();
   const bool captionsMayHaveMoved = m_kivora->m_dataVersion != m_looksDataVersion ||
                                     m_kivora->m_filterVersion != m_looksFilterVersion ||
-                                    upLeft != m_looksUpLeft || lowRight != m_looksLowRight;
+                                    renames != m_looksRenames || upLeft != m_looksUpLeft ||
+                                    lowRight != m_looksLowRight;
   KeepLooksOf(first, end);
   for (long long i = first; i < end; ++i) {
     ThumbCellLook &was = m_looks[static_cast<size_t>(i - first)];
@@ -206,8 +217,14 @@ void MyThumbView::RefreshChangedCells()
   // now: the captions need no comparing again until something moves.
   m_looksDataVersion = m_kivora->m_dataVersion;
   m_looksFilterVersion = m_kivora->m_filterVersion;
+  m_looksRenames = renames;
   m_looksUpLeft = upLeft;
   m_looksLowRight = lowRight;
+}
+
+bool MyThumbView::CaptionsMayHaveMoved() const
+{
+  return m_kivora->m_dataVersion != m_looksDataVersion || CategoryRenames() != m_looksRenames;
 }
 
 wxRect MyThumbView::SlotReach(long long index) const

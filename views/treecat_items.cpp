@@ -740,6 +740,10 @@ int MyTreeCat::Rebuild(const wxTreeItemId &item, int index, bool refresh)
   }
   if (same) {
     std::copy(order.begin(), order.end(), list.begin() + first);
+    // The category list's order changed (a drop, a sort): the views that
+    // list categories in that order (the information pane) follow the data
+    // counter.  The tree's own items stand as they should.
+    ++m_kivora->m_dataVersion;
   } else {
     // The tree and the list disagree on what the subtree holds: make the
     // subtree's items again from the list, which keeps its order.

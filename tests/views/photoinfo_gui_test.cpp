@@ -33,6 +33,7 @@
 #include "views/frameids.h"
 #include "views/photoinfo.h"
 #include "views/photopreview.h"
+#include "views/treecat.h"
 
 namespace {
 
@@ -410,6 +411,67 @@ TEST_F(PhotoInfoTest, FilterListsShowTheirCategoriesAndRefillUnselected)
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 
+// The filter lists follow what the data counter says changed: the counts in
+// their labels after photos were deleted or given a listed category quietly
+// (the automatic filing), and the tree's order after a drop or a sort (the
+// selection's category list too).  Before, they kept the old counts and
+// order until the next filter change.  A change that leaves a list as it
+// reads keeps it as it stands, its selected row with it.
+TEST_F(PhotoInfoTest, TheFilterListsFollowCountsAndTheTreesOrder)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places/Paris"});
+  MyKivoraItem *p2 = Photo("p2.jpg", {"||Places", "||People"});
+  MyKivoraItem *p3 = Photo("p3.jpg", {"||People"});
+  Cat("||Places")->m_flags |= CAT_FILTER;
+  Cat("||People")->m_flags |= CAT_FILTER | CAT_EXCLUDE;
+  m_kivora->ApplyFilter();
+  m_kivora->m_selectedPhotos.Add(p3);
+  m_kivora->m_selectedPhotos.Add(p1);
+  ++m_kivora->m_viewVersion;
+  Idle();
+  ASSERT_EQ(Rows(m_listWith), (std::vector<std::string>{"Places [1+1]", "People [2]"}));
+  ASSERT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places/Paris[1]", "People[1]"}));
+
+  // Moves People before Places in the catalogue's list, as a drop does.
+  const auto peopleFirst = [&] {
+    MyCategoryArray &list = m_kivora->m_categories;
+    const auto people = std::find(list.begin(), list.end(), Cat("||People"));
+    std::rotate(std::find(list.begin(), list.end(), Cat("||Places")), people, people + 1);
+    ++m_kivora->m_dataVersion;
+  };
+  const struct {
+    const char *what;
+    std::function<void()> change;
+    std::vector<std::string> with, without, categories;
+  } steps[] = {
+      {"a photo deleted", [&] { m_kivora->RemoveItem(p2, false); },
+       {"Places [+1]", "People [1]"}, {"People [1]"}, {"Places/Paris[1]", "People[1]"}},
+      {"given quietly", [&] { m_kivora->AssignCategory(Cat("||People"), p1, true); },
+       {"Places [+1]", "People [2]"}, {"People [2]"}, {"Places/Paris[1]", "People[2]"}},
+      {"the tree's order changed", peopleFirst,
+       {"People [2]", "Places [+1]"}, {"People [2]"}, {"People[2]", "Places/Paris[1]"}},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    Idle();
+    EXPECT_EQ(Rows(m_listWith), step.with);
+    EXPECT_EQ(Rows(m_listWithout), step.without);
+    EXPECT_EQ(Rows(m_listCat), step.categories);
+  }
+
+  // A change no list shows leaves them as they stand.
+  SelectRows(m_listWith, {1});
+  SelectRows(m_listWithout, {0});
+  Idle();
+  m_kivora->AssignCategory(Cat("dir||Locations/photos"), p3, true);
+  Idle();
+  EXPECT_EQ(m_listWith->GetSelectedItemCount(), 1);
+  EXPECT_EQ(m_listWithout->GetSelectedItemCount(), 1);
+  EXPECT_TRUE(m_removeFilter->IsEnabled());
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
 // A rename moves none of the catalogue's counters; the pane's lists, which
 // show category paths, follow it all the same: the show list, the excluding
 // list, and the category list of a photo and of the selection.  Before, they
@@ -513,6 +575,58 @@ TEST_F(PhotoInfoTest, TheCategoryListFollowsCategoriesGivenElsewhere)
   Idle();
   EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"People", "Modified"}));
   EXPECT_EQ(m_comment->GetValue(), "half typed") << "the comment box is not reloaded";
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+// The category list takes its categories' new styles: the Options dialog's
+// new colours (the main window moves the filter counter alone) and a
+// category whose kind changed (automatic categories switched off, which
+// moves the data counter).  Before, its rows kept the old colours until
+// another photo was clicked.  The rows stay, the user's selected row too.
+TEST_F(PhotoInfoTest, TheCategoryListTakesItsCategoriesNewStyles)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places", "||People"});
+  m_kivora->ApplyFilter();
+  m_kivora->m_selectedPhotos.Add(p1);
+  ++m_kivora->m_viewVersion;
+  Cat("||People")->m_flags |= CAT_AUTO | CAT_SYSTEM;
+  Idle();
+  ASSERT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places[1]", "People[1]"}));
+  SelectRows(m_listCat, {1});
+  Idle();
+
+  const struct {
+    const char *what;
+    std::function<void()> change;
+  } steps[] = {
+      {"new colours from the Options dialog",
+       [&] {
+         for (int style : {STYLE_NORMAL, STYLE_AUTO}) {
+           m_kivora->m_styles[style].m_foreground = wxColour(10 + style, 20, 30);
+           m_kivora->m_styles[style].m_background = wxColour(200, 210 + style, 220);
+         }
+         ++m_kivora->m_filterVersion;
+       }},
+      {"automatic categories switched off",
+       [&] {
+         Cat("||People")->m_flags &= ~(CAT_AUTO | CAT_SYSTEM);
+         ++m_kivora->m_dataVersion;
+       }},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    Idle();
+    ASSERT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places[1]", "People[1]"}));
+    for (long row = 0; row < 2; ++row) {
+      const auto *category = reinterpret_cast<const MyCategory *>(m_listCat->GetItemData(row));
+      const CategoryStyle &style = m_kivora->m_styles[TreeCatStyle(category->m_flags)];
+      EXPECT_EQ(m_listCat->GetItemTextColour(row), style.m_foreground) << row;
+      EXPECT_EQ(m_listCat->GetItemBackgroundColour(row), style.m_background) << row;
+    }
+    EXPECT_EQ(m_listCat->GetItemState(1, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED)
+        << "the row the user selected stays selected";
+  }
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 

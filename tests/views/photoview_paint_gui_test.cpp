@@ -10,6 +10,8 @@
 #include "photoview_fixture.h"
 
 #include <wx/config.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 
 #include "catalogue/hostile_inputs.h"
 #include "imaging/photoimage.h"
@@ -339,6 +341,67 @@ TEST_F(PhotoPaintTest, TheCaptionsFollowTheShownPhotosCategories)
       PumpFor(kivora::test::milliseconds(300));
     EXPECT_EQ(same(band(), before), !c.repainted);
     EXPECT_EQ(dark(band()) > 10, c.text);
+  }
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}
+
+// A paint of part of the page (the slide show's countdown, a window moved
+// off a corner) that comes between a change of the captions and the page's
+// next idle event draws the new captions into the back buffer but not onto
+// the screen: the page then paints the whole of them all the same.  Before,
+// that paint counted as having painted them, and the screen kept the old
+// captions until something else repainted the page.
+TEST_F(PhotoPaintTest, ThePartOfThePagePaintedFirstHidesNoChangeOfTheCaptions)
+{
+  wxConfigBase::Get()->Write("PhotoView/UpLeft", "%Places/%");
+  wxConfigBase::Get()->Write("PhotoView/LowRight", "");
+  Load(1, wxSize(800, 600));
+  MyPhotoView *view = OpenPainted(0);
+  const int found = m_kivora->FindOrAddCategory("||Places/France/Paris", false, nullptr);
+  ASSERT_GE(found, 0);
+  MyCategory *paris = m_kivora->m_sortedCategories[static_cast<size_t>(found)];
+  MyKivoraItem *shown = m_kivora->m_shownPhotos[0];
+  // The band of the upper-left caption on the screen and in the buffer.
+  const auto band = [&] {
+    const wxPoint corner = Shown(view, 0, 0);
+    return wxRect(corner.x, corner.y - 20, 200, 17);
+  };
+  const auto screen = [&] {
+    const wxRect area = band();
+    wxBitmap bitmap(area.GetSize());
+    {
+      wxMemoryDC memory(bitmap);
+      wxClientDC client(view->m_window);
+      memory.Blit(0, 0, area.width, area.height, &client, area.x, area.y);
+    }
+    return bitmap.ConvertToImage();
+  };
+  const auto same = [](const wxImage &a, const wxImage &b) {
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+  };
+  const struct {
+    const char *what;
+    std::function<void()> change;
+  } cases[] = {
+      {"given", [&] { m_kivora->AssignCategory(paris, shown, true); }},
+      {"renamed", [&] { m_kivora->RenameCategory(paris, "Lyon"); }},
+      {"taken", [&] { m_kivora->UnassignCategory(paris, shown); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const wxImage before = screen();
+    c.change();
+    // The top right corner (the countdown's), painted at once: no idle
+    // event in between.
+    view->m_window->RefreshRect(wxRect(view->m_window->GetClientSize().x - 60, 0, 60, 20), false);
+    view->m_window->Update();
+    PumpFor(kivora::test::milliseconds(300));
+    const wxImage shows = screen();
+    Repaint(view);
+    const wxImage whole = screen();
+    EXPECT_FALSE(same(whole, before)) << "the change alters the caption";
+    EXPECT_TRUE(same(shows, whole)) << "the screen shows what a whole repaint shows";
   }
   EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
 }

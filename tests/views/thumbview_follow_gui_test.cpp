@@ -321,3 +321,58 @@ TEST_F(ThumbFollowTest, PhotosRenamedOrGoneBehindTheProgramsBackStaySelectedAndT
 }
 
 } // namespace
+
+// The captions follow the categories of the photos on screen: a category
+// given to a photo or taken from it, from the tree, the information pane or
+// the automatic filing, or renamed, shows at the next idle event.  A photo
+// already filed under "Modified" brings no new layout with such a change,
+// and a rename moves none of the catalogue's counters; before, the grid
+// kept painting the old captions until something else repainted the cells.
+// A rename the captions do not show (a parent's) repaints no cell.
+TEST_F(ThumbFollowTest, TheCaptionsFollowTheCategoriesOfThePhotosOnScreen)
+{
+  wxConfigBase::Get()->Write("ThumbView/UpLeft", "%Places/%");
+  Load(10);
+  m_kivora->m_selectedPhotos.Empty();
+  m_kivora->m_currentPhoto = -1;
+  const int found = m_kivora->FindOrAddCategory("||Places/France/Paris", false, nullptr);
+  ASSERT_GE(found, 0);
+  MyCategory *paris = m_kivora->m_sortedCategories[static_cast<size_t>(found)];
+  // Filed under "Modified" beforehand, as after any change of the session.
+  MyCategory *modified = m_kivora->GetSpecialCategory(SPECIAL_MODIFIED);
+  ASSERT_NE(modified, nullptr);
+  m_kivora->AssignCategory(modified, Shown(3), true);
+  m_kivora->m_needsRelayout = true;
+  Idle();
+  Paint();
+
+  // Before each change's next idle event cell 7 is painted (uncovered on
+  // the screen): the toolkit paints before it sends idle events, and that
+  // paint must not pass for one of the cells whose captions changed.
+  const struct {
+    const char *name;
+    std::function<void()> change;
+    bool repaints; // a caption on screen reads otherwise
+  } cases[] = {
+      {"given", [&] { m_kivora->AssignCategory(paris, Shown(3), false); }, true},
+      {"renamed", [&] { m_kivora->RenameCategory(paris, "Lyon"); }, true},
+      // "%Places/%" names Lyon alone.
+      {"parentRenamed", [&] { m_kivora->RenameCategory(paris->m_parent, "Francia"); }, false},
+      {"taken", [&] { m_kivora->UnassignCategory(paris, Shown(3)); }, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int before = m_spy->m_paints;
+    c.change();
+    m_window->RefreshRect(Cell(7), false);
+    ASSERT_TRUE(kivora::test::PumpUntil([&] { return m_spy->m_paints > before; }));
+    before = m_spy->m_paints;
+    Idle();
+    Idle();
+    EXPECT_EQ(StalePixels(c.name), 0);
+    if (!c.repaints) {
+      EXPECT_EQ(m_spy->m_paints, before + 1) << "only the whole repaint of the comparison";
+    }
+  }
+  EXPECT_TRUE(kivora::test::CatalogueIsConsistent(*m_kivora));
+}

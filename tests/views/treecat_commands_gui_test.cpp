@@ -415,8 +415,10 @@ TEST_F(TreeCatCommandTest, SortChildrenSortsOnceAndKeepsAKeptSortOn)
   ASSERT_TRUE(Consistent());
   Select({top});
   m_kivora->m_filterModified = false;
+  const int dataVersion = m_kivora->m_dataVersion;
   Command(MyTreeCat::ID_SORTCHILDREN);
   EXPECT_EQ(Children(top), (std::vector<MyCategory *>{alpha, bravo, charlie}));
+  EXPECT_NE(m_kivora->m_dataVersion, dataVersion) << "the information pane's lists follow the new order";
   EXPECT_EQ(Children(charlie), (std::vector<MyCategory *>{z, y})); // grandchildren as they were
   EXPECT_FALSE(top->m_flags & CAT_SORTED);
   EXPECT_TRUE(m_kivora->m_filterModified);

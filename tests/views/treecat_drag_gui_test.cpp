@@ -160,6 +160,7 @@ TEST_F(TreeDragTest, DropsThatChangeNothing)
     SCOPED_TRACE(row.what);
     const std::vector<wxString> before = Keys();
     const std::vector<wxString> labels = ChildLabels(Find("Places")->GetId());
+    const int dataVersion = m_kivora->m_dataVersion;
     if (row.dragged) {
       Select({Find(row.dragged)});
       ASSERT_TRUE(BeginDrag(Find(row.dragged)->GetId()));
@@ -174,6 +175,7 @@ TEST_F(TreeDragTest, DropsThatChangeNothing)
     EXPECT_EQ(Find(row.dragged ? row.dragged : "Places/B")->GetId(), item); // not made again
     EXPECT_EQ(SelectedRecords(), std::vector<MyCategory *>{Find(row.dragged ? row.dragged : "Places/B")});
     EXPECT_TRUE(m_tree->IsExpanded(Find("Places/C")->GetId()));
+    EXPECT_EQ(m_kivora->m_dataVersion, dataVersion) << "no view need look again";
     ASSERT_TRUE(Consistent());
   }
   EXPECT_FALSE(m_kivora->m_filterModified);
@@ -228,8 +230,12 @@ TEST_F(TreeDragTest, TheThirdChildDroppedOnTheFirstBecomesTheFirstAndTheListFoll
   MyCategory *c = Find("Places/C");
   m_tree->Expand(c->GetId());
   Select({c});
+  const int dataVersion = m_kivora->m_dataVersion;
   ASSERT_TRUE(BeginDrag(c->GetId()));
   EndDrag(Find("Places/A")->GetId());
+  // The views that list categories in the list's order (the information
+  // pane's lists) look again.
+  EXPECT_NE(m_kivora->m_dataVersion, dataVersion);
 
   EXPECT_FALSE(m_treeCat->m_dragItem.IsOk());
   std::vector<wxString> names;
