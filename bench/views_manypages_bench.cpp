@@ -23,6 +23,10 @@
 // added to the notebook with the photo's name, selected, as the command
 // adds its pages but without a page handler: what the toolkit's own tabs
 // cost.  Both alternate within each round.
+// $KIVORA_BENCH_WAYS=1: instead, the toolkit alone in several ways of adding
+// the same pages (see Way), alternated in every round, with the time spent
+// making the windows, adding them and closing them: where the toolkit's
+// cost, which grows as the square of the pages, lies.
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -32,6 +36,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,29 +163,125 @@ OpenFigures TimeOpen(Grid &g, int pages, bool tabs)
   return f;
 }
 
-// The toolkit alone: `pages` plain windows of the pages' style, each added
-// with its photo's name and selected; ms until the front one's first paint.
-double TimeToolkit(Grid &g, MyKivora *kivora, int pages, double *grown)
+// Ways of adding the toolkit-alone pages, timed beside each other when
+// $KIVORA_BENCH_WAYS is set, to find where the toolkit's cost lies.
+enum class Way {
+  SelectEach,     // each page selected as it is added (what the command does)
+  SelectLast,     // every page unselected, the last one selected once added
+  FrozenLast,     // SelectLast with the notebook frozen (Freeze/Thaw) around the batch
+  HiddenNotebook, // SelectEach with the notebook hidden during the batch
+  ReverseAtFront, // the pages inserted last to first just after the grid, unselected, then the last selected
+  NoScrollBars,   // SelectEach with windows without wxVSCROLL | wxHSCROLL (not the pages' style: the cost of
+                  // their scrolled windows)
+};
+
+const char *WayName(Way way)
 {
+  switch (way) {
+  case Way::SelectEach: return "each selected as added";
+  case Way::SelectLast: return "unselected, the last selected";
+  case Way::FrozenLast: return "unselected, the last selected, frozen";
+  case Way::HiddenNotebook: return "each selected, notebook hidden";
+  case Way::ReverseAtFront: return "inserted last to first after the grid";
+  case Way::NoScrollBars: return "each selected, no scroll bars";
+  }
+  return "";
+}
+
+struct ToolkitFigures {
+  double painted = 0; // ms until the front page's first paint
+  double create = 0;  // ms of it in making the windows
+  double add = 0;     // ms of it in adding (and selecting) them
+  double close = 0;   // ms of closing them all afterwards
+  double grown = 0;   // MB of resident memory more than before
+};
+
+// The toolkit alone: `pages` plain windows of the pages' style, added with
+// their photos' names in the given way (each selected as added, as the
+// command does, by default); ms until the front one's first paint.  Reports
+// the wrong page in front or a missing paint: a way that does not reach the
+// command's end state does not count.
+ToolkitFigures TimeToolkit(Grid &g, MyKivora *kivora, int pages, Way way = Way::SelectEach)
+{
+  ToolkitFigures f;
   g.book->SetSelection(0);
   Pump();
   const double before = ResidentMegabytes();
+  const long style = way == Way::NoScrollBars ? wxBORDER_SUNKEN | wxCLIP_CHILDREN
+                                               : wxVSCROLL | wxHSCROLL | wxBORDER_SUNKEN | wxCLIP_CHILDREN;
+  const bool eachSelected = way == Way::SelectEach || way == Way::HiddenNotebook || way == Way::NoScrollBars;
   const Clock::time_point start = Clock::now();
-  wxWindow *window = nullptr;
-  for (int n = 0; n < pages; ++n) {
-    window = new wxWindow(g.book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                          wxVSCROLL | wxHSCROLL | wxBORDER_SUNKEN | wxCLIP_CHILDREN, "panel");
-    g.book->AddPage(window, kivora->m_shownPhotos[static_cast<size_t>(n)]->m_name, true);
+  if (way == Way::FrozenLast)
+    g.book->Freeze();
+  if (way == Way::HiddenNotebook)
+    g.book->Hide();
+  wxWindow *front = nullptr;
+  for (int i = 0; i < pages; ++i) {
+    const int n = way == Way::ReverseAtFront ? pages - 1 - i : i;
+    Clock::time_point t = Clock::now();
+    auto *window = new wxWindow(g.book, wxID_ANY, wxDefaultPosition, wxDefaultSize, style, "panel");
+    f.create += MillisecondsSince(t);
+    t = Clock::now();
+    const wxString &name = kivora->m_shownPhotos[static_cast<size_t>(n)]->m_name;
+    if (way == Way::ReverseAtFront)
+      g.book->InsertPage(1, window, name, false);
+    else
+      g.book->AddPage(window, name, eachSelected || n == pages - 1);
+    f.add += MillisecondsSince(t);
     window->Refresh(false);
+    if (n == pages - 1)
+      front = window;
   }
-  PaintSpy spy(window);
-  DispatchUntil([&] { return spy.Paints() > 0; }, 600);
-  const double elapsed = MillisecondsSince(start);
+  if (way == Way::ReverseAtFront)
+    g.book->SetSelection(static_cast<size_t>(pages));
+  if (way == Way::HiddenNotebook)
+    g.book->Show();
+  if (way == Way::FrozenLast)
+    g.book->Thaw();
+  PaintSpy spy(front);
+  if (!DispatchUntil([&] { return spy.Paints() > 0; }, 600))
+    std::fprintf(stderr, "%s: the front page was not painted\n", WayName(way));
+  f.painted = MillisecondsSince(start);
   Pump();
-  *grown = ResidentMegabytes() - before;
+  f.grown = ResidentMegabytes() - before;
   spy.Detach();
+  if (g.book->GetCurrentPage() != front || static_cast<int>(g.book->GetPageCount()) != pages + 1)
+    std::fprintf(stderr, "%s: not the command's end state\n", WayName(way));
+  const Clock::time_point closing = Clock::now();
   CloseAll(g);
-  return elapsed;
+  f.close = MillisecondsSince(closing);
+  return f;
+}
+
+// The ways of adding the same pages, alternated in every round: medians
+// (lowest-highest) of the time to the front page painted, its parts in
+// making and adding the windows, and closing them.
+void CompareWays(Grid &g, MyKivora *kivora, int rounds, const std::vector<int> &counts)
+{
+  const Way ways[] = {Way::SelectEach, Way::SelectLast,     Way::FrozenLast,
+                      Way::HiddenNotebook, Way::ReverseAtFront, Way::NoScrollBars};
+  std::printf("\n| pages | toolkit alone, way | to painted | making the windows | adding them | closing them "
+              "|\n|---|---|---|---|---|---|\n");
+  for (int pages : counts) {
+    kivora->m_shownPhotos.Empty();
+    for (int p = 0; p < pages; ++p)
+      kivora->m_shownPhotos.Add(kivora->m_photos[static_cast<size_t>(p)]);
+    std::vector<std::vector<double>> painted(std::size(ways)), create(std::size(ways)), add(std::size(ways)),
+        close(std::size(ways));
+    for (int round = 0; round < rounds; ++round)
+      for (size_t w = 0; w < std::size(ways); ++w) {
+        const ToolkitFigures f = TimeToolkit(g, kivora, pages, ways[w]);
+        painted[w].push_back(f.painted);
+        create[w].push_back(f.create);
+        add[w].push_back(f.add);
+        close[w].push_back(f.close);
+      }
+    for (size_t w = 0; w < std::size(ways); ++w)
+      std::printf("| %d | %s | %s | %s | %s | %s |\n", pages, WayName(ways[w]),
+                  FormatSpread(Summarize(painted[w])).c_str(), FormatSpread(Summarize(create[w])).c_str(),
+                  FormatSpread(Summarize(add[w])).c_str(), FormatSpread(Summarize(close[w])).c_str());
+    std::fflush(stdout);
+  }
 }
 
 bool Run(const std::string &command) { return std::system(command.c_str()) == 0; }
@@ -237,6 +338,11 @@ int main(int argc, char **argv)
               "to painted | toolkit memory (MB) | command / toolkit | per tab, all tabs | memory after all "
               "tabs (MB) |\n|---|---|---|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
+  // $KIVORA_BENCH_WAYS: only the ways of adding the toolkit-alone pages.
+  if (std::getenv("KIVORA_BENCH_WAYS")) {
+    CompareWays(g, kivora.get(), rounds, counts);
+    counts.clear();
+  }
   for (int pages : counts) {
     // Only the first `pages` photos are shown: the command opens one page
     // per selected shown photo.
@@ -254,9 +360,9 @@ int main(int argc, char **argv)
       grown.push_back(f.grown);
       perTab.push_back(f.perTab);
       tabsGrown.push_back(f.tabsGrown);
-      double more = 0;
-      toolkit.push_back(TimeToolkit(g, kivora.get(), pages, &more));
-      toolkitGrown.push_back(more);
+      const ToolkitFigures t = TimeToolkit(g, kivora.get(), pages);
+      toolkit.push_back(t.painted);
+      toolkitGrown.push_back(t.grown);
     }
     std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", pages,
                 FormatSpread(Summarize(command)).c_str(), FormatSpread(Summarize(painted)).c_str(),
