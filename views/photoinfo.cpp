@@ -1,6 +1,7 @@
 // The information pane: construction and destruction.
 #include "views/photoinfo.h"
 
+#include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/html/htmlwin.h>
@@ -74,6 +75,9 @@ MyPhotoInfo::MyPhotoInfo(MyKivora *kivora, wxNotebook *notebook) : m_kivora(kivo
 
   // The buttons' events travel up to the notebook, onto which the pane is
   // pushed.
+  // The paced refresh of the category list comes at an idle event.
+  m_categoriesTimer.SetOwner(this);
+  Bind(wxEVT_TIMER, [](wxTimerEvent &) { wxWakeUpIdle(); }, m_categoriesTimer.GetId());
   Bind(wxEVT_BUTTON, &MyPhotoInfo::OnButtonAddCat, this, MyFrameIds::ID_BITMAPBUTTONADDCAT);
   Bind(wxEVT_BUTTON, &MyPhotoInfo::OnButtonRemoveCat, this, MyFrameIds::ID_BITMAPBUTTONREMOVECAT);
   Bind(wxEVT_BUTTON, &MyPhotoInfo::OnButtonAddFilter, this, MyFrameIds::ID_BITMAPBUTTONADDFILTER);

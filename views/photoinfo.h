@@ -13,10 +13,12 @@
 // m_photoIndex to make it reload its photo.
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include <wx/datetime.h>
 #include <wx/event.h>
+#include <wx/timer.h>
 
 #include "views/photoinfo_rules.h"
 
@@ -75,6 +77,12 @@ class MyPhotoInfo : public wxEvtHandler {
   int m_viewVersion = 0;    // copy of MyKivora::m_viewVersion
   int m_dataVersion = 0;    // copy of MyKivora::m_dataVersion
   int m_showsSelection = 0; // 1: the category list shows the selection's
+  // The category list's refresh after the data or filter counter moved,
+  // paced (NextInfoRefresh): whether one is owed, when it may come, and the
+  // timer that brings an idle event then.
+  bool m_categoriesOwed = false;
+  std::chrono::steady_clock::time_point m_categoriesDue;
+  wxTimer m_categoriesTimer;
   MyKivora *m_kivora;       // not owned
   MyPhotoPreview *m_preview = nullptr; // owned; pushed onto m_panelPreview
 
@@ -93,7 +101,8 @@ class MyPhotoInfo : public wxEvtHandler {
 
   // The idle step: photo check and reload, view check (the selection's
   // categories), filter check (both filter lists), button states.  Never asks
-  // for more idle events.
+  // for more idle events: a paced refresh of the category list that is owed
+  // comes with the idle event its timer wakes.
   void OnIdle(wxIdleEvent &event);
   // The buttons of the "Details" page: the tree's selected categories given
   // to, and the category list's selected rows taken from, the target photos
@@ -137,6 +146,9 @@ class MyPhotoInfo : public wxEvtHandler {
   // a photo that no longer stands at its index.  The comment box is not
   // touched.
   void RefreshCategoriesIfChanged();
+  // RefreshCategoriesIfChanged when m_categoriesDue has come, noting when
+  // the next may come; otherwise owed, and the timer started for it.
+  void RefreshCategoriesWhenDue();
   // Both filter lists, the show list first, in their styles' colours.
   void FillFilterLists();
   // After the data counter moved: each filter list filled again when its

@@ -6,6 +6,7 @@
 #include "views/photoinfo.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <wx/bmpbuttn.h>
 #include <wx/html/htmlwin.h>
@@ -116,13 +117,17 @@ void MyPhotoInfo::OnIdle(wxIdleEvent &)
     m_showsSelection = 1;
     TakeCounter(m_viewVersion, m_kivora->m_viewVersion);
     FillCategoriesFromSelection();
+    m_categoriesOwed = false;
   } else if (renamed) {
     if (m_showsSelection)
       FillCategoriesFromSelection();
     else if (const MyKivoraItem *photo = LoadedPhoto())
       FillCategoriesFromPhoto(*photo);
-  } else if (dataMoved || filterMoved) {
-    RefreshCategoriesIfChanged();
+    m_categoriesOwed = false;
+  } else if (dataMoved || filterMoved || m_categoriesOwed) {
+    // Paced: the automatic filing moves the data counter every 73 photos,
+    // and a large selection's rows are dear (NextInfoRefresh).
+    RefreshCategoriesWhenDue();
   }
 
   // 4: the filter lists.  Their labels carry counts, which photos given,
@@ -214,6 +219,21 @@ void MyPhotoInfo::FillCategoriesFromPhoto(const MyKivoraItem &photo)
   if (m_listCtrlCat)
     for (long row = 0; row < m_listCtrlCat->GetItemCount(); ++row)
       SetCategoryItemStyle(row);
+}
+
+void MyPhotoInfo::RefreshCategoriesWhenDue()
+{
+  const auto now = std::chrono::steady_clock::now();
+  if (now < m_categoriesDue) {
+    m_categoriesOwed = true;
+    if (!m_categoriesTimer.IsRunning())
+      m_categoriesTimer.StartOnce(
+          static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(m_categoriesDue - now).count()) + 1);
+    return;
+  }
+  m_categoriesOwed = false;
+  RefreshCategoriesIfChanged();
+  m_categoriesDue = NextInfoRefresh(now, std::chrono::steady_clock::now() - now);
 }
 
 void MyPhotoInfo::RefreshCategoriesIfChanged()

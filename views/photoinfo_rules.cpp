@@ -207,3 +207,9 @@ bool StoreComment(MyKivora &kivora, MyKivoraItem *photo, const wxString &text)
   }
   return changed;
 }
+
+std::chrono::steady_clock::time_point NextInfoRefresh(std::chrono::steady_clock::time_point started,
+                                                     std::chrono::steady_clock::duration spent)
+{
+  return spent < kInfoRefreshFree ? started : started + kInfoRefreshPace * spent;
+}

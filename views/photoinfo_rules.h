@@ -8,6 +8,8 @@
 // between two events, on the GUI thread.
 #pragma once
 
+#include <chrono>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -139,3 +141,19 @@ bool RemoveFilterFlag(const std::vector<MyCategory *> &categories, uint32_t flag
 // asks before the comment is lost; the pane setting the box to the photo's
 // own comment changes neither.  Whether the comment changed.
 bool StoreComment(MyKivora &kivora, MyKivoraItem *photo, const wxString &text);
+
+// When the category list may next be refreshed after the catalogue's data
+// counter moved, given that the refresh that began at `started` took
+// `spent`: the selection's rows cost a pass over every selected photo's
+// categories (some 10 ms for all of 100,000 photos, bench/README.md) and a
+// list control to fill, and the automatic filing moves the counter every 73
+// photos, so a list that followed each move would take most of the filing's
+// time.  A
+// refresh of less than kInfoRefreshFree costs nothing worth pacing: the
+// next may come at once (`started`).  A dearer one waits kInfoRefreshPace
+// times what it took, so that following the counter takes at most about a
+// twentieth of the time.
+constexpr std::chrono::steady_clock::duration kInfoRefreshFree = std::chrono::milliseconds(2);
+constexpr int kInfoRefreshPace = 20;
+std::chrono::steady_clock::time_point NextInfoRefresh(std::chrono::steady_clock::time_point started,
+                                                     std::chrono::steady_clock::duration spent);

@@ -6,8 +6,10 @@
 // preview's grey ground and thumbnail (looked at through screenshots).
 #include "support/gui.h"
 
+#include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
 #include <wx/image.h>
@@ -18,6 +20,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +41,7 @@
 namespace {
 
 using kivora::test::CatalogueIsConsistent;
+using kivora::test::IdleWakeUps;
 using kivora::test::PumpFor;
 using kivora::test::PumpUntil;
 using kivora::test::TempDir;
@@ -575,6 +579,51 @@ TEST_F(PhotoInfoTest, TheCategoryListFollowsCategoriesGivenElsewhere)
   Idle();
   EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"People", "Modified"}));
   EXPECT_EQ(m_comment->GetValue(), "half typed") << "the comment box is not reloaded";
+  EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
+}
+
+// The category list's refreshes after the data counter moved are paced by
+// their cost (NextInfoRefresh): one that is not yet due is owed, and its
+// timer brings it without any other event, so the list never stays behind.
+TEST_F(PhotoInfoTest, APacedRefreshOfTheCategoryListComesWhenDue)
+{
+  MyKivoraItem *p1 = Photo("p1.jpg", {"||Places"});
+  m_kivora->ApplyFilter();
+  m_kivora->m_selectedPhotos.Add(p1);
+  ++m_kivora->m_viewVersion;
+  Idle();
+  ASSERT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places[1]"}));
+
+  // As after a dear refresh (all of a large selection while the automatic
+  // filing runs): the next may come only half a second later.
+  m_info->m_categoriesDue = std::chrono::steady_clock::now() + milliseconds(500);
+  const int wakeUps = IdleWakeUps();
+  m_kivora->AssignCategory(Cat("||People"), p1, true);
+  wxTheApp->ProcessIdle();
+  EXPECT_TRUE(m_info->m_categoriesOwed);
+  EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places[1]"})) << "not due yet";
+  // Only the toolkit's events now, no idle handling asked for by the test:
+  // the pane's timer must ask for it once the refresh is due.
+  const auto end = std::chrono::steady_clock::now() + milliseconds(5000);
+  while (IdleWakeUps() == wakeUps && std::chrono::steady_clock::now() < end) {
+    if (wxEventLoopBase *loop = wxEventLoopBase::GetActive())
+      while (loop->Pending())
+        loop->Dispatch();
+    wxMilliSleep(2);
+  }
+  EXPECT_GT(IdleWakeUps(), wakeUps) << "the timer woke the idle handling";
+  EXPECT_TRUE(PumpUntil([&] { return Rows(m_listCat) == std::vector<std::string>{"Places[1]", "People[1]"}; }));
+  EXPECT_FALSE(m_info->m_categoriesOwed);
+
+  // A new selection refills the list at once, and nothing stays owed.
+  m_info->m_categoriesDue = std::chrono::steady_clock::now() + milliseconds(500);
+  m_kivora->AssignCategory(Cat("||Places/Paris"), p1, true);
+  wxTheApp->ProcessIdle();
+  ASSERT_TRUE(m_info->m_categoriesOwed);
+  ++m_kivora->m_viewVersion;
+  wxTheApp->ProcessIdle();
+  EXPECT_FALSE(m_info->m_categoriesOwed);
+  EXPECT_EQ(Rows(m_listCat), (std::vector<std::string>{"Places[1]", "Places/Paris[1]", "People[1]"}));
   EXPECT_TRUE(CatalogueIsConsistent(*m_kivora));
 }
 

@@ -3,6 +3,7 @@
 // the filter lists, the button enabling, the category and filter buttons'
 // changes, and the comment's storing and filing.
 // Headless.
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,6 +172,31 @@ TEST_F(InfoRulesTest, FilterListsHoldTheirFlagsCategoriesInTreeOrder)
   EXPECT_EQ(Labels(FilterListRows(m_kivora, CAT_EXCLUDE)),
             (std::vector<std::string>{"Places [+1]", "People []"}));
   EXPECT_TRUE(CatalogueIsConsistent(m_kivora));
+}
+
+// The category list's refreshes after the data counter moved are paced by
+// what the last one cost: cheap ones follow at once, dear ones (a large
+// selection while the automatic filing runs) wait twenty times their cost.
+TEST(InfoRefreshPace, ADearRefreshWaitsTwentyTimesItsCost)
+{
+  using std::chrono::microseconds;
+  using std::chrono::milliseconds;
+  const std::chrono::steady_clock::time_point start{milliseconds(1000)};
+  const struct {
+    std::chrono::steady_clock::duration spent;
+    std::chrono::steady_clock::duration wait;
+  } rows[] = {
+      {microseconds(0), microseconds(0)},
+      {microseconds(300), microseconds(0)},
+      {microseconds(1999), microseconds(0)},
+      {milliseconds(2), milliseconds(40)},
+      {milliseconds(10), milliseconds(200)},
+      {milliseconds(60), milliseconds(1200)},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::chrono::duration_cast<microseconds>(row.spent).count());
+    EXPECT_EQ(NextInfoRefresh(start, row.spent), start + row.wait);
+  }
 }
 
 TEST(InfoButtons, EnablingFollowsTheCountsAndTheSelectedRows)
